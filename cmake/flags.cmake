@@ -1,0 +1,10 @@
+# Shared compile settings, linked by every target of the project.
+add_library(tv_flags INTERFACE)
+target_compile_features(tv_flags INTERFACE cxx_std_20)
+target_compile_options(tv_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(tv_flags INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
+target_include_directories(tv_flags INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+if(TV_SANITIZE)
+    target_compile_options(tv_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(tv_flags INTERFACE -fsanitize=address,undefined)
+endif()
