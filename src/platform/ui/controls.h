@@ -1,0 +1,494 @@
+#pragma once
+// The control kinds of the forms. Each setter applies the control's rules and fires its handlers; methods named
+// user...() are what the Qt view calls for user input (they follow the user-side event rules).
+#include "component.h"
+#include <QColor>
+#include <QDate>
+#include <QStringList>
+
+namespace tv {
+
+class ClientDataSet;
+
+using ValidateHandler = std::function<void(Component &sender, QString &text)>;
+
+class Label : public Component
+{
+public:
+    Label(Form &owner, const QString &name, Component *parent, const QString &className = QStringLiteral("TLabel"));
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+    QColor fontColor() const { return m_fontColor; }
+    void setFontColor(const QColor &c);
+    int fontSize() const { return m_fontSize; }
+    void setFontSize(int s);
+    bool bold() const { return m_bold; }
+    void setBold(bool b);
+    bool wordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool w);
+    Qt::Alignment textAlign() const { return m_textAlign; }
+    void setTextAlign(Qt::Alignment a);
+    Handler OnClick;
+    void userClick() { fire(OnClick); }
+
+private:
+    QString m_text;
+    QColor m_fontColor;
+    int m_fontSize = 0; // 0: the default size
+    bool m_bold = false;
+    bool m_wordWrap = false;
+    Qt::Alignment m_textAlign = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// Single-line input. Code that sets a different text fires OnValidate then OnChange at once; the user's typing fires
+// OnTyping per keystroke and OnValidate/OnChange when the text is confirmed (Enter or leaving), only when it differs
+// from the last confirmed text.
+class Edit : public Component
+{
+public:
+    Edit(Form &owner, const QString &name, Component *parent, const QString &className = QStringLiteral("TEdit"));
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+
+    // Characters the edit accepts (empty: any).
+    const QString &filterChar() const { return m_filterChar; }
+    void setFilterChar(const QString &f) { m_filterChar = f; }
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int n) { m_maxLength = n; }
+    // When false, the length limit applies to typing only, not to texts set by code.
+    void setMaxLengthAppliesToCode(bool b) { m_maxLengthForCode = b; }
+    bool password() const { return m_password; }
+    void setPassword(bool p);
+    const QString &textPrompt() const { return m_prompt; }
+    void setTextPrompt(const QString &p);
+    QColor fontColor() const { return m_fontColor; }
+    void setFontColor(const QColor &c);
+    Qt::Alignment textAlign() const { return m_textAlign; }
+    void setTextAlign(Qt::Alignment a);
+
+    // Applies the filter (and the length limit when asked) to a text.
+    QString filtered(const QString &t, bool applyLength) const;
+
+    bool canFocus() const override { return true; }
+    void leaving() override { userConfirm(); }
+
+    void userTyped(const QString &t);
+    void userConfirm();
+
+    Handler OnChange;
+    Handler OnTyping;
+    Handler OnKeyEnter;
+    ValidateHandler OnValidate;
+
+private:
+    void commit(const QString &t);
+    QString m_text;
+    QString m_confirmed;
+    QString m_filterChar;
+    int m_maxLength = 0;
+    bool m_maxLengthForCode = true;
+    bool m_password = false;
+    QString m_prompt;
+    QColor m_fontColor;
+    Qt::Alignment m_textAlign = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// Multi-line text; lines are joined by CR LF. OnChangeTracking fires on every change (user or code); OnChange
+// fires when code sets a different text and when the user leaves a changed memo.
+class Memo : public Component
+{
+public:
+    Memo(Form &owner, const QString &name, Component *parent);
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+    QStringList lines() const;
+    void setLines(const QStringList &l);
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int n) { m_maxLength = n; }
+    bool wordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool w);
+    bool canFocus() const override { return true; }
+    void leaving() override;
+    void userTyped(const QString &t);
+
+    // Normalises line breaks to CR LF.
+    static QString normalise(const QString &t);
+
+    Handler OnChange;
+    Handler OnChangeTracking;
+
+private:
+    void apply(const QString &t, bool fromUser);
+    QString m_text;
+    QString m_confirmed;
+    int m_maxLength = 0;
+    bool m_wordWrap = true;
+};
+
+// Integer input with an optional empty text; the value is a double as the platform keeps it.
+class NumberBox : public Component
+{
+public:
+    NumberBox(Form &owner, const QString &name, Component *parent);
+    double value() const { return m_value; }
+    void setValue(double v);
+    double min() const { return m_min; }
+    double max() const { return m_max; }
+    void setMin(double v) { m_min = v; }
+    void setMax(double v) { m_max = v; }
+    int decimalDigits() const { return m_decimals; }
+    void setDecimalDigits(int d) { m_decimals = d; }
+    // The text shown; empty when the box shows no number.
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+    bool canFocus() const override { return true; }
+    void leaving() override { userConfirm(); }
+    void userTyped(const QString &t);
+    void userConfirm();
+
+    Handler OnChange;
+    Handler OnChangeTracking;
+
+private:
+    QString format(double v) const;
+    double m_value = 0;
+    double m_min = 0;
+    double m_max = 2147483647;
+    int m_decimals = 0;
+    QString m_text;
+    QString m_typed;
+    bool m_typing = false;
+};
+
+// Date input that can show an empty text while it holds a date.
+class DateEdit : public Component
+{
+public:
+    DateEdit(Form &owner, const QString &name, Component *parent);
+    QDate date() const { return m_date; }
+    void setDate(const QDate &d);
+    const QString &text() const { return m_text; }
+    // Sets the shown text; a text in the short date format also sets the date, an empty text keeps it.
+    void setText(const QString &t);
+    bool isEmpty() const { return m_text.isEmpty(); }
+    bool canFocus() const override { return true; }
+    void userSetDate(const QDate &d) { setDate(d); }
+    Handler OnChange;
+
+private:
+    QDate m_date;
+    QString m_text;
+};
+
+class RadioButton : public Component
+{
+public:
+    RadioButton(Form &owner, const QString &name, Component *parent);
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+    bool checked() const { return m_checked; }
+    // Checking unchecks the group's checked radio (whose OnChange runs first), then this OnChange runs.
+    // Code may uncheck a radio and leave its group empty.
+    void setChecked(bool c);
+    const QString &groupName() const { return m_group; }
+    void setGroupName(const QString &g) { m_group = g; }
+    bool canFocus() const override { return true; }
+    void userClick() { setChecked(true); }
+    Handler OnChange;
+    Handler OnClick;
+
+private:
+    bool sameGroup(const RadioButton &other) const;
+    QString m_text;
+    QString m_group;
+    bool m_checked = false;
+};
+
+class CheckBox : public Component
+{
+public:
+    CheckBox(Form &owner, const QString &name, Component *parent);
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+    bool checked() const { return m_checked; }
+    void setChecked(bool c);
+    bool canFocus() const override { return true; }
+    void userToggle() { setChecked(!m_checked); }
+    Handler OnChange;
+
+private:
+    QString m_text;
+    bool m_checked = false;
+};
+
+class ComboBox : public Component
+{
+public:
+    ComboBox(Form &owner, const QString &name, Component *parent);
+    const QStringList &items() const { return m_items; }
+    void setItems(const QStringList &items);
+    void addItem(const QString &item);
+    void clear();
+    int itemIndex() const { return m_index; }
+    void setItemIndex(int i);
+    QString selectedText() const;
+    int count() const { return int(m_items.size()); }
+    bool canFocus() const override { return true; }
+    Handler OnChange;
+
+private:
+    QStringList m_items;
+    int m_index = -1;
+};
+
+class ListBox : public Component
+{
+public:
+    ListBox(Form &owner, const QString &name, Component *parent);
+    const QStringList &items() const { return m_items; }
+    void setItems(const QStringList &items);
+    void addItem(const QString &item);
+    void deleteItem(int i);
+    void setItemText(int i, const QString &t);
+    void clear();
+    int count() const { return int(m_items.size()); }
+    int itemIndex() const { return m_index; }
+    void setItemIndex(int i);
+    QString selectedText() const;
+    bool canFocus() const override { return true; }
+    void userClick(int row);
+    Handler OnClick;
+    Handler OnChange;
+
+private:
+    QStringList m_items;
+    int m_index = -1;
+};
+
+struct GridColumn
+{
+    QString field;
+    QString header;
+    int width = 64;
+    bool visible = true;
+    enum Kind { Text, Date, Currency } kind = Text;
+};
+
+// A grid bound to a client dataset; it reports a selection change only when the user chose the row.
+class Grid : public Component
+{
+public:
+    Grid(Form &owner, const QString &name, Component *parent);
+    ClientDataSet *dataSet() const { return m_dataSet; }
+    void setDataSet(ClientDataSet *ds);
+    QVector<GridColumn> &columns() { return m_columns; }
+    const QVector<GridColumn> &columns() const { return m_columns; }
+    GridColumn *column(const QString &field);
+    void setColumns(const QVector<GridColumn> &c);
+    bool columnsMovable() const { return m_movable; }
+    void setColumnsMovable(bool m) { m_movable = m; }
+    bool canFocus() const override { return true; }
+    void userSelectRow(int row);
+    Handler OnSelChanged;
+    Handler OnCellClick;
+
+private:
+    ClientDataSet *m_dataSet = nullptr;
+    QVector<GridColumn> m_columns;
+    bool m_movable = true;
+};
+
+class Button : public Component
+{
+public:
+    Button(Form &owner, const QString &name, Component *parent);
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+    QColor fontColor() const { return m_fontColor; }
+    void setFontColor(const QColor &c);
+    bool isDefault() const { return m_default; }
+    void setDefault(bool d);
+    int modalResult() const { return m_modalResult; }
+    void setModalResult(int r) { m_modalResult = r; }
+    bool canFocus() const override { return true; }
+    // A click: the handler runs, then a modal result closes a modal owner.
+    void click();
+    void userClick() { click(); }
+    Handler OnClick;
+
+private:
+    QString m_text;
+    QColor m_fontColor;
+    bool m_default = false;
+    int m_modalResult = 0;
+};
+
+// Clickable picture.
+class Image : public Component
+{
+public:
+    Image(Form &owner, const QString &name, Component *parent);
+    const QString &picture() const { return m_picture; }
+    void setPicture(const QString &resource);
+    void click() { fire(OnClick); }
+    void userClick() { click(); }
+    Handler OnClick;
+
+private:
+    QString m_picture;
+};
+
+class TabItem;
+
+class TabControl : public Component
+{
+public:
+    TabControl(Form &owner, const QString &name, Component *parent);
+    QVector<TabItem *> tabs() const;
+    TabItem *activeTab() const;
+    void setActiveTab(TabItem *t);
+    int tabIndex() const;
+    void setTabIndex(int i);
+    int tabHeight() const { return m_tabHeight; }
+    void setTabHeight(int h) { m_tabHeight = h; }
+    void userSelect(int i) { setTabIndex(i); }
+    Handler OnChange;
+
+private:
+    TabItem *m_active = nullptr;
+    int m_tabHeight = 0;
+};
+
+// A page of a tab control; its visibility is the tab's.
+class TabItem : public Component
+{
+public:
+    TabItem(Form &owner, const QString &name, TabControl *parent);
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+    TabControl *tabControl() const;
+    bool isSelected() const;
+    void select();
+    Handler OnClick;
+
+private:
+    QString m_text;
+};
+
+// Containers: scroll box, panel, callout panel, tool bar, layout.
+class Container : public Component
+{
+public:
+    Container(Form &owner, const QString &className, const QString &name, Component *parent);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &c);
+
+private:
+    QColor m_color;
+};
+
+class ScrollBox : public Container
+{
+public:
+    ScrollBox(Form &owner, const QString &name, Component *parent);
+    Handler OnClick;
+};
+
+class ProgressBar : public Component
+{
+public:
+    ProgressBar(Form &owner, const QString &name, Component *parent);
+    double value() const { return m_value; }
+    void setValue(double v);
+    double min() const { return m_min; }
+    double max() const { return m_max; }
+    void setMin(double v);
+    void setMax(double v);
+
+private:
+    double m_value = 0;
+    double m_min = 0;
+    double m_max = 100;
+};
+
+class Splitter : public Component
+{
+public:
+    Splitter(Form &owner, const QString &name, Component *parent);
+    int minSize() const { return m_minSize; }
+    void setMinSize(int s) { m_minSize = s; }
+
+private:
+    int m_minSize = 20;
+};
+
+// Text object of the header banner.
+class StyleTextObject : public Component
+{
+public:
+    StyleTextObject(Form &owner, const QString &name, Component *parent);
+    const QString &text() const { return m_text; }
+    void setText(const QString &t);
+
+private:
+    QString m_text;
+};
+
+// Non-visual user-interface objects that the state file names but never restores (animations, binding lists).
+class UiObject : public Component
+{
+public:
+    using Component::Component;
+};
+
+class Timer : public Component
+{
+public:
+    Timer(Form &owner, const QString &name, Component *parent);
+    ~Timer() override;
+    int interval() const { return m_interval; }
+    void setInterval(int ms);
+    bool timerEnabled() const { return m_active; }
+    void setTimerEnabled(bool e);
+    // Runs the handler as a tick does (through the guard when called from the event loop).
+    void tick() { fire(OnTimer); }
+    Handler OnTimer;
+
+private:
+    void update();
+    int m_interval = 1000;
+    bool m_active = true;
+    struct Impl;
+    Impl *m_impl = nullptr;
+};
+
+class FileDialog : public Component
+{
+public:
+    FileDialog(Form &owner, const QString &className, const QString &name, Component *parent);
+    const QString &filter() const { return m_filter; }
+    void setFilter(const QString &f) { m_filter = f; }
+    const QString &defaultExt() const { return m_defaultExt; }
+    void setDefaultExt(const QString &e) { m_defaultExt = e; }
+    const QString &fileName() const { return m_fileName; }
+    void setFileName(const QString &f) { m_fileName = f; }
+    const QString &initialDir() const { return m_initialDir; }
+    void setInitialDir(const QString &d) { m_initialDir = d; }
+    const QString &title() const { return m_title; }
+    void setTitle(const QString &t) { m_title = t; }
+    bool overwritePrompt() const { return m_overwritePrompt; }
+    void setOverwritePrompt(bool b) { m_overwritePrompt = b; }
+    // Shows the dialog through the dialog service; true when the user chose a file (then fileName() holds it).
+    bool execute();
+    bool isSave() const;
+
+private:
+    QString m_filter;
+    QString m_defaultExt;
+    QString m_fileName;
+    QString m_initialDir;
+    QString m_title;
+    bool m_overwritePrompt = false;
+};
+
+} // namespace tv

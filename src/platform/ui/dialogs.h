@@ -1,0 +1,77 @@
+#pragma once
+// The dialog service: every message box, question, file dialog and shell open goes through it, so tests can script
+// the answers and read what was shown.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace tv {
+
+enum class MessageKind { Plain, Information, Warning, Error, Fatal };
+
+struct FileDialogRequest
+{
+    bool save = false;
+    QString title;
+    QString filter;     // "Data|*.dat" form: description|patterns pairs
+    QString defaultExt; // ".dat"
+    QString initialDir;
+    QString fileName;
+    bool overwritePrompt = false;
+};
+
+class DialogService
+{
+public:
+    virtual ~DialogService() = default;
+    // A message box with a single OK button.
+    virtual void message(MessageKind kind, const QString &text) = 0;
+    // A confirmation with "Sim" and "Não"; true for "Sim".
+    virtual bool question(const QString &text) = 0;
+    virtual std::optional<QString> fileDialog(const FileDialogRequest &request) = 0;
+    virtual void openFolder(const QString &path) = 0;
+    virtual void openUrl(const QString &url) = 0;
+};
+
+DialogService &dialogs();
+// Installs a service (not owned); nullptr restores the default one.
+void setDialogService(DialogService *service);
+
+// Records everything shown; answers from queues (questions answer false and file dialogs cancel when empty).
+class ScriptedDialogService : public DialogService
+{
+public:
+    struct Shown
+    {
+        MessageKind kind;
+        QString text;
+    };
+    void message(MessageKind kind, const QString &text) override;
+    bool question(const QString &text) override;
+    std::optional<QString> fileDialog(const FileDialogRequest &request) override;
+    void openFolder(const QString &path) override { folders.push_back(path); }
+    void openUrl(const QString &url) override { urls.push_back(url); }
+
+    std::vector<Shown> shown;
+    QStringList questions;
+    std::deque<bool> answers;
+    std::deque<std::optional<QString>> files;
+    std::vector<FileDialogRequest> fileRequests;
+    QStringList folders;
+    QStringList urls;
+
+    QStringList texts() const;
+    void clear();
+};
+
+// Installs a scripted service for the lifetime of the object.
+class ScopedScriptedDialogs : public ScriptedDialogService
+{
+public:
+    ScopedScriptedDialogs() { setDialogService(this); }
+    ~ScopedScriptedDialogs() override { setDialogService(nullptr); }
+};
+
+} // namespace tv

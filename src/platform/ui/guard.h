@@ -1,0 +1,38 @@
+#pragma once
+// The one entry from the event loop into our code: user input, timer ticks, dialog completions, first show.
+#include <QString>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+namespace tv {
+
+// The silent abort: ends the running command without any message.
+class SilentAbort : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "Operation aborted"; }
+};
+
+// An error with a Portuguese message for the user (UTF-8 inside what()).
+class Error : public std::runtime_error
+{
+public:
+    explicit Error(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+[[noreturn]] inline void abort() { throw SilentAbort(); }
+
+// The text of an error as the error box shows it: a "." is appended when the message is not empty and its last
+// character's code is above that of ".".
+QString errorBoxText(const QString &message);
+QString messageOf(const std::exception &e);
+
+// Runs fn; a silent abort shows nothing, any other error shows the error box. Returns false when fn failed.
+bool guard(const std::function<void()> &fn);
+
+} // namespace tv
