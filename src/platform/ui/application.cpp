@@ -1,0 +1,99 @@
+#include "application.h"
+#include "dialogs.h"
+#include "guard.h"
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace tv {
+
+Application &Application::instance()
+{
+    static Application a;
+    return a;
+}
+
+void Application::registerForm(std::function<std::unique_ptr<Form>()> factory)
+{
+    m_factories.push_back(std::move(factory));
+}
+
+void Application::createForms()
+{
+    for (auto &factory : m_factories) {
+        m_forms.push_back(factory());
+        Form &f = *m_forms.back();
+        if (f.OnCreate)
+            f.OnCreate(f);
+    }
+    m_factories.clear();
+}
+
+Form *Application::findForm(const QString &name) const
+{
+    for (const auto &f : m_forms)
+        if (f->name() == name)
+            return f.get();
+    return nullptr;
+}
+
+int Application::run()
+{
+    try {
+        createForms();
+    } catch (const SilentAbort &) {
+        return 1;
+    } catch (const std::exception &e) {
+        dialogs().message(MessageKind::Fatal, messageOf(e));
+        return 1;
+    }
+    if (m_viewFactory)
+        for (auto &f : m_forms)
+            m_viewFactory->attach(*f);
+    Form *main = mainForm();
+    if (!main)
+        return 0;
+    m_running = true;
+    m_terminated = false;
+    int exitCode = 0;
+    bool fatal = false;
+    // The first show runs inside the loop, so that closing from it ends the program cleanly.
+    QTimer::singleShot(0, [&]() {
+        try {
+            main->show();
+        } catch (const SilentAbort &) {
+        } catch (const std::exception &e) {
+            dialogs().message(MessageKind::Fatal, messageOf(e));
+            fatal = true;
+            QCoreApplication::exit(1);
+            return;
+        }
+        if (m_terminated)
+            QCoreApplication::exit(0);
+    });
+    exitCode = QCoreApplication::exec();
+    m_running = false;
+    return fatal ? 1 : exitCode;
+}
+
+void Application::processMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Application::terminate()
+{
+    m_terminated = true;
+    if (m_running)
+        QCoreApplication::exit(0);
+}
+
+void Application::reset()
+{
+    m_forms.clear();
+    m_factories.clear();
+    m_terminated = false;
+    m_running = false;
+}
+
+} // namespace tv

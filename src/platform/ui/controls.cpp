@@ -1,0 +1,806 @@
+#include "controls.h"
+#include "application.h"
+#include "dialogs.h"
+#include "form.h"
+#include "guard.h"
+#include <QTimer>
+#include <cmath>
+
+namespace tv {
+
+namespace {
+const QString kShortDate = QStringLiteral("dd/MM/yyyy");
+}
+
+// ---- Label
+
+Label::Label(Form &owner, const QString &name, Component *parent, const QString &className)
+    : Component(owner, className, name, parent)
+{
+}
+
+void Label::setText(const QString &t)
+{
+    if (m_text == t)
+        return;
+    m_text = t;
+    changed();
+}
+
+void Label::setFontColor(const QColor &c)
+{
+    m_fontColor = c;
+    changed();
+}
+
+void Label::setFontSize(int s)
+{
+    m_fontSize = s;
+    changed();
+}
+
+void Label::setBold(bool b)
+{
+    m_bold = b;
+    changed();
+}
+
+void Label::setWordWrap(bool w)
+{
+    m_wordWrap = w;
+    changed();
+}
+
+void Label::setTextAlign(Qt::Alignment a)
+{
+    m_textAlign = a;
+    changed();
+}
+
+// ---- Edit
+
+Edit::Edit(Form &owner, const QString &name, Component *parent, const QString &className)
+    : Component(owner, className, name, parent)
+{
+}
+
+QString Edit::filtered(const QString &t, bool applyLength) const
+{
+    QString out;
+    if (m_filterChar.isEmpty()) {
+        out = t;
+    } else {
+        out.reserve(t.size());
+        for (QChar ch : t)
+            if (m_filterChar.contains(ch))
+                out.append(ch);
+    }
+    if (applyLength && m_maxLength > 0 && out.size() > m_maxLength)
+        out.truncate(m_maxLength);
+    return out;
+}
+
+void Edit::setText(const QString &t)
+{
+    QString v = filtered(t, m_maxLengthForCode);
+    if (v == m_text && v == m_confirmed)
+        return;
+    commit(v);
+}
+
+void Edit::commit(const QString &t)
+{
+    m_text = t;
+    m_confirmed = t;
+    changed();
+    if (OnValidate) {
+        QString v = m_text;
+        OnValidate(*this, v);
+        if (v != m_text) {
+            m_text = filtered(v, m_maxLengthForCode);
+            m_confirmed = m_text;
+            changed();
+        }
+    }
+    fire(OnChange);
+}
+
+void Edit::userTyped(const QString &t)
+{
+    QString v = filtered(t, true);
+    if (v == m_text)
+        return;
+    m_text = v;
+    changed();
+    fire(OnTyping);
+}
+
+void Edit::userConfirm()
+{
+    if (m_text == m_confirmed)
+        return;
+    commit(m_text);
+}
+
+void Edit::setPassword(bool p)
+{
+    m_password = p;
+    changed();
+}
+
+void Edit::setTextPrompt(const QString &p)
+{
+    m_prompt = p;
+    changed();
+}
+
+void Edit::setFontColor(const QColor &c)
+{
+    m_fontColor = c;
+    changed();
+}
+
+void Edit::setTextAlign(Qt::Alignment a)
+{
+    m_textAlign = a;
+    changed();
+}
+
+// ---- Memo
+
+Memo::Memo(Form &owner, const QString &name, Component *parent) : Component(owner, QStringLiteral("TMemo"), name, parent)
+{
+}
+
+QString Memo::normalise(const QString &t)
+{
+    if (!t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
+        return t;
+    QString out;
+    out.reserve(t.size() + 8);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        QChar c = t[i];
+        if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\r\n");
+            if (i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\r\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QStringList Memo::lines() const
+{
+    if (m_text.isEmpty())
+        return {};
+    QStringList l = m_text.split(QStringLiteral("\r\n"));
+    return l;
+}
+
+void Memo::setLines(const QStringList &l)
+{
+    setText(l.join(QStringLiteral("\r\n")));
+}
+
+void Memo::apply(const QString &t, bool fromUser)
+{
+    QString v = normalise(t);
+    if (m_maxLength > 0 && v.size() > m_maxLength)
+        v.truncate(m_maxLength);
+    if (v == m_text)
+        return;
+    m_text = v;
+    changed();
+    fire(OnChangeTracking);
+    if (!fromUser) {
+        m_confirmed = m_text;
+        fire(OnChange);
+    }
+}
+
+void Memo::setText(const QString &t)
+{
+    apply(t, false);
+}
+
+void Memo::userTyped(const QString &t)
+{
+    apply(t, true);
+}
+
+void Memo::leaving()
+{
+    if (m_text == m_confirmed)
+        return;
+    m_confirmed = m_text;
+    fire(OnChange);
+}
+
+void Memo::setWordWrap(bool w)
+{
+    m_wordWrap = w;
+    changed();
+}
+
+// ---- NumberBox
+
+NumberBox::NumberBox(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TNumberBox"), name, parent), m_text(QStringLiteral("0"))
+{
+}
+
+QString NumberBox::format(double v) const
+{
+    return QString::number(v, 'f', m_decimals);
+}
+
+void NumberBox::setValue(double v)
+{
+    if (v < m_min)
+        v = m_min;
+    if (v > m_max)
+        v = m_max;
+    if (m_decimals == 0)
+        v = std::round(v);
+    QString t = format(v);
+    if (v == m_value && t == m_text)
+        return;
+    bool valueChanged = v != m_value;
+    m_value = v;
+    m_text = t;
+    m_typing = false;
+    changed();
+    if (valueChanged)
+        fire(OnChange);
+}
+
+void NumberBox::setText(const QString &t)
+{
+    if (t.trimmed().isEmpty()) {
+        if (m_text.isEmpty())
+            return;
+        m_text.clear();
+        changed();
+        return;
+    }
+    bool ok = false;
+    double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok)
+        setValue(v);
+}
+
+void NumberBox::userTyped(const QString &t)
+{
+    m_typing = true;
+    m_typed = t;
+    m_text = t;
+    fire(OnChangeTracking);
+}
+
+void NumberBox::userConfirm()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    bool ok = false;
+    double v = QString(m_typed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (m_typed.trimmed().isEmpty()) {
+        m_text.clear();
+        changed();
+        return;
+    }
+    if (!ok) {
+        m_text = format(m_value);
+        changed();
+        return;
+    }
+    m_text.clear(); // force the text to be set again even for the same value
+    setValue(v);
+}
+
+// ---- DateEdit
+
+DateEdit::DateEdit(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TDateEdit"), name, parent)
+{
+}
+
+void DateEdit::setDate(const QDate &d)
+{
+    QString t = d.isValid() ? d.toString(kShortDate) : QString();
+    if (d == m_date && t == m_text)
+        return;
+    m_date = d;
+    m_text = t;
+    changed();
+    fire(OnChange);
+}
+
+void DateEdit::setText(const QString &t)
+{
+    if (t.isEmpty()) {
+        if (m_text.isEmpty())
+            return;
+        m_text.clear();
+        changed();
+        fire(OnChange);
+        return;
+    }
+    QDate d = QDate::fromString(t.trimmed(), kShortDate);
+    if (d.isValid())
+        setDate(d);
+}
+
+// ---- RadioButton
+
+RadioButton::RadioButton(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TRadioButton"), name, parent)
+{
+}
+
+void RadioButton::setText(const QString &t)
+{
+    m_text = t;
+    changed();
+}
+
+bool RadioButton::sameGroup(const RadioButton &other) const
+{
+    if (&other == this)
+        return false;
+    if (!m_group.isEmpty() || !other.m_group.isEmpty())
+        return m_group == other.m_group;
+    return other.parent() == parent();
+}
+
+void RadioButton::setChecked(bool c)
+{
+    if (c == m_checked)
+        return;
+    m_checked = c;
+    changed();
+    if (c) {
+        for (Component *comp : owner().components()) {
+            auto *r = dynamic_cast<RadioButton *>(comp);
+            if (r && r->m_checked && sameGroup(*r)) {
+                r->m_checked = false;
+                r->changed();
+                r->fire(r->OnChange);
+            }
+        }
+    }
+    fire(OnChange);
+}
+
+// ---- CheckBox
+
+CheckBox::CheckBox(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TCheckBox"), name, parent)
+{
+}
+
+void CheckBox::setText(const QString &t)
+{
+    m_text = t;
+    changed();
+}
+
+void CheckBox::setChecked(bool c)
+{
+    if (c == m_checked)
+        return;
+    m_checked = c;
+    changed();
+    fire(OnChange);
+}
+
+// ---- ComboBox
+
+ComboBox::ComboBox(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TComboBox"), name, parent)
+{
+}
+
+void ComboBox::setItems(const QStringList &items)
+{
+    m_items = items;
+    if (m_index >= int(m_items.size()))
+        m_index = -1;
+    changed();
+}
+
+void ComboBox::addItem(const QString &item)
+{
+    m_items.push_back(item);
+    changed();
+}
+
+void ComboBox::clear()
+{
+    m_items.clear();
+    setItemIndex(-1);
+    changed();
+}
+
+void ComboBox::setItemIndex(int i)
+{
+    if (i < -1 || i >= int(m_items.size()))
+        i = -1;
+    if (i == m_index)
+        return;
+    m_index = i;
+    changed();
+    fire(OnChange);
+}
+
+QString ComboBox::selectedText() const
+{
+    return m_index >= 0 ? m_items[m_index] : QString();
+}
+
+// ---- ListBox
+
+ListBox::ListBox(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TListBox"), name, parent)
+{
+}
+
+void ListBox::setItems(const QStringList &items)
+{
+    m_items = items;
+    if (m_index >= int(m_items.size()))
+        m_index = -1;
+    changed();
+}
+
+void ListBox::addItem(const QString &item)
+{
+    m_items.push_back(item);
+    changed();
+}
+
+void ListBox::deleteItem(int i)
+{
+    if (i < 0 || i >= int(m_items.size()))
+        return;
+    m_items.removeAt(i);
+    if (m_index >= int(m_items.size()))
+        m_index = int(m_items.size()) - 1;
+    else if (m_index > i)
+        --m_index;
+    changed();
+}
+
+void ListBox::setItemText(int i, const QString &t)
+{
+    if (i < 0 || i >= int(m_items.size()))
+        return;
+    m_items[i] = t;
+    changed();
+}
+
+void ListBox::clear()
+{
+    m_items.clear();
+    m_index = -1;
+    changed();
+}
+
+void ListBox::setItemIndex(int i)
+{
+    if (i < -1 || i >= int(m_items.size()))
+        i = -1;
+    if (i == m_index)
+        return;
+    m_index = i;
+    changed();
+    fire(OnChange);
+}
+
+QString ListBox::selectedText() const
+{
+    return m_index >= 0 ? m_items[m_index] : QString();
+}
+
+void ListBox::userClick(int row)
+{
+    setItemIndex(row);
+    fire(OnClick);
+}
+
+// ---- Grid
+
+Grid::Grid(Form &owner, const QString &name, Component *parent) : Component(owner, QStringLiteral("TGrid"), name, parent)
+{
+}
+
+void Grid::setDataSet(ClientDataSet *ds)
+{
+    m_dataSet = ds;
+    changed();
+}
+
+GridColumn *Grid::column(const QString &field)
+{
+    for (auto &c : m_columns)
+        if (c.field == field)
+            return &c;
+    return nullptr;
+}
+
+void Grid::setColumns(const QVector<GridColumn> &c)
+{
+    m_columns = c;
+    changed();
+}
+
+void Grid::userSelectRow(int)
+{
+    fire(OnSelChanged);
+}
+
+// ---- Button
+
+Button::Button(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TButton"), name, parent)
+{
+}
+
+void Button::setText(const QString &t)
+{
+    m_text = t;
+    changed();
+}
+
+void Button::setFontColor(const QColor &c)
+{
+    m_fontColor = c;
+    changed();
+}
+
+void Button::setDefault(bool d)
+{
+    m_default = d;
+    changed();
+}
+
+void Button::click()
+{
+    fire(OnClick);
+    if (m_modalResult != mrNone && owner().isModal())
+        owner().setModalResult(m_modalResult);
+}
+
+// ---- Image
+
+Image::Image(Form &owner, const QString &name, Component *parent) : Component(owner, QStringLiteral("TImage"), name, parent)
+{
+}
+
+void Image::setPicture(const QString &resource)
+{
+    m_picture = resource;
+    changed();
+}
+
+// ---- Tabs
+
+TabControl::TabControl(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TTabControl"), name, parent)
+{
+}
+
+QVector<TabItem *> TabControl::tabs() const
+{
+    QVector<TabItem *> out;
+    for (Component *c : children())
+        if (auto *t = dynamic_cast<TabItem *>(c))
+            out.push_back(t);
+    return out;
+}
+
+TabItem *TabControl::activeTab() const
+{
+    if (m_active)
+        return m_active;
+    auto t = tabs();
+    return t.isEmpty() ? nullptr : t.front();
+}
+
+void TabControl::setActiveTab(TabItem *t)
+{
+    if (t == activeTab()) {
+        m_active = t;
+        return;
+    }
+    m_active = t;
+    changed();
+    for (TabItem *item : tabs())
+        if (item->view())
+            item->view()->sync();
+    fire(OnChange);
+}
+
+int TabControl::tabIndex() const
+{
+    return int(tabs().indexOf(activeTab()));
+}
+
+void TabControl::setTabIndex(int i)
+{
+    auto t = tabs();
+    if (i < 0 || i >= t.size())
+        return;
+    setActiveTab(t[i]);
+}
+
+TabItem::TabItem(Form &owner, const QString &name, TabControl *parent)
+    : Component(owner, QStringLiteral("TTabItem"), name, parent)
+{
+}
+
+void TabItem::setText(const QString &t)
+{
+    if (m_text == t)
+        return;
+    m_text = t;
+    changed();
+}
+
+TabControl *TabItem::tabControl() const
+{
+    return dynamic_cast<TabControl *>(parent());
+}
+
+bool TabItem::isSelected() const
+{
+    auto *tc = tabControl();
+    return tc && tc->activeTab() == this;
+}
+
+void TabItem::select()
+{
+    if (auto *tc = tabControl())
+        tc->setActiveTab(this);
+}
+
+// ---- Containers
+
+Container::Container(Form &owner, const QString &className, const QString &name, Component *parent)
+    : Component(owner, className, name, parent)
+{
+}
+
+void Container::setColor(const QColor &c)
+{
+    m_color = c;
+    changed();
+}
+
+ScrollBox::ScrollBox(Form &owner, const QString &name, Component *parent)
+    : Container(owner, QStringLiteral("TScrollBox"), name, parent)
+{
+}
+
+// ---- ProgressBar
+
+ProgressBar::ProgressBar(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TProgressBar"), name, parent)
+{
+}
+
+void ProgressBar::setValue(double v)
+{
+    if (v == m_value)
+        return;
+    m_value = v;
+    changed();
+}
+
+void ProgressBar::setMin(double v)
+{
+    m_min = v;
+    changed();
+}
+
+void ProgressBar::setMax(double v)
+{
+    m_max = v;
+    changed();
+}
+
+Splitter::Splitter(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TSplitter"), name, parent)
+{
+}
+
+StyleTextObject::StyleTextObject(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TStyleTextObject"), name, parent)
+{
+}
+
+void StyleTextObject::setText(const QString &t)
+{
+    if (m_text == t)
+        return;
+    m_text = t;
+    changed();
+}
+
+// ---- Timer
+
+struct Timer::Impl
+{
+    QTimer timer;
+};
+
+Timer::Timer(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TTimer"), name, parent), m_impl(new Impl)
+{
+    QObject::connect(&m_impl->timer, &QTimer::timeout, [this]() {
+        // Ticks reach the program only while the application runs its loop.
+        if (Application::instance().running() && OnTimer)
+            guard([this]() { tick(); });
+    });
+    update();
+}
+
+Timer::~Timer()
+{
+    delete m_impl;
+}
+
+void Timer::setInterval(int ms)
+{
+    m_interval = ms;
+    update();
+}
+
+void Timer::setTimerEnabled(bool e)
+{
+    m_active = e;
+    update();
+}
+
+void Timer::update()
+{
+    if (m_active && m_interval > 0)
+        m_impl->timer.start(m_interval);
+    else
+        m_impl->timer.stop();
+}
+
+// ---- File dialogs
+
+FileDialog::FileDialog(Form &owner, const QString &className, const QString &name, Component *parent)
+    : Component(owner, className, name, parent)
+{
+}
+
+bool FileDialog::isSave() const
+{
+    return className() == QStringLiteral("TSaveDialog");
+}
+
+bool FileDialog::execute()
+{
+    FileDialogRequest r;
+    r.save = isSave();
+    r.title = m_title;
+    r.filter = m_filter;
+    r.defaultExt = m_defaultExt;
+    r.initialDir = m_initialDir;
+    r.fileName = m_fileName;
+    r.overwritePrompt = m_overwritePrompt;
+    auto chosen = dialogs().fileDialog(r);
+    if (!chosen)
+        return false;
+    m_fileName = *chosen;
+    return true;
+}
+
+} // namespace tv

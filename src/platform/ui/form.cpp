@@ -1,0 +1,168 @@
+#include "form.h"
+#include "application.h"
+
+namespace tv {
+
+Form::Form(const QString &className, const QString &name) : m_className(className), m_name(name) {}
+
+Form::~Form()
+{
+    // Children go before their parents; views are detached by their owners.
+    m_byName.clear();
+    m_order.clear();
+    while (!m_owned.empty())
+        m_owned.pop_back();
+}
+
+void Form::adopt(std::unique_ptr<Component> c)
+{
+    if (m_byName.contains(c->name()))
+        throw std::logic_error("duplicate component " + c->name().toStdString() + " in " + m_name.toStdString());
+    c->m_index = int(m_order.size());
+    m_byName.insert(c->name(), c.get());
+    m_order.push_back(c.get());
+    m_owned.push_back(std::move(c));
+}
+
+void Form::rename(Component &c, const QString &oldName)
+{
+    m_byName.remove(oldName);
+    m_byName.insert(c.name(), &c);
+}
+
+void Form::setCaption(const QString &c)
+{
+    m_caption = c;
+    if (m_view)
+        m_view->syncForm();
+}
+
+void Form::setClientWidth(int w)
+{
+    setClientSize(w, m_clientHeight);
+}
+
+void Form::setClientHeight(int h)
+{
+    setClientSize(m_clientWidth, h);
+}
+
+void Form::setClientSize(int w, int h)
+{
+    m_clientWidth = w;
+    m_clientHeight = h;
+    if (m_view)
+        m_view->syncForm();
+}
+
+void Form::setModalResult(int r)
+{
+    m_modalResult = r;
+    if (r != mrNone && isModal())
+        close();
+}
+
+void Form::show()
+{
+    if (m_visible) {
+        if (m_view)
+            m_view->show();
+        return;
+    }
+    m_visible = true;
+    if (m_view)
+        m_view->show();
+    if (OnShow)
+        OnShow(*this);
+}
+
+int Form::showModal()
+{
+    m_modalResult = mrNone;
+    m_visible = true;
+    ++m_modalDepth;
+    struct Leave
+    {
+        Form &f;
+        ~Leave()
+        {
+            --f.m_modalDepth;
+            f.m_visible = false;
+        }
+    } leave{*this};
+    if (OnShow)
+        OnShow(*this);
+    if (!m_visible)
+        return m_modalResult; // closed by its own show handler
+    if (m_view) {
+        m_view->execModal();
+    } else if (const auto &driver = Application::instance().modalDriver()) {
+        driver(*this);
+    } else {
+        throw std::logic_error("modal form " + m_name.toStdString() + " shown without a view or a driver");
+    }
+    return m_modalResult;
+}
+
+void Form::hide()
+{
+    if (!m_visible)
+        return;
+    m_visible = false;
+    if (m_view)
+        m_view->hide();
+}
+
+bool Form::close()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(*this, canClose);
+    if (!canClose)
+        return false;
+    CloseAction action = CloseAction::Hide;
+    if (OnClose)
+        OnClose(*this, action);
+    if (action == CloseAction::None)
+        return false;
+    if (isModal() && m_modalResult == mrNone)
+        m_modalResult = mrCancel;
+    bool wasModal = isModal();
+    m_visible = false;
+    if (m_view) {
+        if (wasModal)
+            m_view->endModal();
+        else
+            m_view->hide();
+    }
+    if (Application::instance().mainForm() == this)
+        Application::instance().terminate();
+    return true;
+}
+
+void Form::focusComponent(Component *c)
+{
+    if (c == m_focused)
+        return;
+    Component *old = m_focused;
+    m_focused = c;
+    if (old) {
+        old->leaving();
+        if (old->OnExit)
+            old->OnExit(*old);
+    }
+    if (c && m_focused == c) {
+        if (c->OnEnter)
+            c->OnEnter(*c);
+        if (c->view())
+            c->view()->focus();
+    }
+}
+
+void Form::activated()
+{
+    if (OnActivate)
+        OnActivate(*this);
+}
+
+} // namespace tv
