@@ -1,0 +1,74 @@
+#pragma once
+// MIME multipart/related messages (SOAP messages with attachments): the upload request and the download answer.
+//
+// Server, reading an upload:
+//     if (isMultipartRelated(contentType)) {
+//         MultipartParts m = parseMultipartRelated(contentType, body);   // throws SoapError(Malformed)
+//         Envelope req = parseEnvelope(m.root().body);
+//         const MimePart *file = m.find(req.child(u"afile")->contentId());   // nullptr when missing
+//     }
+// Server, answering a download:
+//     QByteArray cid = newContentId();
+//     QByteArray env = writeResponse(ns, u"DownloadFile", Param::attachment(u"return", cid));
+//     MultipartMessage out = writeMultipartRelated(MimePart::envelope(env), {MimePart::binary(cid, bytes)});
+//     // send out.body with the header "Content-Type: " + out.contentType
+//
+// Part bodies travel unchanged (binary, every byte value); each part carries Content-Length, so the reader never
+// searches the data for the boundary when the length is given.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <span>
+
+namespace tv::soap {
+
+struct MimePart
+{
+    QByteArray contentType; // e.g. "text/xml; charset=utf-8", "application/binary"
+    QByteArray contentId;   // without angle brackets
+    QByteArray body;
+
+    // The envelope part (text/xml; charset=utf-8) with a new Content-ID when none is given.
+    static MimePart envelope(const QByteArray &xml, const QByteArray &contentId = {});
+    // A file part (application/binary).
+    static MimePart binary(const QByteArray &contentId, const QByteArray &data);
+};
+
+struct MultipartMessage
+{
+    QByteArray contentType; // the HTTP Content-Type value: multipart/related; type="text/xml"; start=...; boundary=...
+    QByteArray body;
+};
+
+// A new unique identifier for a Content-ID (no angle brackets).
+QByteArray newContentId();
+
+// The root part first, then the attachments. The boundary is new and occurs in no part.
+MultipartMessage writeMultipartRelated(const MimePart &root, std::span<const MimePart> attachments);
+inline MultipartMessage writeMultipartRelated(const MimePart &root, const QList<MimePart> &attachments)
+{
+    return writeMultipartRelated(root, std::span<const MimePart>(attachments.constData(), size_t(attachments.size())));
+}
+
+// Whether a Content-Type value is multipart/related.
+bool isMultipartRelated(QByteArrayView contentType);
+// The media type of a Content-Type value, lower case and without parameters ("text/xml").
+QByteArray mediaType(QByteArrayView contentType);
+// A parameter of a Content-Type value ("boundary", "start"), quotes removed; empty when missing.
+QByteArray contentTypeParameter(QByteArrayView contentType, QByteArrayView name);
+
+struct MultipartParts
+{
+    QList<MimePart> parts;
+    qsizetype rootIndex = 0; // the part named by "start", else the first
+
+    const MimePart &root() const { return parts.at(rootIndex); }
+    // The part with that Content-ID (angle brackets and a "cid:" prefix ignored), nullptr when none.
+    const MimePart *find(QByteArrayView contentId) const;
+};
+
+// Reads a multipart/related body. Content-Length is honoured when present; otherwise a part ends at CRLF "--"
+// boundary. A part with Content-Transfer-Encoding base64 is decoded. Throws SoapError(Malformed).
+MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView body);
+
+} // namespace tv::soap

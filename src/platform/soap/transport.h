@@ -1,0 +1,64 @@
+#pragma once
+// The client side of a SOAP call over HTTP with libcurl: one easy handle per call, blocking, redirects not
+// followed, loopback never through a proxy, a connect time-out and a low-speed limit.
+//
+// Failures (all SoapError):
+//   connection or transfer failure (time-outs included): Transport, "<reason> - URL:<url> - SOAPAction:<action>"
+//   network unreachable: NoNetwork (same text), which the service layer turns into the silent abort
+//   HTTP 404, 405, 410, or a text/plain or text/html answer: Http
+//   a SOAP fault (any status): Fault, with the fault's text
+//   another status without a SOAP envelope, or an answer that is not an envelope: Http / Malformed
+#include "platform/soap/attachment.h"
+#include "platform/soap/envelope.h"
+#include "platform/soap/mime.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace tv::soap {
+
+struct HttpSettings
+{
+    int connectTimeoutSeconds = 30;
+    int lowSpeedTimeoutSeconds = 60; // abort when less than 1 byte/s arrives for this long
+};
+
+struct HttpResponse
+{
+    long status = 0;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// One POST with the headers Content-Type and SOAPAction (the action is sent in double quotes).
+// Throws SoapError(Transport / NoNetwork) when no HTTP answer arrives.
+HttpResponse httpPost(const QString &url, const QString &soapAction, const QByteArray &contentType,
+                      const QByteArray &body, const HttpSettings &settings);
+
+struct CallRequest
+{
+    QString url;
+    QString ns;        // the interface's namespace
+    QString operation; // the operation name; the SOAP action is ns + "#" + operation
+    QList<Param> params;
+    // Files sent with the call (as multipart/related); each one's Content-ID is the text of its Attachment param.
+    QList<MimePart> attachments;
+
+    QString soapAction() const { return ns + QLatin1Char('#') + operation; }
+};
+
+struct CallResult
+{
+    Element result;         // the answer's "return" element (or its only element child)
+    bool hasAttachment = false;
+    QByteArray attachment;  // the part the result's href points at, when it has one
+};
+
+// Sends the call and reads the answer (see the failure list above).
+CallResult call(const CallRequest &request, const HttpSettings &settings);
+
+// The answer part of call(): maps an HTTP answer to a result or a SoapError (exposed for tests).
+CallResult readAnswer(const HttpResponse &response, const QString &url, const QString &soapAction);
+
+} // namespace tv::soap

@@ -1,0 +1,83 @@
+#pragma once
+// The one table of the operations of both services (library service_ops, Qt Core only): names as they travel,
+// parameters in declaration order with their wire names and types, result type and kind, and the record elements
+// the client reads. The client proxies and the server dispatcher both use it, so spellings such as
+// NaturazaJuridica, NovaPassord or the parameter Local_ travelling as "Local" cannot drift apart.
+//
+// Server side:
+//     auto iface = interfaceForPath(path);                          // std::nullopt: 404
+//     const OperationDef *op = findOperation(*iface, req.operation);  // nullptr: unknown operation -> fault
+//     if (req.ns != interfaceNamespace(*iface)) ...                 // wrong namespace -> fault
+//     if (op->neverCalled) ...                                      // declared but not served -> fault
+//     for (const ParamDef &p : op->params) { const auto *e = req.child(p.wire()); ... decode by p.type ... }
+//     answer with writeResponse(interfaceNamespace(*iface), op->qname(), Param of op->resultType named "return")
+#include "platform/soap/values.h"
+
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace tv::service {
+
+enum class Interface { Data, Transf }; // IKZQData, IKZQTransfData
+
+// How the caller reads the answer.
+enum class ResultKind {
+    Write,     // "" on success, else an error text
+    Record,    // one XML record; "" means none
+    Rows,      // one record per call with a row counter, until ""
+    PlainText, // plain text (the entity's history)
+    Special,   // a form of its own ("0" for an open period, the fixed-width closing answer, "" for a free name)
+    Boolean,   // "true" / "false"
+    Text,      // a free text (the query console)
+    File,      // an attachment
+};
+
+struct ParamDef
+{
+    std::string_view name;     // declared name ("Local_")
+    std::string_view wireName; // element name on the wire ("Local")
+    soap::ValueType type;
+
+    QLatin1StringView qname() const { return QLatin1StringView(name.data(), qsizetype(name.size())); }
+    QLatin1StringView wire() const { return QLatin1StringView(wireName.data(), qsizetype(wireName.size())); }
+};
+
+struct OperationDef
+{
+    Interface iface;
+    std::string_view name;
+    std::span<const ParamDef> params;
+    soap::ValueType resultType; // String, WideString, Boolean or Attachment
+    ResultKind kind;
+    std::span<const std::string_view> recordFields; // elements of the answered record that the client reads
+    bool neverCalled = false; // declared by the interface, never used by the client, not served
+
+    QLatin1StringView qname() const { return QLatin1StringView(name.data(), qsizetype(name.size())); }
+    // The parameter with that wire name, nullptr when none.
+    const ParamDef *paramByWireName(QStringView wireName) const;
+};
+
+// Every operation of an interface, in declaration order.
+std::span<const OperationDef> operations(Interface iface);
+// By exact (case-sensitive) name; nullptr when unknown.
+const OperationDef *findOperation(Interface iface, QStringView name);
+// As findOperation; a name that is not in the table is a programming error (std::logic_error).
+const OperationDef &operation(Interface iface, std::string_view name);
+
+QString interfaceName(Interface iface);      // "IKZQData", "IKZQTransfData"
+QString interfaceNamespace(Interface iface); // "urn:UKZQData-IKZQData", "urn:KZQTransfDataIntf-IKZQTransfData"
+// The SOAP action: the namespace, "#" and the operation name.
+QString soapAction(Interface iface, QStringView operation);
+
+// Endpoints: the base address of each kind is a client setting; the paths are fixed.
+enum class EndpointKind { Development, Test, Production };
+// "/KZQ/KZQAppServer.dll/soap/IKZQData" (development, test) or "/KZQAppServer.dll/soap/IKZQData" (production).
+QString servicePath(EndpointKind kind, Interface iface);
+// The interface served at a path of either family; std::nullopt for any other path.
+std::optional<Interface> interfaceForPath(QStringView path);
+
+} // namespace tv::service
