@@ -1,0 +1,996 @@
+#include "qtviews.h"
+#include "platform/ui/guard.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <functional>
+#include <unordered_map>
+
+namespace tv {
+
+namespace {
+
+std::unordered_map<const Form *, QWidget *> g_windows;
+std::unordered_map<const Component *, QWidget *> g_widgets;
+
+QString display(const QString &t)
+{
+    QString s = t;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return s;
+}
+
+// Lays out children the way the forms expect: aligned children take strips in creation order, the rest keep their
+// own geometry.
+class AlignBox : public QWidget
+{
+public:
+    explicit AlignBox(QWidget *parent = nullptr) : QWidget(parent) {}
+    std::vector<std::pair<Component *, QWidget *>> items;
+    // A text drawn behind the children (the header banner).
+    QLabel *background = nullptr;
+
+    void relayout()
+    {
+        QRect free = rect();
+        Component *client = nullptr;
+        QWidget *clientW = nullptr;
+        for (auto &[c, w] : items) {
+            if (!c->visible() && c->align() != Align::None)
+                continue;
+            switch (c->align()) {
+            case Align::Top:
+                w->setGeometry(free.left(), free.top(), free.width(), c->height());
+                free.setTop(free.top() + c->height());
+                break;
+            case Align::Bottom:
+                w->setGeometry(free.left(), free.bottom() - c->height() + 1, free.width(), c->height());
+                free.setBottom(free.bottom() - c->height());
+                break;
+            case Align::Left:
+                w->setGeometry(free.left(), free.top(), c->width(), free.height());
+                free.setLeft(free.left() + c->width());
+                break;
+            case Align::Right:
+                w->setGeometry(free.right() - c->width() + 1, free.top(), c->width(), free.height());
+                free.setRight(free.right() - c->width());
+                break;
+            case Align::Client:
+                client = c;
+                clientW = w;
+                break;
+            case Align::None:
+                w->setGeometry(c->geometry());
+                break;
+            }
+        }
+        if (client)
+            clientW->setGeometry(free);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (background)
+            background->setGeometry(rect());
+        relayout();
+    }
+};
+
+AlignBox *boxOf(QWidget *w);
+
+class ClickLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && onClick && rect().contains(e->position().toPoint()))
+            onClick();
+    }
+};
+
+// Drags resize the bottom-aligned sibling placed below the splitter.
+class SplitterBar : public QWidget
+{
+public:
+    SplitterBar(Component &c, QWidget *parent) : QWidget(parent), m_c(c) { setCursor(Qt::SplitVCursor); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().mid());
+    }
+    void mousePressEvent(QMouseEvent *e) override { m_y = e->globalPosition().y(); }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!(e->buttons() & Qt::LeftButton) || !m_c.parent())
+            return;
+        // The nearest bottom-aligned sibling below the bar.
+        Component *below = nullptr;
+        int belowY = 0;
+        for (Component *s : m_c.parent()->children()) {
+            auto it = g_widgets.find(s);
+            if (s == &m_c || s->align() != Align::Bottom || !s->visible() || it == g_widgets.end())
+                continue;
+            int sy = it->second->y();
+            if (sy >= y() && (!below || sy < belowY)) {
+                below = s;
+                belowY = sy;
+            }
+        }
+        if (!below)
+            return;
+        int dy = int(e->globalPosition().y() - m_y);
+        m_y = e->globalPosition().y();
+        int minSize = static_cast<Splitter &>(m_c).minSize();
+        below->setHeight(std::max(minSize, below->height() - dy));
+        if (auto *box = boxOf(parentWidget()))
+            box->relayout();
+    }
+
+private:
+    Component &m_c;
+    double m_y = 0;
+};
+
+AlignBox *boxOf(QWidget *w)
+{
+    return dynamic_cast<AlignBox *>(w);
+}
+
+QPixmap pictureFor(const QString &name, QWidget *w)
+{
+    static const std::pair<const char *, QStyle::StandardPixmap> map[] = {
+        {"new", QStyle::SP_FileIcon},          {"open", QStyle::SP_DialogOpenButton},
+        {"save", QStyle::SP_DialogSaveButton}, {"print", QStyle::SP_FileDialogDetailedView},
+        {"pdf", QStyle::SP_FileDialogContentsView}, {"validate", QStyle::SP_DialogApplyButton},
+        {"submit", QStyle::SP_ArrowUp},        {"import", QStyle::SP_ArrowDown},
+        {"options", QStyle::SP_FileDialogListView}, {"exit", QStyle::SP_DialogCloseButton},
+        {"folder", QStyle::SP_DirOpenIcon},    {"warning", QStyle::SP_MessageBoxWarning},
+        {"entities", QStyle::SP_DirHomeIcon},  {"info", QStyle::SP_MessageBoxInformation},
+    };
+    for (auto &[key, sp] : map)
+        if (name == QLatin1String(key))
+            return w->style()->standardIcon(sp).pixmap(40, 40);
+    return {};
+}
+
+void applyColor(QWidget *w, QPalette::ColorRole role, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(role, c.isValid() ? c : QApplication::palette().color(role));
+    w->setPalette(p);
+}
+
+class FormWindow;
+
+// The view of one component; owns nothing (the widget belongs to the window).
+class View : public ComponentView
+{
+public:
+    View(Component &c, QWidget *w, FormWindow *win) : m_c(c), m_w(w), m_win(win)
+    {
+        c.setView(this);
+        g_widgets[&c] = w;
+        w->installEventFilter(&filter());
+        w->setProperty("tvComponent", QVariant::fromValue<void *>(&c));
+    }
+    ~View() override
+    {
+        m_c.setView(nullptr);
+        g_widgets.erase(&m_c);
+    }
+    void sync() override
+    {
+        m_syncing = true;
+        if (!dynamic_cast<TabItem *>(&m_c))
+            m_w->setVisible(m_c.visible());
+        m_w->setEnabled(m_c.enabled());
+        if (m_c.align() == Align::None && !dynamic_cast<TabItem *>(&m_c) && !m_c.geometry().isNull())
+            m_w->setGeometry(m_c.geometry());
+        else if (auto *box = boxOf(m_w->parentWidget()))
+            box->relayout();
+        update();
+        m_syncing = false;
+    }
+    void focus() override
+    {
+        if (QWidget *f = focusWidget())
+            if (!f->hasFocus())
+                f->setFocus(Qt::OtherFocusReason);
+    }
+    virtual void update() {}
+    virtual QWidget *focusWidget() { return m_w; }
+    Component &comp() { return m_c; }
+
+protected:
+    // User input goes through the guard.
+    void user(const std::function<void()> &fn)
+    {
+        if (!m_syncing)
+            guard(fn);
+    }
+    struct FocusFilter : QObject
+    {
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::FocusIn) {
+                auto *c = static_cast<Component *>(o->property("tvComponent").value<void *>());
+                if (c && c->canFocus())
+                    guard([c]() { c->owner().focusComponent(c); });
+            }
+            return false;
+        }
+    };
+    static FocusFilter &filter()
+    {
+        static FocusFilter f;
+        return f;
+    }
+
+    Component &m_c;
+    QWidget *m_w;
+    FormWindow *m_win;
+    bool m_syncing = false;
+};
+
+class LabelView : public View
+{
+public:
+    LabelView(Label &c, ClickLabel *w, FormWindow *win) : View(c, w, win), m_l(c), m_q(w)
+    {
+        w->onClick = [this]() { user([this]() { m_l.userClick(); }); };
+    }
+    void update() override
+    {
+        m_q->setText(display(m_l.text()));
+        m_q->setWordWrap(m_l.wordWrap());
+        m_q->setAlignment(m_l.textAlign());
+        applyColor(m_q, QPalette::WindowText, m_l.fontColor());
+        QFont f = m_q->font();
+        if (m_l.fontSize() > 0)
+            f.setPixelSize(m_l.fontSize() * 4 / 3);
+        f.setBold(m_l.bold());
+        m_q->setFont(f);
+    }
+
+private:
+    Label &m_l;
+    ClickLabel *m_q;
+};
+
+class EditView : public View
+{
+public:
+    EditView(Edit &c, QLineEdit *w, FormWindow *win) : View(c, w, win), m_e(c), m_q(w)
+    {
+        QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) {
+            user([this, t]() { m_e.userTyped(t); });
+            if (m_q->text() != m_e.text()) {
+                int pos = m_q->cursorPosition();
+                m_q->setText(m_e.text());
+                m_q->setCursorPosition(std::min<int>(pos, int(m_e.text().size())));
+            }
+        });
+        QObject::connect(w, &QLineEdit::returnPressed, [this]() {
+            user([this]() {
+                m_e.userConfirm();
+                if (m_e.OnKeyEnter)
+                    m_e.OnKeyEnter(m_e);
+            });
+        });
+    }
+    void update() override
+    {
+        if (m_q->text() != m_e.text())
+            m_q->setText(m_e.text());
+        m_q->setReadOnly(m_e.readOnly());
+        m_q->setEchoMode(m_e.password() ? QLineEdit::Password : QLineEdit::Normal);
+        m_q->setPlaceholderText(m_e.textPrompt());
+        m_q->setAlignment(m_e.textAlign());
+        applyColor(m_q, QPalette::Text, m_e.fontColor());
+    }
+
+private:
+    Edit &m_e;
+    QLineEdit *m_q;
+};
+
+class MemoView : public View
+{
+public:
+    MemoView(Memo &c, QPlainTextEdit *w, FormWindow *win) : View(c, w, win), m_m(c), m_q(w)
+    {
+        QObject::connect(w, &QPlainTextEdit::textChanged, [this]() {
+            if (m_syncing)
+                return;
+            QString t = m_q->toPlainText();
+            user([this, t]() { m_m.userTyped(t); });
+            if (display(m_m.text()) != m_q->toPlainText()) {
+                m_syncing = true;
+                m_q->setPlainText(display(m_m.text()));
+                m_q->moveCursor(QTextCursor::End);
+                m_syncing = false;
+            }
+        });
+    }
+    void update() override
+    {
+        QString t = display(m_m.text());
+        if (m_q->toPlainText() != t)
+            m_q->setPlainText(t);
+        m_q->setReadOnly(m_m.readOnly());
+        m_q->setLineWrapMode(m_m.wordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    }
+
+private:
+    Memo &m_m;
+    QPlainTextEdit *m_q;
+};
+
+class NumberView : public View
+{
+public:
+    NumberView(NumberBox &c, QLineEdit *w, FormWindow *win) : View(c, w, win), m_n(c), m_q(w)
+    {
+        QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) {
+            QString digits;
+            for (QChar ch : t)
+                if (ch.isDigit() || (ch == QLatin1Char('-') && digits.isEmpty()))
+                    digits += ch;
+            if (digits != t)
+                m_q->setText(digits);
+            user([this, digits]() { m_n.userTyped(digits); });
+        });
+        QObject::connect(w, &QLineEdit::returnPressed, [this]() { user([this]() { m_n.userConfirm(); }); });
+    }
+    void update() override
+    {
+        if (m_q->text() != m_n.text())
+            m_q->setText(m_n.text());
+        m_q->setReadOnly(m_n.readOnly());
+        m_q->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+private:
+    NumberBox &m_n;
+    QLineEdit *m_q;
+};
+
+class DateView : public View
+{
+public:
+    DateView(DateEdit &c, QDateEdit *w, FormWindow *win) : View(c, w, win), m_d(c), m_q(w)
+    {
+        w->setCalendarPopup(true);
+        w->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        w->setMinimumDate(QDate(1752, 9, 14));
+        w->setSpecialValueText(QStringLiteral(" "));
+        QObject::connect(w, &QDateEdit::dateChanged, [this](const QDate &d) {
+            if (d == m_q->minimumDate())
+                return;
+            user([this, d]() { m_d.userSetDate(d); });
+        });
+    }
+    void update() override
+    {
+        QDate want = m_d.isEmpty() || !m_d.date().isValid() ? m_q->minimumDate() : m_d.date();
+        if (m_q->date() != want)
+            m_q->setDate(want);
+        m_q->setReadOnly(m_d.readOnly());
+    }
+
+private:
+    DateEdit &m_d;
+    QDateEdit *m_q;
+};
+
+class RadioView : public View
+{
+public:
+    RadioView(RadioButton &c, QRadioButton *w, FormWindow *win) : View(c, w, win), m_r(c), m_q(w)
+    {
+        w->setAutoExclusive(false);
+        QObject::connect(w, &QRadioButton::clicked, [this]() {
+            if (m_r.readOnly()) {
+                m_q->setChecked(m_r.checked());
+                return;
+            }
+            user([this]() {
+                m_r.userClick();
+                if (m_r.OnClick)
+                    m_r.OnClick(m_r);
+            });
+            m_q->setChecked(m_r.checked());
+        });
+    }
+    void update() override
+    {
+        m_q->setText(m_r.text());
+        m_q->setChecked(m_r.checked());
+    }
+
+private:
+    RadioButton &m_r;
+    QRadioButton *m_q;
+};
+
+class CheckView : public View
+{
+public:
+    CheckView(CheckBox &c, QCheckBox *w, FormWindow *win) : View(c, w, win), m_k(c), m_q(w)
+    {
+        QObject::connect(w, &QCheckBox::clicked, [this]() {
+            if (!m_k.readOnly())
+                user([this]() { m_k.userToggle(); });
+            m_q->setChecked(m_k.checked());
+        });
+    }
+    void update() override
+    {
+        m_q->setText(m_k.text());
+        m_q->setChecked(m_k.checked());
+    }
+
+private:
+    CheckBox &m_k;
+    QCheckBox *m_q;
+};
+
+class ComboView : public View
+{
+public:
+    ComboView(ComboBox &c, QComboBox *w, FormWindow *win) : View(c, w, win), m_b(c), m_q(w)
+    {
+        QObject::connect(w, QOverload<int>::of(&QComboBox::activated), [this](int i) {
+            user([this, i]() { m_b.setItemIndex(i); });
+            if (m_q->currentIndex() != m_b.itemIndex())
+                m_q->setCurrentIndex(m_b.itemIndex());
+        });
+    }
+    void update() override
+    {
+        QStringList now;
+        for (int i = 0; i < m_q->count(); ++i)
+            now << m_q->itemText(i);
+        if (now != m_b.items()) {
+            m_q->clear();
+            m_q->addItems(m_b.items());
+        }
+        m_q->setCurrentIndex(m_b.itemIndex());
+    }
+
+private:
+    ComboBox &m_b;
+    QComboBox *m_q;
+};
+
+class ListView : public View
+{
+public:
+    ListView(ListBox &c, QListWidget *w, FormWindow *win) : View(c, w, win), m_b(c), m_q(w)
+    {
+        QObject::connect(w, &QListWidget::itemClicked, [this](QListWidgetItem *item) {
+            int row = m_q->row(item);
+            user([this, row]() { m_b.userClick(row); });
+        });
+    }
+    void update() override
+    {
+        QStringList now;
+        for (int i = 0; i < m_q->count(); ++i)
+            now << m_q->item(i)->text();
+        if (now != m_b.items()) {
+            m_q->clear();
+            m_q->addItems(m_b.items());
+        }
+        m_q->setCurrentRow(m_b.itemIndex());
+    }
+
+private:
+    ListBox &m_b;
+    QListWidget *m_q;
+};
+
+class ButtonView : public View
+{
+public:
+    ButtonView(Button &c, QPushButton *w, FormWindow *win) : View(c, w, win), m_b(c), m_q(w)
+    {
+        w->setAutoDefault(false);
+        QObject::connect(w, &QPushButton::clicked, [this]() { user([this]() { m_b.userClick(); }); });
+    }
+    void update() override
+    {
+        m_q->setText(m_b.text());
+        m_q->setDefault(m_b.isDefault());
+        applyColor(m_q, QPalette::ButtonText, m_b.fontColor());
+    }
+
+private:
+    Button &m_b;
+    QPushButton *m_q;
+};
+
+class ImageView : public View
+{
+public:
+    ImageView(Image &c, ClickLabel *w, FormWindow *win) : View(c, w, win), m_i(c), m_q(w)
+    {
+        w->setAlignment(Qt::AlignCenter);
+        w->setCursor(Qt::PointingHandCursor);
+        w->onClick = [this]() {
+            if (m_i.enabled())
+                user([this]() { m_i.userClick(); });
+        };
+    }
+    void update() override
+    {
+        QPixmap p = pictureFor(m_i.picture(), m_q);
+        if (!p.isNull())
+            m_q->setPixmap(p);
+        else
+            m_q->setText(m_i.picture());
+    }
+
+private:
+    Image &m_i;
+    ClickLabel *m_q;
+};
+
+class ProgressView : public View
+{
+public:
+    ProgressView(ProgressBar &c, QProgressBar *w, FormWindow *win) : View(c, w, win), m_p(c), m_q(w) {}
+    void update() override
+    {
+        m_q->setRange(int(m_p.min()), int(m_p.max()));
+        m_q->setValue(int(m_p.value()));
+        m_q->setTextVisible(false);
+    }
+
+private:
+    ProgressBar &m_p;
+    QProgressBar *m_q;
+};
+
+class StyleTextView : public View
+{
+public:
+    StyleTextView(StyleTextObject &c, QLabel *w, FormWindow *win) : View(c, w, win), m_s(c), m_q(w) {}
+    void update() override { m_q->setText(display(m_s.text())); }
+
+private:
+    StyleTextObject &m_s;
+    QLabel *m_q;
+};
+
+class ContainerView : public View
+{
+public:
+    ContainerView(Component &c, QWidget *w, FormWindow *win) : View(c, w, win) {}
+    void update() override
+    {
+        if (auto *k = dynamic_cast<Container *>(&m_c)) {
+            if (k->color().isValid()) {
+                m_w->setAutoFillBackground(true);
+                applyColor(m_w, QPalette::Window, k->color());
+            }
+        }
+    }
+};
+
+class ScrollView : public View
+{
+public:
+    ScrollView(ScrollBox &c, QScrollArea *w, AlignBox *inner, FormWindow *win) : View(c, w, win), m_inner(inner)
+    {
+        w->setWidget(inner);
+        w->setWidgetResizable(false);
+        w->setFrameShape(QFrame::NoFrame);
+    }
+    void fit()
+    {
+        QRect r;
+        for (auto &[c, cw] : m_inner->items)
+            if (c->visible())
+                r |= c->geometry();
+        auto *area = static_cast<QScrollArea *>(m_w);
+        int wdt = std::max(r.right() + 16, area->viewport()->width());
+        int hgt = std::max(r.bottom() + 16, area->viewport()->height());
+        m_inner->resize(wdt, hgt);
+    }
+    void update() override { fit(); }
+
+private:
+    AlignBox *m_inner;
+};
+
+class TabControlView : public View
+{
+public:
+    TabControlView(TabControl &c, QTabWidget *w, FormWindow *win) : View(c, w, win), m_t(c), m_q(w)
+    {
+        QObject::connect(w, &QTabWidget::currentChanged, [this](int i) {
+            if (m_building)
+                return;
+            user([this, i]() { m_t.userSelect(i); });
+            syncIndex();
+        });
+        if (c.tabHeight() > 0)
+            w->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: %1px; }").arg(c.tabHeight() - 12));
+    }
+    void syncIndex()
+    {
+        int i = m_t.tabIndex();
+        if (i >= 0 && m_q->currentIndex() != i) {
+            m_building = true;
+            m_q->setCurrentIndex(i);
+            m_building = false;
+        }
+    }
+    void update() override { syncIndex(); }
+    bool m_building = false;
+
+private:
+    TabControl &m_t;
+    QTabWidget *m_q;
+};
+
+class TabItemView : public View
+{
+public:
+    TabItemView(TabItem &c, QWidget *page, QTabWidget *tabs, FormWindow *win) : View(c, page, win), m_t(c), m_tabs(tabs)
+    {
+    }
+    void update() override
+    {
+        int i = m_tabs->indexOf(m_w);
+        if (i < 0)
+            return;
+        m_tabs->setTabText(i, m_t.text());
+        m_tabs->setTabVisible(i, m_t.visible());
+        m_tabs->setTabEnabled(i, m_t.enabled());
+    }
+
+private:
+    TabItem &m_t;
+    QTabWidget *m_tabs;
+};
+
+class GenericView : public View
+{
+public:
+    using View::View;
+};
+
+class FormWindow : public QWidget, public FormView
+{
+public:
+    explicit FormWindow(Form &f) : QWidget(nullptr), m_form(f)
+    {
+        m_client = new AlignBox(this);
+        build();
+        f.setView(this);
+        g_windows[&f] = this;
+        syncForm();
+    }
+    ~FormWindow() override
+    {
+        m_form.setView(nullptr);
+        g_windows.erase(&m_form);
+        for (auto &v : m_views)
+            v.reset();
+    }
+
+    void syncForm() override
+    {
+        setWindowTitle(m_form.caption());
+        Qt::WindowFlags flags = Qt::Window;
+        if (m_form.noBorderIcons())
+            flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (m_form.stayOnTop())
+            flags |= Qt::WindowStaysOnTopHint;
+        if (windowFlags() != flags) {
+            bool vis = isVisible();
+            setWindowFlags(flags);
+            if (vis)
+                QWidget::show();
+        }
+        if (m_form.fixedSize())
+            setFixedSize(m_form.clientWidth(), m_form.clientHeight());
+        else
+            resize(m_form.clientWidth(), m_form.clientHeight());
+    }
+
+    void show() override
+    {
+        if (m_form.maximized())
+            showMaximized();
+        else {
+            centre();
+            QWidget::show();
+        }
+        raise();
+        activateWindow();
+        if (!m_activated) {
+            m_activated = true;
+            guard([this]() { m_form.activated(); });
+        }
+        focusInitial();
+    }
+    void hide() override { QWidget::hide(); }
+    void execModal() override
+    {
+        setWindowModality(Qt::ApplicationModal);
+        centre();
+        QWidget::show();
+        raise();
+        activateWindow();
+        focusInitial();
+        QEventLoop loop;
+        m_loop = &loop;
+        if (m_form.visible())
+            loop.exec();
+        m_loop = nullptr;
+        QWidget::hide();
+        setWindowModality(Qt::NonModal);
+    }
+    void endModal() override
+    {
+        if (m_loop)
+            m_loop->quit();
+        QWidget::hide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_client->setGeometry(rect());
+        m_client->relayout();
+        for (auto *s : m_scrolls)
+            s->fit();
+    }
+    void closeEvent(QCloseEvent *e) override
+    {
+        e->ignore();
+        guard([this]() { m_form.close(); });
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            for (Component *c : m_form.components())
+                if (auto *b = dynamic_cast<Button *>(c))
+                    if (b->isDefault() && b->visible() && b->enabled()) {
+                        guard([b]() { b->userClick(); });
+                        return;
+                    }
+        }
+        if (e->key() == Qt::Key_Escape)
+            return; // no cancel key on our forms
+        QWidget::keyPressEvent(e);
+    }
+
+private:
+    void centre()
+    {
+        QWidget *owner = QApplication::activeWindow();
+        QRect area = owner && owner != this ? owner->geometry() : screen()->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    void focusInitial()
+    {
+        if (Component *c = m_form.focused())
+            if (c->view())
+                c->view()->focus();
+    }
+
+    QWidget *containerFor(Component *parent)
+    {
+        if (!parent)
+            return m_client;
+        auto it = m_inner.find(parent);
+        return it == m_inner.end() ? nullptr : it->second;
+    }
+
+    template <class V, class W, class C> void add(C &c, W *w)
+    {
+        m_views.push_back(std::make_unique<V>(c, w, this));
+    }
+
+    void build()
+    {
+        for (Component *c : m_form.components()) {
+            if (!c->isUiObject())
+                continue;
+            QWidget *host = containerFor(c->parent());
+            if (!host)
+                continue;
+            if (auto *tab = dynamic_cast<TabItem *>(c)) {
+                auto *tw = dynamic_cast<QTabWidget *>(host);
+                if (!tw)
+                    continue;
+                auto *page = new AlignBox();
+                tw->addTab(page, tab->text());
+                m_views.push_back(std::make_unique<TabItemView>(*tab, page, tw, this));
+                m_inner[c] = page;
+                continue;
+            }
+            QWidget *w = create(*c, host);
+            if (!w)
+                continue;
+            if (auto *box = boxOf(host))
+                box->items.emplace_back(c, w);
+        }
+        for (auto &v : m_views)
+            v->sync();
+    }
+
+    QWidget *create(Component &c, QWidget *host)
+    {
+        QWidget *w = nullptr;
+        if (auto *x = dynamic_cast<Label *>(&c)) {
+            auto *q = new ClickLabel(host);
+            add<LabelView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<Edit *>(&c)) {
+            auto *q = new QLineEdit(host);
+            add<EditView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<Memo *>(&c)) {
+            auto *q = new QPlainTextEdit(host);
+            q->setTabChangesFocus(true);
+            add<MemoView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<NumberBox *>(&c)) {
+            auto *q = new QLineEdit(host);
+            add<NumberView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<DateEdit *>(&c)) {
+            auto *q = new QDateEdit(host);
+            add<DateView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<RadioButton *>(&c)) {
+            auto *q = new QRadioButton(host);
+            add<RadioView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<CheckBox *>(&c)) {
+            auto *q = new QCheckBox(host);
+            add<CheckView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<ComboBox *>(&c)) {
+            auto *q = new QComboBox(host);
+            add<ComboView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<ListBox *>(&c)) {
+            auto *q = new QListWidget(host);
+            add<ListView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<Grid *>(&c)) {
+            auto *q = new QTableView(host);
+            q->setSelectionBehavior(QAbstractItemView::SelectRows);
+            q->setSelectionMode(QAbstractItemView::SingleSelection);
+            q->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            q->setAlternatingRowColors(true);
+            q->verticalHeader()->hide();
+            q->horizontalHeader()->setSectionsMovable(x->columnsMovable());
+            if (m_gridBinder)
+                m_gridBinder(*x, q);
+            add<GenericView>(c, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<Button *>(&c)) {
+            auto *q = new QPushButton(host);
+            add<ButtonView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<Image *>(&c)) {
+            auto *q = new ClickLabel(host);
+            add<ImageView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<TabControl *>(&c)) {
+            auto *q = new QTabWidget(host);
+            q->setDocumentMode(true);
+            add<TabControlView>(*x, q);
+            m_inner[&c] = q;
+            w = q;
+        } else if (auto *x = dynamic_cast<ScrollBox *>(&c)) {
+            auto *q = new QScrollArea(host);
+            auto *inner = new AlignBox();
+            auto v = std::make_unique<ScrollView>(*x, q, inner, this);
+            m_scrolls.push_back(v.get());
+            m_views.push_back(std::move(v));
+            m_inner[&c] = inner;
+            w = q;
+        } else if (auto *x = dynamic_cast<ProgressBar *>(&c)) {
+            auto *q = new QProgressBar(host);
+            add<ProgressView>(*x, q);
+            w = q;
+        } else if (auto *x = dynamic_cast<StyleTextObject *>(&c)) {
+            // The banner text lies behind the session header that the banner hosts.
+            auto *box = new AlignBox(host);
+            auto *q = new QLabel(box);
+            QFont f = q->font();
+            f.setPixelSize(18);
+            f.setBold(true);
+            q->setFont(f);
+            q->setAlignment(Qt::AlignCenter);
+            q->lower();
+            box->background = q;
+            m_views.push_back(std::make_unique<StyleTextView>(*x, q, this));
+            g_widgets[&c] = box;
+            m_inner[&c] = box;
+            w = box;
+        } else if (dynamic_cast<Splitter *>(&c)) {
+            auto *q = new SplitterBar(c, host);
+            add<GenericView>(c, q);
+            w = q;
+        } else if (dynamic_cast<Container *>(&c)) {
+            auto *q = new AlignBox(host);
+            add<ContainerView>(c, q);
+            m_inner[&c] = q;
+            w = q;
+        }
+        return w;
+    }
+
+public:
+    static std::function<void(Grid &, QTableView *)> m_gridBinder;
+
+private:
+    Form &m_form;
+    AlignBox *m_client;
+    std::vector<std::unique_ptr<View>> m_views;
+    std::vector<ScrollView *> m_scrolls;
+    std::unordered_map<Component *, QWidget *> m_inner;
+    QEventLoop *m_loop = nullptr;
+    bool m_activated = false;
+};
+
+std::function<void(Grid &, QTableView *)> FormWindow::m_gridBinder;
+
+} // namespace
+
+void QtViewFactory::attach(Form &form)
+{
+    new FormWindow(form);
+}
+
+QWidget *windowOf(Form &form)
+{
+    auto it = g_windows.find(&form);
+    return it == g_windows.end() ? nullptr : it->second;
+}
+
+QWidget *widgetOf(Component &c)
+{
+    auto it = g_widgets.find(&c);
+    return it == g_widgets.end() ? nullptr : it->second;
+}
+
+} // namespace tv

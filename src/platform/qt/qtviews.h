@@ -1,0 +1,36 @@
+#pragma once
+// Qt views of the components: one window per form, one widget per visual component. User input comes back to the
+// components as user-originated calls, always through the guard.
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+
+class QWidget;
+
+namespace tv {
+
+class QtViewFactory : public ViewFactory
+{
+public:
+    void attach(Form &form) override;
+};
+
+// The real dialogs (message boxes, "Sim"/"Não" questions, file dialogs, shell opens).
+class QtDialogService : public DialogService
+{
+public:
+    void message(MessageKind kind, const QString &text) override;
+    bool question(const QString &text) override;
+    std::optional<QString> fileDialog(const FileDialogRequest &request) override;
+    void openFolder(const QString &path) override;
+    void openUrl(const QString &url) override;
+};
+
+// Installs the pt_PT translation of Qt's own texts and the Portuguese locale.
+void installPortuguese();
+
+// The window of a form once a view is attached (tests and screenshots).
+QWidget *windowOf(Form &form);
+// The widget of a component once a view is attached.
+QWidget *widgetOf(Component &c);
+
+} // namespace tv
