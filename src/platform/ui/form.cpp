@@ -58,7 +58,7 @@ void Form::setClientSize(int w, int h)
 void Form::setModalResult(int r)
 {
     m_modalResult = r;
-    if (r != mrNone && isModal())
+    if (r != mrNone && isModal() && m_visible)
         close();
 }
 

@@ -1,0 +1,93 @@
+#include "UCaixaConfirma.h"
+
+TFCaixaConfirma *FCaixaConfirma = nullptr;
+
+namespace {
+constexpr int kNormalHeight = 121;
+constexpr int kNormalTextHeight = 65;
+constexpr int kLongHeight = 200;
+constexpr int kLongTextHeight = 144;
+} // namespace
+
+TFCaixaConfirma::TFCaixaConfirma()
+    : tv::Form(QStringLiteral("TFCaixaConfirma"), QStringLiteral("FCaixaConfirma")),
+      Panel1(create<tv::Container>(QStringLiteral("TPanel"), QStringLiteral("Panel1"), nullptr)),
+      BSim(create<tv::Button>(QStringLiteral("BSim"), &Panel1)), BNao(create<tv::Button>(QStringLiteral("BNao"), &Panel1)),
+      Panel2(create<tv::Container>(QStringLiteral("TPanel"), QStringLiteral("Panel2"), nullptr)),
+      Image1(create<tv::Image>(QStringLiteral("Image1"), &Panel2)), LTexto(create<tv::Label>(QStringLiteral("LTexto"), &Panel2))
+{
+    setCaption(QStringLiteral("Aviso"));
+    setClientSize(411, kNormalHeight);
+    setFixedSize(true);
+    setNoBorderIcons(true);
+    setStayOnTop(true);
+
+    Panel1.setAlign(tv::Align::Bottom);
+    Panel1.setGeometry(0, 80, 411, 41);
+    BSim.setGeometry(226, 10, 80, 22);
+    BSim.setText(QStringLiteral("Sim"));
+    BSim.setDefault(true);
+    BSim.setModalResult(tv::mrYes);
+    BSim.OnClick = [this](tv::Component &s) { BSimClick(s); };
+    BNao.setGeometry(314, 10, 80, 22);
+    BNao.setText(QStringLiteral("Não"));
+    BNao.OnClick = [this](tv::Component &s) { BNaoClick(s); };
+
+    Panel2.setAlign(tv::Align::Client);
+    Panel2.setGeometry(0, 0, 411, 80);
+    Image1.setGeometry(8, 16, 48, 48);
+    Image1.setPicture(QStringLiteral("warning"));
+    LTexto.setGeometry(64, 9, 337, kNormalTextHeight);
+    LTexto.setWordWrap(true);
+    LTexto.setTextAlign(Qt::AlignLeft | Qt::AlignTop);
+
+    OnShow = [this](tv::Form &) { m_answered = false; };
+    // Closed by any other means than its two buttons, the box answers "Não".
+    OnClose = [this](tv::Form &, tv::CloseAction &) {
+        if (!m_answered && m_vSim)
+            *m_vSim = false;
+    };
+}
+
+void TFCaixaConfirma::answer(bool yes)
+{
+    m_answered = true;
+    if (m_vSim)
+        *m_vSim = yes;
+}
+
+void TFCaixaConfirma::BSimClick(tv::Component &)
+{
+    answer(true);
+    close();
+}
+
+void TFCaixaConfirma::BNaoClick(tv::Component &)
+{
+    answer(false);
+    close();
+}
+
+bool TFCaixaConfirma::Ask(const QString &question, bool enlarged)
+{
+    BSim.setFocus();
+    LTexto.setText(question);
+    if (enlarged) {
+        setClientHeight(kLongHeight);
+        LTexto.setHeight(kLongTextHeight);
+    }
+    struct Restore
+    {
+        TFCaixaConfirma &f;
+        bool on;
+        ~Restore()
+        {
+            if (on) {
+                f.setClientHeight(kNormalHeight);
+                f.LTexto.setHeight(kNormalTextHeight);
+            }
+        }
+    } restore{*this, enlarged};
+    showModal();
+    return m_vSim ? *m_vSim : m_answered && modalResult() == tv::mrYes;
+}
