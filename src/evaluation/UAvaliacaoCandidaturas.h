@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/ui/form.h"
+
+class TFAvaliacaoCandidaturas : public tv::Form
+{
+public:
+    TFAvaliacaoCandidaturas();
+};
+
+extern TFAvaliacaoCandidaturas *FAvaliacaoCandidaturas;

@@ -1,0 +1,169 @@
+// The guard, the error box text, modal forms and the application's start sequence.
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tv;
+
+TEST(Guard, ErrorBoxTextRule)
+{
+    struct Case
+    {
+        QString message;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Falhou a ligação"), QStringLiteral("Falhou a ligação.")},
+        {QStringLiteral("Erro 404"), QStringLiteral("Erro 404.")},
+        {QStringLiteral("Terminado."), QStringLiteral("Terminado.")},
+        {QStringLiteral("Atenção!"), QStringLiteral("Atenção!")},
+        {QStringLiteral("(entre parênteses)"), QStringLiteral("(entre parênteses)")},
+        {QStringLiteral("fim/"), QStringLiteral("fim/.")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        ScopedScriptedDialogs dlg;
+        EXPECT_FALSE(guard([&]() { throw Error(c.message); }));
+        ASSERT_EQ(dlg.shown.size(), 1u);
+        EXPECT_EQ(dlg.shown[0].kind, MessageKind::Error);
+        EXPECT_EQ(dlg.shown[0].text, c.shown);
+    }
+}
+
+TEST(Guard, SilentAbortShowsNothingAndStateStays)
+{
+    ScopedScriptedDialogs dlg;
+    int done = 0;
+    EXPECT_FALSE(guard([&]() {
+        done = 1;
+        tv::abort();
+    }));
+    EXPECT_TRUE(dlg.shown.empty());
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(guard([&]() { done = 2; }));
+    EXPECT_FALSE(guard([&]() { throw std::runtime_error("plain"); }));
+    EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("plain.")});
+}
+
+namespace {
+struct Simple : Form
+{
+    explicit Simple(const QString &name) : Form(QStringLiteral("T") + name, name) { setCaption(name); }
+};
+} // namespace
+
+TEST(ModalForms, DriverPlaysTheUserAndModalResultCloses)
+{
+    Simple f(QStringLiteral("Dlg"));
+    auto &ok = f.create<Button>(QStringLiteral("OK"), nullptr);
+    ok.setModalResult(mrOk);
+    int shows = 0;
+    f.OnShow = [&](Form &) { ++shows; };
+    app().setModalDriver([&](Form &form) {
+        EXPECT_TRUE(form.isModal());
+        ok.userClick();
+    });
+    EXPECT_EQ(f.showModal(), mrOk);
+    EXPECT_FALSE(f.visible());
+    EXPECT_FALSE(f.isModal());
+    // Closing by other means gives cancel.
+    app().setModalDriver([](Form &form) { form.close(); });
+    EXPECT_EQ(f.showModal(), mrCancel);
+    EXPECT_EQ(shows, 2);
+    app().setModalDriver(nullptr);
+}
+
+TEST(ModalForms, CloseActionNoneKeepsTheFormOpen)
+{
+    Simple f(QStringLiteral("Dlg"));
+    bool allow = false;
+    f.OnClose = [&](Form &, CloseAction &a) {
+        if (!allow)
+            a = CloseAction::None;
+    };
+    f.show();
+    EXPECT_FALSE(f.close());
+    EXPECT_TRUE(f.visible());
+    allow = true;
+    EXPECT_TRUE(f.close());
+    EXPECT_FALSE(f.visible());
+}
+
+class ApplicationRun : public ::testing::Test
+{
+protected:
+    void TearDown() override { app().reset(); }
+    ScopedScriptedDialogs dlg;
+    QStringList log;
+
+    void registerForms(std::function<void(Form &)> mainShow)
+    {
+        const QStringList names = {QStringLiteral("Main"), QStringLiteral("Second"), QStringLiteral("Third")};
+        for (const QString &n : names) {
+            app().registerForm([this, n, names, mainShow]() {
+                log << QStringLiteral("create ") + n;
+                auto f = std::make_unique<Simple>(n);
+                f->OnCreate = [this, n](Form &) {
+                    log << QStringLiteral("oncreate %1 with %2 forms").arg(n).arg(app().forms().size());
+                };
+                if (n == names.front())
+                    f->OnShow = mainShow;
+                return std::unique_ptr<Form>(std::move(f));
+            });
+        }
+    }
+};
+
+TEST_F(ApplicationRun, CreatesInOrderThenShowsMainAndEndsWhenItCloses)
+{
+    registerForms([this](Form &main) {
+        log << QStringLiteral("show with %1 forms").arg(app().forms().size());
+        // A later event closes the main form: the loop ends with exit code 0.
+        QTimer::singleShot(0, [&main]() { guard([&]() { main.close(); }); });
+    });
+    EXPECT_EQ(app().run(), 0);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("create Main"), QStringLiteral("oncreate Main with 1 forms"),
+                                QStringLiteral("create Second"), QStringLiteral("oncreate Second with 2 forms"),
+                                QStringLiteral("create Third"), QStringLiteral("oncreate Third with 3 forms"),
+                                QStringLiteral("show with 3 forms")}));
+    EXPECT_TRUE(dlg.shown.empty());
+}
+
+TEST_F(ApplicationRun, ClosingFromTheFirstShowEndsCleanly)
+{
+    registerForms([](Form &main) { main.close(); });
+    EXPECT_EQ(app().run(), 0);
+}
+
+TEST_F(ApplicationRun, ErrorEscapingFirstShowEndsWithCodeOne)
+{
+    registerForms([](Form &) { throw Error(QStringLiteral("Não foi possível criar a pasta")); });
+    EXPECT_EQ(app().run(), 1);
+    ASSERT_EQ(dlg.shown.size(), 1u);
+    EXPECT_EQ(dlg.shown[0].kind, MessageKind::Fatal);
+    EXPECT_EQ(dlg.shown[0].text, QStringLiteral("Não foi possível criar a pasta"));
+}
+
+TEST_F(ApplicationRun, ErrorInCreationEndsWithCodeOne)
+{
+    app().registerForm([]() -> std::unique_ptr<Form> { throw Error(QStringLiteral("falha")); });
+    EXPECT_EQ(app().run(), 1);
+    EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("falha")});
+}
+
+TEST_F(ApplicationRun, ErrorInAHandlerShowsTheBoxAndTheProgramGoesOn)
+{
+    int ticks = 0;
+    registerForms([&](Form &main) {
+        QTimer::singleShot(0, [&]() { guard([]() { throw Error(QStringLiteral("Erro no comando")); }); });
+        QTimer::singleShot(5, [&]() {
+            ++ticks;
+            guard([&]() { main.close(); });
+        });
+    });
+    EXPECT_EQ(app().run(), 0);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("Erro no comando.")});
+}

@@ -1,0 +1,76 @@
+// The Qt view: user input reaches the components with the user-side event rules.
+#include "platform/qt/qtviews.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tv;
+
+namespace {
+struct Fixture : Form
+{
+    Fixture() : Form(QStringLiteral("TFixture"), QStringLiteral("Fixture"))
+    {
+        setCaption(QStringLiteral("Teste"));
+        setClientSize(300, 200);
+    }
+};
+} // namespace
+
+TEST(Views, TypingFiresPerKeyThenChangeAndExitWhenLeaving)
+{
+    Fixture f;
+    auto &a = f.create<Edit>(QStringLiteral("A"), nullptr);
+    auto &b = f.create<Edit>(QStringLiteral("B"), nullptr);
+    a.setGeometry(10, 10, 100, 22);
+    b.setGeometry(10, 40, 100, 22);
+    a.setFilterChar(QStringLiteral("0123456789"));
+    QStringList log;
+    a.OnTyping = [&](Component &c) { log << QStringLiteral("typing ") + static_cast<Edit &>(c).text(); };
+    a.OnChange = [&](Component &) { log << QStringLiteral("change"); };
+    a.OnExit = [&](Component &) { log << QStringLiteral("exit"); };
+    QtViewFactory views;
+    views.attach(f);
+    f.show();
+    QWidget *wa = widgetOf(a);
+    QWidget *wb = widgetOf(b);
+    ASSERT_TRUE(wa && wb);
+    QApplication::setActiveWindow(windowOf(f));
+    wa->setFocus();
+    QTest::keyClicks(wa, QStringLiteral("1x2"));
+    EXPECT_EQ(static_cast<QLineEdit *>(wa)->text(), QStringLiteral("12")) << "the filter drops the letter";
+    wb->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(a.text(), QStringLiteral("12"));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("typing 1"), QStringLiteral("typing 12"), QStringLiteral("change"),
+                                QStringLiteral("exit")}));
+    // Code changes reach the widget.
+    a.setText(QStringLiteral("777"));
+    EXPECT_EQ(static_cast<QLineEdit *>(wa)->text(), QStringLiteral("777"));
+    delete windowOf(f);
+}
+
+TEST(Views, RadioClickAndCodeUncheck)
+{
+    Fixture f;
+    auto &r1 = f.create<RadioButton>(QStringLiteral("R1"), nullptr);
+    auto &r2 = f.create<RadioButton>(QStringLiteral("R2"), nullptr);
+    r1.setGeometry(10, 10, 100, 22);
+    r2.setGeometry(10, 40, 100, 22);
+    QtViewFactory views;
+    views.attach(f);
+    f.show();
+    auto *q1 = static_cast<QRadioButton *>(widgetOf(r1));
+    auto *q2 = static_cast<QRadioButton *>(widgetOf(r2));
+    QTest::mouseClick(q1, Qt::LeftButton);
+    EXPECT_TRUE(r1.checked());
+    QTest::mouseClick(q2, Qt::LeftButton);
+    EXPECT_FALSE(r1.checked());
+    EXPECT_TRUE(r2.checked());
+    EXPECT_FALSE(q1->isChecked());
+    r2.setChecked(false);
+    EXPECT_FALSE(q2->isChecked());
+    delete windowOf(f);
+}
