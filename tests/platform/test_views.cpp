@@ -64,9 +64,9 @@ TEST(Views, RadioClickAndCodeUncheck)
     f.show();
     auto *q1 = static_cast<QRadioButton *>(widgetOf(r1));
     auto *q2 = static_cast<QRadioButton *>(widgetOf(r2));
-    QTest::mouseClick(q1, Qt::LeftButton);
+    q1->click();
     EXPECT_TRUE(r1.checked());
-    QTest::mouseClick(q2, Qt::LeftButton);
+    q2->click();
     EXPECT_FALSE(r1.checked());
     EXPECT_TRUE(r2.checked());
     EXPECT_FALSE(q1->isChecked());
