@@ -1,4 +1,5 @@
 #include "qtviews.h"
+#include "platform/data/dataset_model.h"
 #include "platform/ui/guard.h"
 #include <QAbstractItemView>
 #include <QApplication>
@@ -685,6 +686,59 @@ private:
     QTabWidget *m_tabs;
 };
 
+class GridView : public View
+{
+public:
+    GridView(Grid &c, QTableView *w, FormWindow *win) : View(c, w, win), m_g(c), m_q(w), m_model(new DataSetModel(w))
+    {
+        w->setModel(m_model);
+        QObject::connect(w, &QTableView::clicked, [this](const QModelIndex &i) {
+            int row = i.row();
+            m_model->setCurrentFromUser(row);
+            user([this, row]() { m_g.userSelectRow(row); });
+        });
+        QObject::connect(m_model, &DataSetModel::currentRowChanged, [this](int row) { selectRow(row); });
+    }
+    void selectRow(int row)
+    {
+        if (row >= 0)
+            m_q->selectRow(row);
+        else
+            m_q->clearSelection();
+    }
+    void update() override
+    {
+        QVector<DataColumn> cols;
+        for (const GridColumn &g : m_g.columns()) {
+            DataColumn d;
+            d.field = g.field;
+            d.header = g.header;
+            d.width = g.width;
+            d.visible = g.visible;
+            d.kind = g.kind == GridColumn::Date ? DataColumn::Date
+                     : g.kind == GridColumn::Currency ? DataColumn::Currency
+                                                       : DataColumn::Text;
+            cols.push_back(d);
+        }
+        if (m_g.currencyText)
+            m_model->setCurrencyFormatter(m_g.currencyText);
+        if (m_model->dataSet() != m_g.dataSet())
+            m_model->setDataSet(m_g.dataSet());
+        m_model->setColumns(cols);
+        for (int i = 0; i < cols.size(); ++i) {
+            m_q->setColumnHidden(i, !cols[i].visible);
+            m_q->setColumnWidth(i, cols[i].width);
+        }
+        m_q->horizontalHeader()->setSectionsMovable(m_g.columnsMovable());
+        selectRow(m_model->currentRow());
+    }
+
+private:
+    Grid &m_g;
+    QTableView *m_q;
+    DataSetModel *m_model;
+};
+
 class GenericView : public View
 {
 public:
@@ -900,10 +954,7 @@ private:
             q->setEditTriggers(QAbstractItemView::NoEditTriggers);
             q->setAlternatingRowColors(true);
             q->verticalHeader()->hide();
-            q->horizontalHeader()->setSectionsMovable(x->columnsMovable());
-            if (m_gridBinder)
-                m_gridBinder(*x, q);
-            add<GenericView>(c, q);
+            add<GridView>(*x, q);
             w = q;
         } else if (auto *x = dynamic_cast<Button *>(&c)) {
             auto *q = new QPushButton(host);
@@ -959,9 +1010,6 @@ private:
         return w;
     }
 
-public:
-    static std::function<void(Grid &, QTableView *)> m_gridBinder;
-
 private:
     Form &m_form;
     AlignBox *m_client;
@@ -972,7 +1020,6 @@ private:
     bool m_activated = false;
 };
 
-std::function<void(Grid &, QTableView *)> FormWindow::m_gridBinder;
 
 } // namespace
 

@@ -532,6 +532,16 @@ GridColumn *Grid::column(const QString &field)
     return nullptr;
 }
 
+void Grid::setColumnVisible(const QString &field, bool visible)
+{
+    if (GridColumn *c = column(field)) {
+        if (c->visible == visible)
+            return;
+        c->visible = visible;
+        changed();
+    }
+}
+
 void Grid::setColumns(const QVector<GridColumn> &c)
 {
     m_columns = c;

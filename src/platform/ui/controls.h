@@ -287,6 +287,10 @@ public:
     void setColumns(const QVector<GridColumn> &c);
     bool columnsMovable() const { return m_movable; }
     void setColumnsMovable(bool m) { m_movable = m; }
+    // Shows or hides one column.
+    void setColumnVisible(const QString &field, bool visible);
+    // Text of a currency cell (empty: two decimals).
+    std::function<QString(double)> currencyText;
     bool canFocus() const override { return true; }
     void userSelectRow(int row);
     Handler OnSelChanged;
