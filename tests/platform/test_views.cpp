@@ -74,3 +74,10 @@ TEST(Views, RadioClickAndCodeUncheck)
     EXPECT_FALSE(q2->isChecked());
     delete windowOf(f);
 }
+
+TEST(Views, QtOwnTextsInPortuguese)
+{
+    installPortuguese();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Select All"), QStringLiteral("Selecionar tudo"));
+}
