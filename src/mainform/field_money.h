@@ -1,0 +1,38 @@
+#pragma once
+// Money texts of the main form's amount edits. An amount shows in one of three forms:
+//  - display text, while the edit is not being edited: the integer digits laid into the pattern "P PPP PPP"
+//    (both blanks always written, digits beyond seven in front), the decimal separator, two decimals and " €";
+//  - edit text, while the edit has the focus: all integer digits, the separator and two decimals;
+//  - plain text: the shortest decimal notation of at most 15 significant digits, no trailing zeros.
+// Amounts round to cents half away from zero on their decimal value (1,005 shows 1,01).
+// The decimal separator is the environment's unless one is passed.
+#include <QChar>
+#include <QString>
+#include <optional>
+
+namespace tv::money {
+
+QString displayText(double amount);
+QString displayText(double amount, QChar decimal);
+QString editText(double amount);
+QString editText(double amount, QChar decimal);
+QString plainText(double amount);
+QString plainText(double amount, QChar decimal);
+
+// Reads an amount: blanks around the text skipped, then an optional sign, digits with at most one decimal
+// separator (either side may be empty, a lone separator reads 0) and an optional exponent. No grouping character
+// is accepted. No value for anything else (empty or all-blank text, a lone sign, out of range).
+std::optional<double> tryParse(const QString &text);
+std::optional<double> tryParse(const QString &text, QChar decimal);
+// As tryParse; raises ConversionError ("'<text>' is not a valid floating point value") when it fails.
+double parse(const QString &text);
+double parse(const QString &text, QChar decimal);
+
+// The text with every " €" removed.
+QString withoutEuro(const QString &text);
+// The text with every blank (U+0020) removed.
+QString withoutBlanks(const QString &text);
+// The text with every "." replaced by ",".
+QString pointToComma(const QString &text);
+
+} // namespace tv::money
