@@ -1,6 +1,10 @@
 // The shared yes/no box: answers, sizes and reuse.
 #include "common/UCaixaConfirma.h"
+#include "platform/qt/qtviews.h"
 #include "platform/ui/application.h"
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,4 +78,22 @@ TEST(CaixaConfirma, EnlargedQuestionThenNormalSize)
     tv::app().setModalDriver(nullptr);
     EXPECT_EQ(seen, (QList<QPair<int, int>>{{200, 144}, {121, 65}}));
     EXPECT_EQ(box.LTexto.text(), QStringLiteral("Deseja iniciar sessão?"));
+}
+
+// The real window: a nested loop, Enter answers "Sim" even after an earlier "Não".
+TEST(CaixaConfirma, EnterInTheRealWindowAnswersSim)
+{
+    TFCaixaConfirma box;
+    bool vSim = true;
+    box.setAnswerTarget(&vSim);
+    tv::QtViewFactory views;
+    views.attach(box);
+    QWidget *w = tv::windowOf(box);
+    ASSERT_TRUE(w);
+    QTimer::singleShot(0, [&]() { QTest::mouseClick(tv::widgetOf(box.BNao), Qt::LeftButton); });
+    EXPECT_FALSE(box.Ask(QStringLiteral("Primeira?")));
+    QTimer::singleShot(0, [&]() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return); });
+    EXPECT_TRUE(box.Ask(QStringLiteral("Segunda?")));
+    EXPECT_TRUE(vSim);
+    delete w;
 }
