@@ -1,0 +1,474 @@
+#include "platform/soap/envelope.h"
+
+#include "platform/soap/soaperror.h"
+
+#include <QXmlStreamReader>
+
+namespace tv::soap {
+
+// ---- writing -------------------------------------------------------------------------------------------------
+
+namespace {
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xc0 | (c >> 6)));
+        out.append(char(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+        out.append(char(0xe0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3f)));
+        out.append(char(0x80 | (c & 0x3f)));
+    } else {
+        out.append(char(0xf0 | (c >> 18)));
+        out.append(char(0x80 | ((c >> 12) & 0x3f)));
+        out.append(char(0x80 | ((c >> 6) & 0x3f)));
+        out.append(char(0x80 | (c & 0x3f)));
+    }
+}
+
+constexpr char32_t kReplacement = 0xfffd;
+
+// Whether XML 1.0 allows the character (surrogates are handled by the caller).
+bool allowedInXml(char32_t c)
+{
+    if (c < 0x20)
+        return c == 0x9 || c == 0xa || c == 0xd;
+    return c != 0xfffe && c != 0xffff;
+}
+
+// Element names are ASCII identifiers; anything else is escaped like an attribute value.
+void appendLatin1(QByteArray &out, QStringView s)
+{
+    appendEscaped(out, s, true);
+}
+
+const char kEnvelopeOpen[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                             " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+                             " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                             " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                             "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+const char kEnvelopeClose[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
+const char *xsdTypeName(ValueType t)
+{
+    switch (t) {
+    case ValueType::String:
+    case ValueType::WideString:
+        return "xsd:string";
+    case ValueType::Integer:
+        return "xsd:int";
+    case ValueType::Double:
+        return "xsd:double";
+    case ValueType::DateTime:
+        return "xsd:dateTime";
+    case ValueType::Boolean:
+        return "xsd:boolean";
+    case ValueType::Date:
+    case ValueType::Attachment:
+        break;
+    }
+    return nullptr;
+}
+
+void appendParam(QByteArray &out, const Param &p)
+{
+    out.append('<');
+    appendLatin1(out, p.name);
+    if (p.type == ValueType::Attachment) {
+        out.append(" href=\"cid:");
+        appendEscaped(out, p.text, true);
+        out.append("\"/>");
+        return;
+    }
+    if (p.type == ValueType::Date)
+        out.append(" xmlns:NS2=\"urn:\" xsi:type=\"NS2:TDate\"");
+    else
+        out.append(" xsi:type=\"").append(xsdTypeName(p.type)).append('"');
+    if (p.text.isEmpty()) {
+        out.append("/>");
+        return;
+    }
+    out.append('>');
+    appendEscaped(out, p.text, false);
+    out.append("</");
+    appendLatin1(out, p.name);
+    out.append('>');
+}
+
+void appendOpen(QByteArray &out, QStringView ns, QStringView name)
+{
+    out.append("<NS1:");
+    appendLatin1(out, name);
+    out.append(" xmlns:NS1=\"");
+    appendEscaped(out, ns, true);
+    out.append("\">");
+}
+
+void appendClose(QByteArray &out, QStringView name)
+{
+    out.append("</NS1:");
+    appendLatin1(out, name);
+    out.append('>');
+}
+
+} // namespace
+
+void appendEscaped(QByteArray &out, QStringView text, bool inAttribute)
+{
+    const qsizetype n = text.size();
+    const char16_t *u = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = u[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '&':
+                out.append("&amp;");
+                continue;
+            case '<':
+                out.append("&lt;");
+                continue;
+            case '>':
+                out.append("&gt;");
+                continue;
+            case '"':
+                if (inAttribute) {
+                    out.append("&quot;");
+                    continue;
+                }
+                break;
+            case '\r':
+                out.append("&#13;");
+                continue;
+            case '\n':
+                if (inAttribute) {
+                    out.append("&#10;");
+                    continue;
+                }
+                break;
+            case '\t':
+                if (inAttribute) {
+                    out.append("&#9;");
+                    continue;
+                }
+                break;
+            default:
+                break;
+            }
+            if (!allowedInXml(c))
+                c = kReplacement;
+            appendUtf8(out, c);
+            continue;
+        }
+        if (c >= 0xd800 && c <= 0xdbff && i + 1 < n && u[i + 1] >= 0xdc00 && u[i + 1] <= 0xdfff) {
+            const char32_t full = 0x10000 + ((c - 0xd800) << 10) + (u[i + 1] - 0xdc00);
+            appendUtf8(out, full);
+            ++i;
+            continue;
+        }
+        if ((c >= 0xd800 && c <= 0xdfff) || !allowedInXml(c))
+            c = kReplacement; // a lone surrogate or a non-character
+        appendUtf8(out, c);
+    }
+}
+
+Param Param::string(const QString &name, const QString &value)
+{
+    return {name, ValueType::String, value};
+}
+Param Param::wideString(const QString &name, const QString &value)
+{
+    return {name, ValueType::WideString, value};
+}
+Param Param::integer(const QString &name, qint32 value)
+{
+    return {name, ValueType::Integer, formatInt(value)};
+}
+Param Param::number(const QString &name, double value)
+{
+    return {name, ValueType::Double, formatDouble(value)};
+}
+Param Param::date(const QString &name, const QDate &value)
+{
+    return {name, ValueType::Date, formatDate(value)};
+}
+Param Param::dateTime(const QString &name, const QDateTime &value)
+{
+    return {name, ValueType::DateTime, formatDateTime(value)};
+}
+Param Param::boolean(const QString &name, bool value)
+{
+    return {name, ValueType::Boolean, formatBool(value)};
+}
+Param Param::attachment(const QString &name, const QByteArray &contentId)
+{
+    return {name, ValueType::Attachment, QString::fromLatin1(contentId)};
+}
+
+QByteArray writeRequest(QStringView ns, QStringView operation, std::span<const Param> params)
+{
+    QByteArray out;
+    qsizetype size = 600;
+    for (const Param &p : params)
+        size += p.name.size() * 2 + p.text.size() + 40;
+    out.reserve(size);
+    out.append(kEnvelopeOpen);
+    appendOpen(out, ns, operation);
+    for (const Param &p : params)
+        appendParam(out, p);
+    appendClose(out, operation);
+    out.append(kEnvelopeClose);
+    return out;
+}
+
+QByteArray writeResponse(QStringView ns, QStringView operation, const Param &result)
+{
+    const QString name = operation.toString() + QLatin1String("Response");
+    QByteArray out;
+    out.reserve(600 + result.text.size() * 2);
+    out.append(kEnvelopeOpen);
+    appendOpen(out, ns, name);
+    appendParam(out, result);
+    appendClose(out, name);
+    out.append(kEnvelopeClose);
+    return out;
+}
+
+QByteArray writeFault(QStringView faultString, QStringView faultCode)
+{
+    QByteArray out;
+    out.append(kEnvelopeOpen);
+    out.append("<SOAP-ENV:Fault><faultcode>");
+    appendEscaped(out, faultCode, false);
+    out.append("</faultcode><faultstring>");
+    appendEscaped(out, faultString, false);
+    out.append("</faultstring></SOAP-ENV:Fault>");
+    out.append(kEnvelopeClose);
+    return out;
+}
+
+// ---- reading -------------------------------------------------------------------------------------------------
+
+QByteArray Element::contentId() const
+{
+    QStringView h = href;
+    if (!h.startsWith(u"cid:", Qt::CaseInsensitive))
+        return {};
+    h = h.mid(4);
+    if (h.startsWith(u'<') && h.endsWith(u'>'))
+        h = h.mid(1, h.size() - 2);
+    return QByteArray::fromPercentEncoding(h.toLatin1());
+}
+
+const Element *Envelope::child(QStringView name) const
+{
+    for (const Element &e : children)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+qsizetype Envelope::countOf(QStringView name) const
+{
+    qsizetype n = 0;
+    for (const Element &e : children)
+        if (e.name == name)
+            ++n;
+    return n;
+}
+
+const Element &Envelope::result() const
+{
+    if (const Element *r = child(u"return"))
+        return *r;
+    if (children.size() == 1)
+        return children.front();
+    throw SoapError(SoapError::Kind::Malformed,
+                    QStringLiteral("Resposta SOAP sem resultado (%1)").arg(operation));
+}
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+
+class EnvelopeReader
+{
+public:
+    explicit EnvelopeReader(QByteArrayView xml) : m_xml(xml.toByteArray()) {}
+
+    Envelope read()
+    {
+        Envelope env;
+        // Envelope
+        if (!nextStart(0))
+            fail(QStringLiteral("documento vazio"));
+        if (m_xml.name() != u"Envelope" || m_xml.namespaceUri() != QLatin1String(kEnvelopeNs))
+            fail(QStringLiteral("o elemento raiz não é um envelope SOAP 1.1"));
+        // Header (skipped) and Body
+        bool body = false;
+        while (nextStart(1)) {
+            if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.name() == u"Body") {
+                body = true;
+                break;
+            }
+            skipElement();
+        }
+        if (!body)
+            fail(QStringLiteral("envelope sem Body"));
+        if (!nextStart(2))
+            fail(QStringLiteral("Body vazio"));
+        if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.name() == u"Fault") {
+            env.kind = Envelope::Kind::Fault;
+            readFault(env);
+        } else {
+            env.operation = m_xml.name().toString();
+            env.ns = m_xml.namespaceUri().toString();
+            readChildren(env);
+        }
+        // The rest of the document must still be well formed.
+        while (!m_xml.atEnd())
+            next();
+        return env;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &why)
+    {
+        throw SoapError(SoapError::Kind::Malformed, QStringLiteral("Mensagem SOAP inválida: ") + why);
+    }
+
+    QXmlStreamReader::TokenType next()
+    {
+        const auto t = m_xml.readNext();
+        switch (t) {
+        case QXmlStreamReader::Invalid:
+            fail(m_xml.errorString());
+        case QXmlStreamReader::DTD:
+            fail(QStringLiteral("DOCTYPE não é aceite"));
+        case QXmlStreamReader::EntityReference:
+            fail(QStringLiteral("referência a entidade não é aceite"));
+        case QXmlStreamReader::StartElement:
+            if (++m_depth > kMaxDepth)
+                fail(QStringLiteral("demasiados níveis"));
+            m_scopes.append(m_xml.namespaceDeclarations());
+            break;
+        case QXmlStreamReader::EndElement:
+            --m_depth;
+            m_scopes.removeLast();
+            break;
+        default:
+            break;
+        }
+        return t;
+    }
+
+    // Advances to the next start element at the given depth (0 = root); false at the end of the enclosing element.
+    bool nextStart(int depth)
+    {
+        while (!m_xml.atEnd()) {
+            const auto t = next();
+            if (t == QXmlStreamReader::StartElement && m_depth == depth + 1)
+                return true;
+            if (t == QXmlStreamReader::EndElement && m_depth < depth)
+                return false;
+        }
+        if (m_xml.hasError())
+            fail(m_xml.errorString());
+        return false;
+    }
+
+    void skipElement()
+    {
+        const int depth = m_depth;
+        while (!m_xml.atEnd()) {
+            const auto t = next();
+            if (t == QXmlStreamReader::EndElement && m_depth < depth)
+                return;
+        }
+        fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("documento incompleto"));
+    }
+
+    // Text of the current element; elements inside are refused unless allowed (then skipped).
+    QString readText(bool allowElements)
+    {
+        QString text;
+        const int depth = m_depth;
+        while (!m_xml.atEnd()) {
+            const auto t = next();
+            if (t == QXmlStreamReader::Characters) {
+                if (m_depth == depth)
+                    text += m_xml.text();
+            } else if (t == QXmlStreamReader::StartElement) {
+                if (!allowElements)
+                    fail(QStringLiteral("o parâmetro %1 contém elementos").arg(m_xml.name()));
+            } else if (t == QXmlStreamReader::EndElement && m_depth < depth) {
+                return text;
+            }
+        }
+        fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("documento incompleto"));
+    }
+
+    QString resolvePrefix(QStringView prefix) const
+    {
+        for (qsizetype i = m_scopes.size() - 1; i >= 0; --i)
+            for (const QXmlStreamNamespaceDeclaration &d : m_scopes.at(i))
+                if (d.prefix() == prefix)
+                    return d.namespaceUri().toString();
+        return {};
+    }
+
+    void readChildren(Envelope &env)
+    {
+        const int depth = m_depth;
+        while (nextStart(depth)) {
+            Element e;
+            e.name = m_xml.name().toString();
+            const QXmlStreamAttributes attrs = m_xml.attributes();
+            for (const QXmlStreamAttribute &a : attrs) {
+                if (a.name() == u"href" && a.namespaceUri().isEmpty()) {
+                    e.href = a.value().toString();
+                } else if (a.namespaceUri() == QLatin1String(kXsiNs) && a.name() == u"type") {
+                    const QStringView v = a.value();
+                    const qsizetype colon = v.indexOf(u':');
+                    e.typeName = (colon < 0 ? v : v.mid(colon + 1)).toString();
+                    e.typeNs = resolvePrefix(colon < 0 ? QStringView() : v.left(colon));
+                } else if (a.namespaceUri() == QLatin1String(kXsiNs) && a.name() == u"nil") {
+                    e.nil = a.value() == u"true" || a.value() == u"1";
+                }
+            }
+            e.text = readText(false);
+            env.children.append(std::move(e));
+        }
+    }
+
+    void readFault(Envelope &env)
+    {
+        const int depth = m_depth;
+        while (nextStart(depth)) {
+            const QString name = m_xml.name().toString();
+            if (name == u"faultcode")
+                env.faultCode = readText(false).trimmed();
+            else if (name == u"faultstring")
+                env.faultString = readText(false);
+            else
+                readText(true);
+        }
+    }
+
+    QXmlStreamReader m_xml;
+    int m_depth = 0;
+    QList<QXmlStreamNamespaceDeclarations> m_scopes;
+};
+
+} // namespace
+
+Envelope parseEnvelope(QByteArrayView xml)
+{
+    EnvelopeReader reader(xml);
+    return reader.read();
+}
+
+} // namespace tv::soap

@@ -1,0 +1,255 @@
+#include "platform/soap/mime.h"
+
+#include "platform/soap/soaperror.h"
+
+#include <QUuid>
+#include <charconv>
+
+namespace tv::soap {
+
+namespace {
+
+[[noreturn]] void fail(const char *why)
+{
+    throw SoapError(SoapError::Kind::Malformed, QStringLiteral("Mensagem MIME inválida: ") + QString::fromUtf8(why));
+}
+
+QByteArray stripAngles(QByteArrayView v)
+{
+    v = v.trimmed();
+    if (v.size() >= 2 && v.front() == '<' && v.back() == '>')
+        v = v.sliced(1, v.size() - 2);
+    return v.toByteArray();
+}
+
+QByteArray normalCid(QByteArrayView v)
+{
+    v = v.trimmed();
+    if (v.size() >= 4 && QByteArrayView(v.data(), 4).compare("cid:", Qt::CaseInsensitive) == 0)
+        return QByteArray::fromPercentEncoding(stripAngles(v.sliced(4)));
+    return stripAngles(v);
+}
+
+QByteArray newBoundary()
+{
+    return "MIME_boundary_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+}
+
+void appendPart(QByteArray &out, const QByteArray &boundary, const MimePart &p)
+{
+    out.append("--").append(boundary).append("\r\n");
+    out.append("Content-Type: ").append(p.contentType).append("\r\n");
+    if (!p.contentId.isEmpty())
+        out.append("Content-ID: <").append(p.contentId).append(">\r\n");
+    out.append("Content-Length: ").append(QByteArray::number(p.body.size())).append("\r\n\r\n");
+    out.append(p.body).append("\r\n");
+}
+
+} // namespace
+
+MimePart MimePart::envelope(const QByteArray &xml, const QByteArray &contentId)
+{
+    return {QByteArrayLiteral("text/xml; charset=utf-8"), contentId.isEmpty() ? newContentId() : contentId, xml};
+}
+
+MimePart MimePart::binary(const QByteArray &contentId, const QByteArray &data)
+{
+    return {QByteArrayLiteral("application/binary"), contentId, data};
+}
+
+QByteArray newContentId()
+{
+    return QUuid::createUuid().toByteArray(QUuid::Id128);
+}
+
+MultipartMessage writeMultipartRelated(const MimePart &root, std::span<const MimePart> attachments)
+{
+    QByteArray boundary;
+    for (;;) {
+        boundary = newBoundary();
+        bool clash = root.body.contains(boundary);
+        for (const MimePart &p : attachments)
+            clash = clash || p.body.contains(boundary);
+        if (!clash)
+            break;
+    }
+    MultipartMessage m;
+    m.contentType = "multipart/related; type=\"text/xml\"; start=\"<" + root.contentId + ">\"; boundary=\"" +
+                    boundary + '"';
+    qsizetype size = root.body.size() + 400;
+    for (const MimePart &p : attachments)
+        size += p.body.size() + 200;
+    m.body.reserve(size);
+    appendPart(m.body, boundary, root);
+    for (const MimePart &p : attachments)
+        appendPart(m.body, boundary, p);
+    m.body.append("--").append(boundary).append("--\r\n");
+    return m;
+}
+
+QByteArray mediaType(QByteArrayView contentType)
+{
+    const qsizetype semi = contentType.indexOf(';');
+    return (semi < 0 ? contentType : contentType.first(semi)).trimmed().toByteArray().toLower();
+}
+
+bool isMultipartRelated(QByteArrayView contentType)
+{
+    return mediaType(contentType) == "multipart/related";
+}
+
+QByteArray contentTypeParameter(QByteArrayView contentType, QByteArrayView name)
+{
+    qsizetype pos = contentType.indexOf(';');
+    while (pos >= 0 && pos < contentType.size()) {
+        ++pos;
+        while (pos < contentType.size() && (contentType[pos] == ' ' || contentType[pos] == '\t'))
+            ++pos;
+        const qsizetype eq = contentType.indexOf('=', pos);
+        if (eq < 0)
+            return {};
+        const QByteArrayView key = contentType.sliced(pos, eq - pos).trimmed();
+        qsizetype v = eq + 1;
+        QByteArray value;
+        if (v < contentType.size() && contentType[v] == '"') {
+            ++v;
+            while (v < contentType.size() && contentType[v] != '"') {
+                if (contentType[v] == '\\' && v + 1 < contentType.size())
+                    ++v;
+                value.append(contentType[v]);
+                ++v;
+            }
+            pos = contentType.indexOf(';', v);
+        } else {
+            const qsizetype end = contentType.indexOf(';', v);
+            value = contentType.sliced(v, (end < 0 ? contentType.size() : end) - v).trimmed().toByteArray();
+            pos = end;
+        }
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+const MimePart *MultipartParts::find(QByteArrayView contentId) const
+{
+    const QByteArray wanted = normalCid(contentId);
+    if (wanted.isEmpty())
+        return nullptr;
+    for (const MimePart &p : parts)
+        if (p.contentId == wanted)
+            return &p;
+    return nullptr;
+}
+
+MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView body)
+{
+    if (!isMultipartRelated(contentType))
+        fail("não é multipart/related");
+    const QByteArray boundary = contentTypeParameter(contentType, "boundary");
+    if (boundary.isEmpty() || boundary.size() > 200)
+        fail("fronteira em falta");
+    const QByteArray dash = "--" + boundary;
+    const QByteArray delimiter = "\r\n" + dash;
+
+    // The first delimiter: at the very start or after a preamble line.
+    qsizetype pos;
+    if (body.startsWith(dash))
+        pos = dash.size();
+    else {
+        pos = body.indexOf(delimiter);
+        if (pos < 0)
+            fail("fronteira não encontrada");
+        pos += delimiter.size();
+    }
+
+    MultipartParts result;
+    QByteArray start = contentTypeParameter(contentType, "start");
+    for (;;) {
+        if (body.sliced(pos).startsWith("--"))
+            break; // the closing delimiter
+        // Transport padding, then the line break of the delimiter line.
+        while (pos < body.size() && (body[pos] == ' ' || body[pos] == '\t'))
+            ++pos;
+        if (body.sliced(pos).startsWith("\r\n"))
+            pos += 2;
+        else if (body.sliced(pos).startsWith("\n"))
+            pos += 1;
+        else
+            fail("linha de fronteira inválida");
+
+        MimePart part;
+        qsizetype length = -1;
+        QByteArray encoding;
+        // Headers up to an empty line.
+        for (;;) {
+            qsizetype eol = body.indexOf('\n', pos);
+            if (eol < 0)
+                fail("cabeçalhos incompletos");
+            QByteArrayView line = body.sliced(pos, eol - pos);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            pos = eol + 1;
+            if (line.isEmpty())
+                break;
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                fail("cabeçalho inválido");
+            const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
+            const QByteArrayView value = line.sliced(colon + 1).trimmed();
+            if (name == "content-type") {
+                part.contentType = value.toByteArray();
+            } else if (name == "content-id") {
+                part.contentId = stripAngles(value);
+            } else if (name == "content-length") {
+                qsizetype n = -1;
+                auto r = std::from_chars(value.data(), value.data() + value.size(), n);
+                if (r.ec != std::errc() || r.ptr != value.data() + value.size() || n < 0)
+                    fail("Content-Length inválido");
+                length = n;
+            } else if (name == "content-transfer-encoding") {
+                encoding = value.toByteArray().toLower();
+            }
+        }
+        // The content: Content-Length bytes when given, else up to the next delimiter.
+        qsizetype end;
+        if (length >= 0) {
+            if (length > body.size() - pos)
+                fail("parte incompleta");
+            end = pos + length;
+            if (!body.sliced(end).startsWith(delimiter))
+                fail("parte não termina na fronteira");
+        } else {
+            end = body.indexOf(delimiter, pos);
+            if (end < 0)
+                fail("parte sem fronteira final");
+        }
+        part.body = body.sliced(pos, end - pos).toByteArray();
+        if (encoding == "base64") {
+            QByteArray text = part.body;
+            text.removeIf([](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
+            auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                fail("base64 inválido");
+            part.body = *decoded;
+        }
+        result.parts.append(std::move(part));
+        pos = end + delimiter.size();
+        if (pos > body.size())
+            fail("mensagem incompleta");
+    }
+    if (result.parts.isEmpty())
+        fail("mensagem sem partes");
+    if (!start.isEmpty()) {
+        const QByteArray s = stripAngles(start);
+        for (qsizetype i = 0; i < result.parts.size(); ++i)
+            if (result.parts.at(i).contentId == s) {
+                result.rootIndex = i;
+                return result;
+            }
+        fail("parte inicial não encontrada");
+    }
+    return result;
+}
+
+} // namespace tv::soap

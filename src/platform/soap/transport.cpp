@@ -1,0 +1,199 @@
+#include "platform/soap/transport.h"
+
+#include "platform/soap/soaperror.h"
+
+#include <cerrno>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace tv::soap {
+
+namespace {
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendBody(char *data, size_t size, size_t count, void *user)
+{
+    static_cast<QByteArray *>(user)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+// The hosts that never go through a proxy: loopback, plus whatever the environment already exempts.
+QByteArray noProxyList()
+{
+    QByteArray list = "127.0.0.1,localhost,::1";
+    QByteArray env = qgetenv("no_proxy");
+    if (env.isEmpty())
+        env = qgetenv("NO_PROXY");
+    if (!env.isEmpty())
+        list += ',' + env;
+    return list;
+}
+
+QString withoutTrailingBreaks(QString s)
+{
+    while (s.endsWith(u'\n') || s.endsWith(u'\r'))
+        s.chop(1);
+    return s;
+}
+
+QString failureText(const QString &reason, const QString &url, const QString &soapAction)
+{
+    return QStringLiteral("%1 - URL:%2 - SOAPAction:%3").arg(withoutTrailingBreaks(reason), url, soapAction);
+}
+
+struct CurlHandle
+{
+    CURL *h = curl_easy_init();
+    curl_slist *headers = nullptr;
+    ~CurlHandle()
+    {
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(h);
+    }
+};
+
+QString reasonPhrase(long status)
+{
+    switch (status) {
+    case 404:
+        return QStringLiteral("Not Found");
+    case 405:
+        return QStringLiteral("Method Not Allowed");
+    case 410:
+        return QStringLiteral("Gone");
+    case 500:
+        return QStringLiteral("Internal Server Error");
+    default:
+        return {};
+    }
+}
+
+[[noreturn]] void httpError(const QString &what, const QString &url, const QString &soapAction)
+{
+    throw SoapError(SoapError::Kind::Http, failureText(what, url, soapAction));
+}
+
+QString statusText(long status)
+{
+    const QString phrase = reasonPhrase(status);
+    return phrase.isEmpty() ? QStringLiteral("Erro HTTP %1").arg(status)
+                            : QStringLiteral("Erro HTTP %1 (%2)").arg(status).arg(phrase);
+}
+
+} // namespace
+
+HttpResponse httpPost(const QString &url, const QString &soapAction, const QByteArray &contentType,
+                      const QByteArray &body, const HttpSettings &settings)
+{
+    initCurlOnce();
+    CurlHandle c;
+    if (!c.h)
+        throw SoapError(SoapError::Kind::Transport, failureText(QStringLiteral("out of memory"), url, soapAction));
+
+    HttpResponse response;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray noProxy = noProxyList();
+    c.headers = curl_slist_append(c.headers, ("Content-Type: " + contentType).constData());
+    c.headers = curl_slist_append(c.headers, ("SOAPAction: \"" + soapAction.toUtf8() + '"').constData());
+    c.headers = curl_slist_append(c.headers, "Expect:"); // no 100-continue round trip
+    c.headers = curl_slist_append(c.headers, "Accept: text/xml, multipart/related");
+
+    curl_easy_setopt(c.h, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c.h, CURLOPT_NOPROXY, noProxy.constData());
+    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, long(qMax(1, settings.connectTimeoutSeconds)));
+    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, long(qMax(1, settings.lowSpeedTimeoutSeconds)));
+    curl_easy_setopt(c.h, CURLOPT_POST, 1L);
+    curl_easy_setopt(c.h, CURLOPT_POSTFIELDS, body.constData());
+    curl_easy_setopt(c.h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
+    curl_easy_setopt(c.h, CURLOPT_USERAGENT, "TessariaVavevide");
+    curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    const CURLcode rc = curl_easy_perform(c.h);
+    if (rc != CURLE_OK) {
+        const QString reason =
+            errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+        long osErrno = 0;
+        curl_easy_getinfo(c.h, CURLINFO_OS_ERRNO, &osErrno);
+        const bool unreachable = rc == CURLE_COULDNT_CONNECT && osErrno == ENETUNREACH;
+        throw SoapError(unreachable ? SoapError::Kind::NoNetwork : SoapError::Kind::Transport,
+                        failureText(reason, url, soapAction));
+    }
+    curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &response.status);
+    char *type = nullptr;
+    if (curl_easy_getinfo(c.h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        response.contentType = type;
+    return response;
+}
+
+CallResult readAnswer(const HttpResponse &response, const QString &url, const QString &soapAction)
+{
+    const long status = response.status;
+    if (status == 404 || status == 405 || status == 410)
+        httpError(statusText(status), url, soapAction);
+    const QByteArray media = mediaType(response.contentType);
+    if (media == "text/plain" || media == "text/html")
+        httpError(QStringLiteral("Tipo de conteúdo inválido na resposta: %1").arg(QString::fromLatin1(media)), url,
+                  soapAction);
+
+    MultipartParts parts;
+    bool multipart = false;
+    Envelope env;
+    try {
+        QByteArrayView xml = response.body;
+        if (isMultipartRelated(response.contentType)) {
+            parts = parseMultipartRelated(response.contentType, response.body);
+            multipart = true;
+            xml = parts.root().body;
+        }
+        env = parseEnvelope(xml);
+    } catch (const SoapError &) {
+        if (status != 200)
+            httpError(statusText(status), url, soapAction);
+        throw;
+    }
+    if (env.kind == Envelope::Kind::Fault)
+        throw SoapError(SoapError::Kind::Fault, env.faultString);
+    if (status != 200)
+        httpError(statusText(status), url, soapAction);
+
+    CallResult result;
+    result.result = env.result();
+    if (!result.result.href.isEmpty()) {
+        const MimePart *part = multipart ? parts.find(result.result.contentId()) : nullptr;
+        if (!part)
+            throw SoapError(SoapError::Kind::Malformed,
+                            QStringLiteral("Mensagem SOAP inválida: anexo em falta (%1)").arg(result.result.href));
+        result.hasAttachment = true;
+        result.attachment = part->body;
+    }
+    return result;
+}
+
+CallResult call(const CallRequest &request, const HttpSettings &settings)
+{
+    const QString action = request.soapAction();
+    const QByteArray envelope = writeRequest(request.ns, request.operation, request.params);
+    HttpResponse response;
+    if (request.attachments.isEmpty()) {
+        response = httpPost(request.url, action, QByteArrayLiteral("text/xml; charset=utf-8"), envelope, settings);
+    } else {
+        const MultipartMessage m = writeMultipartRelated(MimePart::envelope(envelope), request.attachments);
+        response = httpPost(request.url, action, m.contentType, m.body, settings);
+    }
+    return readAnswer(response, request.url, action);
+}
+
+} // namespace tv::soap

@@ -1,0 +1,560 @@
+#include "service/kzqdata.h"
+
+#include "platform/soap/soaperror.h"
+#include "platform/ui/guard.h"
+
+#include <QMutex>
+#include <stdexcept>
+#include <string>
+
+namespace tv {
+
+namespace service {
+
+namespace {
+
+QMutex handlerMutex;
+CallHandler handler;
+
+const char *typeName(soap::ValueType t)
+{
+    switch (t) {
+    case soap::ValueType::String:
+        return "string";
+    case soap::ValueType::WideString:
+        return "WideString";
+    case soap::ValueType::Integer:
+        return "Integer";
+    case soap::ValueType::Double:
+        return "Double";
+    case soap::ValueType::Date:
+        return "TDate";
+    case soap::ValueType::DateTime:
+        return "TDateTime";
+    case soap::ValueType::Boolean:
+        return "Boolean";
+    case soap::ValueType::Attachment:
+        return "attachment";
+    }
+    return "?";
+}
+
+[[noreturn]] void mismatch(const OperationDef &op, const ParamDef &p)
+{
+    throw std::logic_error("argument " + std::string(p.name) + " of " + std::string(op.name) + " must be " +
+                           typeName(p.type));
+}
+
+ServiceError::Kind serviceKind(soap::SoapError::Kind k)
+{
+    switch (k) {
+    case soap::SoapError::Kind::Malformed:
+        return ServiceError::Kind::Malformed;
+    case soap::SoapError::Kind::Fault:
+        return ServiceError::Kind::Fault;
+    case soap::SoapError::Kind::Http:
+        return ServiceError::Kind::Http;
+    case soap::SoapError::Kind::File:
+        return ServiceError::Kind::File;
+    case soap::SoapError::Kind::Transport:
+    case soap::SoapError::Kind::NoNetwork:
+        break;
+    }
+    return ServiceError::Kind::Transport;
+}
+
+soap::HttpSettings httpSettings()
+{
+    const ClientSettings s = clientSettings();
+    return {s.connectTimeout, s.lowSpeedTimeout};
+}
+
+} // namespace
+
+void setCallHandler(CallHandler h)
+{
+    QMutexLocker lock(&handlerMutex);
+    handler = std::move(h);
+}
+
+soap::CallResult textAnswer(const QString &text)
+{
+    soap::CallResult r;
+    r.result.name = QStringLiteral("return");
+    r.result.typeName = QStringLiteral("string");
+    r.result.text = text;
+    return r;
+}
+
+soap::CallResult fileAnswer(const QByteArray &data)
+{
+    soap::CallResult r;
+    r.result.name = QStringLiteral("return");
+    r.result.href = QStringLiteral("cid:file");
+    r.hasAttachment = true;
+    r.attachment = data;
+    return r;
+}
+
+Proxy::Proxy(Interface iface, QString url) : m_iface(iface), m_url(std::move(url)) {}
+
+soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_list<Arg> args) const
+{
+    const OperationDef &op = operation(m_iface, operationName);
+    if (args.size() != op.params.size())
+        throw std::logic_error(std::string(op.name) + " takes " + std::to_string(op.params.size()) + " arguments");
+
+    ServiceCall call{m_iface, m_url, op.qname(), {}, {}};
+    call.params.reserve(qsizetype(args.size()));
+    try {
+        auto arg = args.begin();
+        for (const ParamDef &p : op.params) {
+            const QString name = p.wire();
+            const Arg &a = *arg++;
+            switch (p.type) {
+            case soap::ValueType::String:
+            case soap::ValueType::WideString:
+                if (!std::holds_alternative<QString>(a))
+                    mismatch(op, p);
+                call.params.append(p.type == soap::ValueType::String
+                                       ? soap::Param::string(name, std::get<QString>(a))
+                                       : soap::Param::wideString(name, std::get<QString>(a)));
+                break;
+            case soap::ValueType::Integer:
+                if (!std::holds_alternative<qint32>(a))
+                    mismatch(op, p);
+                call.params.append(soap::Param::integer(name, std::get<qint32>(a)));
+                break;
+            case soap::ValueType::Double:
+                if (!std::holds_alternative<double>(a))
+                    mismatch(op, p);
+                call.params.append(soap::Param::number(name, std::get<double>(a)));
+                break;
+            case soap::ValueType::Date:
+                if (!std::holds_alternative<QDate>(a))
+                    mismatch(op, p);
+                call.params.append(soap::Param::date(name, std::get<QDate>(a)));
+                break;
+            case soap::ValueType::DateTime:
+                if (!std::holds_alternative<QDateTime>(a))
+                    mismatch(op, p);
+                call.params.append(soap::Param::dateTime(name, std::get<QDateTime>(a)));
+                break;
+            case soap::ValueType::Boolean:
+                if (!std::holds_alternative<bool>(a))
+                    mismatch(op, p);
+                call.params.append(soap::Param::boolean(name, std::get<bool>(a)));
+                break;
+            case soap::ValueType::Attachment: {
+                if (!std::holds_alternative<const soap::Attachment *>(a) || !std::get<const soap::Attachment *>(a))
+                    mismatch(op, p);
+                const QByteArray cid = soap::newContentId();
+                call.attachments.append(soap::MimePart::binary(cid, std::get<const soap::Attachment *>(a)->content()));
+                call.params.append(soap::Param::attachment(name, cid));
+                break;
+            }
+            }
+        }
+
+        CallHandler h;
+        {
+            QMutexLocker lock(&handlerMutex);
+            h = handler;
+        }
+        if (h)
+            return h(call);
+        soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params,
+                                  call.attachments};
+        return soap::call(request, httpSettings());
+    } catch (const soap::SoapError &e) {
+        if (e.kind() == soap::SoapError::Kind::NoNetwork)
+            throw SilentAbort();
+        throw ServiceError(e.message(), serviceKind(e.kind()));
+    }
+}
+
+QString Proxy::text(std::string_view operation, std::initializer_list<Arg> args) const
+{
+    return invoke(operation, args).result.text;
+}
+
+bool Proxy::boolean(std::string_view operation, std::initializer_list<Arg> args) const
+{
+    const soap::CallResult r = invoke(operation, args);
+    if (const auto b = soap::parseBool(r.result.text))
+        return *b;
+    throw ServiceError(QStringLiteral("Resposta inválida do serviço (%1): \"%2\"")
+                           .arg(QLatin1StringView(operation.data(), qsizetype(operation.size())), r.result.text),
+                       ServiceError::Kind::Malformed);
+}
+
+} // namespace service
+
+using service::Arg;
+using service::Interface;
+
+namespace {
+
+Arg a(const QString &s)
+{
+    return Arg(s);
+}
+
+} // namespace
+
+// ---- IKZQData ------------------------------------------------------------------------------------------------
+
+IKZQData::IKZQData(QString url) : Proxy(Interface::Data, std::move(url)) {}
+
+#define ENT_ARGS(e)                                                                                                 \
+    a(e.NIF), a(e.NomeEntidade), a(e.NaturazaJuridica), a(e.NISS), a(e.IBAN), a(e.Banco), a(e.DiarioRepublica),     \
+        a(e.RepresentanteLegal), a(e.CargoOcupado), a(e.Site), a(e.UtilidadePublicaDiarioRep),                      \
+        a(e.MeritoVavevideDiarioRep), a(e.OutrasReferencias), a(e.Morada), a(e.CodigoPostal),                      \
+        a(e.DescricaoCodigoPostal), a(e.Freguesia), a(e.Email), a(e.NomeContacto), a(e.CargoOcupadoContacto),       \
+        a(e.OutrosContactos), a(e.TipoEntidade), e.DataUltimaContagem, e.DataConstituicao,                         \
+        e.DataPublicacaoEstatutos, e.Telefone1, e.Telefone2, e.NoSocios, e.NoTrabAssalTempoInteiro,                 \
+        e.NoTrabAssalTempoParcial, a(e.Historial)
+
+QString IKZQData::InserirEntidadeNova(const EntityBlock &e) const
+{
+    return text("InserirEntidadeNova", {ENT_ARGS(e)});
+}
+
+QString IKZQData::InserirEntidade(const EntityBlock &e) const
+{
+    return text("InserirEntidade", {ENT_ARGS(e)});
+}
+
+#undef ENT_ARGS
+
+QString IKZQData::InserirModalidade_Candidatura(const QString &NIF, qint32 ANO, qint32 AnosCandidatura,
+                                                const QString &TipoCandidatura, qint32 NumeroParticipacoes) const
+{
+    return text("InserirModalidade_Candidatura", {a(NIF), ANO, AnosCandidatura, a(TipoCandidatura), NumeroParticipacoes});
+}
+
+QString IKZQData::InserirEspacos_Trabalho(const QString &NIF, const QString &Tipo, const QString &TipoOcupacao,
+                                          const QString &CedidoCamara, const QString &Morada, qint32 ANO,
+                                          qint32 Linha) const
+{
+    return text("InserirEspacos_Trabalho", {a(NIF), a(Tipo), a(TipoOcupacao), a(CedidoCamara), a(Morada), ANO, Linha});
+}
+
+QString IKZQData::InserirAtividades_Ano_Anterior(const QString &NIF, const QString &Evento, const QString &Local_,
+                                                 const QDate &Data, const QString &OutrasInformacoes, qint32 ANO,
+                                                 qint32 Numero) const
+{
+    return text("InserirAtividades_Ano_Anterior",
+                {a(NIF), a(Evento), a(Local_), Data, a(OutrasInformacoes), ANO, Numero});
+}
+
+QString IKZQData::InserirParticipacoes_Eventos_Camara(const QString &NIF, const QString &Evento,
+                                                      const QString &Local_, const QDate &Data,
+                                                      const QString &OutrasInformacoes, qint32 ANO,
+                                                      qint32 Numero) const
+{
+    return text("InserirParticipacoes_Eventos_Camara",
+                {a(NIF), a(Evento), a(Local_), Data, a(OutrasInformacoes), ANO, Numero});
+}
+
+QString IKZQData::InserirAtividades_A_Desenvolver(
+    const QString &NIF, const QString &AcoesDesenvolver, const QString &PrazosFasesExecucao,
+    const QString &MeiosDivulgacaoPromocao, const QString &ParceriasIntercambios, const QString &PublicosDestinatarios,
+    const QString &OutrosElementosRelevantes, const QString &Caracterizacao, const QString &Objetivos, qint32 ANO,
+    qint32 Numero, qint32 Ano_Atividade, double Orcamento) const
+{
+    return text("InserirAtividades_A_Desenvolver",
+                {a(NIF), a(AcoesDesenvolver), a(PrazosFasesExecucao), a(MeiosDivulgacaoPromocao),
+                 a(ParceriasIntercambios), a(PublicosDestinatarios), a(OutrosElementosRelevantes), a(Caracterizacao),
+                 a(Objetivos), ANO, Numero, Ano_Atividade, Orcamento});
+}
+
+QString IKZQData::InserirJustificacao_Candidatura(const QString &NIF, qint32 ANO, const QString &Justificacao) const
+{
+    return text("InserirJustificacao_Candidatura", {a(NIF), ANO, a(Justificacao)});
+}
+
+QString IKZQData::InserirApoio_Ano_Anterior(const QString &NIF, qint32 ANO, double FundosEuropeus,
+                                            double AdministracaoCentral, double OCamarasRS, double OCamarasExRS,
+                                            double JFreguesias, double MecenatoPatrocinios, double Outros,
+                                            double Total, const QString &DescricaoOutros) const
+{
+    return text("InserirApoio_Ano_Anterior", {a(NIF), ANO, FundosEuropeus, AdministracaoCentral, OCamarasRS,
+                                              OCamarasExRS, JFreguesias, MecenatoPatrocinios, Outros, Total,
+                                              a(DescricaoOutros)});
+}
+
+QString IKZQData::InserirApoio_Ano_Anterior_Outros(const QString &NIF, const QString &Entidade,
+                                                   const QString &TipoApoio, qint32 ANO, qint32 Linha) const
+{
+    return text("InserirApoio_Ano_Anterior_Outros", {a(NIF), a(Entidade), a(TipoApoio), ANO, Linha});
+}
+
+QString IKZQData::InserirOrcam_Apoio_Financeiro(const QString &NIF, qint32 ANO, qint32 AnoReferencia,
+                                                const BudgetBlock &b) const
+{
+    return text("InserirOrcam_Apoio_Financeiro",
+                {a(NIF), ANO, AnoReferencia, b.Sld_AnoAnterior, b.Rec_Quotizacoes, b.Rec_IniciativasRealizadas,
+                 b.Rec_ArrendamentoInstalacoes, b.Rec_ExploracaoBaresSimilares, b.Rec_Subsidios,
+                 b.Rec_PatrociniosDonativos, b.Rec_OutrasReceitas, b.Rec_Total, b.Des_FiliacaoOutrasOrganizacoes,
+                 b.Des_SalariosTempoInteiro, b.Des_SalariosTempoParcial, b.Des_Equipamento,
+                 b.Des_TransportesDeslocacoes, b.Des_ArrendamentoInstalacoes, b.Des_ManutencaoInstalacoes,
+                 b.Des_Atividades, b.Des_Publicidade, b.Des_OutrasDespesas, b.Des_Total, b.Total});
+}
+
+QString IKZQData::InserirAuto_Avaliacao(const QString &NIF, const QString &id, qint32 ANO, qint32 Valor,
+                                        const QString &Justificacao) const
+{
+    return text("InserirAuto_Avaliacao", {a(NIF), a(id), ANO, Valor, a(Justificacao)});
+}
+
+QString IKZQData::InserirApoio_Financeiro(const QString &NIF, const QString &TipoEntidade, const QString &Codigo,
+                                          const QString &Questao, qint32 ANO, qint32 Numero,
+                                          const QString &Justificacao) const
+{
+    return text("InserirApoio_Financeiro",
+                {a(NIF), a(TipoEntidade), a(Codigo), a(Questao), ANO, Numero, a(Justificacao)});
+}
+
+QString IKZQData::InserirDocumentos(const QString &NIF, const QString &id, const QString &NomeFicheiro,
+                                    const QString &Localizacao, qint32 ANO, qint32 Contador) const
+{
+    return text("InserirDocumentos", {a(NIF), a(id), a(NomeFicheiro), a(Localizacao), ANO, Contador});
+}
+
+QString IKZQData::InserirConfiguracoes(const QString &Mail_Notificacao, const QString &Mail_Admin,
+                                       const QString &Tipo_Ficheiros, const QString &Ultima_Versao,
+                                       const QString &Versao_Para_Submissao, const QString &Entid_Excep,
+                                       qint32 Tamanho_Maximo_Ficheiros_MB, qint32 Numero_Max_Anexos,
+                                       qint32 Escala_Avaliacao) const
+{
+    return text("InserirConfiguracoes", {a(Mail_Notificacao), a(Mail_Admin), a(Tipo_Ficheiros), a(Ultima_Versao),
+                                         a(Versao_Para_Submissao), a(Entid_Excep), Tamanho_Maximo_Ficheiros_MB,
+                                         Numero_Max_Anexos, Escala_Avaliacao});
+}
+
+QString IKZQData::InserirPrazos(const QString &Tipo, qint32 ANO, const QDateTime &Data_Inicio,
+                                const QDateTime &Data_Fim) const
+{
+    return text("InserirPrazos", {a(Tipo), ANO, Data_Inicio, Data_Fim});
+}
+
+QString IKZQData::LeEntidade(const QString &NIF) const
+{
+    return text("LeEntidade", {a(NIF)});
+}
+
+QString IKZQData::LeEntidadeSeq(const QString &NIF, qint32 ANO) const
+{
+    return text("LeEntidadeSeq", {a(NIF), ANO});
+}
+
+QString IKZQData::LeEntidadeHistorial(const QString &NIF) const
+{
+    return text("LeEntidadeHistorial", {a(NIF)});
+}
+
+QString IKZQData::LeModalidade_Candidatura(const QString &NIF, qint32 ANO) const
+{
+    return text("LeModalidade_Candidatura", {a(NIF), ANO});
+}
+
+QString IKZQData::LeEspacos_Trabalho(const QString &NIF, const QString &Tipo, qint32 ANO, qint32 Linha) const
+{
+    return text("LeEspacos_Trabalho", {a(NIF), a(Tipo), ANO, Linha});
+}
+
+QString IKZQData::LeAtividades_Ano_Anterior(const QString &NIF, qint32 ANO, qint32 Numero) const
+{
+    return text("LeAtividades_Ano_Anterior", {a(NIF), ANO, Numero});
+}
+
+QString IKZQData::LeParticipacoes_Eventos_Camara(const QString &NIF, qint32 ANO, qint32 Numero) const
+{
+    return text("LeParticipacoes_Eventos_Camara", {a(NIF), ANO, Numero});
+}
+
+QString IKZQData::LeAtividades_A_Desenvolver(const QString &NIF, qint32 ANO, qint32 Numero) const
+{
+    return text("LeAtividades_A_Desenvolver", {a(NIF), ANO, Numero});
+}
+
+QString IKZQData::LeJustificacao_Candidatura(const QString &NIF, qint32 ANO) const
+{
+    return text("LeJustificacao_Candidatura", {a(NIF), ANO});
+}
+
+QString IKZQData::LeApoio_Ano_Anterior(const QString &NIF, qint32 ANO) const
+{
+    return text("LeApoio_Ano_Anterior", {a(NIF), ANO});
+}
+
+QString IKZQData::LeApoio_Ano_Anterior_Outros(const QString &NIF, qint32 Linha, qint32 ANO) const
+{
+    return text("LeApoio_Ano_Anterior_Outros", {a(NIF), Linha, ANO});
+}
+
+QString IKZQData::LeOrcam_Apoio_Financeiro(const QString &NIF, qint32 ANO, qint32 AnoReferencia) const
+{
+    return text("LeOrcam_Apoio_Financeiro", {a(NIF), ANO, AnoReferencia});
+}
+
+QString IKZQData::LeAuto_Avaliacao(const QString &NIF, const QString &id, qint32 ANO) const
+{
+    return text("LeAuto_Avaliacao", {a(NIF), a(id), ANO});
+}
+
+QString IKZQData::LeApoio_Financeiro(const QString &NIF, const QString &TipoEntidade, const QString &Codigo,
+                                     qint32 ANO) const
+{
+    return text("LeApoio_Financeiro", {a(NIF), a(TipoEntidade), a(Codigo), ANO});
+}
+
+QString IKZQData::LeDocumentos(const QString &NIF, const QString &id, qint32 ANO, qint32 Contador) const
+{
+    return text("LeDocumentos", {a(NIF), a(id), ANO, Contador});
+}
+
+QString IKZQData::lePrazos(qint32 ANO, const QString &Tipo) const
+{
+    return text("lePrazos", {ANO, a(Tipo)});
+}
+
+QString IKZQData::leSubmissoes(const QString &NIF, qint32 ANO) const
+{
+    return text("leSubmissoes", {a(NIF), ANO});
+}
+
+QString IKZQData::leConfiguracoes() const
+{
+    return text("leConfiguracoes", {});
+}
+
+QString IKZQData::InicioSubmissao(const QString &NIF, qint32 ANO, const QString &Versao) const
+{
+    return text("InicioSubmissao", {a(NIF), ANO, a(Versao)});
+}
+
+QString IKZQData::Submeter(const QString &Utilizador, const QString &NIF, qint32 ANO) const
+{
+    return text("Submeter", {a(Utilizador), a(NIF), ANO});
+}
+
+QString IKZQData::login(const QString &Utilizador, const QString &Password) const
+{
+    return text("login", {a(Utilizador), a(Password)});
+}
+
+QString IKZQData::InserirUtilizacao(const QString &Utilizador) const
+{
+    return text("InserirUtilizacao", {a(Utilizador)});
+}
+
+QString IKZQData::VerificaUser(const QString &Utilizador) const
+{
+    return text("VerificaUser", {a(Utilizador)});
+}
+
+QString IKZQData::Alteralogin(const QString &Utilizador, const QString &Password, const QString &NovaPassord) const
+{
+    return text("Alteralogin", {a(Utilizador), a(Password), a(NovaPassord)});
+}
+
+QString IKZQData::Crialogin(const QString &NIF, const QString &Utilizador, const QString &Password,
+                            qint32 Tipo) const
+{
+    return text("Crialogin", {a(NIF), a(Utilizador), a(Password), Tipo});
+}
+
+bool IKZQData::EnviamailPwd(const QString &NIF, const QString &Email) const
+{
+    return boolean("EnviamailPwd", {a(NIF), a(Email)});
+}
+
+QString IKZQData::AlteraTipoEntidade(const QString &NIF, const QString &Tipo) const
+{
+    return text("AlteraTipoEntidade", {a(NIF), a(Tipo)});
+}
+
+QString IKZQData::AlteraEMailEntidade(const QString &NIF, const QString &Email) const
+{
+    return text("AlteraEMailEntidade", {a(NIF), a(Email)});
+}
+
+QString IKZQData::AtualizaJustificacoes(const QString &Act) const
+{
+    return text("AtualizaJustificacoes", {a(Act)});
+}
+
+QString IKZQData::QryDados(const QString &Qry, qint32 TpQry) const
+{
+    return text("QryDados", {a(Qry), TpQry});
+}
+
+QString IKZQData::CpBD(qint32 Tp) const
+{
+    return text("CpBD", {Tp});
+}
+
+QString IKZQData::LeConfig_Grelhas_Avaliacao(const QString &Tipo) const
+{
+    return text("LeConfig_Grelhas_Avaliacao", {a(Tipo)});
+}
+
+QString IKZQData::AtualizaConfig_Grelhas_Avaliacao(const QString &Tipo, const QString &Desc_Alinea,
+                                                   const QString &Fator_Ponderacao, const QString &Legenda) const
+{
+    return text("AtualizaConfig_Grelhas_Avaliacao", {a(Tipo), a(Desc_Alinea), a(Fator_Ponderacao), a(Legenda)});
+}
+
+QString IKZQData::LeGrelhas_Avaliacao(const QString &NIF, const QString &Tipo, qint32 ANO) const
+{
+    return text("LeGrelhas_Avaliacao", {a(NIF), a(Tipo), ANO});
+}
+
+QString IKZQData::InserirGrelhas_Avaliacao(const QString &NIF, qint32 ANO, const QString &Tipo,
+                                           const QString &Escala_Avaliacao, const QString &Desc_Alinea,
+                                           qint32 Fator_Ponderacao, qint32 Pont_Atrib, const QString &Legenda) const
+{
+    return text("InserirGrelhas_Avaliacao", {a(NIF), ANO, a(Tipo), a(Escala_Avaliacao), a(Desc_Alinea),
+                                             Fator_Ponderacao, Pont_Atrib, a(Legenda)});
+}
+
+QString IKZQData::ValidaPrazos(const QString &TipoCand, qint32 ANO) const
+{
+    return text("ValidaPrazos", {a(TipoCand), ANO});
+}
+
+// ---- IKZQTransfData ------------------------------------------------------------------------------------------
+
+IKZQTransfData::IKZQTransfData(QString url) : Proxy(Interface::Transf, std::move(url)) {}
+
+bool IKZQTransfData::UploadFile(const QString &afilename, const QString &NIF, const QString &Tipo,
+                                const soap::Attachment &afile, qint32 ANO) const
+{
+    return boolean("UploadFile", {a(afilename), a(NIF), a(Tipo), &afile, ANO});
+}
+
+soap::Attachment IKZQTransfData::DownloadFile(const QString &afilename, const QString &NIF, const QString &Tipo,
+                                              qint32 ANO) const
+{
+    const soap::CallResult r = invoke("DownloadFile", {a(afilename), a(NIF), a(Tipo), ANO});
+    if (!r.hasAttachment)
+        throw ServiceError(QStringLiteral("Resposta inválida do serviço (DownloadFile): o ficheiro não veio anexado"),
+                           ServiceError::Kind::Malformed);
+    return soap::Attachment::fromData(r.attachment);
+}
+
+// ---- factories -----------------------------------------------------------------------------------------------
+
+std::unique_ptr<IKZQData> GetIKZQData()
+{
+    return std::make_unique<IKZQData>(service::serviceUrl(Interface::Data));
+}
+
+std::unique_ptr<IKZQTransfData> GetIKZQTransfData()
+{
+    return std::make_unique<IKZQTransfData>(service::serviceUrl(Interface::Transf));
+}
+
+} // namespace tv
