@@ -1,0 +1,123 @@
+#include "server/appserver.h"
+#include "server/formats.h"
+#include "server/security.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <iostream>
+
+namespace kzq {
+
+AppServer::AppServer(const QString &dataDir, bool logToStderr) : m_config(ServerConfig::load(dataDir))
+{
+    m_db.open(m_config.databasePath());
+    // The database holds password hashes and personal data: owner only.
+    QFile::setPermissions(m_config.databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    m_files = std::make_unique<FileStore>(m_config.filesDir());
+    m_outbox = std::make_unique<Outbox>(m_config.outboxDir());
+    m_service = std::make_unique<Service>(m_config, m_db, *m_files, *m_outbox);
+    if (logToStderr)
+        m_service->setLogger([](const QString &line) {
+            std::cerr << QDateTime::currentDateTime().toString(Qt::ISODate).toStdString() << ' ' << line.toStdString()
+                      << std::endl;
+        });
+    m_service->purge();
+    m_endpoint = std::make_unique<Endpoint>(m_config, *m_service);
+}
+
+AppServer::~AppServer()
+{
+    stop();
+}
+
+void AppServer::bind(const QString &address, int port)
+{
+    m_endpoint->bind(address, port);
+}
+
+void AppServer::run()
+{
+    m_purger = std::thread([this] {
+        std::unique_lock lock(m_stopMutex);
+        while (!m_stopCv.wait_for(lock, std::chrono::minutes(10), [this] { return m_stopping; })) {
+            lock.unlock();
+            try {
+                m_service->purge();
+            } catch (const std::exception &e) {
+                m_service->log(QStringLiteral("purge failed: ") + QString::fromUtf8(e.what()));
+            }
+            lock.lock();
+        }
+    });
+    m_endpoint->run();
+}
+
+void AppServer::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+void AppServer::stop()
+{
+    {
+        std::lock_guard g(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopCv.notify_all();
+    if (m_endpoint)
+        m_endpoint->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_purger.joinable())
+        m_purger.join();
+}
+
+std::vector<DemoAccount> seedDemo(const QString &dataDir)
+{
+    // The demo serves the query console and the backup copy to the super-administrator on loopback.
+    {
+        ServerConfig c = ServerConfig::load(dataDir);
+        c.enableQueryConsole = true;
+        c.enableBackup = true;
+        c.save();
+    }
+    AppServer app(dataDir);
+    Service &s = app.service();
+    const int year = QDate::currentDate().year();
+    const qint64 start = QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+    const qint64 end = QDateTime(QDate(year, 12, 31), QTime(23, 59, 59), Qt::LocalTime).toSecsSinceEpoch();
+    s.setPeriod(QStringLiteral("E"), year, start, end);
+    s.setPeriod(QStringLiteral("N"), year, start, end);
+
+    std::vector<DemoAccount> out;
+    auto add = [&](const QString &role, const QString &user, const QString &nif, int flag, bool temporary) {
+        const QString password = temporaryPassword(10);
+        try {
+            s.createAccount(user, nif, flag, password, temporary);
+            out.push_back({role, user, password});
+        } catch (const Refusal &) {
+            out.push_back({role, user, QString()}); // kept as it was: a second seed changes no password
+        }
+    };
+    const QString demoNif = QStringLiteral("503004642");
+    s.putEntity(demoNif, QStringLiteral("Associação Cultural de Demonstração"), QStringLiteral("demo@exemplo.pt"),
+                QStringLiteral("N"));
+    // The entity signs in first with a temporary password and must change it (login answers flag 0).
+    add(QStringLiteral("entidade"), demoNif, demoNif, 1, true);
+    add(QStringLiteral("serviços"), QStringLiteral("servicos"), QStringLiteral("servicos"), 2, false);
+    add(QStringLiteral("administrador"), QStringLiteral("admin"), QStringLiteral("admin"), 3, false);
+    const QString super = app.config().superAdminNif;
+    if (!super.isEmpty() && super.compare(QStringLiteral("admin"), Qt::CaseInsensitive) != 0)
+        add(QStringLiteral("super-administrador"), super, super, 3, false);
+    return out;
+}
+
+void createAccount(const QString &dataDir, const QString &user, const QString &nif, int flag, const QString &password,
+                   bool temporary)
+{
+    AppServer app(dataDir);
+    app.service().createAccount(user, nif, flag, password, temporary);
+}
+
+} // namespace kzq

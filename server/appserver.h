@@ -1,0 +1,69 @@
+#pragma once
+// One running KZQAppServer: configuration, database, files, outbox, operations and the HTTP endpoint.
+#include "server/config.h"
+#include "server/db.h"
+#include "server/endpoint.h"
+#include "server/service.h"
+#include "server/storage.h"
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kzq {
+
+class AppServer
+{
+public:
+    // Opens (creating when needed) the data folder. Throws std::runtime_error when it cannot be used.
+    explicit AppServer(const QString &dataDir, bool logToStderr = false);
+    ~AppServer();
+    AppServer(const AppServer &) = delete;
+    AppServer &operator=(const AppServer &) = delete;
+
+    const ServerConfig &config() const { return m_config; }
+    Service &service() { return *m_service; }
+    Database &database() { return m_db; }
+    Endpoint &endpoint() { return *m_endpoint; }
+
+    void bind(const QString &address, int port); // port 0: a free port
+    int port() const { return m_endpoint->port(); }
+    void run();   // serves on the calling thread until stop()
+    void start(); // serves on a thread of its own
+    void stop();
+
+private:
+    ServerConfig m_config;
+    Database m_db;
+    std::unique_ptr<FileStore> m_files;
+    std::unique_ptr<Outbox> m_outbox;
+    std::unique_ptr<Service> m_service;
+    std::unique_ptr<Endpoint> m_endpoint;
+    std::thread m_thread;
+    std::thread m_purger;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopCv;
+    bool m_stopping = false;
+};
+
+struct DemoAccount
+{
+    QString role;     // "entidade", "serviços", "administrador", "super-administrador"
+    QString user;
+    QString password; // shown once; the entity's is a temporary one
+};
+
+// The demo data: settings, open periods of the current year for both kinds, a demo entity with its account,
+// a back-office account and an administrator (and the super-administrator when server.ini names one).
+std::vector<DemoAccount> seedDemo(const QString &dataDir);
+
+// An account made outside the wire (command line, tests); the password is given unscrambled.
+// Throws Refusal (a std::runtime_error) when the name is taken or invalid.
+void createAccount(const QString &dataDir, const QString &user, const QString &nif, int flag,
+                   const QString &password, bool temporary = false);
+
+} // namespace kzq

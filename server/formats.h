@@ -1,0 +1,49 @@
+#pragma once
+// The pinned texts of the answers, the decoding of wire values and the small checks the client also applies.
+#include "server/values.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+namespace kzq {
+
+// ---- answer formats ----
+QString formatDate(const QString &storedIsoDate);                 // "yyyy-mm-dd"/NULL -> "dd-mm-yyyy"/""
+QString formatDateTimeLocal(qint64 utcSeconds);                   // "dd-mm-yyyy hh:nn:ss", server local time
+QString formatDateTimeAt(qint64 utcSeconds, int offsetMinutes);   // same, in a fixed offset
+QString formatCents(qint64 cents);                                // "1500,75", "-0,50", "0,00"
+QString storedDate(const DateValue &date);                        // for storing: "yyyy-mm-dd" or null string
+
+// Money from a Double parameter: integer cents, or nothing for NaN/INF/out of range.
+std::optional<qint64> toCents(double value);
+
+// One XML record as the client reads it: a root element with one text child per field.
+class Record
+{
+public:
+    explicit Record(const QString &root) : m_root(root) {}
+    Record &add(const char *name, const QString &value);
+    Record &add(const char *name, qint64 value) { return add(name, QString::number(value)); }
+    QString xml() const;
+
+private:
+    QString m_root;
+    QList<QPair<QString, QString>> m_fields;
+};
+
+// ---- texts ----
+QString normaliseLineBreaks(const QString &text);      // CR LF and lone CR -> LF
+bool hasForbiddenXmlChars(const QString &text);         // XML 1.0 forbidden characters and lone surrogates
+
+// ---- checks shared with the client's rules ----
+bool validaNif(const QString &nif);
+bool validaEmail(const QString &email);
+
+// The client's password scrambler: each UTF-16 unit c becomes the decimal of c * multiplier + addend.
+QString scramblePassword(const QString &password, qint64 multiplier, qint64 addend);
+// Characters of the original password, or -1 when the constants do not give a fixed width.
+int scrambledCharacters(const QString &scrambled, qint64 multiplier, qint64 addend);
+
+} // namespace kzq

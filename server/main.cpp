@@ -1,0 +1,144 @@
+// KZQAppServer command line:
+//   KZQAppServer --data DIR [--port N] [--bind ADDR]                 serve until SIGINT/SIGTERM
+//   KZQAppServer --data DIR create-user --user NAME --nif NIF --flag F   password read from standard input
+//   KZQAppServer --data DIR seed-demo                                 demo data; prints the accounts
+#include "server/appserver.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <csignal>
+#include <iostream>
+#include <string>
+
+#ifdef Q_OS_UNIX
+#include <pthread.h>
+#include <signal.h>
+#endif
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage:\n"
+                 "  KZQAppServer --data DIR [--port N] [--bind ADDR]\n"
+                 "  KZQAppServer --data DIR create-user --user NAME --nif NIF --flag F   (password on stdin)\n"
+                 "  KZQAppServer --data DIR seed-demo\n";
+    return 2;
+}
+
+#ifndef Q_OS_UNIX
+kzq::AppServer *g_app = nullptr;
+void onSignal(int)
+{
+    if (g_app)
+        g_app->endpoint().stop();
+}
+#endif
+
+int serve(const QString &dataDir, const QString &bindAddress, int port, bool portGiven)
+{
+#ifdef Q_OS_UNIX
+    // Every thread inherits the blocked signals; the main thread alone waits for them.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+#endif
+    kzq::AppServer app(dataDir, true);
+    const QString address = bindAddress.isEmpty() ? app.config().bind : bindAddress;
+    const int p = portGiven ? port : app.config().port;
+    app.bind(address, p);
+    std::cout << "listening on " << address.toStdString() << ':' << app.port() << std::endl;
+    std::cout.flush();
+    app.start();
+#ifdef Q_OS_UNIX
+    int sig = 0;
+    sigwait(&set, &sig);
+#else
+    g_app = &app;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    app.endpoint().run();
+#endif
+    app.stop();
+    std::cerr << "stopped" << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments().mid(1);
+    QString dataDir, bindAddress, command, user, nif;
+    int port = 0, flag = -1;
+    bool portGiven = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        auto value = [&](QString &out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args.at(++i);
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--data")) {
+            if (!value(dataDir))
+                return usage();
+        } else if (a == QLatin1String("--bind")) {
+            if (!value(bindAddress))
+                return usage();
+        } else if (a == QLatin1String("--port")) {
+            bool ok = false;
+            if (!value(v) || (port = v.toInt(&ok), !ok) || port < 0 || port > 65535)
+                return usage();
+            portGiven = true;
+        } else if (a == QLatin1String("--user")) {
+            if (!value(user))
+                return usage();
+        } else if (a == QLatin1String("--nif")) {
+            if (!value(nif))
+                return usage();
+        } else if (a == QLatin1String("--flag")) {
+            bool ok = false;
+            if (!value(v) || (flag = v.toInt(&ok), !ok))
+                return usage();
+        } else if ((a == QLatin1String("create-user") || a == QLatin1String("seed-demo")) && command.isEmpty()) {
+            command = a;
+        } else {
+            return usage();
+        }
+    }
+    if (dataDir.isEmpty())
+        return usage();
+    try {
+        if (command.isEmpty())
+            return serve(dataDir, bindAddress, port, portGiven);
+        if (command == QLatin1String("create-user")) {
+            if (user.isEmpty() || flag < 1 || flag > 3)
+                return usage();
+            std::string line;
+            std::getline(std::cin, line);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            kzq::createAccount(dataDir, user, nif, flag, QString::fromStdString(line));
+            std::cout << "conta criada: " << user.toStdString() << " (flag " << flag << ")" << std::endl;
+            return 0;
+        }
+        const auto accounts = kzq::seedDemo(dataDir);
+        std::cout << "dados de demonstração criados; contas (senhas mostradas só agora):" << std::endl;
+        for (const auto &a : accounts)
+            std::cout << "  " << a.role.toStdString() << ": utilizador " << a.user.toStdString() << "  senha "
+                      << (a.password.isEmpty() ? std::string("(já existia; não alterada)") : a.password.toStdString())
+                      << std::endl;
+        return 0;
+    } catch (const kzq::Refusal &r) {
+        std::cerr << r.text().toStdString() << std::endl;
+        return 1;
+    } catch (const std::exception &e) {
+        std::cerr << "erro: " << e.what() << std::endl;
+        return 1;
+    }
+}

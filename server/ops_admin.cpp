@@ -1,0 +1,279 @@
+// Evaluation grids, the justification rewrite, the query console and the database copy.
+#include "server/formats.h"
+#include "server/justificacoes.h"
+#include "server/service.h"
+
+#include "platform/soap/values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace kzq {
+
+namespace {
+
+bool isGridKey(const QString &key)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(CGA|CEA)_(AM|AD|EF|AT|CA|PV|CR|OA)_(SGE|CGE)_[A-L]$"));
+    return re.match(key).hasMatch();
+}
+
+QString cellText(sqlite3_stmt *s, int col)
+{
+    switch (sqlite3_column_type(s, col)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_BLOB:
+        return QStringLiteral("<blob %1 bytes>").arg(sqlite3_column_bytes(s, col));
+    default:
+        break;
+    }
+    QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)),
+                                  sqlite3_column_bytes(s, col));
+    for (QChar &c : t)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+        else if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF || c.isSurrogate())
+            c = QChar(0xFFFD);
+    return t;
+}
+
+int consoleAuthorizer(void *, int action, const char *, const char *, const char *, const char *)
+{
+    // The console works on this database only: no attaching other files.
+    return (action == SQLITE_ATTACH || action == SQLITE_DETACH) ? SQLITE_DENY : SQLITE_OK;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- evaluation grids
+
+Answer Service::LeGrelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
+{
+    const QString key = p.str("Tipo");
+    if (!isGridKey(key))
+        return Answer::ok();
+    auto g = m_db.lock();
+    auto q = m_db.query("SELECT pont_atrib, desc_alinea, escala_avaliacao, fator_ponderacao, legenda"
+                        " FROM grelhas_avaliacao WHERE nif=? AND ano=? AND tipo=?",
+                        p.str("NIF"), qint64(p.integer("ANO")), key);
+    if (!q.next())
+        return Answer::ok();
+    Record r(QStringLiteral("grelhas_avaliacao"));
+    r.add("pont_atrib", q.integer(0))
+        .add("desc_alinea", q.text(1))
+        .add("escala_avaliacao", q.text(2))
+        .add("fator_ponderacao", q.integer(3))
+        .add("legenda", q.text(4));
+    return Answer::ofText(r.xml());
+}
+
+Answer Service::InserirGrelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
+{
+    const QString nif = p.str("NIF");
+    const qint32 ano = p.integer("ANO");
+    const QString key = p.str("Tipo");
+    const QString escala = p.str("Escala_Avaliacao");
+    const QString desc = text(p, "Desc_Alinea", 200);
+    const qint32 fator = p.integer("Fator_Ponderacao");
+    const qint32 pont = p.integer("Pont_Atrib");
+    const QString legenda = text(p, "Legenda", 5000);
+    if (!isGridKey(key))
+        throw Refusal(QStringLiteral("Erro: item de grelha inválido."));
+    static const QRegularExpression scale(QStringLiteral("^0-([1-9][0-9]{0,3})$"));
+    const auto m = scale.match(escala);
+    if (!m.hasMatch())
+        throw Refusal(QStringLiteral("Erro: escala de avaliação inválida."));
+    if (pont < 0 || pont > m.captured(1).toInt())
+        throw Refusal(QStringLiteral("Erro: pontuação fora da escala 0-%1.").arg(m.captured(1)));
+    if (fator < 0 || fator > 100)
+        throw Refusal(QStringLiteral("Erro: fator de ponderação inválido (0 a 100)."));
+    {
+        WriteTransaction tx(m_db);
+        if (!m_db.query("SELECT 1 FROM entidade WHERE nif=?", nif).next())
+            throw Refusal(QStringLiteral("Erro: entidade inexistente."));
+        m_db.exec("INSERT OR REPLACE INTO grelhas_avaliacao (nif, ano, tipo, escala_avaliacao, desc_alinea,"
+                  " fator_ponderacao, pont_atrib, legenda, gravado_em) VALUES (?,?,?,?,?,?,?,?,?)",
+                  nif, qint64(ano), key, escala, desc, qint64(fator), qint64(pont), legenda, nowSeconds());
+        tx.commit();
+    }
+    audit(ctx, who.user, QStringLiteral("InserirGrelhas_Avaliacao"), nif,
+          QStringLiteral("%1 %2 = %3").arg(key).arg(ano).arg(pont));
+    return Answer::ok();
+}
+
+Answer Service::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
+{
+    const QString key = p.str("Tipo");
+    if (!isGridKey(key))
+        return Answer::ok();
+    auto g = m_db.lock();
+    auto q = m_db.query("SELECT desc_alinea, fator_ponderacao, legenda FROM config_grelhas_avaliacao WHERE tipo=?",
+                        key);
+    if (!q.next())
+        return Answer::ok();
+    Record r(QStringLiteral("config_grelhas_avaliacao"));
+    r.add("desc_alinea", q.text(0)).add("fator_ponderacao", q.integer(1)).add("legenda", q.text(2));
+    return Answer::ofText(r.xml());
+}
+
+Answer Service::AtualizaConfig_Grelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
+{
+    const QString key = p.str("Tipo");
+    const QString desc = text(p, "Desc_Alinea", 200);
+    const QString fatorText = p.str("Fator_Ponderacao").trimmed();
+    const QString legenda = text(p, "Legenda", 5000);
+    if (!isGridKey(key))
+        throw Refusal(QStringLiteral("Erro: item de grelha inválido."));
+    // A decimal weight would make every later grid save fail its integer conversion on the client.
+    const auto fator = tv::soap::parseInt(fatorText);
+    if (!fator || *fator < 0 || *fator > 100)
+        throw Refusal(QStringLiteral("Erro: o fator de ponderação tem de ser um número inteiro de 0 a 100."));
+    {
+        WriteTransaction tx(m_db);
+        m_db.exec("INSERT OR REPLACE INTO config_grelhas_avaliacao (tipo, desc_alinea, fator_ponderacao, legenda)"
+                  " VALUES (?,?,?,?)",
+                  key, desc, qint64(*fator), legenda);
+        tx.commit();
+    }
+    audit(ctx, who.user, QStringLiteral("AtualizaConfig_Grelhas_Avaliacao"), QString(),
+          QStringLiteral("%1 fator=%2").arg(key).arg(*fator));
+    return Answer::ok();
+}
+
+// ---------------------------------------------------------------- statement-carrying operations
+
+Answer Service::AtualizaJustificacoes(const Params &p, const CallContext &ctx, const Session &who)
+{
+    const auto u = parseJustificationUpdate(p.str("Act"));
+    if (!u)
+        throw Refusal(QStringLiteral("Erro: instrução não suportada."));
+    if (u->id.size() != 1 || u->id.at(0) < QLatin1Char('a') || u->id.at(0) > QLatin1Char('l'))
+        throw Refusal(QStringLiteral("Erro: critério de autoavaliação inválido (a a l)."));
+    const QString j = normaliseLineBreaks(u->justificacao);
+    if (hasForbiddenXmlChars(j))
+        throw Fault(QStringLiteral("Carateres inválidos na justificação"));
+    if (j.size() > 2000)
+        throw Refusal(QStringLiteral("Erro: a justificação excede 2000 carateres."));
+    int changed = 0;
+    {
+        WriteTransaction tx(m_db);
+        // Criteria the application never had (j to l of the general kind) change nothing and are no error.
+        if (const auto sid = closedSid(u->nif, u->ano))
+            changed = m_db.exec("UPDATE auto_avaliacao SET justificacao=? WHERE sid=? AND id=?", j, *sid, u->id);
+        tx.commit();
+    }
+    audit(ctx, who.user, QStringLiteral("AtualizaJustificacoes"), u->nif,
+          QStringLiteral("ano=%1 id=%2 linhas=%3").arg(u->ano).arg(u->id).arg(changed));
+    return Answer::ok();
+}
+
+Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session &who)
+{
+    const QString qry = p.str("Qry");
+    if (p.integer("TpQry") != 0)
+        throw Fault(QStringLiteral("Tipo de consulta não suportado."));
+    audit(ctx, who.user, QStringLiteral("QryDados"), QString(), qry.left(4000));
+    const QString trimmed = qry.trimmed();
+    if (trimmed.isEmpty())
+        return Answer::ok();
+    if (trimmed.section(QLatin1Char(' '), 0, 0).compare(QLatin1String("VACUUM"), Qt::CaseInsensitive) == 0)
+        throw Fault(QStringLiteral("Instrução não permitida na consola: VACUUM."));
+
+    auto g = m_db.lock();
+    sqlite3 *db = m_db.handle();
+    const QByteArray sql = qry.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    sqlite3_set_authorizer(db, consoleAuthorizer, nullptr);
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, &tail);
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+        throw Fault(QStringLiteral("Erro na consulta: ") + err);
+    }
+    struct Finalizer
+    {
+        sqlite3_stmt *s;
+        ~Finalizer() { sqlite3_finalize(s); }
+    } fin{stmt};
+    if (!stmt)
+        return Answer::ok();
+    if (tail && !QString::fromUtf8(tail).trimmed().isEmpty())
+        throw Fault(QStringLiteral("Erro na consulta: só é aceite uma instrução de cada vez."));
+
+    const int cols = sqlite3_column_count(stmt);
+    QString out;
+    if (cols > 0) {
+        QStringList header;
+        for (int c = 0; c < cols; ++c)
+            header << QString::fromUtf8(sqlite3_column_name(stmt, c));
+        out = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    int rows = 0;
+    bool capped = false;
+    for (;;) {
+        const int s = sqlite3_step(stmt);
+        if (s == SQLITE_DONE)
+            break;
+        if (s != SQLITE_ROW)
+            throw Fault(QStringLiteral("Erro na consulta: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+        if (rows >= 1000 || out.size() > 1024 * 1024) {
+            capped = true;
+            break;
+        }
+        QStringList line;
+        for (int c = 0; c < cols; ++c)
+            line << cellText(stmt, c);
+        out += line.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        ++rows;
+    }
+    if (cols == 0) {
+        const int changed = sqlite3_changes(db);
+        return Answer::ofText(changed > 0 ? QStringLiteral("%1 linha(s) alterada(s)").arg(changed) : QString());
+    }
+    if (capped)
+        out += QStringLiteral("(resultado limitado a %1 linhas)\n").arg(rows);
+    return Answer::ofText(out);
+}
+
+Answer Service::CpBD(const Params &p, const CallContext &ctx, const Session &who)
+{
+    const qint32 tp = p.integer("Tp");
+    // Both names stand for this server's one database.
+    const QString name = (tp == 0 || tp == 2) ? QStringLiteral("_DfVAZozidid_.cfg") : QStringLiteral("_DfJQZDB_.cfg");
+    if (tp < 0 || tp > 3)
+        return Answer::ofText(QStringLiteral("Erro: código inválido."));
+    purge();
+    if (tp >= 2) {
+        std::lock_guard g(m_backupMutex);
+        const auto it = m_backups.find(name);
+        if (it != m_backups.end()) {
+            QFile::remove(it->path);
+            m_backups.erase(it);
+        }
+        audit(ctx, who.user, QStringLiteral("CpBD"), QString(), QStringLiteral("remover cópia %1").arg(name));
+        return Answer::ok();
+    }
+    QDir().mkpath(m_config.backupsDir());
+    QFile::setPermissions(m_config.backupsDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = m_config.backupsDir() + QStringLiteral("/copia-") + randomToken(8) + QStringLiteral(".sqlite");
+    {
+        auto g = m_db.lock();
+        m_db.backupTo(path);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        std::lock_guard g(m_backupMutex);
+        if (const auto it = m_backups.find(name); it != m_backups.end())
+            QFile::remove(it->path);
+        m_backups.insert(name, BackupCopy{path, nowSeconds() + 10 * 60});
+    }
+    audit(ctx, who.user, QStringLiteral("CpBD"), QString(), QStringLiteral("cópia %1").arg(name));
+    return Answer::ok();
+}
+
+} // namespace kzq

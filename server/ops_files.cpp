@@ -1,0 +1,202 @@
+// Documents: the file bytes (transfer service) and the list entries that name them (data service).
+#include "server/formats.h"
+#include "server/service.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace kzq {
+
+namespace {
+
+bool isDocumentType(const QString &t)
+{
+    static const QRegularExpression re(QStringLiteral("^T(0(0[1-9]|1[0-4])|099)$"));
+    return re.match(t).hasMatch();
+}
+
+bool isMultiFileType(const QString &t)
+{
+    return t == QLatin1String("T002") || t == QLatin1String("T009") || t == QLatin1String("T014");
+}
+
+// A stored name is a bare file name: no folders, no drive, nothing that a file system would interpret.
+QString badFileName(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("nome vazio");
+    if (name.size() > 255)
+        return QStringLiteral("nome demasiado longo");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("nome reservado");
+    for (QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 ||
+            c.unicode() == 0x7f)
+            return QStringLiteral("carateres não permitidos no nome");
+    if (hasForbiddenXmlChars(name))
+        return QStringLiteral("carateres não permitidos no nome");
+    return QString();
+}
+
+} // namespace
+
+Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Session &)
+{
+    const QString name = p.str("afilename");
+    const QString nif = p.str("NIF");
+    const QString tipo = p.str("Tipo");
+    const qint32 ano = p.integer("ANO");
+    auto refuse = [&](const QString &why) -> Answer {
+        log(QStringLiteral("%1 UploadFile refused: %2").arg(ctx.peer, why));
+        return Answer::ofBool(false);
+    };
+    if (!p.has(QStringLiteral("afile")))
+        return refuse(QStringLiteral("anexo em falta"));
+    const QByteArray bytes = p.bytes("afile");
+    if (const QString bad = badFileName(name); !bad.isEmpty())
+        return refuse(bad);
+    if (!isDocumentType(tipo))
+        return refuse(QStringLiteral("tipo de documento inválido"));
+    if (bytes.size() > m_config.maxFileBytes)
+        return refuse(QStringLiteral("ficheiro demasiado grande"));
+
+    const QString key = m_files.put(bytes);
+    QString replacedKey;
+    try {
+        WriteTransaction tx(m_db);
+        qint64 sid = 0;
+        if (tipo == QLatin1String("T099")) {
+            const auto closed = closedSid(nif, ano);
+            if (!closed)
+                throw Refusal(QStringLiteral("sem submissão fechada"));
+            sid = *closed;
+        } else {
+            sid = draftSid(nif, ano, ctx);
+        }
+        auto limit = m_db.query("SELECT tamanho_maximo_ficheiros_mb FROM configuracoes WHERE id=1");
+        const qint64 maxMb = limit.next() ? limit.integer(0) : 0;
+        if (maxMb > 0 && tipo != QLatin1String("T099")) {
+            auto sum = m_db.query("SELECT COALESCE(SUM(tamanho),0) FROM ficheiro WHERE sid=? AND NOT (tipo=? AND"
+                                  " afilename=?)",
+                                  sid, tipo, name);
+            sum.next();
+            if (sum.integer(0) + bytes.size() > maxMb * 1024 * 1024)
+                throw Refusal(QStringLiteral("total dos ficheiros acima do limite"));
+        }
+        auto existing = m_db.query("SELECT id, chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, tipo,
+                                   name);
+        if (existing.next()) {
+            replacedKey = existing.text(1);
+            m_db.exec("UPDATE ficheiro SET chave=?, tamanho=?, sha256=?, recebido_em=? WHERE id=?", key,
+                      qint64(bytes.size()), sha256Hex(bytes), nowSeconds(), existing.integer(0));
+        } else {
+            m_db.exec("INSERT INTO ficheiro (sid, tipo, afilename, tamanho, sha256, chave, recebido_em)"
+                      " VALUES (?,?,?,?,?,?,?)",
+                      sid, tipo, name, qint64(bytes.size()), sha256Hex(bytes), key, nowSeconds());
+        }
+        tx.commit();
+    } catch (const Refusal &r) {
+        m_files.remove(key);
+        return refuse(r.text());
+    } catch (...) {
+        m_files.remove(key);
+        throw;
+    }
+    if (!replacedKey.isEmpty())
+        m_files.remove(replacedKey);
+    return Answer::ofBool(true);
+}
+
+Answer Service::DownloadFile(const Params &p, const CallContext &ctx, const Session &who)
+{
+    const QString name = p.str("afilename");
+    const QString nif = p.str("NIF");
+    const QString tipo = p.str("Tipo");
+    const qint32 ano = p.integer("ANO");
+    if (nif == QLatin1String("0") && tipo == QLatin1String("0")) {
+        QString path;
+        {
+            std::lock_guard g(m_backupMutex);
+            const auto it = m_backups.constFind(name);
+            if (it != m_backups.constEnd() && it->expires >= nowSeconds())
+                path = it->path;
+        }
+        QFile f(path);
+        if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+            throw Fault(QStringLiteral("Ficheiro não encontrado."));
+        audit(ctx, who.user, QStringLiteral("DownloadFile"), QString(), QStringLiteral("cópia ") + name);
+        return Answer::ofFile(f.readAll());
+    }
+    QString key;
+    {
+        auto g = m_db.lock();
+        if (const auto sid = closedSid(nif, ano)) {
+            auto q = m_db.query("SELECT chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", *sid, tipo, name);
+            if (q.next())
+                key = q.text(0);
+        }
+    }
+    const auto bytes = key.isEmpty() ? std::nullopt : m_files.get(key);
+    if (!bytes)
+        throw Fault(QStringLiteral("Ficheiro não encontrado."));
+    return Answer::ofFile(*bytes);
+}
+
+Answer Service::InserirDocumentos(const Params &p, const CallContext &ctx, const Session &)
+{
+    const QString nif = p.str("NIF");
+    const QString id = p.str("id");
+    const QString nome = p.str("NomeFicheiro");
+    // The client's local folder is kept only as a note; it is never read back.
+    const QString local = normaliseLineBreaks(p.str("Localizacao")).left(260);
+    const qint32 ano = p.integer("ANO");
+    const qint32 contador = p.integer("Contador");
+    if (!isDocumentType(id))
+        throw Refusal(QStringLiteral("Erro: tipo de documento inválido."));
+    if (!badFileName(nome).isEmpty())
+        throw Refusal(QStringLiteral("Erro: nome de ficheiro inválido."));
+    if (hasForbiddenXmlChars(local))
+        throw Fault(QStringLiteral("Carateres inválidos no parâmetro Localizacao"));
+    WriteTransaction tx(m_db);
+    qint64 sid = 0;
+    if (id == QLatin1String("T099")) {
+        const auto closed = closedSid(nif, ano);
+        if (!closed)
+            throw Refusal(QStringLiteral("Erro: não existe submissão efetuada para este NIF e ano."));
+        sid = *closed;
+    } else {
+        sid = draftSid(nif, ano, ctx);
+    }
+    auto f = m_db.query("SELECT id FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, id, nome);
+    if (!f.next())
+        throw Refusal(QStringLiteral("Erro: ficheiro não recebido: ") + nome);
+    const qint64 fid = f.integer(0);
+    if (isMultiFileType(id)) {
+        auto n = m_db.query("SELECT COALESCE(MAX(contador), -1) + 1 FROM documentos WHERE sid=? AND id=?", sid, id);
+        n.next();
+        if (contador < 0 || contador > n.integer(0))
+            throw Refusal(QStringLiteral("Erro: contador de documento inválido."));
+    } else if (contador != 0) {
+        throw Refusal(QStringLiteral("Erro: contador de documento inválido."));
+    }
+    m_db.exec("INSERT OR REPLACE INTO documentos (sid, id, contador, nomeficheiro, localizacao, ficheiro_id)"
+              " VALUES (?,?,?,?,?,?)",
+              sid, id, qint64(contador), nome, local, fid);
+    tx.commit();
+    return Answer::ok();
+}
+
+Answer Service::LeDocumentos(const Params &p, const CallContext &, const Session &)
+{
+    auto g = m_db.lock();
+    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    if (!sid)
+        return Answer::ok();
+    auto q = m_db.query("SELECT nomeficheiro FROM documentos WHERE sid=? AND id=? AND contador=?", *sid, p.str("id"),
+                        qint64(p.integer("Contador")));
+    if (!q.next())
+        return Answer::ok();
+    return Answer::ofText(Record(QStringLiteral("documentos")).add("nomeficheiro", q.text(0)).xml());
+}
+
+} // namespace kzq

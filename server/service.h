@@ -1,0 +1,169 @@
+#pragma once
+// The operations of both services as plain functions over decoded parameters, with the access levels
+// of the soft session per peer. The HTTP endpoint decodes the envelope and calls Service::call.
+#include "server/config.h"
+#include "server/db.h"
+#include "server/security.h"
+#include "server/storage.h"
+#include "server/values.h"
+
+#include <QHash>
+#include <functional>
+#include <mutex>
+
+namespace kzq {
+
+// A business refusal: answered as an error text ("Erro: ...") or, for Boolean operations, as false.
+class Refusal : public std::runtime_error
+{
+public:
+    explicit Refusal(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+enum class Level { Public, Read, Write, BackOffice, Admin, SuperAdmin };
+
+extern const char *const kRefusedText; // "Operação não autorizada: ..."
+
+class Service
+{
+public:
+    Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox);
+
+    // Runs one operation. Throws Fault for what the client must see as a SOAP fault.
+    Answer call(const QString &operation, const Params &params, const CallContext &ctx);
+
+    // Whether the operation is served (the never-called ones are not).
+    static bool isServed(const QString &operation);
+
+    // Accounts made outside the wire (command line, tests). The password is given unscrambled.
+    // Throws Refusal when the name is taken or invalid.
+    void createAccount(const QString &user, const QString &nif, int flag, const QString &password,
+                       bool temporary = false);
+
+    // Fixtures for the command line and tests, written straight to the database.
+    void putEntity(const QString &nif, const QString &nome, const QString &email, const QString &tipo);
+    void setPeriod(const QString &tipo, int year, qint64 startUtc, qint64 endUtc);
+
+    void setLogger(std::function<void(const QString &)> log) { m_log = std::move(log); }
+    void log(const QString &line) const;
+
+    // Removes drafts older than a day and expired backup copies.
+    void purge();
+
+    struct OpInfo;
+
+private:
+    using Handler = Answer (Service::*)(const Params &, const CallContext &, const Session &);
+    static const QHash<QString, OpInfo> &table();
+
+    Session authorize(const OpInfo &info, const QString &op, const Params &p, const CallContext &ctx);
+    void audit(const CallContext &ctx, const QString &user, const QString &op, const QString &nif,
+               const QString &detail);
+
+    // parameter helpers
+    QString text(const Params &p, const char *name, int maxLength) const;
+    qint64 money(const Params &p, const char *name, bool nonNegative) const;
+    qint64 draftSid(const QString &nif, int ano, const CallContext &ctx);
+    std::optional<qint64> closedSid(const QString &nif, int ano);
+    QStringList deleteSubmission(qint64 sid); // answers the file keys to remove after commit
+    void removeFiles(const QStringList &keys);
+    bool periodOpen(const QString &tipo, int ano, qint64 now, bool *exists);
+    QString scrambled(const QString &plain) const;
+    int nextRowNumber(const char *table, const char *column, qint64 sid);
+
+    // settings and periods
+    Answer leConfiguracoes(const Params &, const CallContext &, const Session &);
+    Answer InserirConfiguracoes(const Params &, const CallContext &, const Session &);
+    Answer lePrazos(const Params &, const CallContext &, const Session &);
+    Answer InserirPrazos(const Params &, const CallContext &, const Session &);
+    Answer ValidaPrazos(const Params &, const CallContext &, const Session &);
+    // accounts
+    Answer login(const Params &, const CallContext &, const Session &);
+    Answer InserirUtilizacao(const Params &, const CallContext &, const Session &);
+    Answer VerificaUser(const Params &, const CallContext &, const Session &);
+    Answer Alteralogin(const Params &, const CallContext &, const Session &);
+    Answer Crialogin(const Params &, const CallContext &, const Session &);
+    Answer EnviamailPwd(const Params &, const CallContext &, const Session &);
+    // entities
+    Answer InserirEntidadeNova(const Params &, const CallContext &, const Session &);
+    Answer InserirEntidade(const Params &, const CallContext &, const Session &);
+    Answer LeEntidade(const Params &, const CallContext &, const Session &);
+    Answer LeEntidadeSeq(const Params &, const CallContext &, const Session &);
+    Answer LeEntidadeHistorial(const Params &, const CallContext &, const Session &);
+    Answer AlteraTipoEntidade(const Params &, const CallContext &, const Session &);
+    Answer AlteraEMailEntidade(const Params &, const CallContext &, const Session &);
+    // submission lifecycle and content
+    Answer InicioSubmissao(const Params &, const CallContext &, const Session &);
+    Answer Submeter(const Params &, const CallContext &, const Session &);
+    Answer leSubmissoes(const Params &, const CallContext &, const Session &);
+    Answer InserirModalidade_Candidatura(const Params &, const CallContext &, const Session &);
+    Answer LeModalidade_Candidatura(const Params &, const CallContext &, const Session &);
+    Answer InserirEspacos_Trabalho(const Params &, const CallContext &, const Session &);
+    Answer LeEspacos_Trabalho(const Params &, const CallContext &, const Session &);
+    Answer InserirAtividades_Ano_Anterior(const Params &, const CallContext &, const Session &);
+    Answer LeAtividades_Ano_Anterior(const Params &, const CallContext &, const Session &);
+    Answer InserirParticipacoes_Eventos_Camara(const Params &, const CallContext &, const Session &);
+    Answer LeParticipacoes_Eventos_Camara(const Params &, const CallContext &, const Session &);
+    Answer InserirAtividades_A_Desenvolver(const Params &, const CallContext &, const Session &);
+    Answer LeAtividades_A_Desenvolver(const Params &, const CallContext &, const Session &);
+    Answer InserirJustificacao_Candidatura(const Params &, const CallContext &, const Session &);
+    Answer LeJustificacao_Candidatura(const Params &, const CallContext &, const Session &);
+    Answer InserirApoio_Ano_Anterior(const Params &, const CallContext &, const Session &);
+    Answer LeApoio_Ano_Anterior(const Params &, const CallContext &, const Session &);
+    Answer InserirApoio_Ano_Anterior_Outros(const Params &, const CallContext &, const Session &);
+    Answer LeApoio_Ano_Anterior_Outros(const Params &, const CallContext &, const Session &);
+    Answer InserirOrcam_Apoio_Financeiro(const Params &, const CallContext &, const Session &);
+    Answer LeOrcam_Apoio_Financeiro(const Params &, const CallContext &, const Session &);
+    Answer InserirAuto_Avaliacao(const Params &, const CallContext &, const Session &);
+    Answer LeAuto_Avaliacao(const Params &, const CallContext &, const Session &);
+    Answer InserirApoio_Financeiro(const Params &, const CallContext &, const Session &);
+    Answer LeApoio_Financeiro(const Params &, const CallContext &, const Session &);
+    // documents and files
+    Answer InserirDocumentos(const Params &, const CallContext &, const Session &);
+    Answer LeDocumentos(const Params &, const CallContext &, const Session &);
+    Answer UploadFile(const Params &, const CallContext &, const Session &);
+    Answer DownloadFile(const Params &, const CallContext &, const Session &);
+    // evaluation
+    Answer LeGrelhas_Avaliacao(const Params &, const CallContext &, const Session &);
+    Answer InserirGrelhas_Avaliacao(const Params &, const CallContext &, const Session &);
+    Answer LeConfig_Grelhas_Avaliacao(const Params &, const CallContext &, const Session &);
+    Answer AtualizaConfig_Grelhas_Avaliacao(const Params &, const CallContext &, const Session &);
+    // statement-carrying operations and the backup
+    Answer AtualizaJustificacoes(const Params &, const CallContext &, const Session &);
+    Answer QryDados(const Params &, const CallContext &, const Session &);
+    Answer CpBD(const Params &, const CallContext &, const Session &);
+
+    Answer insertEventRow(const char *table, const Params &p, const CallContext &ctx);
+    Answer readEventRow(const char *table, const Params &p);
+    Answer writeEntity(const Params &p, const CallContext &ctx, const Session &who, bool create);
+
+    const ServerConfig m_config;
+    Database &m_db;
+    FileStore &m_files;
+    Outbox &m_outbox;
+    SessionStore m_sessions;
+    Throttle m_loginThrottle;
+    Throttle m_mailThrottle;
+    std::function<void(const QString &)> m_log;
+
+    struct BackupCopy
+    {
+        QString path;
+        qint64 expires = 0;
+    };
+    std::mutex m_backupMutex;
+    QHash<QString, BackupCopy> m_backups; // server file name -> copy
+};
+
+struct Service::OpInfo
+{
+    Level level;
+    Handler handler;
+    bool boolean; // refusals answer false
+};
+
+} // namespace kzq

@@ -1,0 +1,84 @@
+#pragma once
+// Decoded operation parameters and the answers of the operations.
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace kzq {
+
+// Answered to the client as a SOAP fault (HTTP 500) with this text.
+class Fault : public std::runtime_error
+{
+public:
+    explicit Fault(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString &text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// A TDateTime as it travelled: the instant and the UTC offset it was written in.
+struct DateTimeValue
+{
+    qint64 utc = 0;
+    int offsetMinutes = 0;
+};
+
+// A TDate: empty for "no date" (a day number before 1900-01-01).
+using DateValue = std::optional<QDate>;
+
+using ParamValue = std::variant<QString, qint32, double, DateValue, DateTimeValue, QByteArray>;
+
+class Params
+{
+public:
+    void set(const QString &name, ParamValue value) { m_values.insert(name, std::move(value)); }
+    bool has(const QString &name) const { return m_values.contains(name); }
+
+    QString str(const char *name) const { return get<QString>(name); }
+    qint32 integer(const char *name) const { return get<qint32>(name); }
+    double real(const char *name) const { return get<double>(name); }
+    DateValue date(const char *name) const { return get<DateValue>(name); }
+    DateTimeValue dateTime(const char *name) const { return get<DateTimeValue>(name); }
+    QByteArray bytes(const char *name) const { return get<QByteArray>(name); }
+
+private:
+    template <class T> T get(const char *name) const
+    {
+        const auto it = m_values.constFind(QString::fromLatin1(name));
+        if (it == m_values.constEnd())
+            throw Fault(QStringLiteral("Parâmetro em falta: ") + QString::fromLatin1(name));
+        if (const T *v = std::get_if<T>(&*it))
+            return *v;
+        throw Fault(QStringLiteral("Parâmetro com tipo inválido: ") + QString::fromLatin1(name));
+    }
+
+    QHash<QString, ParamValue> m_values;
+};
+
+struct Answer
+{
+    enum class Kind { Text, Boolean, File };
+    Kind kind = Kind::Text;
+    QString text;
+    bool flag = false;
+    QByteArray file;
+
+    static Answer ofText(const QString &t) { return Answer{Kind::Text, t, false, {}}; }
+    static Answer ok() { return ofText(QString()); }
+    static Answer ofBool(bool b) { return Answer{Kind::Boolean, {}, b, {}}; }
+    static Answer ofFile(QByteArray bytes) { return Answer{Kind::File, {}, false, std::move(bytes)}; }
+};
+
+// Who calls: the peer address as the socket reports it.
+struct CallContext
+{
+    QString peer;
+    bool loopback = false;
+};
+
+} // namespace kzq
