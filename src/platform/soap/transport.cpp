@@ -2,6 +2,8 @@
 
 #include "platform/soap/soaperror.h"
 
+#include <QElapsedTimer>
+
 #include <cerrno>
 #include <curl/curl.h>
 #include <mutex>
@@ -44,6 +46,34 @@ QString withoutTrailingBreaks(QString s)
 QString failureText(const QString &reason, const QString &url, const QString &soapAction)
 {
     return QStringLiteral("%1 - URL:%2 - SOAPAction:%3").arg(withoutTrailingBreaks(reason), url, soapAction);
+}
+
+// Ends a transfer when no byte has moved in either direction for the given time. libcurl's own low-speed check
+// averages over a window of several seconds, so a silent server would be waited for longer than the setting.
+struct Stall
+{
+    qint64 limitMs = 60000;
+    qint64 lastMoveMs = 0;
+    curl_off_t lastUp = -1, lastDown = -1;
+    QElapsedTimer clock;
+    bool fired = false;
+};
+
+int checkStall(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    auto *s = static_cast<Stall *>(user);
+    const qint64 now = s->clock.elapsed();
+    if (dlnow != s->lastDown || ulnow != s->lastUp) {
+        s->lastDown = dlnow;
+        s->lastUp = ulnow;
+        s->lastMoveMs = now;
+        return 0;
+    }
+    if (now - s->lastMoveMs >= s->limitMs) {
+        s->fired = true;
+        return 1;
+    }
+    return 0;
 }
 
 struct CurlHandle
@@ -110,8 +140,12 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     curl_easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c.h, CURLOPT_NOPROXY, noProxy.constData());
     curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, long(qMax(1, settings.connectTimeoutSeconds)));
-    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, long(qMax(1, settings.lowSpeedTimeoutSeconds)));
+    Stall stall;
+    stall.limitMs = qint64(qMax(1, settings.lowSpeedTimeoutSeconds)) * 1000;
+    stall.clock.start();
+    curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, checkStall);
+    curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, &stall);
+    curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c.h, CURLOPT_POST, 1L);
     curl_easy_setopt(c.h, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c.h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
@@ -123,8 +157,12 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
 
     const CURLcode rc = curl_easy_perform(c.h);
     if (rc != CURLE_OK) {
-        const QString reason =
+        QString reason =
             errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+        if (stall.fired)
+            reason = QStringLiteral("Operation timed out after %1 milliseconds with %2 bytes received")
+                         .arg(stall.clock.elapsed())
+                         .arg(qMax<curl_off_t>(0, stall.lastDown));
         long osErrno = 0;
         curl_easy_getinfo(c.h, CURLINFO_OS_ERRNO, &osErrno);
         const bool unreachable = rc == CURLE_COULDNT_CONNECT && osErrno == ENETUNREACH;

@@ -21,7 +21,7 @@ namespace tv::soap {
 struct HttpSettings
 {
     int connectTimeoutSeconds = 30;
-    int lowSpeedTimeoutSeconds = 60; // abort when less than 1 byte/s arrives for this long
+    int lowSpeedTimeoutSeconds = 60; // abort when no byte has moved for this long
 };
 
 struct HttpResponse

@@ -1,0 +1,209 @@
+// The HTTP transport against a small in-test server: headers on the wire, answers, and the failure mapping.
+#include "platform/soap/soaperror.h"
+#include "platform/soap/transport.h"
+#include "testserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using namespace tv::soap;
+using tvtest::Reply;
+using tvtest::TestServer;
+
+namespace {
+
+const QString kNs = QStringLiteral("urn:UKZQData-IKZQData");
+
+CallRequest request(const QString &url, const QString &op = QStringLiteral("leConfiguracoes"))
+{
+    return CallRequest{url, kNs, op, {}, {}};
+}
+
+Reply envelopeReply(const QByteArray &xml, int status = 200)
+{
+    return Reply{status, "text/xml; charset=utf-8", tvtest::toStd(xml), {}};
+}
+
+SoapError callFails(const CallRequest &r, const HttpSettings &s = {})
+{
+    try {
+        call(r, s);
+    } catch (const SoapError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "the call did not fail";
+    return SoapError(SoapError::Kind::Malformed, QString());
+}
+
+} // namespace
+
+TEST(SoapTransport, RequestHeadersAndAnswer)
+{
+    TestServer server;
+    server.setHandler([](const tvtest::RecordedRequest &) {
+        return envelopeReply(writeResponse(kNs, u"login", Param::string(QStringLiteral("return"),
+                                                                       QStringLiteral("<r><flag>1</flag></r>"))));
+    });
+    CallRequest r = request(server.url(QStringLiteral("/KZQ/KZQAppServer.dll/soap/IKZQData")), QStringLiteral("login"));
+    r.params = {Param::string(QStringLiteral("Utilizador"), QStringLiteral("501234567")),
+                Param::string(QStringLiteral("Password"), QStringLiteral("ç<&>"))};
+    const CallResult result = call(r, {});
+    EXPECT_EQ(result.result.text, QStringLiteral("<r><flag>1</flag></r>"));
+    EXPECT_FALSE(result.hasAttachment);
+
+    const auto req = server.last();
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.path, "/KZQ/KZQAppServer.dll/soap/IKZQData");
+    EXPECT_EQ(req.soapAction, "\"urn:UKZQData-IKZQData#login\""); // in double quotes
+    EXPECT_EQ(req.contentType, "text/xml; charset=utf-8");
+    const Envelope sent = parseEnvelope(tvtest::fromStd(req.body));
+    EXPECT_EQ(sent.operation, QStringLiteral("login"));
+    EXPECT_EQ(sent.ns, kNs);
+    EXPECT_EQ(sent.child(u"Password")->text, QStringLiteral("ç<&>"));
+}
+
+TEST(SoapTransport, FileGoesAsMultipartAndComesBackAsAttachment)
+{
+    QByteArray bytes;
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; i < 256; ++i)
+            bytes.append(char(i));
+
+    TestServer server;
+    QByteArray received;
+    server.setHandler([&](const tvtest::RecordedRequest &req) {
+        const QByteArray ct = tvtest::fromStd(req.contentType);
+        if (isMultipartRelated(ct)) {
+            const MultipartParts parts = parseMultipartRelated(ct, tvtest::fromStd(req.body));
+            const Envelope env = parseEnvelope(parts.root().body);
+            const MimePart *file = parts.find(env.child(u"afile")->contentId());
+            received = file ? file->body : QByteArray("missing");
+            return envelopeReply(writeResponse(kNs, u"UploadFile", Param::boolean(QStringLiteral("return"), true)));
+        }
+        const QByteArray cid = newContentId();
+        const QByteArray env = writeResponse(kNs, u"DownloadFile", Param::attachment(QStringLiteral("return"), cid));
+        const MultipartMessage m = writeMultipartRelated(MimePart::envelope(env), {MimePart::binary(cid, bytes)});
+        return Reply{200, tvtest::toStd(m.contentType), tvtest::toStd(m.body), {}};
+    });
+
+    CallRequest up = request(server.url(), QStringLiteral("UploadFile"));
+    const QByteArray cid = newContentId();
+    up.params = {Param::string(QStringLiteral("afilename"), QStringLiteral("x.pdf")),
+                 Param::attachment(QStringLiteral("afile"), cid), Param::integer(QStringLiteral("ANO"), 2024)};
+    up.attachments = {MimePart::binary(cid, bytes)};
+    EXPECT_EQ(call(up, {}).result.text, QStringLiteral("true"));
+    EXPECT_EQ(received, bytes);
+    EXPECT_TRUE(server.last().contentType.rfind("multipart/related;", 0) == 0);
+    EXPECT_EQ(server.last().soapAction, "\"urn:UKZQData-IKZQData#UploadFile\"");
+
+    const CallResult down = call(request(server.url(), QStringLiteral("DownloadFile")), {});
+    ASSERT_TRUE(down.hasAttachment);
+    EXPECT_EQ(down.attachment, bytes);
+}
+
+TEST(SoapTransport, FailureMapping)
+{
+    TestServer server;
+    const QString url = server.url();
+    const QString action = QStringLiteral("urn:UKZQData-IKZQData#leConfiguracoes");
+    const QString suffix = QStringLiteral(" - URL:") + url + QStringLiteral(" - SOAPAction:") + action;
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        SoapError::Kind kind;
+        QString message; // empty: only the kind is checked
+    } cases[] = {
+        {"404", {404, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 404 (Not Found)") + suffix},
+        {"405", {405, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 405 (Method Not Allowed)") + suffix},
+        {"410", {410, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 410 (Gone)") + suffix},
+        {"html",
+         {200, "text/html; charset=utf-8", "<html>proxy login</html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("Tipo de conteúdo inválido na resposta: text/html") + suffix},
+        {"plain", {200, "text/plain", "hello", {}}, SoapError::Kind::Http, QStringLiteral("Tipo de conteúdo inválido na resposta: text/plain") + suffix},
+        {"fault 500",
+         envelopeReply(writeFault(QStringLiteral("Operação não suportada.")), 500),
+         SoapError::Kind::Fault,
+         QStringLiteral("Operação não suportada.")},
+        {"fault 200", envelopeReply(writeFault(QStringLiteral("Falhou"))), SoapError::Kind::Fault, QStringLiteral("Falhou")},
+        {"500 without envelope", {500, "text/xml", "oops", {}}, SoapError::Kind::Http,
+         QStringLiteral("Erro HTTP 500 (Internal Server Error)") + suffix},
+        {"redirect not followed",
+         {302, "text/xml", "", {{"Location", "http://127.0.0.1:1/elsewhere"}}},
+         SoapError::Kind::Http,
+         QStringLiteral("Erro HTTP 302") + suffix},
+        {"garbage 200", {200, "text/xml", "<<<", {}}, SoapError::Kind::Malformed, {}},
+        {"empty 200", {200, "text/xml", "", {}}, SoapError::Kind::Malformed, {}},
+        {"href without part",
+         envelopeReply(writeResponse(kNs, u"DownloadFile", Param::attachment(QStringLiteral("return"), "nope"))),
+         SoapError::Kind::Malformed,
+         {}},
+    };
+    for (const auto &c : cases) {
+        server.setHandler([&c](const tvtest::RecordedRequest &) { return c.reply; });
+        const SoapError e = callFails(request(url));
+        EXPECT_EQ(e.kind(), c.kind) << c.name;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+        EXPECT_EQ(QString::fromUtf8(e.what()), e.message()) << c.name;
+    }
+    // Only one request per call: the redirect was not followed.
+    server.clear();
+    server.setHandler([](const tvtest::RecordedRequest &) {
+        return Reply{302, "text/xml", "", {{"Location", "/other"}}};
+    });
+    callFails(request(url));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(SoapTransport, ServerDown)
+{
+    int port;
+    {
+        TestServer gone;
+        port = gone.port();
+    }
+    const QString url = QStringLiteral("http://127.0.0.1:%1/KZQ/KZQAppServer.dll/soap/IKZQData").arg(port);
+    const SoapError e = callFails(request(url));
+    EXPECT_EQ(e.kind(), SoapError::Kind::Transport);
+    EXPECT_TRUE(e.message().endsWith(QStringLiteral(" - URL:") + url +
+                                     QStringLiteral(" - SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes")))
+        << e.message().toStdString();
+    EXPECT_FALSE(e.message().startsWith(QStringLiteral(" - URL:"))); // the reason comes first
+    EXPECT_FALSE(e.message().contains(u'\n'));
+    EXPECT_TRUE(e.message().contains(QStringLiteral("onnect"))) << e.message().toStdString(); // "Failed to connect..."
+}
+
+TEST(SoapTransport, SilentServerTimesOut)
+{
+    TestServer server;
+    server.setHandler(server.silent());
+    QElapsedTimer t;
+    t.start();
+    const SoapError e = callFails(request(server.url()), HttpSettings{1, 1});
+    EXPECT_EQ(e.kind(), SoapError::Kind::Transport);
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Operation timed out after "))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().endsWith(QStringLiteral(" - URL:") + server.url() +
+                                     QStringLiteral(" - SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes")));
+    // The low-speed limit ends the call after about a second, not the server's silence.
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST(SoapTransport, LoopbackIgnoresTheEnvironmentProxy)
+{
+    TestServer server;
+    server.setHandler([](const tvtest::RecordedRequest &) {
+        return envelopeReply(writeResponse(kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok"))));
+    });
+    const QByteArray old = qgetenv("http_proxy");
+    qputenv("http_proxy", "http://127.0.0.1:1"); // a proxy that does not exist
+    const CallResult r = call(request(server.url()), {});
+    if (old.isEmpty())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", old);
+    EXPECT_EQ(r.result.text, QStringLiteral("ok"));
+}
