@@ -222,3 +222,49 @@ TEST(DataSetFile, SaveToAnUnwritablePlaceFailsAndKeepsTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+// Random damage inside a correctly wrapped payload reaches the parser itself: it must refuse or load, never crash,
+// and a refusal must leave the dataset as it was.
+TEST(DataSetFile, RandomDamageBehindAValidHash)
+{
+    ClientDataSet src(QStringLiteral("DS"), actionFields());
+    fill(src);
+    const QByteArray good = src.saveToBytes();
+    const QByteArray payload = good.mid(10, good.size() - 10 - 32);
+    quint32 seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray p = payload;
+        const int edits = 1 + int(rnd() % 4);
+        for (int e = 0; e < edits; ++e) {
+            switch (rnd() % 3) {
+            case 0:
+                p[int(rnd() % p.size())] = char(rnd());
+                break;
+            case 1:
+                p.truncate(int(rnd() % p.size()));
+                break;
+            default:
+                p.insert(int(rnd() % (p.size() + 1)), char(rnd()));
+                break;
+            }
+            if (p.isEmpty())
+                break;
+        }
+        ClientDataSet ds(QStringLiteral("DS"), actionFields());
+        addRow(ds, QStringLiteral("kept"));
+        if (!ds.loadFromBytes(wrap(p))) {
+            ++refused;
+            EXPECT_EQ(texts(ds), QStringList{QStringLiteral("kept")});
+        }
+    }
+    EXPECT_GT(refused, 1000);
+}
+
+} // namespace

@@ -364,3 +364,34 @@ TEST(StateFile, HandlerErrorsSkipTheirComponentOnly)
 }
 
 } // namespace
+
+namespace {
+
+// Random damage to a state file: the restore may apply what it can read, but never crashes.
+TEST(StateFile, RandomDamageNeverCrashes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.dat"));
+    FixtureForm saved;
+    saved.fill();
+    ASSERT_TRUE(SaveFormState(saved, path).ok);
+    const QByteArray good = readAll(path);
+    quint32 seed = 777;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        QByteArray b = good;
+        for (int e = 0; e < 1 + int(rnd() % 3); ++e)
+            b[int(rnd() % b.size())] = char(rnd() % 2 ? rnd() : "{}[]\":,\\0"[rnd() % 10]);
+        writeAll(path, b);
+        FixtureForm form;
+        LoadFormState(form, path);
+        // The form stays usable.
+        form.ENome->setText(QStringLiteral("depois"));
+        EXPECT_EQ(form.ENome->text(), QStringLiteral("depois"));
+    }
+}
+
+} // namespace
