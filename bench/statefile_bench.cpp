@@ -60,21 +60,21 @@ struct BigForm : Form
             create<Label>(name("Label"), nullptr);
         create<Timer>(QStringLiteral("Timer1"), nullptr).setTimerEnabled(false);
         create<FileDialog>(QStringLiteral("TSaveDialog"), QStringLiteral("SDGrava"), nullptr);
-        const QList<FieldDef> list = {FieldDef::autoInc(QStringLiteral("ENumero")),
-                                      FieldDef::string(QStringLiteral("EEvento"), 100),
-                                      FieldDef::date(QStringLiteral("EData")),
-                                      FieldDef::string(QStringLiteral("ELocal"), 100),
-                                      FieldDef::string(QStringLiteral("EOutrasInformacoes"), 500)};
-        const QList<FieldDef> actions = {
-            FieldDef::autoInc(QStringLiteral("ENumero")), FieldDef::smallInt(QStringLiteral("EAno")),
-            FieldDef::string(QStringLiteral("EAcoesDesenvolver"), 100),
-            FieldDef::string(QStringLiteral("ECaracterizacao"), 500), FieldDef::string(QStringLiteral("EObjetivos"), 500),
-            FieldDef::string(QStringLiteral("EPrazosFasesExecucao"), 200),
-            FieldDef::string(QStringLiteral("EMeiosDivulgacaoPromocao"), 250),
-            FieldDef::currency(QStringLiteral("EOrcamento")),
-            FieldDef::string(QStringLiteral("EPublicosDestinatarios"), 500),
-            FieldDef::string(QStringLiteral("EParceriasIntercambios"), 250),
-            FieldDef::string(QStringLiteral("EOutrosElementosRelevantes"), 500)};
+        const QList<FieldDef> list = {
+            FieldDef::autoInc(QStringLiteral("ENumero")), FieldDef::string(QStringLiteral("EEvento"), 100),
+            FieldDef::date(QStringLiteral("EData")), FieldDef::string(QStringLiteral("ELocal"), 100),
+            FieldDef::string(QStringLiteral("EOutrasInformacoes"), 500)};
+        const QList<FieldDef> actions = {FieldDef::autoInc(QStringLiteral("ENumero")),
+                                         FieldDef::smallInt(QStringLiteral("EAno")),
+                                         FieldDef::string(QStringLiteral("EAcoesDesenvolver"), 100),
+                                         FieldDef::string(QStringLiteral("ECaracterizacao"), 500),
+                                         FieldDef::string(QStringLiteral("EObjetivos"), 500),
+                                         FieldDef::string(QStringLiteral("EPrazosFasesExecucao"), 200),
+                                         FieldDef::string(QStringLiteral("EMeiosDivulgacaoPromocao"), 250),
+                                         FieldDef::currency(QStringLiteral("EOrcamento")),
+                                         FieldDef::string(QStringLiteral("EPublicosDestinatarios"), 500),
+                                         FieldDef::string(QStringLiteral("EParceriasIntercambios"), 250),
+                                         FieldDef::string(QStringLiteral("EOutrosElementosRelevantes"), 500)};
         dataSets << &create<DataSetComponent>(QStringLiteral("DSDesenvAnoAnt1"), nullptr, list)
                  << &create<DataSetComponent>(QStringLiteral("DSParticipaPromovCM2"), nullptr, list)
                  << &create<DataSetComponent>(QStringLiteral("DSAcoesAnoCand3"), nullptr, actions)

@@ -1,8 +1,8 @@
 #include "TSaveStateHelper.h"
 
+#include "platform/text/dates.h"
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/form.h"
-#include "platform/text/dates.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +150,7 @@ void appendQuoted(QByteArray &out, const QString &s)
             break;
         }
         if (u < 0x20 || u >= 0x80) {
-            const char esc[6] = {'\\', 'u', kHex[(u >> 12) & 0xF], kHex[(u >> 8) & 0xF], kHex[(u >> 4) & 0xF],
+            const char esc[6] = {'\\',         'u', kHex[(u >> 12) & 0xF], kHex[(u >> 8) & 0xF], kHex[(u >> 4) & 0xF],
                                  kHex[u & 0xF]};
             out.append(esc, 6);
         } else {
@@ -206,7 +206,6 @@ void appendMember(QByteArray &out, const Component &c)
     }
     out.append('}');
 }
-
 
 // Sets a component from its stored "data". False when the stored value is of another kind than the component's.
 bool restoreValue(Component &c, const QJsonValue &data)
@@ -426,7 +425,8 @@ StateFileResult LoadFormState(Form &form, const QString &FileName)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return failure(QStringLiteral("o ficheiro \"%1\" não tem um estado válido").arg(QDir::toNativeSeparators(FileName)));
+        return failure(
+            QStringLiteral("o ficheiro \"%1\" não tem um estado válido").arg(QDir::toNativeSeparators(FileName)));
     const QJsonObject root = doc.object();
 
     StateFileResult result;

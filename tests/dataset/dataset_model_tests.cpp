@@ -9,7 +9,6 @@ using namespace dstest;
 
 namespace {
 
-
 QVector<DataColumn> actionColumns()
 {
     return {
@@ -102,7 +101,8 @@ TEST(DataSetModel, FollowsTheFilterAndSurvivesTheDataSet)
         m.setDataSet(&ds);
         for (const char *t : {"a", "b", "c"})
             addRow(ds, QString::fromLatin1(t));
-        ds.setFilter([](const RecordRef &r) { return r.text(QStringLiteral("EAcoesDesenvolver")) != QStringLiteral("b"); });
+        ds.setFilter(
+            [](const RecordRef &r) { return r.text(QStringLiteral("EAcoesDesenvolver")) != QStringLiteral("b"); });
         ds.setFiltered(true);
         EXPECT_EQ(m.rowCount(), 2);
         EXPECT_EQ(m.cellText(1, 2), QStringLiteral("c"));

@@ -87,7 +87,7 @@ TEST(DataSet, CancelAndEdit)
     EXPECT_EQ(ds.state(), ClientDataSet::State::Edit);
     ds.setValue(kText, QStringLiteral("changed"));
     EXPECT_EQ(ds.text(kText), QStringLiteral("changed")); // the buffer while editing
-    EXPECT_EQ(texts(ds), L({"a", "b"}));                   // stored values unchanged until posted
+    EXPECT_EQ(texts(ds), L({"a", "b"}));                  // stored values unchanged until posted
     ds.cancel();
     EXPECT_EQ(ds.text(kText), QStringLiteral("a"));
 
@@ -204,7 +204,8 @@ TEST(DataSet, ValueConversionsAndLimits)
         ds.setValue(kYear, 2016);
         FAIL();
     } catch (const DataSetError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("2016 is not a valid value for field 'EAno'. The allowed range is 2017 to 2100"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("2016 is not a valid value for field 'EAno'. The allowed range is 2017 to 2100"));
     }
     EXPECT_THROW(ds.setValue(QStringLiteral("ENumero"), 40000), DataSetError); // 16-bit
 

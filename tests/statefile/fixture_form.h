@@ -45,10 +45,9 @@ struct FixtureForm : tv::Form
                                               QList<FieldDef>{FieldDef::autoInc(QStringLiteral("ELinha")),
                                                               FieldDef::string(QStringLiteral("EEntidade"), 100),
                                                               FieldDef::string(QStringLiteral("ETipoApoio"), 200)});
-        DSCamposMemos = &create<DataSetComponent>(
-            QStringLiteral("DSCamposMemos"), nullptr,
-            QList<FieldDef>{FieldDef::wideMemo(QStringLiteral("EHistorial")),
-                            FieldDef::wideMemo(QStringLiteral("EJustificacao"))});
+        DSCamposMemos = &create<DataSetComponent>(QStringLiteral("DSCamposMemos"), nullptr,
+                                                  QList<FieldDef>{FieldDef::wideMemo(QStringLiteral("EHistorial")),
+                                                                  FieldDef::wideMemo(QStringLiteral("EJustificacao"))});
         GOutros4->setDataSet(&DSOutros4->dataSet());
 
         // Every change handler writes to the log, with the rows of DSOutros4 it sees.

@@ -136,7 +136,7 @@ TEST(StateFile, RoundTripThroughTheSetters)
     EXPECT_FALSE(form.EOutrosN->checked());
     EXPECT_EQ(form.PB->value(), 37.5);
     EXPECT_EQ(form.StyleTextObject1->text(), saved.StyleTextObject1->text());
-    EXPECT_EQ(form.EFreguesia->itemIndex(), -1); // combo boxes keep nothing
+    EXPECT_EQ(form.EFreguesia->itemIndex(), -1);                             // combo boxes keep nothing
     EXPECT_EQ(form.ListBox1->items(), QStringList{QStringLiteral("b.pdf")}); // the selected item's text replaced
     EXPECT_EQ(rows(form.DSOutros4->dataSet(), QStringLiteral("EEntidade")),
               (QStringList{QStringLiteral("Fundação A"), QStringLiteral("Instituto B")}));
@@ -288,7 +288,8 @@ TEST(StateFile, DamagedDataSetFilesLeaveTheirDataSets)
     const QByteArray bytes = readAll(outros);
     writeAll(outros, bytes.left(bytes.size() - 7));
     // A copy from a case-blind file system.
-    QFile::rename(dir.filePath(QStringLiteral("p/DSCamposMemos.dat")), dir.filePath(QStringLiteral("p/dscamposmemos.DAT")));
+    QFile::rename(dir.filePath(QStringLiteral("p/DSCamposMemos.dat")),
+                  dir.filePath(QStringLiteral("p/dscamposmemos.DAT")));
 
     FixtureForm form;
     auto &o = form.DSOutros4->dataSet();
@@ -325,7 +326,8 @@ TEST(StateFile, FailedSaveKeepsThePreviousFilesAndSaysWhy)
     const QString blocked = dir.filePath(QStringLiteral("q.dat"));
     ASSERT_TRUE(QDir().mkpath(blocked));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("q"))));
-    ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("p/DSOutros4.dat")), dir.filePath(QStringLiteral("q/DSOutros4.dat"))));
+    ASSERT_TRUE(
+        QFile::copy(dir.filePath(QStringLiteral("p/DSOutros4.dat")), dir.filePath(QStringLiteral("q/DSOutros4.dat"))));
     StateFileResult r = SaveFormState(form, blocked);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());

@@ -28,11 +28,20 @@ TEST(Dates, ParseShortDate)
         QDate expected; // invalid: not a date
     };
     const Case cases[] = {
-        {"06/03/2019", QDate(2019, 3, 6)}, {"6/3/2019", QDate(2019, 3, 6)},  {" 29/02/2024 ", QDate(2024, 2, 29)},
-        {"29/02/2023", QDate()},           {"31/04/2020", QDate()},          {"2019-03-06", QDate()},
-        {"06/03/19", QDate()},             {"", QDate()},                    {"   ", QDate()},
-        {"06.03.2019", QDate()},           {"006/03/2019", QDate()},         {"06/13/2019", QDate()},
-        {"00/01/2019", QDate()},           {"06/03/2019 10:00:00", QDate()},
+        {"06/03/2019", QDate(2019, 3, 6)},
+        {"6/3/2019", QDate(2019, 3, 6)},
+        {" 29/02/2024 ", QDate(2024, 2, 29)},
+        {"29/02/2023", QDate()},
+        {"31/04/2020", QDate()},
+        {"2019-03-06", QDate()},
+        {"06/03/19", QDate()},
+        {"", QDate()},
+        {"   ", QDate()},
+        {"06.03.2019", QDate()},
+        {"006/03/2019", QDate()},
+        {"06/13/2019", QDate()},
+        {"00/01/2019", QDate()},
+        {"06/03/2019 10:00:00", QDate()},
     };
     for (const Case &c : cases) {
         const auto d = parseShortDate(QString::fromLatin1(c.text));
@@ -59,8 +68,7 @@ TEST(Dates, StrToDateRaisesTheLibraryText)
 
 TEST(Dates, ParseDateTimeAndTime)
 {
-    EXPECT_EQ(parseDateTime(QStringLiteral("02/01/2024 23:59:58")),
-              QDateTime(QDate(2024, 1, 2), QTime(23, 59, 58)));
+    EXPECT_EQ(parseDateTime(QStringLiteral("02/01/2024 23:59:58")), QDateTime(QDate(2024, 1, 2), QTime(23, 59, 58)));
     EXPECT_EQ(parseDateTime(QStringLiteral("02/01/2024")), QDateTime(QDate(2024, 1, 2), QTime(0, 0)));
     EXPECT_FALSE(parseDateTime(QStringLiteral("02/01/2024 25:00:00")).has_value());
     EXPECT_FALSE(parseDateTime(QStringLiteral("02-01-2024 10:00:00")).has_value());

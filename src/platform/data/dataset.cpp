@@ -258,8 +258,8 @@ void ClientDataSet::post()
         for (int i = 0; i < m_fields.size(); ++i) {
             if (m_fields.at(i).type == FieldType::AutoInc && !m_buffer.at(i).isValid()) {
                 if (m_nextAutoInc > std::numeric_limits<qint16>::max())
-                    throw DataSetError(QStringLiteral("%1: no more automatic values for field '%2'")
-                                           .arg(m_name, m_fields.at(i).name));
+                    throw DataSetError(
+                        QStringLiteral("%1: no more automatic values for field '%2'").arg(m_name, m_fields.at(i).name));
                 m_buffer[i] = m_nextAutoInc++;
             }
         }

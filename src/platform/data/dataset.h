@@ -79,10 +79,10 @@ class ClientDataSet
 public:
     enum class State { Browse, Edit, Insert };
     enum class Change {
-        Reset,   // records, order or fields changed wholesale
-        Record,  // the values of the current record changed in place
-        Cursor,  // the current record changed
-        State,   // edit state changed
+        Reset,     // records, order or fields changed wholesale
+        Record,    // the values of the current record changed in place
+        Cursor,    // the current record changed
+        State,     // edit state changed
         Destroyed, // the dataset is being destroyed; listeners must forget it
     };
     using Listener = std::function<void(ClientDataSet &ds, Change change)>;
@@ -222,7 +222,7 @@ private:
     State m_state = State::Browse;
     QList<QVariant> m_buffer;
     bool m_modified = false;
-    int m_insertView = 0;             // where a record being inserted will appear
+    int m_insertView = 0;                   // where a record being inserted will appear
     const Record *m_insertBefore = nullptr; // the stored record it goes before (null: at the end)
     int m_cursorBeforeNew = -1;
     int m_nextAutoInc = 1;

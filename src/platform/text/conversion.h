@@ -9,9 +9,7 @@ namespace tv {
 class ConversionError : public std::runtime_error
 {
 public:
-    explicit ConversionError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
+    explicit ConversionError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const { return m_message; }
 
     // "'<text>' is not a valid date", "... valid integer value", "... valid floating point value".

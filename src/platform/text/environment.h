@@ -58,7 +58,10 @@ private:
     QString m_program;   // empty: the executable's folder
 };
 
-inline Environment &env() { return Environment::instance(); }
+inline Environment &env()
+{
+    return Environment::instance();
+}
 
 // Saves the environment on construction and restores it on destruction (for tests).
 class ScopedEnvironment
