@@ -3,14 +3,11 @@
 #include "dialogs.h"
 #include "form.h"
 #include "guard.h"
+#include "platform/text/dates.h"
 #include <QTimer>
 #include <cmath>
 
 namespace tv {
-
-namespace {
-const QString kShortDate = QStringLiteral("dd/MM/yyyy");
-}
 
 // ---- Label
 
@@ -311,7 +308,7 @@ DateEdit::DateEdit(Form &owner, const QString &name, Component *parent)
 
 void DateEdit::setDate(const QDate &d)
 {
-    QString t = d.isValid() ? d.toString(kShortDate) : QString();
+    QString t = d.isValid() ? formatShortDate(d) : QString();
     if (d == m_date && t == m_text)
         return;
     m_date = d;
@@ -330,7 +327,7 @@ void DateEdit::setText(const QString &t)
         fire(OnChange);
         return;
     }
-    QDate d = QDate::fromString(t.trimmed(), kShortDate);
+    QDate d = parseShortDate(t);
     if (d.isValid())
         setDate(d);
 }
