@@ -327,9 +327,8 @@ void DateEdit::setText(const QString &t)
         fire(OnChange);
         return;
     }
-    QDate d = parseShortDate(t);
-    if (d.isValid())
-        setDate(d);
+    if (auto d = parseShortDate(t))
+        setDate(*d);
 }
 
 // ---- RadioButton
