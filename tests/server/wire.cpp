@@ -1,0 +1,225 @@
+#include "wire.h"
+
+#include "platform/soap/mime.h"
+#include "platform/soap/values.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace srvtest {
+
+using tv::service::Interface;
+
+QString scramble(const QString &plain)
+{
+    QString out;
+    for (QChar c : plain)
+        out += QString::number(qint64(c.unicode()) * 13 + 100003);
+    return out;
+}
+
+Wire::Wire(int port, const QString &source, bool production) : m_port(port), m_source(source), m_production(production)
+{
+}
+
+QString Wire::dataPath() const
+{
+    return tv::service::servicePath(m_production ? tv::service::EndpointKind::Production
+                                                 : tv::service::EndpointKind::Development,
+                                    Interface::Data);
+}
+
+QString Wire::transferPath() const
+{
+    return tv::service::servicePath(m_production ? tv::service::EndpointKind::Production
+                                                 : tv::service::EndpointKind::Development,
+                                    Interface::Transf);
+}
+
+Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteArray &body,
+                const QByteArray &soapAction, const char *method, const QByteArray &host) const
+{
+    httplib::Client cli("127.0.0.1", m_port);
+    const std::string source = m_source.toStdString();
+    cli.set_socket_options([source](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+        ::bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    });
+    cli.set_read_timeout(60, 0);
+    cli.set_keep_alive(false);
+    httplib::Headers headers;
+    if (!soapAction.isEmpty())
+        headers.emplace("SOAPAction", soapAction.toStdString());
+    if (!host.isEmpty())
+        headers.emplace("Host", host.toStdString());
+    const std::string p = path.toStdString();
+    const std::string b = body.toStdString();
+    const std::string ct = contentType.toStdString();
+    httplib::Result res = std::string(method) == "POST"  ? cli.Post(p, headers, b, ct)
+                          : std::string(method) == "PUT" ? cli.Put(p, headers, b, ct)
+                                                         : cli.Get(p, headers);
+    Reply r;
+    if (!res) {
+        r.status = -1;
+        return r;
+    }
+    r.status = res->status;
+    r.contentType = QByteArray::fromStdString(res->get_header_value("Content-Type"));
+    r.body = QByteArray::fromStdString(res->body);
+    try {
+        QByteArray xml = r.body;
+        std::optional<tv::soap::MultipartParts> parts;
+        if (tv::soap::isMultipartRelated(r.contentType)) {
+            parts = tv::soap::parseMultipartRelated(r.contentType, r.body);
+            xml = parts->root().body;
+        }
+        if (tv::soap::mediaType(r.contentType) != "text/xml" && !parts)
+            return r;
+        const tv::soap::Envelope env = tv::soap::parseEnvelope(xml);
+        if (env.kind == tv::soap::Envelope::Kind::Fault) {
+            r.isFault = true;
+            r.faultText = env.faultString;
+        } else {
+            const tv::soap::Element &ret = env.result();
+            r.text = ret.text;
+            if (parts) {
+                const tv::soap::MimePart *f = parts->find(ret.contentId());
+                if (f)
+                    r.file = f->body;
+            }
+        }
+    } catch (const std::exception &e) {
+        ADD_FAILURE() << "unreadable answer: " << e.what() << "\n" << r.body.left(400).toStdString();
+    }
+    return r;
+}
+
+Reply Wire::call(const char *op, const Args &args, const QByteArray *attachment) const
+{
+    using tv::soap::Param;
+    using tv::soap::ValueType;
+    const QString name = QString::fromLatin1(op);
+    Interface iface = Interface::Data;
+    const tv::service::OperationDef *def = tv::service::findOperation(iface, name);
+    if (!def) {
+        iface = Interface::Transf;
+        def = tv::service::findOperation(iface, name);
+    }
+    if (!def) {
+        ADD_FAILURE() << "no such operation " << op;
+        return {};
+    }
+    QList<Param> params;
+    QByteArray cid;
+    for (const tv::service::ParamDef &p : def->params) {
+        const QString wire = QString(p.wire());
+        const auto it = std::find_if(args.begin(), args.end(), [&](const auto &a) { return a.first == wire; });
+        if (p.type == ValueType::Attachment) {
+            if (attachment) {
+                cid = tv::soap::newContentId();
+                params << Param::attachment(wire, cid);
+            }
+            continue;
+        }
+        if (it == args.end())
+            continue;
+        const QString v = it->second;
+        switch (p.type) {
+        case ValueType::Integer:
+            params << Param::integer(wire, v.toInt());
+            break;
+        case ValueType::Double:
+            params << Param::number(wire, v.toDouble());
+            break;
+        case ValueType::Date:
+            params << Param::date(wire, v.isEmpty() ? QDate() : QDate::fromString(v, QStringLiteral("yyyy-MM-dd")));
+            break;
+        case ValueType::DateTime:
+            params << Param::dateTime(wire, QDateTime::fromString(v, Qt::ISODate));
+            break;
+        default:
+            params << Param::string(wire, v);
+            break;
+        }
+    }
+    const QString ns = tv::service::interfaceNamespace(iface);
+    const QByteArray envelope = tv::soap::writeRequest(ns, name, params);
+    const QByteArray action = '"' + tv::service::soapAction(iface, name).toUtf8() + '"';
+    const QString path = iface == Interface::Data ? dataPath() : transferPath();
+    if (attachment) {
+        const QList<tv::soap::MimePart> files{tv::soap::MimePart::binary(cid, *attachment)};
+        const auto m = tv::soap::writeMultipartRelated(tv::soap::MimePart::envelope(envelope), files);
+        return raw(path, m.contentType, m.body, action);
+    }
+    return raw(path, "text/xml; charset=utf-8", envelope, action);
+}
+
+int Wire::login(const QString &user, const QString &password) const
+{
+    const Reply r = call("login", {{"Utilizador", user}, {"Password", scramble(password)}});
+    if (!r.ok() || r.text.isEmpty())
+        return -1;
+    return record(r.text).value(QStringLiteral("flag")).toInt();
+}
+
+QMap<QString, QString> record(const QString &xml)
+{
+    QMap<QString, QString> out;
+    QXmlStreamReader r(xml);
+    int depth = 0;
+    QString current;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            if (depth == 2)
+                current = r.name().toString(), out[current] = QString();
+            if (depth > 2)
+                ADD_FAILURE() << "record child with element content: " << xml.toStdString();
+        } else if (r.isCharacters() && depth == 2) {
+            out[current] += r.text().toString();
+        } else if (r.isEndElement()) {
+            --depth;
+        }
+    }
+    if (r.hasError())
+        ADD_FAILURE() << "not a record: " << xml.toStdString();
+    return out;
+}
+
+QString lastMailTo(const QString &dataDir, const QString &to)
+{
+    QDir d(dataDir + QStringLiteral("/outbox"));
+    QString last;
+    QDateTime lastTime;
+    for (const QFileInfo &fi : d.entryInfoList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile f(fi.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(f.readAll());
+        if (text.startsWith(QStringLiteral("To: ") + to + QStringLiteral("\r\n")) &&
+            (last.isEmpty() || fi.lastModified() >= lastTime))
+            last = text, lastTime = fi.lastModified();
+    }
+    return last;
+}
+
+QString temporaryPasswordIn(const QString &mail)
+{
+    static const QRegularExpression re(QStringLiteral("Senha temporária: (\\S+)"));
+    return re.match(mail).captured(1);
+}
+
+} // namespace srvtest

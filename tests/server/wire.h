@@ -1,0 +1,70 @@
+#pragma once
+// Raw SOAP over HTTP against a running server, built from the shared operation table, from a chosen loopback
+// source address (each address is its own peer for the server's sessions).
+#include "platform/soap/envelope.h"
+#include "service/operations.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace srvtest {
+
+using Args = QList<QPair<QString, QString>>; // wire name -> value as text (dates "yyyy-MM-dd", date-times ISO)
+
+struct Reply
+{
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+    bool isFault = false;
+    QString faultText;
+    QString text;    // the "return" text of a normal answer
+    QByteArray file; // the attachment of a download
+    bool ok() const { return status == 200 && !isFault; }
+};
+
+QString scramble(const QString &plain); // the client's scrambler with the default constants
+
+class Wire
+{
+public:
+    explicit Wire(int port, const QString &source = QStringLiteral("127.0.0.1"), bool production = false);
+
+    // Arguments are matched to the operation's declared parameters by wire name; one left out is not sent.
+    Reply call(const char *op, const Args &args, const QByteArray *attachment = nullptr) const;
+    Reply raw(const QString &path, const QByteArray &contentType, const QByteArray &body,
+              const QByteArray &soapAction = QByteArray(), const char *method = "POST",
+              const QByteArray &host = QByteArray()) const;
+
+    QString dataPath() const;
+    QString transferPath() const;
+
+    // login with the unscrambled password; answers the flag, or -1 when refused.
+    int login(const QString &user, const QString &password) const;
+
+    int port() const { return m_port; }
+
+private:
+    int m_port;
+    QString m_source;
+    bool m_production;
+};
+
+// The children of a record answer, by element name (fails the test when the text is not one record).
+QMap<QString, QString> record(const QString &xml);
+
+// The last mail in the outbox of a data folder that was sent to this address, and the temporary password in it.
+QString lastMailTo(const QString &dataDir, const QString &to);
+QString temporaryPasswordIn(const QString &mail);
+
+} // namespace srvtest
