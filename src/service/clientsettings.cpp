@@ -2,8 +2,8 @@
 
 #include "platform/text/environment.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
@@ -48,6 +48,11 @@ QString ClientSettings::baseAddress(EndpointKind kind) const
         break;
     }
     return production;
+}
+
+soap::HttpSettings httpSettingsOf(const ClientSettings &settings)
+{
+    return {settings.connectTimeout, settings.lowSpeedTimeout};
 }
 
 QString settingsFilePath()
@@ -118,8 +123,13 @@ EndpointKind chosenEndpoint()
 
 QString serviceUrl(Interface iface)
 {
+    return serviceUrl(clientSettings(), iface);
+}
+
+QString serviceUrl(const ClientSettings &settings, Interface iface)
+{
     const EndpointKind kind = chosenEndpoint();
-    QString base = clientSettings().baseAddress(kind);
+    QString base = settings.baseAddress(kind);
     while (base.endsWith(u'/'))
         base.chop(1);
     return base + servicePath(kind, iface);

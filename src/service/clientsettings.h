@@ -11,6 +11,7 @@
 //
 // The marker files "Demo.cfg" and "Local.cfg" in the same folder choose the endpoint, looked at anew on every
 // call: both or Local.cfg alone -> development, Demo.cfg alone -> test, none -> production.
+#include "platform/soap/transport.h"
 #include "service/operations.h"
 
 #include <QString>
@@ -41,6 +42,8 @@ ClientSettings clientSettings();
 // Reads a settings file (defaults for whatever it lacks).
 ClientSettings readClientSettings(const QString &path);
 QString settingsFilePath();
+// The time-outs of the transport.
+soap::HttpSettings httpSettingsOf(const ClientSettings &settings);
 
 // Whether a marker file exists beside the program.
 bool demoMarkerPresent();
@@ -49,5 +52,6 @@ bool localMarkerPresent();
 EndpointKind chosenEndpoint();
 // The full URL of an interface at the chosen endpoint: base address (without a trailing "/") + path.
 QString serviceUrl(Interface iface);
+QString serviceUrl(const ClientSettings &settings, Interface iface);
 
 } // namespace tv::service

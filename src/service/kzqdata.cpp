@@ -63,12 +63,6 @@ ServiceError::Kind serviceKind(soap::SoapError::Kind k)
     return ServiceError::Kind::Transport;
 }
 
-soap::HttpSettings httpSettings()
-{
-    const ClientSettings s = clientSettings();
-    return {s.connectTimeout, s.lowSpeedTimeout};
-}
-
 } // namespace
 
 void setCallHandler(CallHandler h)
@@ -96,7 +90,15 @@ soap::CallResult fileAnswer(const QByteArray &data)
     return r;
 }
 
-Proxy::Proxy(Interface iface, QString url) : m_iface(iface), m_url(std::move(url)) {}
+Proxy::Proxy(Interface iface, QString url)
+    : m_iface(iface), m_url(std::move(url)), m_http(httpSettingsOf(clientSettings()))
+{
+}
+
+Proxy::Proxy(Interface iface, QString url, const soap::HttpSettings &http)
+    : m_iface(iface), m_url(std::move(url)), m_http(http)
+{
+}
 
 soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_list<Arg> args) const
 {
@@ -163,9 +165,8 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
         }
         if (h)
             return h(call);
-        soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params,
-                                  call.attachments};
-        return soap::call(request, httpSettings());
+        soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params, call.attachments};
+        return soap::call(request, m_http);
     } catch (const soap::SoapError &e) {
         if (e.kind() == soap::SoapError::Kind::NoNetwork)
             throw SilentAbort();
@@ -205,15 +206,15 @@ Arg a(const QString &s)
 // ---- IKZQData ------------------------------------------------------------------------------------------------
 
 IKZQData::IKZQData(QString url) : Proxy(Interface::Data, std::move(url)) {}
+IKZQData::IKZQData(QString url, const soap::HttpSettings &http) : Proxy(Interface::Data, std::move(url), http) {}
 
-#define ENT_ARGS(e)                                                                                                 \
-    a(e.NIF), a(e.NomeEntidade), a(e.NaturazaJuridica), a(e.NISS), a(e.IBAN), a(e.Banco), a(e.DiarioRepublica),     \
-        a(e.RepresentanteLegal), a(e.CargoOcupado), a(e.Site), a(e.UtilidadePublicaDiarioRep),                      \
-        a(e.MeritoVavevideDiarioRep), a(e.OutrasReferencias), a(e.Morada), a(e.CodigoPostal),                      \
-        a(e.DescricaoCodigoPostal), a(e.Freguesia), a(e.Email), a(e.NomeContacto), a(e.CargoOcupadoContacto),       \
-        a(e.OutrosContactos), a(e.TipoEntidade), e.DataUltimaContagem, e.DataConstituicao,                         \
-        e.DataPublicacaoEstatutos, e.Telefone1, e.Telefone2, e.NoSocios, e.NoTrabAssalTempoInteiro,                 \
-        e.NoTrabAssalTempoParcial, a(e.Historial)
+#define ENT_ARGS(e)                                                                                                    \
+    a(e.NIF), a(e.NomeEntidade), a(e.NaturazaJuridica), a(e.NISS), a(e.IBAN), a(e.Banco), a(e.DiarioRepublica),        \
+        a(e.RepresentanteLegal), a(e.CargoOcupado), a(e.Site), a(e.UtilidadePublicaDiarioRep),                         \
+        a(e.MeritoVavevideDiarioRep), a(e.OutrasReferencias), a(e.Morada), a(e.CodigoPostal),                          \
+        a(e.DescricaoCodigoPostal), a(e.Freguesia), a(e.Email), a(e.NomeContacto), a(e.CargoOcupadoContacto),          \
+        a(e.OutrosContactos), a(e.TipoEntidade), e.DataUltimaContagem, e.DataConstituicao, e.DataPublicacaoEstatutos,  \
+        e.Telefone1, e.Telefone2, e.NoSocios, e.NoTrabAssalTempoInteiro, e.NoTrabAssalTempoParcial, a(e.Historial)
 
 QString IKZQData::InserirEntidadeNova(const EntityBlock &e) const
 {
@@ -230,7 +231,8 @@ QString IKZQData::InserirEntidade(const EntityBlock &e) const
 QString IKZQData::InserirModalidade_Candidatura(const QString &NIF, qint32 ANO, qint32 AnosCandidatura,
                                                 const QString &TipoCandidatura, qint32 NumeroParticipacoes) const
 {
-    return text("InserirModalidade_Candidatura", {a(NIF), ANO, AnosCandidatura, a(TipoCandidatura), NumeroParticipacoes});
+    return text("InserirModalidade_Candidatura",
+                {a(NIF), ANO, AnosCandidatura, a(TipoCandidatura), NumeroParticipacoes});
 }
 
 QString IKZQData::InserirEspacos_Trabalho(const QString &NIF, const QString &Tipo, const QString &TipoOcupacao,
@@ -248,9 +250,8 @@ QString IKZQData::InserirAtividades_Ano_Anterior(const QString &NIF, const QStri
                 {a(NIF), a(Evento), a(Local_), Data, a(OutrasInformacoes), ANO, Numero});
 }
 
-QString IKZQData::InserirParticipacoes_Eventos_Camara(const QString &NIF, const QString &Evento,
-                                                      const QString &Local_, const QDate &Data,
-                                                      const QString &OutrasInformacoes, qint32 ANO,
+QString IKZQData::InserirParticipacoes_Eventos_Camara(const QString &NIF, const QString &Evento, const QString &Local_,
+                                                      const QDate &Data, const QString &OutrasInformacoes, qint32 ANO,
                                                       qint32 Numero) const
 {
     return text("InserirParticipacoes_Eventos_Camara",
@@ -276,12 +277,12 @@ QString IKZQData::InserirJustificacao_Candidatura(const QString &NIF, qint32 ANO
 
 QString IKZQData::InserirApoio_Ano_Anterior(const QString &NIF, qint32 ANO, double FundosEuropeus,
                                             double AdministracaoCentral, double OCamarasRS, double OCamarasExRS,
-                                            double JFreguesias, double MecenatoPatrocinios, double Outros,
-                                            double Total, const QString &DescricaoOutros) const
+                                            double JFreguesias, double MecenatoPatrocinios, double Outros, double Total,
+                                            const QString &DescricaoOutros) const
 {
-    return text("InserirApoio_Ano_Anterior", {a(NIF), ANO, FundosEuropeus, AdministracaoCentral, OCamarasRS,
-                                              OCamarasExRS, JFreguesias, MecenatoPatrocinios, Outros, Total,
-                                              a(DescricaoOutros)});
+    return text("InserirApoio_Ano_Anterior",
+                {a(NIF), ANO, FundosEuropeus, AdministracaoCentral, OCamarasRS, OCamarasExRS, JFreguesias,
+                 MecenatoPatrocinios, Outros, Total, a(DescricaoOutros)});
 }
 
 QString IKZQData::InserirApoio_Ano_Anterior_Outros(const QString &NIF, const QString &Entidade,
@@ -293,13 +294,30 @@ QString IKZQData::InserirApoio_Ano_Anterior_Outros(const QString &NIF, const QSt
 QString IKZQData::InserirOrcam_Apoio_Financeiro(const QString &NIF, qint32 ANO, qint32 AnoReferencia,
                                                 const BudgetBlock &b) const
 {
-    return text("InserirOrcam_Apoio_Financeiro",
-                {a(NIF), ANO, AnoReferencia, b.Sld_AnoAnterior, b.Rec_Quotizacoes, b.Rec_IniciativasRealizadas,
-                 b.Rec_ArrendamentoInstalacoes, b.Rec_ExploracaoBaresSimilares, b.Rec_Subsidios,
-                 b.Rec_PatrociniosDonativos, b.Rec_OutrasReceitas, b.Rec_Total, b.Des_FiliacaoOutrasOrganizacoes,
-                 b.Des_SalariosTempoInteiro, b.Des_SalariosTempoParcial, b.Des_Equipamento,
-                 b.Des_TransportesDeslocacoes, b.Des_ArrendamentoInstalacoes, b.Des_ManutencaoInstalacoes,
-                 b.Des_Atividades, b.Des_Publicidade, b.Des_OutrasDespesas, b.Des_Total, b.Total});
+    return text("InserirOrcam_Apoio_Financeiro", {a(NIF),
+                                                  ANO,
+                                                  AnoReferencia,
+                                                  b.Sld_AnoAnterior,
+                                                  b.Rec_Quotizacoes,
+                                                  b.Rec_IniciativasRealizadas,
+                                                  b.Rec_ArrendamentoInstalacoes,
+                                                  b.Rec_ExploracaoBaresSimilares,
+                                                  b.Rec_Subsidios,
+                                                  b.Rec_PatrociniosDonativos,
+                                                  b.Rec_OutrasReceitas,
+                                                  b.Rec_Total,
+                                                  b.Des_FiliacaoOutrasOrganizacoes,
+                                                  b.Des_SalariosTempoInteiro,
+                                                  b.Des_SalariosTempoParcial,
+                                                  b.Des_Equipamento,
+                                                  b.Des_TransportesDeslocacoes,
+                                                  b.Des_ArrendamentoInstalacoes,
+                                                  b.Des_ManutencaoInstalacoes,
+                                                  b.Des_Atividades,
+                                                  b.Des_Publicidade,
+                                                  b.Des_OutrasDespesas,
+                                                  b.Des_Total,
+                                                  b.Total});
 }
 
 QString IKZQData::InserirAuto_Avaliacao(const QString &NIF, const QString &id, qint32 ANO, qint32 Valor,
@@ -328,9 +346,9 @@ QString IKZQData::InserirConfiguracoes(const QString &Mail_Notificacao, const QS
                                        qint32 Tamanho_Maximo_Ficheiros_MB, qint32 Numero_Max_Anexos,
                                        qint32 Escala_Avaliacao) const
 {
-    return text("InserirConfiguracoes", {a(Mail_Notificacao), a(Mail_Admin), a(Tipo_Ficheiros), a(Ultima_Versao),
-                                         a(Versao_Para_Submissao), a(Entid_Excep), Tamanho_Maximo_Ficheiros_MB,
-                                         Numero_Max_Anexos, Escala_Avaliacao});
+    return text("InserirConfiguracoes",
+                {a(Mail_Notificacao), a(Mail_Admin), a(Tipo_Ficheiros), a(Ultima_Versao), a(Versao_Para_Submissao),
+                 a(Entid_Excep), Tamanho_Maximo_Ficheiros_MB, Numero_Max_Anexos, Escala_Avaliacao});
 }
 
 QString IKZQData::InserirPrazos(const QString &Tipo, qint32 ANO, const QDateTime &Data_Inicio,
@@ -460,8 +478,7 @@ QString IKZQData::Alteralogin(const QString &Utilizador, const QString &Password
     return text("Alteralogin", {a(Utilizador), a(Password), a(NovaPassord)});
 }
 
-QString IKZQData::Crialogin(const QString &NIF, const QString &Utilizador, const QString &Password,
-                            qint32 Tipo) const
+QString IKZQData::Crialogin(const QString &NIF, const QString &Utilizador, const QString &Password, qint32 Tipo) const
 {
     return text("Crialogin", {a(NIF), a(Utilizador), a(Password), Tipo});
 }
@@ -516,8 +533,8 @@ QString IKZQData::InserirGrelhas_Avaliacao(const QString &NIF, qint32 ANO, const
                                            const QString &Escala_Avaliacao, const QString &Desc_Alinea,
                                            qint32 Fator_Ponderacao, qint32 Pont_Atrib, const QString &Legenda) const
 {
-    return text("InserirGrelhas_Avaliacao", {a(NIF), ANO, a(Tipo), a(Escala_Avaliacao), a(Desc_Alinea),
-                                             Fator_Ponderacao, Pont_Atrib, a(Legenda)});
+    return text("InserirGrelhas_Avaliacao",
+                {a(NIF), ANO, a(Tipo), a(Escala_Avaliacao), a(Desc_Alinea), Fator_Ponderacao, Pont_Atrib, a(Legenda)});
 }
 
 QString IKZQData::ValidaPrazos(const QString &TipoCand, qint32 ANO) const
@@ -528,6 +545,10 @@ QString IKZQData::ValidaPrazos(const QString &TipoCand, qint32 ANO) const
 // ---- IKZQTransfData ------------------------------------------------------------------------------------------
 
 IKZQTransfData::IKZQTransfData(QString url) : Proxy(Interface::Transf, std::move(url)) {}
+IKZQTransfData::IKZQTransfData(QString url, const soap::HttpSettings &http)
+    : Proxy(Interface::Transf, std::move(url), http)
+{
+}
 
 bool IKZQTransfData::UploadFile(const QString &afilename, const QString &NIF, const QString &Tipo,
                                 const soap::Attachment &afile, qint32 ANO) const
@@ -547,14 +568,17 @@ soap::Attachment IKZQTransfData::DownloadFile(const QString &afilename, const QS
 
 // ---- factories -----------------------------------------------------------------------------------------------
 
+// The settings file is read once per proxy: for the endpoint's address and for the time-outs.
 std::unique_ptr<IKZQData> GetIKZQData()
 {
-    return std::make_unique<IKZQData>(service::serviceUrl(Interface::Data));
+    const service::ClientSettings s = service::clientSettings();
+    return std::make_unique<IKZQData>(service::serviceUrl(s, Interface::Data), service::httpSettingsOf(s));
 }
 
 std::unique_ptr<IKZQTransfData> GetIKZQTransfData()
 {
-    return std::make_unique<IKZQTransfData>(service::serviceUrl(Interface::Transf));
+    const service::ClientSettings s = service::clientSettings();
+    return std::make_unique<IKZQTransfData>(service::serviceUrl(s, Interface::Transf), service::httpSettingsOf(s));
 }
 
 } // namespace tv

@@ -6,10 +6,10 @@
 // and special answers), bool for the Boolean answers, the attachment for DownloadFile.
 // Failures: ServiceError (transport, HTTP, SOAP fault, unreadable answer, unreadable file to send) and, when there
 // is no network at all, the silent abort tv::SilentAbort.
-#include "service/clientsettings.h"
-#include "service/serviceerror.h"
 #include "platform/soap/attachment.h"
 #include "platform/soap/transport.h"
+#include "service/clientsettings.h"
+#include "service/serviceerror.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,10 +25,9 @@ namespace tv {
 // The entity block of InserirEntidadeNova and InserirEntidade, in wire order.
 struct EntityBlock
 {
-    QString NIF, NomeEntidade, NaturazaJuridica, NISS, IBAN, Banco, DiarioRepublica, RepresentanteLegal,
-        CargoOcupado, Site, UtilidadePublicaDiarioRep, MeritoVavevideDiarioRep, OutrasReferencias, Morada,
-        CodigoPostal, DescricaoCodigoPostal, Freguesia, Email, NomeContacto, CargoOcupadoContacto, OutrosContactos,
-        TipoEntidade;
+    QString NIF, NomeEntidade, NaturazaJuridica, NISS, IBAN, Banco, DiarioRepublica, RepresentanteLegal, CargoOcupado,
+        Site, UtilidadePublicaDiarioRep, MeritoVavevideDiarioRep, OutrasReferencias, Morada, CodigoPostal,
+        DescricaoCodigoPostal, Freguesia, Email, NomeContacto, CargoOcupadoContacto, OutrosContactos, TipoEntidade;
     QDate DataUltimaContagem, DataConstituicao, DataPublicacaoEstatutos;
     qint32 Telefone1 = 0, Telefone2 = 0, NoSocios = 0, NoTrabAssalTempoInteiro = 0, NoTrabAssalTempoParcial = 0;
     QString Historial;
@@ -57,10 +56,13 @@ using Arg = std::variant<QString, qint32, double, QDate, QDateTime, bool, const 
 class Proxy
 {
 public:
+    // The HTTP time-outs come from the client settings unless given.
     Proxy(Interface iface, QString url);
+    Proxy(Interface iface, QString url, const soap::HttpSettings &http);
     virtual ~Proxy() = default;
     const QString &url() const { return m_url; }
     Interface iface() const { return m_iface; }
+    const soap::HttpSettings &httpSettings() const { return m_http; }
 
     // Calls the operation with the arguments in declaration order. A mismatch with the table (count or type) is a
     // programming error (std::logic_error).
@@ -73,6 +75,7 @@ protected:
 private:
     Interface m_iface;
     QString m_url;
+    soap::HttpSettings m_http;
 };
 
 // A call as the proxies make it, for the test seam below.
@@ -98,6 +101,7 @@ class IKZQData : public service::Proxy
 {
 public:
     explicit IKZQData(QString url);
+    IKZQData(QString url, const soap::HttpSettings &http);
 
     // Entity and application writes.
     QString InserirEntidadeNova(const EntityBlock &e) const;
@@ -105,8 +109,7 @@ public:
     QString InserirModalidade_Candidatura(const QString &NIF, qint32 ANO, qint32 AnosCandidatura,
                                           const QString &TipoCandidatura, qint32 NumeroParticipacoes) const;
     QString InserirEspacos_Trabalho(const QString &NIF, const QString &Tipo, const QString &TipoOcupacao,
-                                    const QString &CedidoCamara, const QString &Morada, qint32 ANO,
-                                    qint32 Linha) const;
+                                    const QString &CedidoCamara, const QString &Morada, qint32 ANO, qint32 Linha) const;
     QString InserirAtividades_Ano_Anterior(const QString &NIF, const QString &Evento, const QString &Local_,
                                            const QDate &Data, const QString &OutrasInformacoes, qint32 ANO,
                                            qint32 Numero) const;
@@ -115,8 +118,7 @@ public:
                                                 qint32 Numero) const;
     QString InserirAtividades_A_Desenvolver(const QString &NIF, const QString &AcoesDesenvolver,
                                             const QString &PrazosFasesExecucao, const QString &MeiosDivulgacaoPromocao,
-                                            const QString &ParceriasIntercambios,
-                                            const QString &PublicosDestinatarios,
+                                            const QString &ParceriasIntercambios, const QString &PublicosDestinatarios,
                                             const QString &OutrosElementosRelevantes, const QString &Caracterizacao,
                                             const QString &Objetivos, qint32 ANO, qint32 Numero, qint32 Ano_Atividade,
                                             double Orcamento) const;
@@ -197,13 +199,13 @@ class IKZQTransfData : public service::Proxy
 {
 public:
     explicit IKZQTransfData(QString url);
+    IKZQTransfData(QString url, const soap::HttpSettings &http);
 
     // true when the server stored the file.
     bool UploadFile(const QString &afilename, const QString &NIF, const QString &Tipo, const soap::Attachment &afile,
                     qint32 ANO) const;
     // The file's content; the caller writes it where it wants (Attachment::saveToFile).
-    soap::Attachment DownloadFile(const QString &afilename, const QString &NIF, const QString &Tipo,
-                                  qint32 ANO) const;
+    soap::Attachment DownloadFile(const QString &afilename, const QString &NIF, const QString &Tipo, qint32 ANO) const;
 };
 
 // A fresh proxy bound to the URL of the endpoint the marker files choose at this moment. Contacts nothing.

@@ -10,68 +10,103 @@ namespace {
 using T = soap::ValueType;
 using namespace std::string_view_literals;
 
-constexpr ParamDef S(std::string_view n) { return {n, n, T::String}; }
-constexpr ParamDef W(std::string_view n) { return {n, n, T::WideString}; }
-constexpr ParamDef I(std::string_view n) { return {n, n, T::Integer}; }
-constexpr ParamDef D(std::string_view n) { return {n, n, T::Double}; }
-constexpr ParamDef Dt(std::string_view n) { return {n, n, T::Date}; }
-constexpr ParamDef DT(std::string_view n) { return {n, n, T::DateTime}; }
-constexpr ParamDef A(std::string_view n) { return {n, n, T::Attachment}; }
+constexpr ParamDef S(std::string_view n)
+{
+    return {n, n, T::String};
+}
+constexpr ParamDef W(std::string_view n)
+{
+    return {n, n, T::WideString};
+}
+constexpr ParamDef I(std::string_view n)
+{
+    return {n, n, T::Integer};
+}
+constexpr ParamDef D(std::string_view n)
+{
+    return {n, n, T::Double};
+}
+constexpr ParamDef Dt(std::string_view n)
+{
+    return {n, n, T::Date};
+}
+constexpr ParamDef DT(std::string_view n)
+{
+    return {n, n, T::DateTime};
+}
+constexpr ParamDef A(std::string_view n)
+{
+    return {n, n, T::Attachment};
+}
 
 // ---- parameters ----------------------------------------------------------------------------------------------
 
-#define ENT_PARAMS                                                                                                  \
-    S("NIF"), S("NomeEntidade"), S("NaturazaJuridica"), S("NISS"), S("IBAN"), S("Banco"), S("DiarioRepublica"),     \
-        S("RepresentanteLegal"), S("CargoOcupado"), S("Site"), S("UtilidadePublicaDiarioRep"),                      \
-        S("MeritoVavevideDiarioRep"), S("OutrasReferencias"), S("Morada"), S("CodigoPostal"),                      \
-        S("DescricaoCodigoPostal"), S("Freguesia"), S("Email"), S("NomeContacto"), S("CargoOcupadoContacto"),       \
-        S("OutrosContactos"), S("TipoEntidade"), Dt("DataUltimaContagem"), Dt("DataConstituicao"),                 \
-        Dt("DataPublicacaoEstatutos"), I("Telefone1"), I("Telefone2"), I("NoSocios"), I("NoTrabAssalTempoInteiro"), \
+#define ENT_PARAMS                                                                                                     \
+    S("NIF"), S("NomeEntidade"), S("NaturazaJuridica"), S("NISS"), S("IBAN"), S("Banco"), S("DiarioRepublica"),        \
+        S("RepresentanteLegal"), S("CargoOcupado"), S("Site"), S("UtilidadePublicaDiarioRep"),                         \
+        S("MeritoVavevideDiarioRep"), S("OutrasReferencias"), S("Morada"), S("CodigoPostal"),                          \
+        S("DescricaoCodigoPostal"), S("Freguesia"), S("Email"), S("NomeContacto"), S("CargoOcupadoContacto"),          \
+        S("OutrosContactos"), S("TipoEntidade"), Dt("DataUltimaContagem"), Dt("DataConstituicao"),                     \
+        Dt("DataPublicacaoEstatutos"), I("Telefone1"), I("Telefone2"), I("NoSocios"), I("NoTrabAssalTempoInteiro"),    \
         I("NoTrabAssalTempoParcial"), S("Historial")
 
-#define BUDGET_NAMES(X)                                                                                             \
-    X("Sld_AnoAnterior"), X("Rec_Quotizacoes"), X("Rec_IniciativasRealizadas"), X("Rec_ArrendamentoInstalacoes"),   \
-        X("Rec_ExploracaoBaresSimilares"), X("Rec_Subsidios"), X("Rec_PatrociniosDonativos"),                       \
-        X("Rec_OutrasReceitas"), X("Rec_Total"), X("Des_FiliacaoOutrasOrganizacoes"),                               \
-        X("Des_SalariosTempoInteiro"), X("Des_SalariosTempoParcial"), X("Des_Equipamento"),                         \
-        X("Des_TransportesDeslocacoes"), X("Des_ArrendamentoInstalacoes"), X("Des_ManutencaoInstalacoes"),          \
-        X("Des_Atividades"), X("Des_Publicidade"), X("Des_OutrasDespesas"), X("Des_Total"), X("Total")
+#define BUDGET_NAMES(X)                                                                                                \
+    X("Sld_AnoAnterior"), X("Rec_Quotizacoes"), X("Rec_IniciativasRealizadas"), X("Rec_ArrendamentoInstalacoes"),      \
+        X("Rec_ExploracaoBaresSimilares"), X("Rec_Subsidios"), X("Rec_PatrociniosDonativos"), X("Rec_OutrasReceitas"), \
+        X("Rec_Total"), X("Des_FiliacaoOutrasOrganizacoes"), X("Des_SalariosTempoInteiro"),                            \
+        X("Des_SalariosTempoParcial"), X("Des_Equipamento"), X("Des_TransportesDeslocacoes"),                          \
+        X("Des_ArrendamentoInstalacoes"), X("Des_ManutencaoInstalacoes"), X("Des_Atividades"), X("Des_Publicidade"),   \
+        X("Des_OutrasDespesas"), X("Des_Total"), X("Total")
 
-#define LOWER_BUDGET_NAMES(X)                                                                                       \
-    X("sld_anoanterior"), X("rec_quotizacoes"), X("rec_iniciativasrealizadas"), X("rec_arrendamentoinstalacoes"),   \
-        X("rec_exploracaobaressimilares"), X("rec_subsidios"), X("rec_patrociniosdonativos"),                       \
-        X("rec_outrasreceitas"), X("rec_total"), X("des_filiacaooutrasorganizacoes"),                               \
-        X("des_salariostempointeiro"), X("des_salariostempoparcial"), X("des_equipamento"),                         \
-        X("des_transportesdeslocacoes"), X("des_arrendamentoinstalacoes"), X("des_manutencaoinstalacoes"),          \
-        X("des_atividades"), X("des_publicidade"), X("des_outrasdespesas"), X("des_total"), X("total")
+#define LOWER_BUDGET_NAMES(X)                                                                                          \
+    X("sld_anoanterior"), X("rec_quotizacoes"), X("rec_iniciativasrealizadas"), X("rec_arrendamentoinstalacoes"),      \
+        X("rec_exploracaobaressimilares"), X("rec_subsidios"), X("rec_patrociniosdonativos"), X("rec_outrasreceitas"), \
+        X("rec_total"), X("des_filiacaooutrasorganizacoes"), X("des_salariostempointeiro"),                            \
+        X("des_salariostempoparcial"), X("des_equipamento"), X("des_transportesdeslocacoes"),                          \
+        X("des_arrendamentoinstalacoes"), X("des_manutencaoinstalacoes"), X("des_atividades"), X("des_publicidade"),   \
+        X("des_outrasdespesas"), X("des_total"), X("total")
 #define SV(n) std::string_view(n)
 
 constexpr ParamDef pEnt[] = {ENT_PARAMS};
 constexpr ParamDef pModalidade[] = {S("NIF"), I("ANO"), I("AnosCandidatura"), S("TipoCandidatura"),
                                     I("NumeroParticipacoes")};
-constexpr ParamDef pEspacos[] = {S("NIF"), S("Tipo"), S("TipoOcupacao"), S("CedidoCamara"),
-                                 S("Morada"), I("ANO"), I("Linha")};
-constexpr ParamDef pEventos[] = {S("NIF"), S("Evento"), {"Local_", "Local", T::String}, Dt("Data"),
-                                 S("OutrasInformacoes"), I("ANO"), I("Numero")};
-constexpr ParamDef pAcoes[] = {S("NIF"), S("AcoesDesenvolver"), S("PrazosFasesExecucao"),
-                               S("MeiosDivulgacaoPromocao"), S("ParceriasIntercambios"), S("PublicosDestinatarios"),
-                               S("OutrosElementosRelevantes"), S("Caracterizacao"), S("Objetivos"), I("ANO"),
-                               I("Numero"), I("Ano_Atividade"), D("Orcamento")};
+constexpr ParamDef pEspacos[] = {S("NIF"),    S("Tipo"), S("TipoOcupacao"), S("CedidoCamara"),
+                                 S("Morada"), I("ANO"),  I("Linha")};
+constexpr ParamDef pEventos[] = {
+    S("NIF"), S("Evento"), {"Local_", "Local", T::String}, Dt("Data"), S("OutrasInformacoes"), I("ANO"), I("Numero")};
+constexpr ParamDef pAcoes[] = {S("NIF"),
+                               S("AcoesDesenvolver"),
+                               S("PrazosFasesExecucao"),
+                               S("MeiosDivulgacaoPromocao"),
+                               S("ParceriasIntercambios"),
+                               S("PublicosDestinatarios"),
+                               S("OutrosElementosRelevantes"),
+                               S("Caracterizacao"),
+                               S("Objetivos"),
+                               I("ANO"),
+                               I("Numero"),
+                               I("Ano_Atividade"),
+                               D("Orcamento")};
 constexpr ParamDef pJustificacao[] = {S("NIF"), I("ANO"), S("Justificacao")};
-constexpr ParamDef pApoioAnt[] = {S("NIF"), I("ANO"), D("FundosEuropeus"), D("AdministracaoCentral"),
-                                  D("OCamarasRS"), D("OCamarasExRS"), D("JFreguesias"), D("MecenatoPatrocinios"),
-                                  D("Outros"), D("Total"), S("DescricaoOutros")};
+constexpr ParamDef pApoioAnt[] = {S("NIF"),        I("ANO"),          D("FundosEuropeus"), D("AdministracaoCentral"),
+                                  D("OCamarasRS"), D("OCamarasExRS"), D("JFreguesias"),    D("MecenatoPatrocinios"),
+                                  D("Outros"),     D("Total"),        S("DescricaoOutros")};
 constexpr ParamDef pApoioAntOutros[] = {S("NIF"), S("Entidade"), S("TipoApoio"), I("ANO"), I("Linha")};
 constexpr ParamDef pOrcam[] = {S("NIF"), I("ANO"), I("AnoReferencia"), BUDGET_NAMES(D)};
 constexpr ParamDef pAutoAval[] = {S("NIF"), S("id"), I("ANO"), I("Valor"), S("Justificacao")};
-constexpr ParamDef pApoioFin[] = {S("NIF"), S("TipoEntidade"), S("Codigo"), S("Questao"),
-                                  I("ANO"), I("Numero"), S("Justificacao")};
+constexpr ParamDef pApoioFin[] = {S("NIF"), S("TipoEntidade"), S("Codigo"),      S("Questao"),
+                                  I("ANO"), I("Numero"),       S("Justificacao")};
 constexpr ParamDef pApoioFinFormacao[] = {S("NIF"), S("TipoEntidade"), I("ANO"), S("Formacao")};
 constexpr ParamDef pDocumentos[] = {S("NIF"), S("id"), S("NomeFicheiro"), S("Localizacao"), I("ANO"), I("Contador")};
 constexpr ParamDef pUtilizadores[] = {S("NIF"), S("Utilizador"), S("Password")};
-constexpr ParamDef pConfiguracoes[] = {S("Mail_Notificacao"), S("Mail_Admin"), S("Tipo_Ficheiros"),
-                                       S("Ultima_Versao"), S("Versao_Para_Submissao"), S("Entid_Excep"),
-                                       I("Tamanho_Maximo_Ficheiros_MB"), I("Numero_Max_Anexos"),
+constexpr ParamDef pConfiguracoes[] = {S("Mail_Notificacao"),
+                                       S("Mail_Admin"),
+                                       S("Tipo_Ficheiros"),
+                                       S("Ultima_Versao"),
+                                       S("Versao_Para_Submissao"),
+                                       S("Entid_Excep"),
+                                       I("Tamanho_Maximo_Ficheiros_MB"),
+                                       I("Numero_Max_Anexos"),
                                        I("Escala_Avaliacao")};
 constexpr ParamDef pPrazos[] = {S("Tipo"), I("ANO"), DT("Data_Inicio"), DT("Data_Fim")};
 constexpr ParamDef pNif[] = {S("NIF")};
@@ -100,8 +135,9 @@ constexpr ParamDef pTp[] = {I("Tp")};
 constexpr ParamDef pTipo[] = {S("Tipo")};
 constexpr ParamDef pAtualizaConfigGrelhas[] = {S("Tipo"), S("Desc_Alinea"), S("Fator_Ponderacao"), S("Legenda")};
 constexpr ParamDef pLeGrelhas[] = {S("NIF"), S("Tipo"), I("ANO")};
-constexpr ParamDef pInserirGrelhas[] = {S("NIF"), I("ANO"), S("Tipo"), S("Escala_Avaliacao"),
-                                        S("Desc_Alinea"), I("Fator_Ponderacao"), I("Pont_Atrib"), W("Legenda")};
+constexpr ParamDef pInserirGrelhas[] = {
+    S("NIF"),        I("ANO"),    S("Tipo"), S("Escala_Avaliacao"), S("Desc_Alinea"), I("Fator_Ponderacao"),
+    I("Pont_Atrib"), W("Legenda")};
 constexpr ParamDef pValidaPrazos[] = {S("TipoCand"), I("ANO")};
 
 constexpr ParamDef pUpload[] = {S("afilename"), S("NIF"), S("Tipo"), A("afile"), I("ANO")};
@@ -109,26 +145,51 @@ constexpr ParamDef pDownload[] = {S("afilename"), S("NIF"), S("Tipo"), I("ANO")}
 
 // ---- record elements the client reads ------------------------------------------------------------------------
 
-constexpr std::string_view fEntidade[] = {
-    "nif"sv, "nomeentidade"sv, "naturazajuridica"sv, "niss"sv, "iban"sv, "banco"sv, "diariorepublica"sv,
-    "representantelegal"sv, "cargoocupado"sv, "site"sv, "utilidadepublicadiariorep"sv,
-    "meritoculturaldiariorep"sv, "outrasreferencias"sv, "morada"sv, "codigopostal"sv, "descricaocodigopostal"sv,
-    "freguesia"sv, "email"sv, "nomecontacto"sv, "cargoocupadocontacto"sv, "outroscontactos"sv, "tipoentidade"sv,
-    "dataultimacontagem"sv, "dataconstituicao"sv, "datapublicacaoestatutos"sv, "telefone1"sv, "telefone2"sv,
-    "nosocios"sv, "notrabassaltempointeiro"sv, "notrabassaltempoparcial"sv};
-constexpr std::string_view fEntidadeSeq[] = {"nif"sv, "nomeentidade"sv, "ultima_utilizacao"sv,
-                                             "ultima_submissao"sv, "tipoentidade"sv};
+constexpr std::string_view fEntidade[] = {"nif"sv,
+                                          "nomeentidade"sv,
+                                          "naturazajuridica"sv,
+                                          "niss"sv,
+                                          "iban"sv,
+                                          "banco"sv,
+                                          "diariorepublica"sv,
+                                          "representantelegal"sv,
+                                          "cargoocupado"sv,
+                                          "site"sv,
+                                          "utilidadepublicadiariorep"sv,
+                                          "meritoculturaldiariorep"sv,
+                                          "outrasreferencias"sv,
+                                          "morada"sv,
+                                          "codigopostal"sv,
+                                          "descricaocodigopostal"sv,
+                                          "freguesia"sv,
+                                          "email"sv,
+                                          "nomecontacto"sv,
+                                          "cargoocupadocontacto"sv,
+                                          "outroscontactos"sv,
+                                          "tipoentidade"sv,
+                                          "dataultimacontagem"sv,
+                                          "dataconstituicao"sv,
+                                          "datapublicacaoestatutos"sv,
+                                          "telefone1"sv,
+                                          "telefone2"sv,
+                                          "nosocios"sv,
+                                          "notrabassaltempointeiro"sv,
+                                          "notrabassaltempoparcial"sv};
+constexpr std::string_view fEntidadeSeq[] = {"nif"sv, "nomeentidade"sv, "ultima_utilizacao"sv, "ultima_submissao"sv,
+                                             "tipoentidade"sv};
 constexpr std::string_view fModalidade[] = {"tipocandidatura"sv, "anoscandidatura"sv, "numeroparticipacoes"sv};
 constexpr std::string_view fEspacos[] = {"morada"sv, "tipoocupacao"sv, "cedidocamara"sv};
 constexpr std::string_view fEventos[] = {"evento"sv, "local"sv, "data"sv, "outrasinformacoes"sv};
-constexpr std::string_view fAcoes[] = {
-    "acoesdesenvolver"sv,      "prazosfasesexecucao"sv, "meiosdivulgacaopromocao"sv, "parceriasintercambios"sv,
-    "publicosdestinatarios"sv, "outroselementosrelevantes"sv, "caracterizacao"sv,   "objetivos"sv,
-    "ano_atividade"sv,         "orcamento"sv};
+constexpr std::string_view fAcoes[] = {"acoesdesenvolver"sv,        "prazosfasesexecucao"sv,
+                                       "meiosdivulgacaopromocao"sv, "parceriasintercambios"sv,
+                                       "publicosdestinatarios"sv,   "outroselementosrelevantes"sv,
+                                       "caracterizacao"sv,          "objetivos"sv,
+                                       "ano_atividade"sv,           "orcamento"sv};
 constexpr std::string_view fJustificacao[] = {"justificacao"sv};
-constexpr std::string_view fApoioAnt[] = {"fundoseuropeus"sv, "administracaocentral"sv, "ocamarasrs"sv,
-                                          "ocamarasexrs"sv,   "jfreguesias"sv,          "mecenatopatrocinios"sv,
-                                          "outros"sv,         "total"sv,                "descricaooutros"sv};
+constexpr std::string_view fApoioAnt[] = {
+    "fundoseuropeus"sv, "administracaocentral"sv, "ocamarasrs"sv, "ocamarasexrs"sv,
+    "jfreguesias"sv,    "mecenatopatrocinios"sv,  "outros"sv,     "total"sv,
+    "descricaooutros"sv};
 constexpr std::string_view fApoioAntOutros[] = {"entidade"sv, "tipoapoio"sv};
 constexpr std::string_view fOrcam[] = {LOWER_BUDGET_NAMES(SV)};
 constexpr std::string_view fAutoAval[] = {"valor"sv, "justificacao"sv};
@@ -136,9 +197,15 @@ constexpr std::string_view fApoioFin[] = {"numero"sv, "questao"sv, "justificacao
 constexpr std::string_view fDocumentos[] = {"nomeficheiro"sv};
 constexpr std::string_view fPrazos[] = {"data_inicio"sv, "data_fim"sv};
 constexpr std::string_view fSubmissoes[] = {"data"sv, "utilizador"sv};
-constexpr std::string_view fConfiguracoes[] = {
-    "mail_notificacao"sv,      "mail_admin"sv, "tipo_ficheiros"sv, "ultima_versao"sv, "versao_para_submissao"sv,
-    "entid_excep"sv, "tamanho_maximo_ficheiros_mb"sv, "numero_max_anexos"sv, "escala_avaliacao"sv};
+constexpr std::string_view fConfiguracoes[] = {"mail_notificacao"sv,
+                                               "mail_admin"sv,
+                                               "tipo_ficheiros"sv,
+                                               "ultima_versao"sv,
+                                               "versao_para_submissao"sv,
+                                               "entid_excep"sv,
+                                               "tamanho_maximo_ficheiros_mb"sv,
+                                               "numero_max_anexos"sv,
+                                               "escala_avaliacao"sv};
 constexpr std::string_view fLogin[] = {"utilizador"sv, "password"sv, "flag"sv, "nif"sv};
 constexpr std::string_view fConfigGrelhas[] = {"desc_alinea"sv, "fator_ponderacao"sv, "legenda"sv};
 constexpr std::string_view fGrelhas[] = {"desc_alinea"sv, "fator_ponderacao"sv, "legenda"sv, "pont_atrib"sv,

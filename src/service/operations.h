@@ -54,7 +54,7 @@ struct OperationDef
     soap::ValueType resultType; // String, WideString, Boolean or Attachment
     ResultKind kind;
     std::span<const std::string_view> recordFields; // elements of the answered record that the client reads
-    bool neverCalled = false; // declared by the interface, never used by the client, not served
+    bool neverCalled = false;                       // declared by the interface, never used by the client, not served
 
     QLatin1StringView qname() const { return QLatin1StringView(name.data(), qsizetype(name.size())); }
     // The parameter with that wire name, nullptr when none.

@@ -26,9 +26,9 @@ TEST(ServiceOperations, NamesAreUniqueAndSpelledAsDeclared)
     EXPECT_EQ(operations(Interface::Data).size(), 57u);
     EXPECT_EQ(operations(Interface::Transf).size(), 2u);
     // The spellings the server knows them by, case included.
-    for (const char16_t *name : {u"login", u"lePrazos", u"leSubmissoes", u"leConfiguracoes", u"leUtilizadores",
-                                 u"Alteralogin", u"Crialogin", u"EnviamailPwd", u"InserirEntidadeNova",
-                                 u"LeOrcam_Apoio_Financeiro", u"ValidaPrazos"})
+    for (const char16_t *name :
+         {u"login", u"lePrazos", u"leSubmissoes", u"leConfiguracoes", u"leUtilizadores", u"Alteralogin", u"Crialogin",
+          u"EnviamailPwd", u"InserirEntidadeNova", u"LeOrcam_Apoio_Financeiro", u"ValidaPrazos"})
         EXPECT_NE(findOperation(Interface::Data, name), nullptr) << QString::fromUtf16(name).toStdString();
     for (const char16_t *name : {u"Login", u"LePrazos", u"AlteraLogin", u"EnviaMailPwd", u"UploadFile"})
         EXPECT_EQ(findOperation(Interface::Data, name), nullptr) << QString::fromUtf16(name).toStdString();
@@ -123,10 +123,12 @@ TEST(ServiceOperations, NamespacesActionsAndPaths)
     EXPECT_EQ(soapAction(Interface::Transf, u"UploadFile"),
               QStringLiteral("urn:KZQTransfDataIntf-IKZQTransfData#UploadFile"));
 
-    EXPECT_EQ(servicePath(EndpointKind::Development, Interface::Data), QStringLiteral("/KZQ/KZQAppServer.dll/soap/IKZQData"));
+    EXPECT_EQ(servicePath(EndpointKind::Development, Interface::Data),
+              QStringLiteral("/KZQ/KZQAppServer.dll/soap/IKZQData"));
     EXPECT_EQ(servicePath(EndpointKind::Test, Interface::Transf),
               QStringLiteral("/KZQ/KZQAppServer.dll/soap/IKZQTransfData"));
-    EXPECT_EQ(servicePath(EndpointKind::Production, Interface::Data), QStringLiteral("/KZQAppServer.dll/soap/IKZQData"));
+    EXPECT_EQ(servicePath(EndpointKind::Production, Interface::Data),
+              QStringLiteral("/KZQAppServer.dll/soap/IKZQData"));
     EXPECT_EQ(servicePath(EndpointKind::Production, Interface::Transf),
               QStringLiteral("/KZQAppServer.dll/soap/IKZQTransfData"));
 

@@ -85,10 +85,8 @@ protected:
         seen.env = parseEnvelope(xml);
         m_seen = seen;
         const QString op = seen.env.operation;
-        const service::OperationDef *def =
-            service::findOperation(seen.path.endsWith(QLatin1String("IKZQTransfData")) ? Interface::Transf
-                                                                                        : Interface::Data,
-                                   op);
+        const service::OperationDef *def = service::findOperation(
+            seen.path.endsWith(QLatin1String("IKZQTransfData")) ? Interface::Transf : Interface::Data, op);
         if (def && def->resultType == ValueType::Boolean)
             return envelope(writeResponse(seen.env.ns, op, Param::boolean(QStringLiteral("return"), m_boolAnswer)));
         if (def && def->resultType == ValueType::Attachment) {
@@ -101,7 +99,10 @@ protected:
             writeResponse(seen.env.ns, op, Param::string(QStringLiteral("return"), QStringLiteral("ok:") + op)));
     }
 
-    static Reply envelope(const QByteArray &xml) { return Reply{200, "text/xml; charset=utf-8", tvtest::toStd(xml), {}}; }
+    static Reply envelope(const QByteArray &xml)
+    {
+        return Reply{200, "text/xml; charset=utf-8", tvtest::toStd(xml), {}};
+    }
 
     // The last call carried exactly the table's parameters, in order, with positional values.
     void checkAgainstTable(Interface iface, std::string_view name)
@@ -181,13 +182,27 @@ EntityBlock entity()
 BudgetBlock budget()
 {
     BudgetBlock b;
-    double *fields[] = {&b.Sld_AnoAnterior, &b.Rec_Quotizacoes, &b.Rec_IniciativasRealizadas,
-                        &b.Rec_ArrendamentoInstalacoes, &b.Rec_ExploracaoBaresSimilares, &b.Rec_Subsidios,
-                        &b.Rec_PatrociniosDonativos, &b.Rec_OutrasReceitas, &b.Rec_Total,
-                        &b.Des_FiliacaoOutrasOrganizacoes, &b.Des_SalariosTempoInteiro, &b.Des_SalariosTempoParcial,
-                        &b.Des_Equipamento, &b.Des_TransportesDeslocacoes, &b.Des_ArrendamentoInstalacoes,
-                        &b.Des_ManutencaoInstalacoes, &b.Des_Atividades, &b.Des_Publicidade, &b.Des_OutrasDespesas,
-                        &b.Des_Total, &b.Total};
+    double *fields[] = {&b.Sld_AnoAnterior,
+                        &b.Rec_Quotizacoes,
+                        &b.Rec_IniciativasRealizadas,
+                        &b.Rec_ArrendamentoInstalacoes,
+                        &b.Rec_ExploracaoBaresSimilares,
+                        &b.Rec_Subsidios,
+                        &b.Rec_PatrociniosDonativos,
+                        &b.Rec_OutrasReceitas,
+                        &b.Rec_Total,
+                        &b.Des_FiliacaoOutrasOrganizacoes,
+                        &b.Des_SalariosTempoInteiro,
+                        &b.Des_SalariosTempoParcial,
+                        &b.Des_Equipamento,
+                        &b.Des_TransportesDeslocacoes,
+                        &b.Des_ArrendamentoInstalacoes,
+                        &b.Des_ManutencaoInstalacoes,
+                        &b.Des_Atividades,
+                        &b.Des_Publicidade,
+                        &b.Des_OutrasDespesas,
+                        &b.Des_Total,
+                        &b.Total};
     int pos = 3; // after NIF, ANO and AnoReferencia
     for (double *v : fields)
         *v = f(pos++);
@@ -235,7 +250,9 @@ TEST_F(Proxies, EveryDataOperationMatchesTheTable)
                                                 s("DescricaoOutros"));
          }},
         {"InserirApoio_Ano_Anterior_Outros",
-         [](const IKZQData &x) { return x.InserirApoio_Ano_Anterior_Outros(s("NIF"), s("Entidade"), s("TipoApoio"), 3, 4); }},
+         [](const IKZQData &x) {
+             return x.InserirApoio_Ano_Anterior_Outros(s("NIF"), s("Entidade"), s("TipoApoio"), 3, 4);
+         }},
         {"InserirOrcam_Apoio_Financeiro",
          [](const IKZQData &x) { return x.InserirOrcam_Apoio_Financeiro(s("NIF"), 1, 2, budget()); }},
         {"InserirAuto_Avaliacao",
@@ -334,7 +351,8 @@ TEST_F(Proxies, FilesTravelUnchanged)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    EXPECT_TRUE(GetIKZQTransfData()->UploadFile(s("afilename"), s("NIF"), s("Tipo"), soap::Attachment::fromFile(local), 4));
+    EXPECT_TRUE(
+        GetIKZQTransfData()->UploadFile(s("afilename"), s("NIF"), s("Tipo"), soap::Attachment::fromFile(local), 4));
     checkAgainstTable(Interface::Transf, "UploadFile");
     EXPECT_TRUE(m_seen.contentType.startsWith(QLatin1String("multipart/related;")));
     ASSERT_EQ(m_seen.parts.size(), 2);
@@ -348,7 +366,8 @@ TEST_F(Proxies, FilesTravelUnchanged)
     EXPECT_EQ(part->body, bytes);
 
     m_boolAnswer = false;
-    EXPECT_FALSE(GetIKZQTransfData()->UploadFile(s("afilename"), s("NIF"), s("Tipo"), soap::Attachment::fromData(bytes), 4));
+    EXPECT_FALSE(
+        GetIKZQTransfData()->UploadFile(s("afilename"), s("NIF"), s("Tipo"), soap::Attachment::fromData(bytes), 4));
 
     m_file = bytes;
     const soap::Attachment got = GetIKZQTransfData()->DownloadFile(s("afilename"), s("NIF"), s("Tipo"), 3);
@@ -366,7 +385,8 @@ TEST_F(Proxies, FilesTravelUnchanged)
     // A missing local file fails before anything is sent.
     m_server.clear();
     try {
-        GetIKZQTransfData()->UploadFile(s("a"), s("b"), s("c"), soap::Attachment::fromFile(local + QStringLiteral(".x")), 1);
+        GetIKZQTransfData()->UploadFile(s("a"), s("b"), s("c"),
+                                        soap::Attachment::fromFile(local + QStringLiteral(".x")), 1);
         ADD_FAILURE() << "no error";
     } catch (const ServiceError &e) {
         EXPECT_EQ(e.kind(), ServiceError::Kind::File);
@@ -413,7 +433,8 @@ TEST_F(Proxies, FailuresBecomeServiceErrors)
 
     // A Boolean answer that is not one.
     m_server.setHandler([](const tvtest::RecordedRequest &) {
-        return Reply{200, "text/xml",
+        return Reply{200,
+                     "text/xml",
                      tvtest::toStd(writeResponse(u"urn:UKZQData-IKZQData", u"EnviamailPwd",
                                                  Param::string(QStringLiteral("return"), QStringLiteral("sim")))),
                      {}};
@@ -422,7 +443,8 @@ TEST_F(Proxies, FailuresBecomeServiceErrors)
 
     // A download answer without the file.
     m_server.setHandler([](const tvtest::RecordedRequest &) {
-        return Reply{200, "text/xml",
+        return Reply{200,
+                     "text/xml",
                      tvtest::toStd(writeResponse(u"urn:KZQTransfDataIntf-IKZQTransfData", u"DownloadFile",
                                                  Param::string(QStringLiteral("return"), QString()))),
                      {}};
@@ -434,7 +456,8 @@ TEST_F(Proxies, FailuresBecomeServiceErrors)
 TEST_F(Proxies, ServerDownAndSilentServerUseTheSettings)
 {
     // A silent server: the low-speed setting of the settings file ends the call.
-    writeFile("TessariaVavevide.ini", QStringLiteral("[Services]\nDevelopment=%1\n[Http]\nLowSpeedTimeout=1\n").arg(m_server.base()).toUtf8());
+    writeFile("TessariaVavevide.ini",
+              QStringLiteral("[Services]\nDevelopment=%1\n[Http]\nLowSpeedTimeout=1\n").arg(m_server.base()).toUtf8());
     m_server.setHandler(m_server.silent());
     try {
         GetIKZQData()->leConfiguracoes();
@@ -453,7 +476,8 @@ TEST_F(Proxies, ServerDownAndSilentServerUseTheSettings)
         TestServer gone;
         port = gone.port();
     }
-    writeFile("TessariaVavevide.ini", QStringLiteral("[Services]\nDevelopment=http://127.0.0.1:%1\n").arg(port).toUtf8());
+    writeFile("TessariaVavevide.ini",
+              QStringLiteral("[Services]\nDevelopment=http://127.0.0.1:%1\n").arg(port).toUtf8());
     try {
         GetIKZQData()->login(s("u"), s("p"));
         ADD_FAILURE() << "no error";

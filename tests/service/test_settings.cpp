@@ -71,7 +71,7 @@ TEST_F(ProgramFolder, FileOverridesEachKeyAndBadNumbersKeepDefaults)
     EXPECT_EQ(s.downloadPage, QStringLiteral("https://example.pt/download"));
     EXPECT_EQ(s.superAdminNif, QStringLiteral("501234567"));
     EXPECT_EQ(s.multiplier, 17);
-    EXPECT_EQ(s.addend, 100003);      // not a number
+    EXPECT_EQ(s.addend, 100003); // not a number
     EXPECT_EQ(s.connectTimeout, 5);
     EXPECT_EQ(s.lowSpeedTimeout, 60); // zero would mean waiting for ever
 
@@ -85,7 +85,8 @@ TEST_F(ProgramFolder, FileOverridesEachKeyAndBadNumbersKeepDefaults)
 
 TEST_F(ProgramFolder, MarkerFilesChooseTheEndpointAtEveryCall)
 {
-    write("TessariaVavevide.ini", "[Services]\nDevelopment=http://dev:1/\nTest=http://test:81\nProduction=http://prod\n");
+    write("TessariaVavevide.ini",
+          "[Services]\nDevelopment=http://dev:1/\nTest=http://test:81\nProduction=http://prod\n");
     const struct
     {
         bool demo, local;

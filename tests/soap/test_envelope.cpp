@@ -111,8 +111,8 @@ TEST(SoapEnvelope, CharactersXmlForbidsAreNeverWritten)
 
 TEST(SoapEnvelope, ResponseAndResultSelection)
 {
-    const QByteArray answer = writeResponse(kNs, u"login", Param::string(QStringLiteral("return"),
-                                                                        QStringLiteral("<r><flag>1</flag></r>")));
+    const QByteArray answer =
+        writeResponse(kNs, u"login", Param::string(QStringLiteral("return"), QStringLiteral("<r><flag>1</flag></r>")));
     EXPECT_TRUE(wire(answer).contains(QLatin1String("<NS1:loginResponse xmlns:NS1=\"urn:UKZQData-IKZQData\">")));
     Envelope env = parseEnvelope(answer);
     EXPECT_EQ(env.operation, QStringLiteral("loginResponse"));
@@ -179,10 +179,10 @@ TEST(SoapEnvelope, MalformedMessagesAreRefused)
     const char *cases[] = {
         "",
         "not xml",
-        "<a/>",                                                                       // not an envelope
+        "<a/>", // not an envelope
         "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body><x/></s:Body></s:Envelope>", // 1.2
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"></s:Envelope>",                  // no Body
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body></s:Body></s:Envelope>", // empty
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"></s:Envelope>",                    // no Body
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body></s:Body></s:Envelope>",   // empty
         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><op><p>1</op></s:Body>"
         "</s:Envelope>", // not well formed
         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><op><p><q>1</q></p></op></s:Body>"
@@ -214,10 +214,11 @@ TEST(SoapEnvelope, MalformedMessagesAreRefused)
 
 TEST(SoapEnvelope, MutatedInputOnlyEverThrowsSoapError)
 {
-    const QByteArray good = writeRequest(
-        kNs, u"InserirPrazos",
-        {Param::string(QStringLiteral("Tipo"), QStringLiteral("E & N <ç>")), Param::integer(QStringLiteral("ANO"), 2024),
-         Param::dateTime(QStringLiteral("Data_Inicio"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)))});
+    const QByteArray good =
+        writeRequest(kNs, u"InserirPrazos",
+                     {Param::string(QStringLiteral("Tipo"), QStringLiteral("E & N <ç>")),
+                      Param::integer(QStringLiteral("ANO"), 2024),
+                      Param::dateTime(QStringLiteral("Data_Inicio"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)))});
     QRandomGenerator rng(20240601);
     for (int i = 0; i < 3000; ++i) {
         QByteArray m = good;

@@ -98,17 +98,17 @@ TEST(SoapMime, MalformedMessagesAreRefused)
         QByteArray contentType;
         QByteArray body;
     } cases[] = {
-        {"text/xml", "--b\r\n\r\nx\r\n--b--"},                                  // not multipart
-        {"multipart/related", "--b\r\n\r\nx\r\n--b--"},                         // no boundary
-        {ct, "no delimiter at all"},                                            //
-        {ct, "--b\r\nContent-Length: 10\r\n\r\nshort\r\n--b--"},                // length beyond the data
-        {ct, "--b\r\nContent-Length: 2\r\n\r\nlonger\r\n--b--"},                // length not ending at a delimiter
-        {ct, "--b\r\nContent-Length: x\r\n\r\nx\r\n--b--"},                     // bad length
-        {ct, "--b\r\nno colon\r\n\r\nx\r\n--b--"},                              // bad header
-        {ct, "--b\r\nContent-Type: a\r\n\r\nnever closed"},                     // no final delimiter
-        {ct, "--b--\r\n"},                                                      // no parts
+        {"text/xml", "--b\r\n\r\nx\r\n--b--"},                                     // not multipart
+        {"multipart/related", "--b\r\n\r\nx\r\n--b--"},                            // no boundary
+        {ct, "no delimiter at all"},                                               //
+        {ct, "--b\r\nContent-Length: 10\r\n\r\nshort\r\n--b--"},                   // length beyond the data
+        {ct, "--b\r\nContent-Length: 2\r\n\r\nlonger\r\n--b--"},                   // length not ending at a delimiter
+        {ct, "--b\r\nContent-Length: x\r\n\r\nx\r\n--b--"},                        // bad length
+        {ct, "--b\r\nno colon\r\n\r\nx\r\n--b--"},                                 // bad header
+        {ct, "--b\r\nContent-Type: a\r\n\r\nnever closed"},                        // no final delimiter
+        {ct, "--b--\r\n"},                                                         // no parts
         {"multipart/related; boundary=b; start=\"<z>\"", "--b\r\n\r\nx\r\n--b--"}, // start names no part
-        {ct, "--b\r\nContent-Transfer-Encoding: base64\r\n\r\n!!!\r\n--b--"},  // bad base64
+        {ct, "--b\r\nContent-Transfer-Encoding: base64\r\n\r\n!!!\r\n--b--"},      // bad base64
     };
     for (const auto &c : cases) {
         try {

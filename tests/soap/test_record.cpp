@@ -18,10 +18,10 @@ TEST(XmlRecord, EmptyTextIsNoRecordAndBadXmlFails)
 
 TEST(XmlRecord, FieldsByExactNameMissingReadsEmpty)
 {
-    const auto r = Record::parse(QStringLiteral(
-        "<?xml version=\"1.0\"?><whatever><nomeentidade>Grupo &amp; Cia &lt;Sé&gt;</nomeentidade>"
-        "<email/><Email>upper</Email><multi>line one&#13;\nline two</multi><blank>  x  </blank>"
-        "<nested><a>1</a></nested><nif>1</nif><nif>2</nif></whatever>"));
+    const auto r = Record::parse(
+        QStringLiteral("<?xml version=\"1.0\"?><whatever><nomeentidade>Grupo &amp; Cia &lt;Sé&gt;</nomeentidade>"
+                       "<email/><Email>upper</Email><multi>line one&#13;\nline two</multi><blank>  x  </blank>"
+                       "<nested><a>1</a></nested><nif>1</nif><nif>2</nif></whatever>"));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->rootName(), QStringLiteral("whatever")); // the name is never checked
     EXPECT_EQ(r->text(u"nomeentidade"), QStringLiteral("Grupo & Cia <Sé>"));
@@ -38,8 +38,8 @@ TEST(XmlRecord, FieldsByExactNameMissingReadsEmpty)
 
 TEST(XmlRecord, Integers)
 {
-    const auto r = Record::parse(QStringLiteral(
-        "<r><a>07</a><b>-3</b><c></c><d>3,5</d><e>abc</e><f> 12 </f><g>2147483648</g></r>"));
+    const auto r = Record::parse(
+        QStringLiteral("<r><a>07</a><b>-3</b><c></c><d>3,5</d><e>abc</e><f> 12 </f><g>2147483648</g></r>"));
     EXPECT_EQ(r->integer(u"a"), 7);
     EXPECT_EQ(r->integer(u"b"), -3);
     EXPECT_EQ(r->integer(u"f"), 12);
@@ -131,14 +131,23 @@ TEST(XmlRecord, WriterFormatsReadBack)
 {
     EXPECT_EQ(formatRecordDate(QDate(2019, 3, 6)), QStringLiteral("06-03-2019"));
     EXPECT_EQ(formatRecordDate(QDate()), QString());
-    EXPECT_EQ(formatRecordDateTime(QDateTime(QDate(2019, 3, 6), QTime(7, 8, 9))), QStringLiteral("06-03-2019 07:08:09"));
+    EXPECT_EQ(formatRecordDateTime(QDateTime(QDate(2019, 3, 6), QTime(7, 8, 9))),
+              QStringLiteral("06-03-2019 07:08:09"));
     const struct
     {
         double value;
         const char *text;
-    } amounts[] = {{1500.75, "1500,75"}, {0, "0,00"},        {-3.1, "-3,10"}, {1.005, "1,01"}, {2.675, "2,68"},
-                   {0.004, "0,00"},      {-0.004, "0,00"},   {9.995, "10,00"}, {1234567.891, "1234567,89"},
-                   {0.5, "0,50"},        {99999999.999, "100000000,00"}};
+    } amounts[] = {{1500.75, "1500,75"},
+                   {0, "0,00"},
+                   {-3.1, "-3,10"},
+                   {1.005, "1,01"},
+                   {2.675, "2,68"},
+                   {0.004, "0,00"},
+                   {-0.004, "0,00"},
+                   {9.995, "10,00"},
+                   {1234567.891, "1234567,89"},
+                   {0.5, "0,50"},
+                   {99999999.999, "100000000,00"}};
     for (const auto &a : amounts)
         EXPECT_EQ(formatRecordAmount(a.value), QString::fromLatin1(a.text)) << a.text;
 

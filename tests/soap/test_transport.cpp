@@ -42,8 +42,8 @@ TEST(SoapTransport, RequestHeadersAndAnswer)
 {
     TestServer server;
     server.setHandler([](const tvtest::RecordedRequest &) {
-        return envelopeReply(writeResponse(kNs, u"login", Param::string(QStringLiteral("return"),
-                                                                       QStringLiteral("<r><flag>1</flag></r>"))));
+        return envelopeReply(writeResponse(
+            kNs, u"login", Param::string(QStringLiteral("return"), QStringLiteral("<r><flag>1</flag></r>"))));
     });
     CallRequest r = request(server.url(QStringLiteral("/KZQ/KZQAppServer.dll/soap/IKZQData")), QStringLiteral("login"));
     r.params = {Param::string(QStringLiteral("Utilizador"), QStringLiteral("501234567")),
@@ -116,19 +116,26 @@ TEST(SoapTransport, FailureMapping)
         QString message; // empty: only the kind is checked
     } cases[] = {
         {"404", {404, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 404 (Not Found)") + suffix},
-        {"405", {405, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 405 (Method Not Allowed)") + suffix},
+        {"405",
+         {405, "text/xml", "", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("Erro HTTP 405 (Method Not Allowed)") + suffix},
         {"410", {410, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 410 (Gone)") + suffix},
         {"html",
          {200, "text/html; charset=utf-8", "<html>proxy login</html>", {}},
          SoapError::Kind::Http,
          QStringLiteral("Tipo de conteúdo inválido na resposta: text/html") + suffix},
-        {"plain", {200, "text/plain", "hello", {}}, SoapError::Kind::Http, QStringLiteral("Tipo de conteúdo inválido na resposta: text/plain") + suffix},
-        {"fault 500",
-         envelopeReply(writeFault(QStringLiteral("Operação não suportada.")), 500),
-         SoapError::Kind::Fault,
+        {"plain",
+         {200, "text/plain", "hello", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("Tipo de conteúdo inválido na resposta: text/plain") + suffix},
+        {"fault 500", envelopeReply(writeFault(QStringLiteral("Operação não suportada.")), 500), SoapError::Kind::Fault,
          QStringLiteral("Operação não suportada.")},
-        {"fault 200", envelopeReply(writeFault(QStringLiteral("Falhou"))), SoapError::Kind::Fault, QStringLiteral("Falhou")},
-        {"500 without envelope", {500, "text/xml", "oops", {}}, SoapError::Kind::Http,
+        {"fault 200", envelopeReply(writeFault(QStringLiteral("Falhou"))), SoapError::Kind::Fault,
+         QStringLiteral("Falhou")},
+        {"500 without envelope",
+         {500, "text/xml", "oops", {}},
+         SoapError::Kind::Http,
          QStringLiteral("Erro HTTP 500 (Internal Server Error)") + suffix},
         {"redirect not followed",
          {302, "text/xml", "", {{"Location", "http://127.0.0.1:1/elsewhere"}}},
@@ -196,7 +203,8 @@ TEST(SoapTransport, LoopbackIgnoresTheEnvironmentProxy)
 {
     TestServer server;
     server.setHandler([](const tvtest::RecordedRequest &) {
-        return envelopeReply(writeResponse(kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok"))));
+        return envelopeReply(
+            writeResponse(kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok"))));
     });
     const QByteArray old = qgetenv("http_proxy");
     qputenv("http_proxy", "http://127.0.0.1:1"); // a proxy that does not exist

@@ -47,10 +47,18 @@ TEST(SoapValues, NumbersAreWrittenWithoutLocale)
         double value;
         const char *text;
     } cases[] = {
-        {1234.5, "1234.5"},   {0.1, "0.1"},       {-2.25, "-2.25"},          {0, "0"},
-        {1500.75, "1500.75"}, {1e20, "1e+20"},    {1.5e-7, "1.5e-07"},       {0.1 + 0.2, "0.3"},
-        {123456789012345.0, "123456789012345"},   {std::numeric_limits<double>::quiet_NaN(), "NaN"},
-        {std::numeric_limits<double>::infinity(), "INF"}, {-std::numeric_limits<double>::infinity(), "-INF"},
+        {1234.5, "1234.5"},
+        {0.1, "0.1"},
+        {-2.25, "-2.25"},
+        {0, "0"},
+        {1500.75, "1500.75"},
+        {1e20, "1e+20"},
+        {1.5e-7, "1.5e-07"},
+        {0.1 + 0.2, "0.3"},
+        {123456789012345.0, "123456789012345"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatDouble(c.value), QString::fromLatin1(c.text)) << c.text;
@@ -141,9 +149,9 @@ TEST(SoapValues, DateTimesAreRead)
     EXPECT_EQ(negative->offsetFromUtc(), -(3 * 3600 + 30 * 60));
     EXPECT_EQ(negative->time().msec(), 500);
 
-    for (const char16_t *bad : {u"", u"2024-01-15", u"15-01-2024T08:00:00", u"2024-02-30T08:00:00",
-                                u"2024-01-15T25:00:00", u"2024-01-15T08:00:00+1", u"2024-01-15T08:00:00.Z",
-                                u"2024-01-15 08:00:00"})
+    for (const char16_t *bad :
+         {u"", u"2024-01-15", u"15-01-2024T08:00:00", u"2024-02-30T08:00:00", u"2024-01-15T25:00:00",
+          u"2024-01-15T08:00:00+1", u"2024-01-15T08:00:00.Z", u"2024-01-15 08:00:00"})
         EXPECT_FALSE(parseDateTime(bad).has_value()) << QString::fromUtf16(bad).toStdString();
 
     // What the writer produces reads back as the same moment.

@@ -27,12 +27,14 @@ QByteArray Attachment::content() const
         return m_data;
     QFile f(m_sourceFile);
     if (!f.open(QIODevice::ReadOnly))
-        throw SoapError(SoapError::Kind::File,
-                        QStringLiteral("Não foi possível ler o ficheiro \"%1\": %2").arg(m_sourceFile, f.errorString()));
+        throw SoapError(
+            SoapError::Kind::File,
+            QStringLiteral("Não foi possível ler o ficheiro \"%1\": %2").arg(m_sourceFile, f.errorString()));
     QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw SoapError(SoapError::Kind::File,
-                        QStringLiteral("Não foi possível ler o ficheiro \"%1\": %2").arg(m_sourceFile, f.errorString()));
+        throw SoapError(
+            SoapError::Kind::File,
+            QStringLiteral("Não foi possível ler o ficheiro \"%1\": %2").arg(m_sourceFile, f.errorString()));
     return data;
 }
 

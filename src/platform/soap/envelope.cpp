@@ -286,8 +286,7 @@ const Element &Envelope::result() const
         return *r;
     if (children.size() == 1)
         return children.front();
-    throw SoapError(SoapError::Kind::Malformed,
-                    QStringLiteral("Resposta SOAP sem resultado (%1)").arg(operation));
+    throw SoapError(SoapError::Kind::Malformed, QStringLiteral("Resposta SOAP sem resultado (%1)").arg(operation));
 }
 
 namespace {

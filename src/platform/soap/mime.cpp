@@ -74,8 +74,8 @@ MultipartMessage writeMultipartRelated(const MimePart &root, std::span<const Mim
             break;
     }
     MultipartMessage m;
-    m.contentType = "multipart/related; type=\"text/xml\"; start=\"<" + root.contentId + ">\"; boundary=\"" +
-                    boundary + '"';
+    m.contentType =
+        "multipart/related; type=\"text/xml\"; start=\"<" + root.contentId + ">\"; boundary=\"" + boundary + '"';
     qsizetype size = root.body.size() + 400;
     for (const MimePart &p : attachments)
         size += p.body.size() + 200;

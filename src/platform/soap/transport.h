@@ -50,9 +50,9 @@ struct CallRequest
 
 struct CallResult
 {
-    Element result;         // the answer's "return" element (or its only element child)
+    Element result; // the answer's "return" element (or its only element child)
     bool hasAttachment = false;
-    QByteArray attachment;  // the part the result's href points at, when it has one
+    QByteArray attachment; // the part the result's href points at, when it has one
 };
 
 // Sends the call and reads the answer (see the failure list above).

@@ -194,8 +194,8 @@ std::optional<QDateTime> parseDateTime(QStringView text)
     const QStringView s = trimmed(text);
     int y, mo, d, h, mi, se;
     if (!digits(s, 0, 4, y) || s.size() < 19 || s.at(4) != u'-' || !digits(s, 5, 2, mo) || s.at(7) != u'-' ||
-        !digits(s, 8, 2, d) || s.at(10) != u'T' || !digits(s, 11, 2, h) || s.at(13) != u':' ||
-        !digits(s, 14, 2, mi) || s.at(16) != u':' || !digits(s, 17, 2, se))
+        !digits(s, 8, 2, d) || s.at(10) != u'T' || !digits(s, 11, 2, h) || s.at(13) != u':' || !digits(s, 14, 2, mi) ||
+        s.at(16) != u':' || !digits(s, 17, 2, se))
         return std::nullopt;
     qsizetype pos = 19;
     int ms = 0;

@@ -6,8 +6,8 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace tv::xml {

@@ -1,0 +1,195 @@
+// Cost of a service call through the proxy (factory, endpoint choice, settings, envelope, libcurl, answer
+// parsing) against a bare libcurl POST of the same bytes to the same in-process server. Goal: ratio <= 1.5.
+#include "platform/soap/envelope.h"
+#include "platform/text/environment.h"
+#include "service/kzqdata.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+const QString kNs = QStringLiteral("urn:UKZQData-IKZQData");
+
+struct Fixture
+{
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    QTemporaryDir dir;
+    std::string answer;
+    QByteArray request;
+    QString url;
+
+    Fixture()
+    {
+        const QString record = QStringLiteral("<login><utilizador>501234567</utilizador><password>123456123456"
+                                              "</password><flag>1</flag><nif>501234567</nif></login>");
+        const QByteArray a =
+            tv::soap::writeResponse(kNs, u"login", tv::soap::Param::string(QStringLiteral("return"), record));
+        answer.assign(a.constData(), size_t(a.size()));
+        server.Post(".*", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_content(answer, "text/xml; charset=utf-8");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        tv::env().setProgramFolder(dir.path());
+        QFile ini(QDir(dir.path()).filePath(QStringLiteral("TessariaVavevide.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write(QStringLiteral("[Services]\nDevelopment=http://127.0.0.1:%1\n").arg(port).toUtf8());
+        ini.close();
+        QFile marker(QDir(dir.path()).filePath(QStringLiteral("Local.cfg")));
+        marker.open(QIODevice::WriteOnly);
+        marker.close();
+
+        url = tv::service::serviceUrl(tv::service::Interface::Data);
+        request = tv::soap::writeRequest(
+            kNs, u"login",
+            {tv::soap::Param::string(QStringLiteral("Utilizador"), QStringLiteral("501234567")),
+             tv::soap::Param::string(QStringLiteral("Password"), QStringLiteral("123456123456"))});
+    }
+    ~Fixture()
+    {
+        server.stop();
+        thread.join();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+size_t discard(char *, size_t size, size_t count, void *user)
+{
+    static_cast<std::string *>(user)->append(size * count, ' ');
+    return size * count;
+}
+
+void proxyCall()
+{
+    const QString r = tv::GetIKZQData()->login(QStringLiteral("501234567"), QStringLiteral("123456123456"));
+    benchmark::DoNotOptimize(r);
+}
+
+void bareCall()
+{
+    Fixture &f = fixture();
+    const QByteArray url = f.url.toUtf8();
+    CURL *h = curl_easy_init();
+    curl_slist *headers = nullptr;
+    headers = curl_slist_append(headers, "Content-Type: text/xml; charset=utf-8");
+    headers = curl_slist_append(headers, "SOAPAction: \"urn:UKZQData-IKZQData#login\"");
+    headers = curl_slist_append(headers, "Expect:");
+    std::string body;
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, f.request.constData());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(f.request.size()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(h);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(h);
+    benchmark::DoNotOptimize(body);
+}
+
+void BM_ProxyLogin(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        proxyCall();
+}
+BENCHMARK(BM_ProxyLogin)->Unit(benchmark::kMicrosecond);
+
+void BM_BareCurlPost(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        bareCall();
+}
+BENCHMARK(BM_BareCurlPost)->Unit(benchmark::kMicrosecond);
+
+// The parts of the proxy's own work, without the network.
+void BM_FactoryOnly(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tv::GetIKZQData());
+}
+BENCHMARK(BM_FactoryOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_EnvelopesOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QByteArray answer(f.answer.data(), qsizetype(f.answer.size()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tv::soap::writeRequest(
+            kNs, u"login",
+            {tv::soap::Param::string(QStringLiteral("Utilizador"), QStringLiteral("501234567")),
+             tv::soap::Param::string(QStringLiteral("Password"), QStringLiteral("123456123456"))}));
+        benchmark::DoNotOptimize(tv::soap::readAnswer({200, "text/xml; charset=utf-8", answer}, f.url, QString()));
+    }
+}
+BENCHMARK(BM_EnvelopesOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_TransportOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tv::soap::httpPost(f.url, QStringLiteral("urn:UKZQData-IKZQData#login"),
+                                                    "text/xml; charset=utf-8", f.request, {}));
+}
+BENCHMARK(BM_TransportOnly)->Unit(benchmark::kMicrosecond);
+
+// N calls of each, alternating one by one so both see the same machine load; reports the ratio.
+void BM_ProxyOverBareRatio(benchmark::State &state)
+{
+    fixture();
+    const int n = int(state.range(0));
+    double proxyNs = 0, bareNs = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            t.start();
+            proxyCall();
+            proxyNs += double(t.nsecsElapsed());
+            t.start();
+            bareCall();
+            bareNs += double(t.nsecsElapsed());
+        }
+    }
+    const double calls = double(n) * double(state.iterations());
+    state.counters["proxy_us"] = proxyNs / calls / 1000.0;
+    state.counters["bare_us"] = bareNs / calls / 1000.0;
+    state.counters["ratio"] = proxyNs / bareNs;
+}
+BENCHMARK(BM_ProxyOverBareRatio)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
