@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QXmlStreamWriter>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace kzq {
 
@@ -38,9 +40,25 @@ QString storedDate(const DateValue &date)
 
 std::optional<qint64> toCents(double value)
 {
-    if (!std::isfinite(value) || std::fabs(value) > 1e13)
+    if (!std::isfinite(value) || std::fabs(value) > 1e15)
         return std::nullopt;
-    return std::llround(value * 100.0);
+    // Round half away from zero on the decimal value the client wrote ("1.005" is 1,01), not on the binary one.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return std::nullopt;
+    const std::string_view text(buf, size_t(r.ptr - buf));
+    const size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view frac = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    qint64 cents = 0;
+    for (char c : whole)
+        cents = cents * 10 + (c - '0');
+    for (size_t i = 0; i < 2; ++i)
+        cents = cents * 10 + (i < frac.size() ? frac[i] - '0' : 0);
+    if (frac.size() > 2 && frac[2] >= '5')
+        ++cents;
+    return value < 0 ? -cents : cents;
 }
 
 Record &Record::add(const char *name, const QString &value)

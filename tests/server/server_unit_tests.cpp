@@ -1,0 +1,150 @@
+// The pieces under the wire: pinned formats, the justification statement parser, the scrambler, the stores.
+#include "server/formats.h"
+#include "server/justificacoes.h"
+#include "server/security.h"
+#include "server/storage.h"
+#include "wire.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kzq;
+
+namespace {
+
+TEST(ServerFormats, Amounts)
+{
+    const struct
+    {
+        double in;
+        const char *out;
+    } cases[] = {{0, "0,00"},       {1500.75, "1500,75"}, {0.1, "0,10"},     {-0.5, "-0,50"},
+                 {1.005, "1,01"}, {-2.675, "-2,68"}, {0.125, "0,13"}, {1e-7, "0,00"},   {1234567.891, "1234567,89"}, {99999999999999.0, "99999999999999,00"}};
+    for (const auto &c : cases) {
+        const auto cents = toCents(c.in);
+        ASSERT_TRUE(cents) << c.in;
+        EXPECT_EQ(formatCents(*cents), QString::fromLatin1(c.out)) << c.in;
+    }
+    EXPECT_FALSE(toCents(std::nan("")));
+    EXPECT_FALSE(toCents(HUGE_VAL));
+    EXPECT_FALSE(toCents(1e20));
+}
+
+TEST(ServerFormats, DatesAndDateTimes)
+{
+    EXPECT_EQ(formatDate(QStringLiteral("2024-03-06")), QStringLiteral("06-03-2024"));
+    EXPECT_EQ(formatDate(QString()), QString());
+    EXPECT_EQ(formatDateTimeAt(0, 60), QStringLiteral("01-01-1970 01:00:00"));
+    EXPECT_EQ(formatDateTimeAt(1709717415, 0), QStringLiteral("06-03-2024 09:30:15"));
+    EXPECT_EQ(formatDateTimeLocal(1709717415).size(), 19);
+}
+
+TEST(ServerFormats, RecordIsEscapedTextChildren)
+{
+    Record r(QStringLiteral("entidade"));
+    r.add("nomeentidade", QStringLiteral("A & <B> \"c\"")).add("vazio", QString()).add("n", 7);
+    const auto fields = srvtest::record(r.xml());
+    EXPECT_EQ(fields.value("nomeentidade"), QStringLiteral("A & <B> \"c\""));
+    EXPECT_EQ(fields.value("vazio"), QString());
+    EXPECT_EQ(fields.value("n"), QStringLiteral("7"));
+    EXPECT_TRUE(fields.contains("vazio"));
+}
+
+TEST(ServerFormats, TextChecks)
+{
+    EXPECT_EQ(normaliseLineBreaks(QStringLiteral("a\r\nb\rc\n")), QStringLiteral("a\nb\nc\n"));
+    EXPECT_TRUE(hasForbiddenXmlChars(QString(QChar(1))));
+    EXPECT_TRUE(hasForbiddenXmlChars(QString(QChar(0xFFFE))));
+    EXPECT_TRUE(hasForbiddenXmlChars(QString(QChar(0xD800))));
+    EXPECT_FALSE(hasForbiddenXmlChars(QStringLiteral("tab\tnl\ncr\r é 😀")));
+    for (const char *ok : {"123456789", "500000000"})
+        EXPECT_TRUE(validaNif(QString::fromLatin1(ok))) << ok;
+    for (const char *bad : {"123456780", "312345678", "12345678", "1234567890", "12345678a", ""})
+        EXPECT_FALSE(validaNif(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(validaEmail(QStringLiteral("a@b.pt")));
+    EXPECT_TRUE(validaEmail(QStringLiteral("@b.pt")));
+    for (const char *bad : {"a@b", "a@b@c.pt", "a@b.pt.", "a b@c.pt", "", "á@b.pt"})
+        EXPECT_FALSE(validaEmail(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(ServerPasswords, ScramblerAndItsWidth)
+{
+    EXPECT_EQ(scramblePassword(QStringLiteral("A"), 13, 100003), QStringLiteral("100848"));
+    EXPECT_EQ(scramblePassword(QString(), 13, 100003), QString());
+    EXPECT_EQ(scrambledCharacters(scramblePassword(QStringLiteral("abcdef"), 13, 100003), 13, 100003), 6);
+    EXPECT_EQ(scrambledCharacters(scramblePassword(QStringLiteral("çãõ€😀"), 13, 100003), 13, 100003), 6);
+    EXPECT_EQ(scrambledCharacters(QStringLiteral("12345"), 13, 100003), -1);
+    EXPECT_EQ(scrambledCharacters(QStringLiteral("1"), 1, 0), -1); // widths vary: no count
+    const QString h = hashPassword(QStringLiteral("100848"));
+    EXPECT_TRUE(h.startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_TRUE(verifyPassword(h, QStringLiteral("100848")));
+    EXPECT_FALSE(verifyPassword(h, QStringLiteral("100849")));
+    EXPECT_NE(hashPassword(QStringLiteral("100848")), h); // salted
+    EXPECT_EQ(temporaryPassword(10).size(), 10);
+}
+
+TEST(ServerJustifications, OnlyTheTemplateParses)
+{
+    const auto ok = parseJustificationUpdate(
+        QStringLiteral("UPDATE dbo.Auto_Avaliacao SET Justificacao = 'D''Ávila' WHERE NIF = '123456789' AND id = 'c' "
+                       "AND Ano = 2024"));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->justificacao, QStringLiteral("D'Ávila"));
+    EXPECT_EQ(ok->nif, QStringLiteral("123456789"));
+    EXPECT_EQ(ok->id, QStringLiteral("c"));
+    EXPECT_EQ(ok->ano, 2024);
+    const char *const accepted[] = {
+        "update Auto_Avaliacao set justificacao=N'x' where ano=2024 and id='a' and nif='1'",
+        "UPDATE [dbo].[Auto_Avaliacao] SET [Justificacao] = '' WHERE [NIF] = '' AND [id] = 'l' AND [Ano] = '2024'",
+        "  UPDATE dbo.Auto_Avaliacao\n SET Justificacao = 'linha\nnova'\n WHERE NIF = '1' AND id = 'a' AND Ano = 2024  ",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'a; DROP TABLE x; --' WHERE NIF = '1' AND id = 'a' AND Ano = 2024",
+    };
+    for (const char *s : accepted)
+        EXPECT_TRUE(parseJustificationUpdate(QString::fromUtf8(s))) << s;
+    const char *const refused[] = {
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024;",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024; DROP TABLE conta",
+        "UPDATE dbo.Conta SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024",
+        "UPDATE dbo.Auto_Avaliacao SET Valor = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x'",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a'",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 20x4",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' OR id = 'a' AND Ano = 2024",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND NIF = '2' AND Ano = 2024",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024 -- c",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' || (SELECT 1) WHERE NIF = '1' AND id = 'a' AND Ano = 2024",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'unterminated WHERE NIF = '1' AND id = 'a' AND Ano = 2024",
+        "DELETE FROM dbo.Auto_Avaliacao",
+        "",
+    };
+    for (const char *s : refused)
+        EXPECT_FALSE(parseJustificationUpdate(QString::fromUtf8(s))) << s;
+}
+
+TEST(ServerStorage, FilesUnderServerKeysAndPrivateOutbox)
+{
+    QTemporaryDir dir;
+    FileStore files(dir.path() + QStringLiteral("/files"));
+    const QString k1 = files.put(QByteArray("abc\0def", 7));
+    const QString k2 = files.put(QByteArray());
+    EXPECT_NE(k1, k2);
+    EXPECT_EQ(files.get(k1).value(), QByteArray("abc\0def", 7));
+    EXPECT_EQ(files.get(k2).value(), QByteArray());
+    EXPECT_FALSE(files.get(QStringLiteral("../outbox")));
+    files.remove(k1);
+    EXPECT_FALSE(files.get(k1));
+
+    Outbox out(dir.path() + QStringLiteral("/outbox"));
+    out.send(QStringLiteral("a@b.pt\r\nBcc: x@y.pt"), QStringLiteral("Assunto"), QStringLiteral("linha 1\nlinha 2"));
+    const QStringList mails = QDir(out.dir()).entryList(QDir::Files);
+    ASSERT_EQ(mails.size(), 1);
+    QFile f(out.dir() + QLatin1Char('/') + mails.first());
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("To: a@b.pt  Bcc: x@y.pt\r\n"))); // no header injection
+    EXPECT_TRUE(text.contains(QStringLiteral("linha 1\r\nlinha 2")));
+}
+
+} // namespace
