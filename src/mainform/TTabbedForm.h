@@ -1,0 +1,344 @@
+#pragma once
+// The main window: the whole application being edited lives in its components and in the plain fields below.
+// The constructor builds the design (design_*.cpp) in component order; that order is behaviour (restoring a state
+// file sets values in that order and the handlers cascade), so the pages follow the form's page order and the
+// client datasets come last. Components are addressed by name: get<tv::Edit>(QStringLiteral("ENIF")).
+//
+// Event handlers carry the names the form's code uses. Component handlers take the sender as a pointer so that
+// code can run them directly with no sender (ETotalChange(), EOutrosExit()).
+#include "platform/ui/datasetcomponent.h"
+#include "platform/ui/form.h"
+#include <QHash>
+#include <QStringList>
+
+// ---- Regular handler and field families (each X(...) is one member) ----
+
+// The 58 money edits: each has its own Enter and Exit handler.
+#define TV_MAIN_MONEY_EDITS(X) \
+    X(EFundosEuropeus) X(EAdministracaoCentral) X(EOCamarasRS) \
+    X(EOCamarasExRS) X(EJFreguesias) X(EMecenatoPatrocinios) \
+    X(EOutros) X(ESld_AnoAnterior) X(ERec_Quotizacoes1) \
+    X(ERec_IniciativasRealizadas1) X(ERec_ArrendamentoInstalacoes1) X(ERec_ExploracaoBaresSimilares1) \
+    X(ERec_Subsidios1) X(ERec_PatrociniosDonativos1) X(ERec_OutrasReceitas1) \
+    X(EDes_FiliacaoOutrasOrganizacoes1) X(EDes_SalariosTempoInteiro1) X(EDes_SalariosTempoParcial1) \
+    X(EDes_Equipamento1) X(EDes_TransportesDeslocacoes1) X(EDes_ArrendamentoInstalacoes1) \
+    X(EDes_ManutencaoInstalacoes1) X(EDes_Atividades1) X(EDes_Publicidade1) \
+    X(EDes_OutrasDespesas1) X(ERec_Quotizacoes2) X(ERec_IniciativasRealizadas2) \
+    X(ERec_ArrendamentoInstalacoes2) X(ERec_ExploracaoBaresSimilares2) X(ERec_Subsidios2) \
+    X(ERec_PatrociniosDonativos2) X(ERec_OutrasReceitas2) X(EDes_FiliacaoOutrasOrganizacoes2) \
+    X(EDes_SalariosTempoInteiro2) X(EDes_SalariosTempoParcial2) X(EDes_TransportesDeslocacoes2) \
+    X(EDes_ArrendamentoInstalacoes2) X(EDes_ManutencaoInstalacoes2) X(EDes_Atividades2) \
+    X(EDes_Publicidade2) X(EDes_OutrasDespesas2) X(ERec_Quotizacoes3) \
+    X(ERec_IniciativasRealizadas3) X(ERec_ArrendamentoInstalacoes3) X(ERec_ExploracaoBaresSimilares3) \
+    X(ERec_Subsidios3) X(ERec_PatrociniosDonativos3) X(ERec_OutrasReceitas3) \
+    X(EDes_FiliacaoOutrasOrganizacoes3) X(EDes_SalariosTempoInteiro3) X(EDes_SalariosTempoParcial3) \
+    X(EDes_TransportesDeslocacoes3) X(EDes_ArrendamentoInstalacoes3) X(EDes_ManutencaoInstalacoes3) \
+    X(EDes_Atividades3) X(EDes_Publicidade3) X(EDes_OutrasDespesas3) \
+    X(EAcoesAnoCand3Orcamento)
+
+// The 46 indicator count boxes: each has its own Typing handler.
+#define TV_MAIN_INDICATOR_COUNTS(X) \
+    X(ECodigoM1) X(ECodigoM2) X(ECodigoM3) X(ECodigoM4) X(ECodigoM5) X(ECodigoM6) \
+    X(ECodigoD1) X(ECodigoD2) X(ECodigoD3) X(ECodigoD4) X(ECodigoD5) X(ECodigoET1) \
+    X(ECodigoET2) X(ECodigoET3) X(ECodigoET4) X(ECodigoT1) X(ECodigoT2) X(ECodigoT3) \
+    X(ECodigoT4) X(ECodigoT5) X(ECodigoT6) X(ECodigoT7) X(ECodigoCA1) X(ECodigoCA2) \
+    X(ECodigoCA3) X(ECodigoCA4) X(ECodigoCA5) X(ECodigoCA6) X(ECodigoCA7) X(ECodigoAPV1) \
+    X(ECodigoAPV2) X(ECodigoAPV3) X(ECodigoAPV4) X(ECodigoAPV5) X(ECodigoAPV6) X(ECodigoAPV7) \
+    X(ECodigoCR1) X(ECodigoCR2) X(ECodigoCR3) X(ECodigoCR4) X(ECodigoCR5) X(ECodigoOA1) \
+    X(ECodigoOA2) X(ECodigoOA3) X(ECodigoOA4) X(ECodigoOA5)
+
+// The eight type tabs' handler prefixes (EJustificacaoMChangeTracking ... EJustificacaoOAExit).
+#define TV_MAIN_INDICATOR_TABS(X) X(M) X(Da) X(ET) X(T) X(CA) X(APV) X(CR) X(OA)
+
+// The twelve self-evaluation criteria (EJustificacaoaChangeTracking ... EJustificacaolExit).
+#define TV_MAIN_CRITERIA(X) X(a) X(b) X(c) X(d) X(e) X(f) X(g) X(h) X(i) X(j) X(k) X(l)
+
+// The 16 memos of the list row editors: each has a ChangeTracking and an Exit handler.
+#define TV_MAIN_ROW_MEMOS(X) \
+    X(MEvento1) X(MLocal1) X(MOutras1) X(MEvento2) \
+    X(MLocal2) X(MOutras2) X(MAcoesAnoCand3Acoes) X(MAcoesAnoCand3Caracteriz) \
+    X(MAcoesAnoCand3Objetivos) X(MAcoesAnoCand3Prazos) X(MAcoesAnoCand3Meios) X(MAcoesAnoCand3Publicos) \
+    X(MAcoesAnoCand3Parcerias) X(MAcoesAnoCand3Outros) X(MEntidadesOutros4) X(MTipoOutros4)
+
+// Select (odd) and remove (even) buttons of the fourteen document lists: list n has Button(2n+7), Button(2n+8).
+#define TV_MAIN_DOCUMENT_BUTTONS(X) \
+    X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) \
+    X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36)
+
+// The 67 parsed amounts, Var + edit name, in declaration order (VarEDes_Equipamento2/3 have no edit).
+#define TV_MAIN_VAR_FIELDS(X) \
+    X(EAdministracaoCentral) X(EOCamarasExRS) X(EOCamarasRS) \
+    X(EJFreguesias) X(EMecenatoPatrocinios) X(EFundosEuropeus) \
+    X(EOutros) X(ETotal) X(ESld_AnoAnterior) \
+    X(ERec_Quotizacoes1) X(ERec_IniciativasRealizadas1) X(ERec_ArrendamentoInstalacoes1) \
+    X(ERec_ExploracaoBaresSimilares1) X(ERec_Subsidios1) X(ERec_PatrociniosDonativos1) \
+    X(EDes_Publicidade1) X(ERec_OutrasReceitas1) X(ERec_Total1) \
+    X(EDes_FiliacaoOutrasOrganizacoes1) X(EDes_SalariosTempoInteiro1) X(EDes_SalariosTempoParcial1) \
+    X(EDes_Equipamento1) X(EDes_TransportesDeslocacoes1) X(EDes_ArrendamentoInstalacoes1) \
+    X(EDes_ManutencaoInstalacoes1) X(EDes_Atividades1) X(EDes_OutrasDespesas1) \
+    X(EDes_Total1) X(ERec_Quotizacoes2) X(ERec_IniciativasRealizadas2) \
+    X(ERec_ArrendamentoInstalacoes2) X(ERec_ExploracaoBaresSimilares2) X(ERec_Subsidios2) \
+    X(ERec_PatrociniosDonativos2) X(EDes_Publicidade2) X(ERec_OutrasReceitas2) \
+    X(ERec_Total2) X(EDes_FiliacaoOutrasOrganizacoes2) X(EDes_SalariosTempoInteiro2) \
+    X(EDes_SalariosTempoParcial2) X(EDes_Equipamento2) X(EDes_TransportesDeslocacoes2) \
+    X(EDes_ArrendamentoInstalacoes2) X(EDes_ManutencaoInstalacoes2) X(EDes_Atividades2) \
+    X(EDes_OutrasDespesas2) X(EDes_Total2) X(ERec_Total3) \
+    X(ERec_Quotizacoes3) X(ERec_IniciativasRealizadas3) X(ERec_ArrendamentoInstalacoes3) \
+    X(ERec_ExploracaoBaresSimilares3) X(ERec_Subsidios3) X(ERec_PatrociniosDonativos3) \
+    X(EDes_Publicidade3) X(ERec_OutrasReceitas3) X(EDes_FiliacaoOutrasOrganizacoes3) \
+    X(EDes_SalariosTempoInteiro3) X(EDes_SalariosTempoParcial3) X(EDes_Equipamento3) \
+    X(EDes_TransportesDeslocacoes3) X(EDes_ArrendamentoInstalacoes3) X(EDes_ManutencaoInstalacoes3) \
+    X(EDes_Atividades3) X(EDes_OutrasDespesas3) X(EDes_Total3) \
+    X(EAcoesAnoCand3Orcamento)
+
+class TTabbedForm : public tv::Form
+{
+public:
+    TTabbedForm();
+    ~TTabbedForm() override;
+
+    // ---- Fields read and written by the other forms ----
+    qint16 vAno = 0;             // first year of the application
+    qint16 TipoUser = 0;         // 0 entity user (also signed out), 2 back office, 3 administrator
+    QString cTipoEntidade;       // "E": manages a municipal cultural facility, else "N"
+    bool cSessaoIniciada = false;
+    bool vSim = false;           // answer of the yes/no box
+    qint32 NumMaxAnexos = 0;     // files allowed in ListBox14 (service settings)
+    qint32 Origem = 0;           // 1 while the submission receipt is printed
+    QString versao;              // the program's version, four numbers joined by points
+    QString vPermiteSubmissao;   // "N" not validated, "E" errors found, "S" submission allowed
+    bool Abriu = false;          // the window has been activated once
+    bool uBO = false;            // back-office mode
+    bool vNaoAvisa = false;      // validation and submission stay quiet
+    QString User;                // user name of the last sign-in
+
+    // ---- Design data ----
+    // Names of the 67 parsed amounts ("VarEOutros", ...) in declaration order.
+    static const QStringList &varFieldNames();
+    // A parsed amount by its field name ("VarETotal"); nullptr for an unknown name.
+    const double *varField(const QString &fieldName) const;
+    // The label that captions an input (for a radio, its group's caption); nullptr when it has none.
+    const tv::Label *captionOf(const tv::Component &input) const { return m_captions.value(&input, nullptr); }
+
+    // ---- Life cycle, session, status clock and auto-save ----
+    void FormCreate(tv::Form &Sender);
+    void FormShow(tv::Form &Sender);
+    void FormActivate(tv::Form &Sender);
+    void FormClose(tv::Form &Sender, tv::CloseAction &Action);
+    void BInicioSessaoClick(tv::Component *Sender = nullptr);
+    void Timer1Timer(tv::Component *Sender = nullptr);
+    void TAutoSave_RecoverTimer(tv::Component *Sender = nullptr);
+    void TC1Change(tv::Component *Sender = nullptr);
+
+    // ---- Kinds, toolbar, local data files, document lists ----
+    void RBChange(tv::Component *Sender = nullptr);
+    void Image3Click(tv::Component *Sender = nullptr);
+    void Image2Click(tv::Component *Sender = nullptr);
+    void Image1Click(tv::Component *Sender = nullptr);
+    void Image5Click(tv::Component *Sender = nullptr);
+    void Image5aClick(tv::Component *Sender = nullptr);
+    void Image6aClick(tv::Component *Sender = nullptr);
+    void Image9Click(tv::Component *Sender = nullptr);
+    void Image10Click(tv::Component *Sender = nullptr);
+#define TV_DECLARE_BUTTON_CLICK(n) void Button##n##Click(tv::Component *Sender = nullptr);
+    TV_MAIN_DOCUMENT_BUTTONS(TV_DECLARE_BUTTON_CLICK)
+#undef TV_DECLARE_BUTTON_CLICK
+
+    // ---- Validation panel, submission, printing, import, evaluation, back-office maintenance ----
+    void ImprimeClick(tv::Component *Sender = nullptr);
+    void Image6Click(tv::Component *Sender = nullptr);
+    void Image7Click(tv::Component *Sender = nullptr);
+    void Image3aClick(tv::Component *Sender = nullptr);
+    void ListBox15Click(tv::Component *Sender = nullptr);
+    void BFechaPainelLogClick(tv::Component *Sender = nullptr);
+    void BAtJustClick(tv::Component *Sender = nullptr);
+
+    // --- field editing ---
+    // Money fields, budget and totals, list row editors, participations and other supports. The handlers are
+    // declared and bound by the design; their bodies live in field_*.cpp. (The money edits' key filter
+    // EValidacarateresKeyDown has no key-down event to bind to yet.)
+#define TV_DECLARE_MONEY_HANDLERS(n) \
+    void n##Enter(tv::Component *Sender = nullptr); \
+    void n##Exit(tv::Component *Sender = nullptr);
+    TV_MAIN_MONEY_EDITS(TV_DECLARE_MONEY_HANDLERS)
+#undef TV_DECLARE_MONEY_HANDLERS
+    void ETotalChange(tv::Component *Sender = nullptr);
+    void ERec_Total1Change(tv::Component *Sender = nullptr);
+    void ERec_Total2Change(tv::Component *Sender = nullptr);
+    void ERec_Total3Change(tv::Component *Sender = nullptr);
+    void EDes_Total1Change(tv::Component *Sender = nullptr);
+    void EDes_Total2Change(tv::Component *Sender = nullptr);
+    void EDes_Total3Change(tv::Component *Sender = nullptr);
+    void EAnosCandidatura1Change(tv::Component *Sender = nullptr);
+    void EAnosCandidatura2Change(tv::Component *Sender = nullptr);
+    void EAnosCandidatura3Change(tv::Component *Sender = nullptr);
+    void EDescricaoOutrosChangeTracking(tv::Component *Sender = nullptr);
+    void EDescricaoOutrosExit(tv::Component *Sender = nullptr);
+    void BtADesenvAnoAnt1Click(tv::Component *Sender = nullptr);
+    void BtUDesenvAnoAnt1Click(tv::Component *Sender = nullptr);
+    void BtRDesenvAnoAnt1Click(tv::Component *Sender = nullptr);
+    void BtAParticipaPromovCM2Click(tv::Component *Sender = nullptr);
+    void BtUParticipaPromovCM2Click(tv::Component *Sender = nullptr);
+    void BtRParticipaPromovCM2Click(tv::Component *Sender = nullptr);
+    void BtAAcoesAnoCand3Click(tv::Component *Sender = nullptr);
+    void BtUAcoesAnoCand3Click(tv::Component *Sender = nullptr);
+    void BtRAcoesAnoCand3Click(tv::Component *Sender = nullptr);
+    void BtAOutros4Click(tv::Component *Sender = nullptr);
+    void BtUOutros4Click(tv::Component *Sender = nullptr);
+    void BtROutros4Click(tv::Component *Sender = nullptr);
+    void GDesenvAnoAnt1SelChanged(tv::Component *Sender = nullptr);
+    void GParticipaPromovCM2SelChanged(tv::Component *Sender = nullptr);
+    void GAcoesAnoCand3SelChanged(tv::Component *Sender = nullptr);
+    void GOutros4SelChanged(tv::Component *Sender = nullptr);
+    void DData1Enter(tv::Component *Sender = nullptr);
+    void DData1Exit(tv::Component *Sender = nullptr);
+    void DData2Enter(tv::Component *Sender = nullptr);
+    void DData2Exit(tv::Component *Sender = nullptr);
+    void DSAcoesAnoCand3NewRecord(tv::ClientDataSet &DataSet);
+    void TbAtiv1Click(tv::Component *Sender = nullptr);
+    void TbAtiv2Click(tv::Component *Sender = nullptr);
+    void TbApoios1Click(tv::Component *Sender = nullptr);
+#define TV_DECLARE_ROW_MEMO_HANDLERS(n) \
+    void n##ChangeTracking(tv::Component *Sender = nullptr); \
+    void n##Exit(tv::Component *Sender = nullptr);
+    TV_MAIN_ROW_MEMOS(TV_DECLARE_ROW_MEMO_HANDLERS)
+#undef TV_DECLARE_ROW_MEMO_HANDLERS
+    void ENumeroParticipacoesTyping(tv::Component *Sender = nullptr);
+    void ENumeroParticipacoesExit(tv::Component *Sender = nullptr);
+    void EOutrosSNChange(tv::Component *Sender = nullptr);
+    // Rules that the reset, the kinds, the local files, the validation, the printing and the import run.
+    QString TrocaPontoVirg(const QString &Valor);
+    // Key filter of the amount edits: digits, "," and "." pass, as do keys without a character; others abort.
+    void EValidacarateresKeyDown(tv::Component *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
+    void TrataCompOrcamentos(qint16 Anos);
+    void TrataOutros_x(tv::Edit &LNomeControle, tv::Label &LNome, tv::Memo &MNome);
+    // The seven total handlers, in the reset's order (ETotal, then revenue and expense of years 1 to 3).
+    void RecalculaTotais();
+    void LimpaCamposDesenvAnoAnt1();
+    void LimpaCamposParticipaPromovCM2();
+    void LimpaCamposAcoesAnoCand3();
+    void LimpaCamposOutros4();
+    void TrataBtGrelhas();
+    void GAcoesAnoCand3AnoVisivelSN();
+    void GAcoesAnoCand3AnosIguais();
+    void TrataNumParticip(qint16 Flag);
+    void TrataApoioRecAnosAnt();
+    bool ValidaData(const QString &Dt, qint32 NumAnos, qint16 resulta);
+
+private:
+    friend class FieldEditingTest;
+    int m_budgetYears = 0; // number of years of the budget layout last applied (0: none yet)
+    double &moneyVar(const QString &editName);
+    void moneyEnter(const QString &editName);
+    void moneyExit(const QString &editName);
+    void showTotal(const QString &totalEdit, double value);
+    tv::ClientDataSet &listDataSet(int list);
+    bool yearChoiceShown() const;
+    tv::Component &firstEditor(int list);
+    int participationCount() const;
+    int rowLimit(int list) const;
+    bool editorFilled(int list, bool forUpdate);
+    void refuseIncomplete(int list);
+    bool editorMatchesCurrentRow(int list);
+    void writeEditor(int list);
+    void clearEditor(int list);
+    void clearEventEditor(int list);
+    void setUpdateRemove(int list);
+    void deleteAllRows(int list);
+    void rowAdd(int list);
+    void rowUpdate(int list);
+    void rowRemove(int list);
+    void rowChosen(int list);
+    void rowMemoCounter(const QString &memo);
+    void rowMemoExit(const QString &memo);
+    void eventDateEnter(const QString &control);
+    void eventDateExit(const QString &control);
+
+public:
+    // --- end of field editing ---
+
+    // ---- Modality indicators, text counters, identification fields and work spaces ----
+#define TV_DECLARE_COUNT_TYPING(n) void n##Typing(tv::Component *Sender = nullptr);
+    TV_MAIN_INDICATOR_COUNTS(TV_DECLARE_COUNT_TYPING)
+#undef TV_DECLARE_COUNT_TYPING
+    void ECodigoExit(tv::Component *Sender = nullptr);
+    void EIniciativasMChange(tv::Component *Sender = nullptr);
+    void EFolclorETChange(tv::Component *Sender = nullptr);
+    void EiniciatETChange(tv::Component *Sender = nullptr);
+    void EMuseuETChange(tv::Component *Sender = nullptr);
+#define TV_DECLARE_JUSTIFICATION_HANDLERS(x) \
+    void EJustificacao##x##ChangeTracking(tv::Component *Sender = nullptr); \
+    void EJustificacao##x##Exit(tv::Component *Sender = nullptr);
+    TV_MAIN_INDICATOR_TABS(TV_DECLARE_JUSTIFICATION_HANDLERS)
+    TV_MAIN_CRITERIA(TV_DECLARE_JUSTIFICATION_HANDLERS)
+#undef TV_DECLARE_JUSTIFICATION_HANDLERS
+    void EJustificacaoChangeTracking(tv::Component *Sender = nullptr);
+    void EJustificacaoExit(tv::Component *Sender = nullptr);
+    void EHistorialChangeTracking(tv::Component *Sender = nullptr);
+    void EHistorialExit(tv::Component *Sender = nullptr);
+    void EOutrosContactosChangeTracking(tv::Component *Sender = nullptr);
+    void EOutrosContactosExit(tv::Component *Sender = nullptr);
+    void ENIFValidate(tv::Component *Sender, QString &Text);
+    void ENISSValidate(tv::Component *Sender, QString &Text);
+    void EIBANValidate(tv::Component *Sender, QString &Text);
+    void EEmailValidate(tv::Component *Sender, QString &Text);
+    void ECodigoPostalValidate(tv::Component *Sender, QString &Text);
+    void ECodigoPostal1Exit(tv::Component *Sender = nullptr);
+    void ECodigoPostal2Exit(tv::Component *Sender = nullptr);
+    void EIBANExit(tv::Component *Sender = nullptr);
+    void ENoSociosTyping(tv::Component *Sender = nullptr);
+    void ETipo1Typing(tv::Component *Sender = nullptr);
+    void ETipo2Typing(tv::Component *Sender = nullptr);
+    void ETipo3Typing(tv::Component *Sender = nullptr);
+    void ETipo4Typing(tv::Component *Sender = nullptr);
+    void ETipoOcupacao1Change(tv::Component *Sender = nullptr);
+    void ETipoOcupacao2Change(tv::Component *Sender = nullptr);
+    void ETipoOcupacao3Change(tv::Component *Sender = nullptr);
+    void ETipoOcupacao4Change(tv::Component *Sender = nullptr);
+    void ETipoOcupacao12Change(tv::Component *Sender = nullptr);
+    void ETipoOcupacao22Change(tv::Component *Sender = nullptr);
+    void ETipoOcupacao32Change(tv::Component *Sender = nullptr);
+    void ETipoOcupacao42Change(tv::Component *Sender = nullptr);
+
+private:
+    // ---- Fields of the form's own methods ----
+    bool vsubm = false;  // the save dialog is shown for a submission
+    qint32 vLinhas = 0;  // row limit of the actions list: 10 or 15
+    QString rcvpath;     // working folder of the year, with a trailing separator
+#define TV_DECLARE_VAR_FIELD(n) double Var##n = 0;
+    TV_MAIN_VAR_FIELDS(TV_DECLARE_VAR_FIELD)
+#undef TV_DECLARE_VAR_FIELD
+
+    // ---- Design (design_*.cpp), in component order ----
+    using Method = void (TTabbedForm::*)(tv::Component *);
+    // A handler that runs a method of this form with the sender.
+    tv::Handler on(Method m)
+    {
+        return [this, m](tv::Component &sender) { (this->*m)(&sender); };
+    }
+    void linkCaption(const tv::Component &input, const tv::Label &caption) { m_captions.insert(&input, &caption); }
+
+    void designHeader();
+    void designTabs();
+    void designIdentification();
+    void designContacts();
+    void designWorkSpaces();
+    void designHistory();
+    void designYears();
+    void designEntityType();
+    void designActivitiesPreviousYear();
+    void designActionsApplicationYears();
+    void designGrounds();
+    void designSupports();
+    void designBudget();
+    void designSelfEvaluation();
+    void designIndicatorTabs();
+    void designDocuments();
+    void designBottom();
+    void designNonVisual();
+    void designDataSets();
+
+    QHash<const tv::Component *, const tv::Label *> m_captions;
+};
+
+extern TTabbedForm *TabbedForm;
