@@ -6,6 +6,13 @@
 #include "platform/ui/guard.h"
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 class FieldEditingTest : public ::testing::Test
 {
