@@ -126,8 +126,8 @@ tv::Grid &grid(tv::Form &f, tv::Component *parent, const QString &name, const QR
     return g;
 }
 
-tv::Container &panel(tv::Form &f, tv::Component *parent, const QString &className, const QString &name,
-                     const QRect &r, tv::Align align)
+tv::Container &panel(tv::Form &f, tv::Component *parent, const QString &className, const QString &name, const QRect &r,
+                     tv::Align align)
 {
     auto &p = f.create<tv::Container>(className, name, parent);
     p.setGeometry(r);

@@ -44,8 +44,8 @@ tv::Button &button(tv::Form &f, tv::Component *parent, const QString &name, cons
 // A list grid: read-only from its creation (rows change only through the row editors), columns as given.
 tv::Grid &grid(tv::Form &f, tv::Component *parent, const QString &name, const QRect &r,
                const QVector<tv::GridColumn> &columns, bool columnsMovable = true);
-tv::Container &panel(tv::Form &f, tv::Component *parent, const QString &className, const QString &name,
-                     const QRect &r, tv::Align align = tv::Align::None);
+tv::Container &panel(tv::Form &f, tv::Component *parent, const QString &className, const QString &name, const QRect &r,
+                     tv::Align align = tv::Align::None);
 
 // The mandatory mark (Tag 1) and the field title.
 inline void mandatory(tv::Component &c, const QString &hint)
@@ -96,7 +96,7 @@ struct Field
     const char *name;        // the input (for a heading: the label)
     const char *captionName; // nullptr: on the previous row, under the previous caption
     const char *caption = nullptr;
-    int limit = 0;              // edits and memos: maximum length; number boxes: upper bound
+    int limit = 0; // edits and memos: maximum length; number boxes: upper bound
     const char *filter = nullptr;
     bool mandatory = false;
     const char *hint = nullptr; // nullptr: the caption without " *"; "" for none

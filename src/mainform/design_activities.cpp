@@ -126,22 +126,22 @@ void TTabbedForm::designActivitiesPreviousYear()
     auto link = [this](tv::Component &input, tv::Label &caption) { linkCaption(input, caption); };
     auto rowButtons = [this, &box](const char *list, int y, Method add, Method update, Method remove) {
         const QString l = s(list);
-        button(*this, &box, QStringLiteral("BtA") + l, QStringLiteral("Adicionar linha"), {1200, y, 140, 30})
-            .OnClick = on(add);
-        auto &u = button(*this, &box, QStringLiteral("BtU") + l, QStringLiteral("Atualizar linha"),
-                         {1200, y + 34, 140, 30});
+        button(*this, &box, QStringLiteral("BtA") + l, QStringLiteral("Adicionar linha"), {1200, y, 140, 30}).OnClick =
+            on(add);
+        auto &u =
+            button(*this, &box, QStringLiteral("BtU") + l, QStringLiteral("Atualizar linha"), {1200, y + 34, 140, 30});
         u.OnClick = on(update);
         u.setEnabled(false);
-        auto &r = button(*this, &box, QStringLiteral("BtR") + l, QStringLiteral("Remover linha"),
-                         {1200, y + 68, 140, 30});
+        auto &r =
+            button(*this, &box, QStringLiteral("BtR") + l, QStringLiteral("Remover linha"), {1200, y + 68, 140, 30});
         r.OnClick = on(remove);
         r.setEnabled(false);
     };
 
     // Activities of the previous year.
-    auto &heading = label(*this, &box, QStringLiteral("Label60"),
-                          s("Indique as principais ações desenvolvidas no ano anterior ao da candidatura:"),
-                          {16, 8, 900, 21});
+    auto &heading =
+        label(*this, &box, QStringLiteral("Label60"),
+              s("Indique as principais ações desenvolvidas no ano anterior ao da candidatura:"), {16, 8, 900, 21});
     label(*this, &box, QStringLiteral("Label324"), s("Máx. 10 registos"), {1040, 8, 150, 21});
     auto &g1 = grid(*this, &box, QStringLiteral("GDesenvAnoAnt1"), {16, 142, 1324, 190}, eventColumns());
     g1.setTag(1);
@@ -155,8 +155,7 @@ void TTabbedForm::designActivitiesPreviousYear()
                &TTabbedForm::BtRDesenvAnoAnt1Click);
 
     // Participations in events promoted by the municipality.
-    const QString title =
-        s("Número de participações em eventos promovidos pela Câmara Municipal de Selvora");
+    const QString title = s("Número de participações em eventos promovidos pela Câmara Municipal de Selvora");
     auto &count = label(*this, &box, QStringLiteral("Label46"), title + QStringLiteral(": *"), {16, 353, 690, 21});
     auto &n = numberBox(*this, &box, QStringLiteral("ENumeroParticipacoes"), {720, 350, 100, 22}, 9999);
     mandatory(n, title);
@@ -180,10 +179,9 @@ void TTabbedForm::designActivitiesPreviousYear()
 void TTabbedForm::designActionsApplicationYears()
 {
     auto &box = get<tv::ScrollBox>(QStringLiteral("ScrollBox10"));
-    auto &heading = label(
-        *this, &box, QStringLiteral("Label48"),
-        s("Indique as principais ações a desenvolver no(s) ano(s) a que se refere a candidatura: *"),
-        {16, 8, 1000, 21});
+    auto &heading = label(*this, &box, QStringLiteral("Label48"),
+                          s("Indique as principais ações a desenvolver no(s) ano(s) a que se refere a candidatura: *"),
+                          {16, 8, 1000, 21});
     auto &g = grid(*this, &box, QStringLiteral("GAcoesAnoCand3"), {16, 300, 1324, 220}, actionColumns(), false);
     g.setTag(1);
     g.OnSelChanged = on(&TTabbedForm::GAcoesAnoCand3SelChanged);
@@ -191,12 +189,12 @@ void TTabbedForm::designActionsApplicationYears()
     label(*this, &box, QStringLiteral("Label328"), s("Máx. 10 registos"), {1040, 8, 150, 21});
     button(*this, &box, QStringLiteral("BtAAcoesAnoCand3"), QStringLiteral("Adicionar linha"), {1200, 36, 140, 30})
         .OnClick = on(&TTabbedForm::BtAAcoesAnoCand3Click);
-    auto &u = button(*this, &box, QStringLiteral("BtUAcoesAnoCand3"), QStringLiteral("Atualizar linha"),
-                     {1200, 70, 140, 30});
+    auto &u =
+        button(*this, &box, QStringLiteral("BtUAcoesAnoCand3"), QStringLiteral("Atualizar linha"), {1200, 70, 140, 30});
     u.OnClick = on(&TTabbedForm::BtUAcoesAnoCand3Click);
     u.setEnabled(false);
-    auto &r = button(*this, &box, QStringLiteral("BtRAcoesAnoCand3"), QStringLiteral("Remover linha"),
-                     {1200, 104, 140, 30});
+    auto &r =
+        button(*this, &box, QStringLiteral("BtRAcoesAnoCand3"), QStringLiteral("Remover linha"), {1200, 104, 140, 30});
     r.OnClick = on(&TTabbedForm::BtRAcoesAnoCand3Click);
     r.setEnabled(false);
 
@@ -206,14 +204,13 @@ void TTabbedForm::designActionsApplicationYears()
          100, 130, 58, 330, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Caracteriz", "LAcoesAnoCand3Caracteriz",
          "Caracterização (Máx. 500 carateres) *", 500, 470, 58, 350, 56},
-        {RowEditor::Memo, "MAcoesAnoCand3Objetivos", "LAcoesAnoCand3Objetivos", "Objetivos (Máx. 500 carateres) *",
-         500, 830, 58, 350, 56},
+        {RowEditor::Memo, "MAcoesAnoCand3Objetivos", "LAcoesAnoCand3Objetivos", "Objetivos (Máx. 500 carateres) *", 500,
+         830, 58, 350, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Prazos", "LAcoesAnoCand3Prazos",
          "Prazos e fases de execução (Máx. 200 carateres) *", 200, 16, 146, 330, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Meios", "LAcoesAnoCand3Meios",
          "Meios de divulgação e promoção (Máx. 250 carateres) *", 250, 356, 146, 330, 56},
-        {RowEditor::Money, "EAcoesAnoCand3Orcamento", "LAcoesAnoCand3Orcamento", "Orçamento *", 14, 696, 146, 150,
-         22},
+        {RowEditor::Money, "EAcoesAnoCand3Orcamento", "LAcoesAnoCand3Orcamento", "Orçamento *", 14, 696, 146, 150, 22},
         {RowEditor::Memo, "MAcoesAnoCand3Publicos", "LAcoesAnoCand3Publicos",
          "Públicos destinatários (Máx. 500 carateres) *", 500, 856, 146, 324, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Parcerias", "LAcoesAnoCand3Parcerias",

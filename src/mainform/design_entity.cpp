@@ -8,6 +8,7 @@ namespace {
 
 const char *const kDigitsC = "0123456789";
 
+// clang-format off
 const Field kIdentificacao[] = {
     {.kind = Kind::Edit, .name = "ENomeEntidade", .captionName = "LNomeEntidade", .caption = "Nome da entidade *",
      .limit = 200, .mandatory = true, .width = 600},
@@ -80,11 +81,12 @@ const Field kContactos[] = {
      .limit = 200, .width = 600, .height = 66},
 };
 
+// clang-format on
+
 // The municipality's parishes. Their order is data: the item index is what is stored and sent.
 const char *const kFreguesias[] = {
-    "Alvarinhos", "Barrocal",    "Carvalhal", "Corgas",      "Espinheiro", "Fontainhas",
-    "Gândara",    "Lameiras",    "Moinhos",   "Outeiro",     "Pinhal",     "Portela",
-    "Ribeira",    "Santa Luzia", "São Miguel", "Sé",         "Vale Formoso", "Vilar",
+    "Alvarinhos", "Barrocal", "Carvalhal", "Corgas",  "Espinheiro",  "Fontainhas", "Gândara", "Lameiras",     "Moinhos",
+    "Outeiro",    "Pinhal",   "Portela",   "Ribeira", "Santa Luzia", "São Miguel", "Sé",      "Vale Formoso", "Vilar",
 };
 
 struct WorkSpace
@@ -101,10 +103,10 @@ struct WorkSpace
 const WorkSpace kWorkSpaces[] = {
     {"LSede", "Sede", "Morada da sede", "Tipo de ocupação da morada da sede", &TTabbedForm::ETipo1Typing,
      &TTabbedForm::ETipoOcupacao1Change, &TTabbedForm::ETipoOcupacao12Change},
-    {"LEnsaios", "Ensaios", "Morada dos ensaios", "Tipo de ocupação da morada dos ensaios",
-     &TTabbedForm::ETipo2Typing, &TTabbedForm::ETipoOcupacao2Change, &TTabbedForm::ETipoOcupacao22Change},
-    {"LArmazem", "Armazém", "Morada do armazém", "Tipo de ocupação da morada do armazém",
-     &TTabbedForm::ETipo3Typing, &TTabbedForm::ETipoOcupacao3Change, &TTabbedForm::ETipoOcupacao32Change},
+    {"LEnsaios", "Ensaios", "Morada dos ensaios", "Tipo de ocupação da morada dos ensaios", &TTabbedForm::ETipo2Typing,
+     &TTabbedForm::ETipoOcupacao2Change, &TTabbedForm::ETipoOcupacao22Change},
+    {"LArmazem", "Armazém", "Morada do armazém", "Tipo de ocupação da morada do armazém", &TTabbedForm::ETipo3Typing,
+     &TTabbedForm::ETipoOcupacao3Change, &TTabbedForm::ETipoOcupacao32Change},
     {"LOutro", "Outro", "Outra morada", "Tipo de ocupação de outra morada", &TTabbedForm::ETipo4Typing,
      &TTabbedForm::ETipoOcupacao4Change, &TTabbedForm::ETipoOcupacao42Change},
 };
@@ -147,8 +149,7 @@ void TTabbedForm::designContacts()
     auto &cp2 = get<tv::Edit>(QStringLiteral("ECodigoPostal2"));
     cp2.OnValidate = validate(&TTabbedForm::ECodigoPostalValidate);
     cp2.OnExit = on(&TTabbedForm::ECodigoPostal2Exit);
-    get<tv::Edit>(QStringLiteral("EDescricaoCodigoPostal")).OnValidate =
-        validate(&TTabbedForm::ECodigoPostalValidate);
+    get<tv::Edit>(QStringLiteral("EDescricaoCodigoPostal")).OnValidate = validate(&TTabbedForm::ECodigoPostalValidate);
     get<tv::Edit>(QStringLiteral("EEmail")).OnValidate = validate(&TTabbedForm::EEmailValidate);
 
     QStringList parishes;
@@ -187,8 +188,8 @@ void TTabbedForm::designWorkSpaces()
         address.OnTyping = on(ws.typing);
         linkCaption(address, morada);
 
-        auto &tipo = label(*this, &box, QStringLiteral("LTipo%1").arg(n), s("Tipo de ocupação *"),
-                           {16, y + 63, 200, 21});
+        auto &tipo =
+            label(*this, &box, QStringLiteral("LTipo%1").arg(n), s("Tipo de ocupação *"), {16, y + 63, 200, 21});
         for (int k = 1; k <= 3; ++k) {
             auto &r = radio(*this, &box, QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(k), s(occupations[k - 1]),
                             QStringLiteral("GrpTipoOcupacao%1").arg(n), {230 + (k - 1) * 120, y + 60, 110, 22});
@@ -207,8 +208,8 @@ void TTabbedForm::designWorkSpaces()
 void TTabbedForm::designHistory()
 {
     auto &box = get<tv::ScrollBox>(QStringLiteral("ScrollBox7"));
-    auto &caption = label(*this, &box, QStringLiteral("Label47"), QStringLiteral("Historial da entidade *"),
-                          {16, 16, 400, 21});
+    auto &caption =
+        label(*this, &box, QStringLiteral("Label47"), QStringLiteral("Historial da entidade *"), {16, 16, 400, 21});
     auto &historial = memo(*this, &box, QStringLiteral("EHistorial"), {16, 40, 1100, 360}, 5000);
     mandatory(historial, QStringLiteral("Historial da entidade"));
     historial.OnChangeTracking = on(&TTabbedForm::EHistorialChangeTracking);

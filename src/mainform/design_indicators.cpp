@@ -32,9 +32,9 @@ struct Indicator
     const char *questionText; // ends in " *"
     const char *justification;
     const char *memo;
-    const char *memoTitle;           // nullptr: the count's field title
-    const char *title = nullptr;     // nullptr: the question without " *"
-    const char *justText = nullptr;  // nullptr: "Justifique, com evidências *"
+    const char *memoTitle;          // nullptr: the count's field title
+    const char *title = nullptr;    // nullptr: the question without " *"
+    const char *justText = nullptr; // nullptr: "Justifique, com evidências *"
     bool memoMandatory = true;
 };
 
@@ -45,7 +45,7 @@ struct TypeTab
     const char *counter;
     Method changeTracking;
     Method exit;
-    const char *group;       // group of the yes/no questions' radios, numbered from the first
+    const char *group; // group of the yes/no questions' radios, numbered from the first
     Method questionHandlers[3];
     std::initializer_list<Indicator> indicators;
 };
@@ -58,6 +58,7 @@ const char *const kFrequentadores = "Média mensal de frequentadores do equipame
 const char *const kEspectadores = "Média de espectadores, por sessão, no ano anterior ao da candidatura *";
 const char *const kEmergentes = "Número de projetos/criadores emergentes acolhidos *";
 
+// clang-format off
 const TypeTab kTypeTabs[] = {
     {"ScrollBox12", "Label154", "LJustM", &TTabbedForm::EJustificacaoMChangeTracking,
      &TTabbedForm::EJustificacaoMExit, "GrpIniciativasM", {&TTabbedForm::EIniciativasMChange},
@@ -197,6 +198,8 @@ const TypeTab kTypeTabs[] = {
          {"ECodigoOA5", nullptr, "Label71", kEmergentes, "Label72", "EJustificacaoOA5", nullptr},
      }},
 };
+
+// clang-format on
 
 // Rows of 88: the facility kind's positions, every indicator shown.
 constexpr int kFirstRow = 24;

@@ -33,8 +33,8 @@ const Criterion kCriteria[] = {
     {'g', "g) Impacto nas comunidades envolventes *", nullptr, TV_CRITERION_HANDLERS(g)},
     {'h', "h) Internacionalização de projetos artístico-culturais *", nullptr, TV_CRITERION_HANDLERS(h)},
     {'i', "i) Programação do equipamento cultural municipal *", nullptr, TV_CRITERION_HANDLERS(i)},
-    {'j', "j) Dinamização do equipamento com atividades culturais complementares à área artística principal *",
-     nullptr, TV_CRITERION_HANDLERS(j)},
+    {'j', "j) Dinamização do equipamento com atividades culturais complementares à área artística principal *", nullptr,
+     TV_CRITERION_HANDLERS(j)},
     {'k',
      "k) Capacidade de gerar receitas próprias e angariar financiamento e outros apoios para investir diretamente "
      "na sua atividade *",

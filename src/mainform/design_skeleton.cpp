@@ -35,7 +35,9 @@ const ToolbarPlace kToolbar[] = {
     {8,
      {{"Image3a", "Avaliacao.png", &TTabbedForm::Image3aClick, false, false},
       {"Image3", "Novo.png", &TTabbedForm::Image3Click, true, true}},
-     "Label1", "Novo", true},
+     "Label1",
+     "Novo",
+     true},
     {72, {{"Image2", "Abrir.png", &TTabbedForm::Image2Click, true, true}, {}}, "Label2", "Abrir dados", true},
     {136, {{"Image1", "Gravar.png", &TTabbedForm::Image1Click, true, true}, {}}, "Label3", "Gravar dados", true},
     {200, {{"Image4", "Imprimir.png", &TTabbedForm::ImprimeClick, true, true}, {}}, "Label4", "Imprimir", true},
@@ -43,11 +45,15 @@ const ToolbarPlace kToolbar[] = {
     {328,
      {{"Image5a", "AbrePasta.png", &TTabbedForm::Image5aClick, true, true},
       {"Image5", "Validar.png", &TTabbedForm::Image5Click, true, true}},
-     "Label5", "Validar", true},
+     "Label5",
+     "Validar",
+     true},
     {392,
      {{"Image6a", "Entidades.png", &TTabbedForm::Image6aClick, false, true},
       {"Image6", "Submeter.png", &TTabbedForm::Image6Click, true, false}},
-     "Label6", "Submeter", false},
+     "Label6",
+     "Submeter",
+     false},
     {456, {{"Image7", "Importar.png", &TTabbedForm::Image7Click, true, false}, {}}, "Label7", "Importar", false},
     {520, {{"Image9", "ConfigUtiliz.png", &TTabbedForm::Image9Click, true, true}, {}}, "Label106", "Opções", true},
     {584, {{"Image10", "Sair.png", &TTabbedForm::Image10Click, true, true}, {}}, "Label108", "Sair", true},
@@ -111,8 +117,8 @@ void TTabbedForm::designHeader()
 {
     auto &header = panel(*this, nullptr, QStringLiteral("TToolBar"), QStringLiteral("HeaderToolBar"),
                          {0, 0, kWidth, kHeaderHeight}, tv::Align::Top);
-    auto &botes = panel(*this, &header, QStringLiteral("TLayout"), QStringLiteral("PBotes"),
-                        {0, 0, 656, kHeaderHeight}, tv::Align::Left);
+    auto &botes = panel(*this, &header, QStringLiteral("TLayout"), QStringLiteral("PBotes"), {0, 0, 656, kHeaderHeight},
+                        tv::Align::Left);
     for (const ToolbarPlace &place : kToolbar) {
         for (const ToolbarPicture &p : place.pictures) {
             if (!p.name)
@@ -124,8 +130,8 @@ void TTabbedForm::designHeader()
             img.setEnabled(p.enabled);
             img.OnClick = on(p.click);
         }
-        auto &caption = label(*this, &botes, s(place.caption), s(place.captionText),
-                              {place.x - 4, kCaptionTop, kCaptionWidth, 21});
+        auto &caption =
+            label(*this, &botes, s(place.caption), s(place.captionText), {place.x - 4, kCaptionTop, kCaptionWidth, 21});
         caption.setTextAlign(Qt::AlignHCenter | Qt::AlignVCenter);
         caption.setEnabled(place.captionEnabled);
     }
@@ -198,16 +204,16 @@ void TTabbedForm::designBottom()
     splitter.setAlign(tv::Align::Bottom);
     splitter.setMinSize(20);
 
-    auto &atencao = panel(*this, nullptr, QStringLiteral("TPanel"), QStringLiteral("PAtencao"),
-                          {0, 581, kWidth, 21}, tv::Align::Bottom);
+    auto &atencao = panel(*this, nullptr, QStringLiteral("TPanel"), QStringLiteral("PAtencao"), {0, 581, kWidth, 21},
+                          tv::Align::Bottom);
     label(*this, &atencao, QStringLiteral("Label69"),
           s("ATENÇÃO: Os campos assinalados com * são de preenchimento obrigatório."), {8, 0, 700, 21});
     // Takes the notice's place while a submission or an import runs.
     auto &pb = create<tv::ProgressBar>(QStringLiteral("PB"), &atencao);
     pb.setGeometry(8, 0, 700, 21);
     pb.setVisible(false);
-    auto &info = panel(*this, &atencao, QStringLiteral("TPanel"), QStringLiteral("PInfo"),
-                       {kWidth - 460, 0, 460, 21}, tv::Align::Right);
+    auto &info = panel(*this, &atencao, QStringLiteral("TPanel"), QStringLiteral("PInfo"), {kWidth - 460, 0, 460, 21},
+                       tv::Align::Right);
     label(*this, &info, QStringLiteral("LInfo"), QString(), {0, 0, 240, 21});
     auto &clock = label(*this, &info, QStringLiteral("LVersao"), QString(), {240, 0, 220, 21});
     clock.setTextAlign(Qt::AlignRight | Qt::AlignVCenter);
@@ -218,8 +224,8 @@ void TTabbedForm::designBottom()
     auto &box = create<tv::ScrollBox>(QStringLiteral("ScrollBox21"), &callout);
     box.setGeometry(0, 0, kWidth, 65);
     box.setAlign(tv::Align::Client);
-    auto &title = panel(*this, &box, QStringLiteral("TPanel"), QStringLiteral("Panel2"), {0, 0, kWidth, 30},
-                        tv::Align::Top);
+    auto &title =
+        panel(*this, &box, QStringLiteral("TPanel"), QStringLiteral("Panel2"), {0, 0, kWidth, 30}, tv::Align::Top);
     auto &result = label(*this, &title, QStringLiteral("LResultaValida"), QString(), {30, 4, 900, 22});
     result.setFontSize(11);
     auto &closePanel = panel(*this, &title, QStringLiteral("TPanel"), QStringLiteral("Panel6"),
@@ -264,13 +270,16 @@ void TTabbedForm::designNonVisual()
 
     // The application's report template (one component) with its report datasets and exports.
     create<tv::NonVisual>(QStringLiteral("TReport"), QStringLiteral("frxReport1"), nullptr);
-    for (const char *name : {"frxDBDesenvAnoAnt1", "frxDBParticipaPromovCM2", "frxDBAcoesAnoCand3", "frxDBOutros4",
-                             "frxDBDCamposMemos"})
+    for (const char *name :
+         {"frxDBDesenvAnoAnt1", "frxDBParticipaPromovCM2", "frxDBAcoesAnoCand3", "frxDBOutros4", "frxDBDCamposMemos"})
         create<tv::NonVisual>(QStringLiteral("TReportDataSet"), s(name), nullptr);
     const std::pair<const char *, const char *> reportObjects[] = {
-        {"frxPDFExport1", "TReportPDFExport"},       {"frxmlxprt1", "TReportXMLExport"},
-        {"frxrtfxprt1", "TReportRTFExport"},         {"frxcsvxprt1", "TReportCSVExport"},
-        {"frxCheckBoxObject1", "TReportCheckBoxObject"}, {"frxGradientObject1", "TReportGradientObject"},
+        {"frxPDFExport1", "TReportPDFExport"},
+        {"frxmlxprt1", "TReportXMLExport"},
+        {"frxrtfxprt1", "TReportRTFExport"},
+        {"frxcsvxprt1", "TReportCSVExport"},
+        {"frxCheckBoxObject1", "TReportCheckBoxObject"},
+        {"frxGradientObject1", "TReportGradientObject"},
     };
     for (const auto &[name, className] : reportObjects)
         create<tv::NonVisual>(s(className), s(name), nullptr);
@@ -297,7 +306,8 @@ void TTabbedForm::designDataSets()
         FieldDef::currency(QStringLiteral("EOrcamento"), s("Orçamento")),
         FieldDef::string(QStringLiteral("EPublicosDestinatarios"), 500, s("Públicos destinatários")),
         FieldDef::string(QStringLiteral("EParceriasIntercambios"), 250, s("Parcerias e intercâmbios")),
-        FieldDef::string(QStringLiteral("EOutrosElementosRelevantes"), 500, QStringLiteral("Outros elementos relevantes")),
+        FieldDef::string(QStringLiteral("EOutrosElementosRelevantes"), 500,
+                         QStringLiteral("Outros elementos relevantes")),
     };
     const QList<FieldDef> others = {
         FieldDef::autoInc(QStringLiteral("ELinha"), QStringLiteral("Linha")),
@@ -328,6 +338,7 @@ void TTabbedForm::designDataSets()
     }
     create<tv::DataSetComponent>(QStringLiteral("DSCamposMemos"), nullptr, memos);
 
-    get<tv::DataSetComponent>(QStringLiteral("DSAcoesAnoCand3")).dataSet().OnNewRecord =
-        [this](tv::ClientDataSet &ds) { DSAcoesAnoCand3NewRecord(ds); };
+    get<tv::DataSetComponent>(QStringLiteral("DSAcoesAnoCand3")).dataSet().OnNewRecord = [this](tv::ClientDataSet &ds) {
+        DSAcoesAnoCand3NewRecord(ds);
+    };
 }

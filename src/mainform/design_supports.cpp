@@ -66,32 +66,52 @@ const char *const kOrcamento = "Orçamento para o(s) ano(s) a que se refere a ca
 
 const BudgetRow kRevenues[] = {
     {"ERec_Quotizacoes", "Quotizações *", "quotizações", {"Label113", "Label92", "Label188"}},
-    {"ERec_IniciativasRealizadas", "Atividades a realizar *", "atividades a realizar",
+    {"ERec_IniciativasRealizadas",
+     "Atividades a realizar *",
+     "atividades a realizar",
      {"Label115", "Label94", "Label190"}},
-    {"ERec_ArrendamentoInstalacoes", "Arrendamento de instalações *", "arrendamento de instalações ",
+    {"ERec_ArrendamentoInstalacoes",
+     "Arrendamento de instalações *",
+     "arrendamento de instalações ",
      {"Label116", "Label136", "Label191"}},
-    {"ERec_ExploracaoBaresSimilares", "Exploração de bares e similares *", "exploração de bares e similares",
+    {"ERec_ExploracaoBaresSimilares",
+     "Exploração de bares e similares *",
+     "exploração de bares e similares",
      {"Label117", "Label143", "Label192"}},
     {"ERec_Subsidios", "Subsídios *", "subsídios", {"Label118", "Label155", "Label193"}},
-    {"ERec_PatrociniosDonativos", "Patrocínios/donativos *", "patrocínios/ donativos",
+    {"ERec_PatrociniosDonativos",
+     "Patrocínios/donativos *",
+     "patrocínios/ donativos",
      {"Label119", "Label156", "Label194"}},
     {"ERec_OutrasReceitas", "Outras receitas *", "outras receitas", {"Label131", "Label168", "Label206"}},
     {"ERec_Total", "Total", nullptr, {"Label120", "Label157", "Label195"}},
 };
 
 const BudgetRow kExpenses[] = {
-    {"EDes_FiliacaoOutrasOrganizacoes", "Filiação em outras organizações *", "filiação em outras organizações",
+    {"EDes_FiliacaoOutrasOrganizacoes",
+     "Filiação em outras organizações *",
+     "filiação em outras organizações",
      {"Label132", "Label169", "Label207"}},
-    {"EDes_SalariosTempoInteiro", "Salários trabalhadores a tempo inteiro *", "salários trabalhadores a tempo inteiro",
+    {"EDes_SalariosTempoInteiro",
+     "Salários trabalhadores a tempo inteiro *",
+     "salários trabalhadores a tempo inteiro",
      {"Label134", "Label171", "Label209"}},
-    {"EDes_SalariosTempoParcial", "Salários trabalhadores a tempo parcial *", "salários trabalhadores a tempo parcial",
+    {"EDes_SalariosTempoParcial",
+     "Salários trabalhadores a tempo parcial *",
+     "salários trabalhadores a tempo parcial",
      {"Label135", "Label172", "Label210"}},
     {"EDes_Equipamento", "Equipamento *", "equipamento", {"Label50", nullptr, nullptr}},
-    {"EDes_TransportesDeslocacoes", "Transportes/deslocações *", "transportes/ deslocações",
+    {"EDes_TransportesDeslocacoes",
+     "Transportes/deslocações *",
+     "transportes/ deslocações",
      {"Label137", "Label173", "Label211"}},
-    {"EDes_ArrendamentoInstalacoes", "Arrendamento de instalações *", "arrendamento de instalações",
+    {"EDes_ArrendamentoInstalacoes",
+     "Arrendamento de instalações *",
+     "arrendamento de instalações",
      {"Label138", "Label174", "Label212"}},
-    {"EDes_ManutencaoInstalacoes", "Manutenção de instalações *", "manutenção de instalações",
+    {"EDes_ManutencaoInstalacoes",
+     "Manutenção de instalações *",
+     "manutenção de instalações",
      {"Label237", "Label183", "Label221"}},
     {"EDes_Atividades", "Atividades a realizar *", "atividades a realizar", {"Label239", "Label185", "Label223"}},
     {"EDes_Publicidade", "Publicidade *", "publicidade", {"Label129", "Label66", "Label204"}},
@@ -127,8 +147,8 @@ constexpr int kRowStep = 32;
 void TTabbedForm::designGrounds()
 {
     auto &box = get<tv::ScrollBox>(QStringLiteral("ScrollBox3"));
-    auto &caption = label(*this, &box, QStringLiteral("Label51"), s("Justificação da candidatura *"),
-                          {16, 16, 600, 21});
+    auto &caption =
+        label(*this, &box, QStringLiteral("Label51"), s("Justificação da candidatura *"), {16, 16, 600, 21});
     wrappedLabel(*this, &box, QStringLiteral("Label52"),
                  s("Justificação do interesse público municipal das atividades a desenvolver e o seu contributo para "
                    "o desenvolvimento artístico-cultural do Município"),
@@ -149,8 +169,8 @@ void TTabbedForm::designSupports()
     label(*this, &box, QStringLiteral("Label103"), QStringLiteral("Indique os apoios solicitados a outros organismos"),
           {16, 16, 800, 21})
         .setBold(true);
-    label(*this, &box, QStringLiteral("Label55"), QStringLiteral("Financiamentos recebidos no ano anterior ao da candidatura"),
-          {16, 48, 800, 21});
+    label(*this, &box, QStringLiteral("Label55"),
+          QStringLiteral("Financiamentos recebidos no ano anterior ao da candidatura"), {16, 48, 800, 21});
 
     for (const Support &sp : kSupports) {
         auto &caption = label(*this, &box, s(sp.caption), s(sp.captionText), {16, sp.y + 3, 470, 21});
@@ -169,8 +189,8 @@ void TTabbedForm::designSupports()
     linkCaption(total, totalCaption);
 
     // Describes the financing counted in EOutros; shown while that amount is not zero.
-    auto &descCaption = label(*this, &box, QStringLiteral("Label63"), QStringLiteral("Outros financiamentos recebidos *"),
-                              {680, 128, 560, 16});
+    auto &descCaption = label(*this, &box, QStringLiteral("Label63"),
+                              QStringLiteral("Outros financiamentos recebidos *"), {680, 128, 560, 16});
     auto &desc = memo(*this, &box, QStringLiteral("EDescricaoOutros"), {680, 144, 560, 150}, 500);
     mandatory(desc, QStringLiteral("Outros financiamentos recebidos"));
     desc.OnChangeTracking = on(&TTabbedForm::EDescricaoOutrosChangeTracking);
@@ -179,9 +199,9 @@ void TTabbedForm::designSupports()
     linkCaption(desc, descCaption);
 
     // Non-financial supports: the question and the list of the supports received.
-    auto &question = label(*this, &box, QStringLiteral("Label64"),
-                           s("Apoios não financeiros recebidos no ano anterior ao da candidatura *"),
-                           {16, 324, 560, 21});
+    auto &question =
+        label(*this, &box, QStringLiteral("Label64"),
+              s("Apoios não financeiros recebidos no ano anterior ao da candidatura *"), {16, 324, 560, 21});
     const char *const answers[][2] = {{"EOutrosS", "Sim"}, {"EOutrosN", "Não"}};
     int x = 580;
     for (const auto &a : answers) {
@@ -195,8 +215,7 @@ void TTabbedForm::designSupports()
                    {
                        {QStringLiteral("ELinha"), QStringLiteral("Linha"), 64, false, tv::GridColumn::Text},
                        {QStringLiteral("EEntidade"), QStringLiteral("Entidade"), 400, true, tv::GridColumn::Text},
-                       {QStringLiteral("ETipoApoio"), QStringLiteral("Tipo de apoio"), 772, true,
-                        tv::GridColumn::Text},
+                       {QStringLiteral("ETipoApoio"), QStringLiteral("Tipo de apoio"), 772, true, tv::GridColumn::Text},
                    });
     g.OnSelChanged = on(&TTabbedForm::GOutros4SelChanged);
     label(*this, &box, QStringLiteral("Label65"), s("Máx. 5 registos"), {1090, 360, 150, 17});
@@ -218,14 +237,13 @@ void TTabbedForm::designSupports()
     tipo.OnEnter = on(&TTabbedForm::MTipoOutros4ChangeTracking);
     tipo.OnExit = on(&TTabbedForm::MTipoOutros4Exit);
 
-    button(*this, &box, QStringLiteral("BtAOutros4"), QStringLiteral("Adicionar linha"), {1090, 377, 140, 33})
-        .OnClick = on(&TTabbedForm::BtAOutros4Click);
-    auto &u = button(*this, &box, QStringLiteral("BtUOutros4"), QStringLiteral("Atualizar linha"),
-                     {1090, 418, 140, 33});
+    button(*this, &box, QStringLiteral("BtAOutros4"), QStringLiteral("Adicionar linha"), {1090, 377, 140, 33}).OnClick =
+        on(&TTabbedForm::BtAOutros4Click);
+    auto &u =
+        button(*this, &box, QStringLiteral("BtUOutros4"), QStringLiteral("Atualizar linha"), {1090, 418, 140, 33});
     u.OnClick = on(&TTabbedForm::BtUOutros4Click);
     u.setEnabled(false);
-    auto &r = button(*this, &box, QStringLiteral("BtROutros4"), QStringLiteral("Remover linha"),
-                     {1090, 460, 140, 33});
+    auto &r = button(*this, &box, QStringLiteral("BtROutros4"), QStringLiteral("Remover linha"), {1090, 460, 140, 33});
     r.OnClick = on(&TTabbedForm::BtROutros4Click);
     r.setEnabled(false);
 }
@@ -237,8 +255,8 @@ void TTabbedForm::designBudget()
     label(*this, &box, QStringLiteral("Label49"), s("Orçamento para o(s) ano(s) a que se refere a candidatura:"),
           {16, 16, 800, 21})
         .setBold(true);
-    auto &saldoCaption = label(*this, &box, QStringLiteral("Label74"), QStringLiteral("Saldo do ano anterior *"),
-                               {16, 51, 300, 21});
+    auto &saldoCaption =
+        label(*this, &box, QStringLiteral("Label74"), QStringLiteral("Saldo do ano anterior *"), {16, 51, 300, 21});
     auto &saldo = moneyEdit(*this, &box, QStringLiteral("ESld_AnoAnterior"), {320, 48, 150, 22});
     mandatory(saldo, prefix + QStringLiteral(" de saldo do ano anterior"));
     saldo.OnEnter = on(&TTabbedForm::ESld_AnoAnteriorEnter);
@@ -258,8 +276,8 @@ void TTabbedForm::designBudget()
                 if (!row->labels[year - 1])
                     continue;
                 const QString name = s(row->item) + QString::number(year);
-                auto &caption = label(*this, &box, s(row->labels[year - 1]), s(row->captionText),
-                                      {left, y + 3, 300, 21});
+                auto &caption =
+                    label(*this, &box, s(row->labels[year - 1]), s(row->captionText), {left, y + 3, 300, 21});
                 const QRect r(left + 310, y, 150, 22);
                 tv::Edit *e = nullptr;
                 if (!row->hintSuffix) {

@@ -22,7 +22,7 @@ void TTabbedForm::Image5aClick(tv::Component *) {}
 void TTabbedForm::Image6aClick(tv::Component *) {}
 void TTabbedForm::Image9Click(tv::Component *) {}
 void TTabbedForm::Image10Click(tv::Component *) {}
-#define TV_PENDING_BUTTON_CLICK(n) \
+#define TV_PENDING_BUTTON_CLICK(n)                                                                                     \
     void TTabbedForm::Button##n##Click(tv::Component *) {}
 TV_MAIN_DOCUMENT_BUTTONS(TV_PENDING_BUTTON_CLICK)
 #undef TV_PENDING_BUTTON_CLICK
@@ -35,7 +35,7 @@ void TTabbedForm::ListBox15Click(tv::Component *) {}
 void TTabbedForm::BFechaPainelLogClick(tv::Component *) {}
 void TTabbedForm::BAtJustClick(tv::Component *) {}
 
-#define TV_PENDING_COUNT_TYPING(n) \
+#define TV_PENDING_COUNT_TYPING(n)                                                                                     \
     void TTabbedForm::n##Typing(tv::Component *) {}
 TV_MAIN_INDICATOR_COUNTS(TV_PENDING_COUNT_TYPING)
 #undef TV_PENDING_COUNT_TYPING
@@ -44,8 +44,8 @@ void TTabbedForm::EIniciativasMChange(tv::Component *) {}
 void TTabbedForm::EFolclorETChange(tv::Component *) {}
 void TTabbedForm::EiniciatETChange(tv::Component *) {}
 void TTabbedForm::EMuseuETChange(tv::Component *) {}
-#define TV_PENDING_JUSTIFICATION(x) \
-    void TTabbedForm::EJustificacao##x##ChangeTracking(tv::Component *) {} \
+#define TV_PENDING_JUSTIFICATION(x)                                                                                    \
+    void TTabbedForm::EJustificacao##x##ChangeTracking(tv::Component *) {}                                             \
     void TTabbedForm::EJustificacao##x##Exit(tv::Component *) {}
 TV_MAIN_INDICATOR_TABS(TV_PENDING_JUSTIFICATION)
 TV_MAIN_CRITERIA(TV_PENDING_JUSTIFICATION)

@@ -29,16 +29,29 @@ QSet<QString> names(std::initializer_list<const char *> list)
 // The Var fields as the form declares them: supports, balance, three years of nineteen, the action budget.
 QStringList expectedVarFields()
 {
-    QStringList out = {q("VarEAdministracaoCentral"), q("VarEOCamarasExRS"), q("VarEOCamarasRS"),
-                       q("VarEJFreguesias"),          q("VarEMecenatoPatrocinios"), q("VarEFundosEuropeus"),
-                       q("VarEOutros"),               q("VarETotal"),       q("VarESld_AnoAnterior")};
-    const char *const year[] = {
-        "ERec_Quotizacoes", "ERec_IniciativasRealizadas", "ERec_ArrendamentoInstalacoes",
-        "ERec_ExploracaoBaresSimilares", "ERec_Subsidios", "ERec_PatrociniosDonativos", "EDes_Publicidade",
-        "ERec_OutrasReceitas", "ERec_Total", "EDes_FiliacaoOutrasOrganizacoes", "EDes_SalariosTempoInteiro",
-        "EDes_SalariosTempoParcial", "EDes_Equipamento", "EDes_TransportesDeslocacoes",
-        "EDes_ArrendamentoInstalacoes", "EDes_ManutencaoInstalacoes", "EDes_Atividades", "EDes_OutrasDespesas",
-        "EDes_Total"};
+    QStringList out = {
+        q("VarEAdministracaoCentral"), q("VarEOCamarasExRS"),   q("VarEOCamarasRS"), q("VarEJFreguesias"),
+        q("VarEMecenatoPatrocinios"),  q("VarEFundosEuropeus"), q("VarEOutros"),     q("VarETotal"),
+        q("VarESld_AnoAnterior")};
+    const char *const year[] = {"ERec_Quotizacoes",
+                                "ERec_IniciativasRealizadas",
+                                "ERec_ArrendamentoInstalacoes",
+                                "ERec_ExploracaoBaresSimilares",
+                                "ERec_Subsidios",
+                                "ERec_PatrociniosDonativos",
+                                "EDes_Publicidade",
+                                "ERec_OutrasReceitas",
+                                "ERec_Total",
+                                "EDes_FiliacaoOutrasOrganizacoes",
+                                "EDes_SalariosTempoInteiro",
+                                "EDes_SalariosTempoParcial",
+                                "EDes_Equipamento",
+                                "EDes_TransportesDeslocacoes",
+                                "EDes_ArrendamentoInstalacoes",
+                                "EDes_ManutencaoInstalacoes",
+                                "EDes_Atividades",
+                                "EDes_OutrasDespesas",
+                                "EDes_Total"};
     for (int y = 1; y <= 3; ++y) {
         QStringList block;
         for (const char *item : year)
@@ -51,8 +64,8 @@ QStringList expectedVarFields()
     return out;
 }
 
-const QSet<QString> kInputClasses = names({"TEdit", "TMemo", "TNumberBox", "TDateEdit", "TRadioButton", "TCheckBox",
-                                           "TComboBox", "TListBox", "TGrid"});
+const QSet<QString> kInputClasses =
+    names({"TEdit", "TMemo", "TNumberBox", "TDateEdit", "TRadioButton", "TCheckBox", "TComboBox", "TListBox", "TGrid"});
 
 QString ownText(const tv::Component &c)
 {
@@ -142,21 +155,43 @@ TEST(MainFormDesign, ComponentListInvariants)
             starDisagrees.insert(name);
     }
 
-    const std::map<QString, int> expectedTagged = {
-        {q("TRadioButton"), 285}, {q("TEdit"), 82}, {q("TMemo"), 62}, {q("TNumberBox"), 50},
-        {q("TListBox"), 13},      {q("TDateEdit"), 3}, {q("TGrid"), 3}, {q("TComboBox"), 1}};
+    const std::map<QString, int> expectedTagged = {{q("TRadioButton"), 285}, {q("TEdit"), 82},    {q("TMemo"), 62},
+                                                   {q("TNumberBox"), 50},    {q("TListBox"), 13}, {q("TDateEdit"), 3},
+                                                   {q("TGrid"), 3},          {q("TComboBox"), 1}};
     EXPECT_EQ(tagged, expectedTagged);
 
     // The star in the caption and the tag agree except for the row editors (required when a row is added),
     // the lent-space check boxes, the untitled amounts and totals, and the activities grid.
-    EXPECT_EQ(starDisagrees,
-              names({"MEvento1", "DData1", "MLocal1", "MEvento2", "DData2", "MLocal2", "DAcoesAnoCand3Ano",
-                     "MAcoesAnoCand3Acoes", "MAcoesAnoCand3Caracteriz", "MAcoesAnoCand3Objetivos",
-                     "MAcoesAnoCand3Prazos", "MAcoesAnoCand3Meios", "EAcoesAnoCand3Orcamento",
-                     "MAcoesAnoCand3Publicos", "MAcoesAnoCand3Parcerias", "MEntidadesOutros4", "MTipoOutros4",
-                     "ECedidoCamara1", "ECedidoCamara2", "ECedidoCamara3", "ECedidoCamara4", "EOutros", "ETotal",
-                     "ERec_Total1", "ERec_Total2", "ERec_Total3", "EDes_Total1", "EDes_Total2", "EDes_Total3",
-                     "GDesenvAnoAnt1"}));
+    EXPECT_EQ(starDisagrees, names({"MEvento1",
+                                    "DData1",
+                                    "MLocal1",
+                                    "MEvento2",
+                                    "DData2",
+                                    "MLocal2",
+                                    "DAcoesAnoCand3Ano",
+                                    "MAcoesAnoCand3Acoes",
+                                    "MAcoesAnoCand3Caracteriz",
+                                    "MAcoesAnoCand3Objetivos",
+                                    "MAcoesAnoCand3Prazos",
+                                    "MAcoesAnoCand3Meios",
+                                    "EAcoesAnoCand3Orcamento",
+                                    "MAcoesAnoCand3Publicos",
+                                    "MAcoesAnoCand3Parcerias",
+                                    "MEntidadesOutros4",
+                                    "MTipoOutros4",
+                                    "ECedidoCamara1",
+                                    "ECedidoCamara2",
+                                    "ECedidoCamara3",
+                                    "ECedidoCamara4",
+                                    "EOutros",
+                                    "ETotal",
+                                    "ERec_Total1",
+                                    "ERec_Total2",
+                                    "ERec_Total3",
+                                    "EDes_Total1",
+                                    "EDes_Total2",
+                                    "EDes_Total3",
+                                    "GDesenvAnoAnt1"}));
 
     // Every tagged input has its field title but the grids and the values 1 to 20 of criteria a to d.
     QSet<QString> expectedWithoutHint = names({"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3"});
