@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 using namespace tv::xml;
 
 TEST(XmlRecord, EmptyTextIsNoRecordAndBadXmlFails)
@@ -167,4 +169,29 @@ TEST(XmlRecord, WriterFormatsReadBack)
     EXPECT_EQ(r->integer(u"nosocios"), 12);
     EXPECT_EQ(r->date(u"data"), QDate(2018, 1, 1));
     EXPECT_DOUBLE_EQ(r->amount(u"total"), 10.5);
+}
+
+TEST(XmlRecord, MutatedInputOnlyEverThrowsRecordError)
+{
+    RecordWriter w(u"r");
+    w.add(u"nome", QStringLiteral("A & <B> \u00e7\r\n"))
+        .add(u"data", QStringLiteral("01-02-2020"))
+        .add(u"n", qint64(5));
+    const QString good = w.text();
+    QRandomGenerator rng(4242);
+    for (int i = 0; i < 3000; ++i) {
+        QString m = good;
+        for (int k = 0, n = 1 + int(rng.bounded(3)); k < n; ++k) {
+            const int pos = int(rng.bounded(m.size()));
+            if (rng.bounded(2))
+                m[pos] = QChar(char16_t(rng.bounded(0x80)));
+            else
+                m.remove(pos, int(rng.bounded(6)));
+        }
+        try {
+            if (auto r = Record::parse(m))
+                (void)r->fields().size();
+        } catch (const RecordError &) {
+        }
+    }
 }

@@ -165,7 +165,13 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
                          .arg(qMax<curl_off_t>(0, stall.lastDown));
         long osErrno = 0;
         curl_easy_getinfo(c.h, CURLINFO_OS_ERRNO, &osErrno);
-        const bool unreachable = rc == CURLE_COULDNT_CONNECT && osErrno == ENETUNREACH;
+#ifdef _WIN32
+        constexpr long kUnreachable = 10051; // WSAENETUNREACH: the sockets layer reports its own codes
+#else
+        constexpr long kUnreachable = ENETUNREACH;
+#endif
+        // No route to any network: the machine has no network connection at all.
+        const bool unreachable = rc == CURLE_COULDNT_CONNECT && osErrno == kUnreachable;
         throw SoapError(unreachable ? SoapError::Kind::NoNetwork : SoapError::Kind::Transport,
                         failureText(reason, url, soapAction));
     }
