@@ -23,6 +23,7 @@ AppServer::AppServer(const QString &dataDir, bool logToStderr) : m_config(Server
                       << std::endl;
         });
     m_service->purge();
+    m_service->removeOrphanFiles();
     m_endpoint = std::make_unique<Endpoint>(m_config, *m_service);
 }
 

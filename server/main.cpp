@@ -51,15 +51,15 @@ int serve(const QString &dataDir, const QString &bindAddress, int port, bool por
     app.bind(address, p);
     std::cout << "listening on " << address.toStdString() << ':' << app.port() << std::endl;
     std::cout.flush();
-    app.start();
 #ifdef Q_OS_UNIX
+    app.start();
     int sig = 0;
     sigwait(&set, &sig);
 #else
     g_app = &app;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    app.endpoint().run();
+    app.run();
 #endif
     app.stop();
     std::cerr << "stopped" << std::endl;

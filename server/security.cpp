@@ -131,6 +131,15 @@ void SessionStore::forget(const QString &peer, const QString &user)
         std::erase_if(*it, [&](const Session &s) { return s.user.compare(user, Qt::CaseInsensitive) == 0; });
 }
 
+void SessionStore::prune(qint64 now)
+{
+    std::lock_guard g(m_mutex);
+    for (auto it = m_byPeer.begin(); it != m_byPeer.end();) {
+        std::erase_if(*it, [&](const Session &s) { return now - s.lastSeen > m_idle; });
+        it = it->empty() ? m_byPeer.erase(it) : std::next(it);
+    }
+}
+
 bool Throttle::blocked(const QString &key, qint64 now)
 {
     std::lock_guard g(m_mutex);

@@ -37,6 +37,7 @@ public:
     std::vector<Session> active(const QString &peer, qint64 now);
     void touch(const QString &peer, const QString &user, qint64 now);
     void forget(const QString &peer, const QString &user);
+    void prune(qint64 now);
 
 private:
     qint64 m_idle;

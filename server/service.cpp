@@ -2,8 +2,11 @@
 #include "server/formats.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <iostream>
 
 namespace kzq {
@@ -259,6 +262,22 @@ bool Service::periodOpen(const QString &tipo, int ano, qint64 now, bool *exists)
     return q.integer(0) <= now && now <= q.integer(1);
 }
 
+void Service::removeOrphanFiles()
+{
+    // Files left by an upload that never reached its transaction (a crash); recent ones may still be in flight.
+    QSet<QString> known;
+    {
+        auto g = m_db.lock();
+        auto q = m_db.query("SELECT chave FROM ficheiro");
+        while (q.next())
+            known.insert(q.text(0));
+    }
+    const qint64 cutoff = nowSeconds() - 3600;
+    for (const QFileInfo &fi : QDir(m_files.dir()).entryInfoList(QDir::Files | QDir::Hidden))
+        if (!known.contains(fi.fileName()) && fi.lastModified().toSecsSinceEpoch() < cutoff)
+            QFile::remove(fi.filePath());
+}
+
 void Service::purge()
 {
     const qint64 now = nowSeconds();
@@ -275,6 +294,11 @@ void Service::purge()
         tx.commit();
     }
     removeFiles(keys);
+    m_sessions.prune(now);
+    // Mails hold temporary passwords in clear: they do not stay longer than a week.
+    for (const QFileInfo &fi : QDir(m_outbox.dir()).entryInfoList(QDir::Files))
+        if (fi.lastModified().toSecsSinceEpoch() < now - 7 * 86400)
+            QFile::remove(fi.filePath());
     std::lock_guard g(m_backupMutex);
     for (auto it = m_backups.begin(); it != m_backups.end();) {
         if (it->expires < now) {

@@ -53,6 +53,8 @@ public:
 
     // Removes drafts older than a day and expired backup copies.
     void purge();
+    // Removes stored files that no record names (only those older than an hour).
+    void removeOrphanFiles();
 
     struct OpInfo;
 

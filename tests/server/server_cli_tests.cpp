@@ -1,0 +1,119 @@
+// The KZQAppServer program itself: serving, stopping on SIGTERM, create-user and seed-demo.
+#include "wire.h"
+
+#include "tests/support/testenv.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+using namespace srvtest;
+
+namespace {
+
+QString program()
+{
+    return tvtest::binaryPath(QStringLiteral("server/KZQAppServer"));
+}
+
+struct Running
+{
+    QProcess process;
+    int port = 0;
+
+    explicit Running(const QString &dataDir)
+    {
+        process.start(program(), {QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0")});
+        EXPECT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(process.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(process.readLine()).trimmed();
+        const auto m = QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$")).match(first);
+        EXPECT_TRUE(m.hasMatch()) << first.toStdString();
+        port = m.captured(1).toInt();
+    }
+    int stop()
+    {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        EXPECT_TRUE(process.waitForFinished(10000));
+        return process.exitCode();
+    }
+};
+
+QString run(const QStringList &args, const QByteArray &input = QByteArray(), int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program(), args);
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+TEST(ServerProgram, CreateUserServeAndStop)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/d");
+    int rc = -1;
+    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"), QStringLiteral("chefe"),
+         QStringLiteral("--nif"), QStringLiteral("chefe"), QStringLiteral("--flag"), QStringLiteral("3")},
+        "segredo123\n", &rc);
+    EXPECT_EQ(rc, 0);
+    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"), QStringLiteral("chefe"),
+         QStringLiteral("--nif"), QStringLiteral("chefe"), QStringLiteral("--flag"), QStringLiteral("3")},
+        "outra123\n", &rc);
+    EXPECT_NE(rc, 0); // the name is taken
+    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"), QStringLiteral("curto"),
+         QStringLiteral("--flag"), QStringLiteral("2")},
+        "12345\n", &rc);
+    EXPECT_NE(rc, 0); // fewer than 6 characters
+    run({QStringLiteral("--nonsense")}, QByteArray(), &rc);
+    EXPECT_EQ(rc, 2);
+
+    Running srv(data);
+    ASSERT_GT(srv.port, 0);
+    const Wire w(srv.port);
+    EXPECT_EQ(w.login(QStringLiteral("chefe"), QStringLiteral("segredo123")), 3);
+    EXPECT_EQ(w.login(QStringLiteral("curto"), QStringLiteral("12345")), -1);
+    EXPECT_EQ(srv.stop(), 0);
+    EXPECT_EQ(w.raw(w.dataPath(), "text/xml", "x").status, -1); // no longer listening
+}
+
+TEST(ServerProgram, SeedDemoPrintsWorkingAccounts)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/d");
+    int rc = -1;
+    const QString out = run({QStringLiteral("--data"), data, QStringLiteral("seed-demo")}, QByteArray(), &rc);
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    QMap<QString, QPair<QString, QString>> accounts;
+    const QRegularExpression line(QStringLiteral("^\\s*(\\S+): utilizador (\\S+)\\s+senha (\\S+)$"),
+                                  QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        accounts.insert(m.captured(1), {m.captured(2), m.captured(3)});
+    }
+    ASSERT_EQ(accounts.size(), 3) << out.toStdString();
+    Running srv(data);
+    const Wire w(srv.port);
+    EXPECT_EQ(w.login(accounts["administrador"].first, accounts["administrador"].second), 3);
+    EXPECT_EQ(w.login(accounts["serviços"].first, accounts["serviços"].second), 2);
+    EXPECT_EQ(w.login(accounts["entidade"].first, accounts["entidade"].second), 0); // must change it first
+    const QString year = QString::number(QDate::currentDate().year());
+    EXPECT_EQ(w.call("ValidaPrazos", {{"TipoCand", "E"}, {"ANO", year}}).text, QStringLiteral("0"));
+    EXPECT_EQ(w.call("ValidaPrazos", {{"TipoCand", "N"}, {"ANO", year}}).text, QStringLiteral("0"));
+    EXPECT_EQ(record(w.call("LeEntidade", {{"NIF", accounts["entidade"].first}}).text).value("tipoentidade"),
+              QStringLiteral("N"));
+    EXPECT_EQ(srv.stop(), 0);
+    // A second seed keeps the accounts and their passwords.
+    run({QStringLiteral("--data"), data, QStringLiteral("seed-demo")}, QByteArray(), &rc);
+    EXPECT_EQ(rc, 0);
+    Running again(data);
+    EXPECT_EQ(Wire(again.port).login(accounts["administrador"].first, accounts["administrador"].second), 3);
+    again.stop();
+}
+
+} // namespace
