@@ -261,7 +261,8 @@ void Database::open(const QString &path)
     }
     m_path = path;
     sqlite3_busy_timeout(m_db, 10000);
-    // No extension loading and no ATTACH through client text; the query console relies on this too.
+    // No extension loading and no attached databases: the query console can reach no other file (VACUUM, which
+    // attaches its target internally, fails as well).
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
     Stmt(m_db, "PRAGMA journal_mode = WAL").run();

@@ -180,8 +180,6 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     const QString trimmed = qry.trimmed();
     if (trimmed.isEmpty())
         return Answer::ok();
-    if (trimmed.section(QLatin1Char(' '), 0, 0).compare(QLatin1String("VACUUM"), Qt::CaseInsensitive) == 0)
-        throw Fault(QStringLiteral("Instrução não permitida na consola: VACUUM."));
 
     auto g = m_db.lock();
     sqlite3 *db = m_db.handle();

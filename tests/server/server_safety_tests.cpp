@@ -213,6 +213,9 @@ TEST_F(ServerSafety, UploadNamesNeverBecomePaths)
     // Other refusals: a type outside the lists, a file above the client's limit, no attachment part.
     EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "../T001"}, {"ANO", kYear}}, &bytes).text,
               QStringLiteral("false"));
+    const QByteArray tooLarge(13 * 1024 * 1024, 'x');
+    EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &tooLarge).status,
+              413);
     const QByteArray huge(12582913, 'x');
     EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &huge).text,
               QStringLiteral("false"));

@@ -486,7 +486,9 @@ TEST_F(ServerSuperAdmin, QueryConsoleAndBackupForTheSuperAdministratorOnly)
               QStringLiteral("2 linha(s) alterada(s)"));
     EXPECT_TRUE(s.call("QryDados", {{"Qry", "SELECT 1; SELECT 2"}, {"TpQry", "0"}}).isFault);
     EXPECT_TRUE(s.call("QryDados", {{"Qry", "ATTACH DATABASE '/tmp/x.db' AS x"}, {"TpQry", "0"}}).isFault);
-    EXPECT_TRUE(s.call("QryDados", {{"Qry", "VACUUM INTO '/tmp/kzq-copy.db'"}, {"TpQry", "0"}}).isFault);
+    for (const char *q : {"VACUUM INTO '/tmp/kzq-copy.db'", "/* x */ VACUUM\nINTO '/tmp/kzq-copy.db'", "vacuum"})
+        EXPECT_TRUE(s.call("QryDados", {{"Qry", q}, {"TpQry", "0"}}).isFault) << q;
+    EXPECT_FALSE(QFile::exists("/tmp/kzq-copy.db"));
     EXPECT_TRUE(s.call("QryDados", {{"Qry", "SELECT * FROM nada"}, {"TpQry", "0"}}).isFault);
 
     EXPECT_EQ(s.call("CpBD", {{"Tp", "0"}}).text, QString());
