@@ -427,13 +427,11 @@ void TTabbedForm::rowChosen(int list)
             break;
         }
     }
-    // The exit handlers put back the captions of empty memos (the budget's formats it again, in its place).
-    for (const auto &in : l.inputs) {
+    // The exit handlers put back the captions of empty memos. The budget's has run already: a second commit would
+    // read its display text, whose blanks between the thousands are not a number.
+    for (const auto &in : l.inputs)
         if (in.kind == EditorInput::Memo)
             rowMemoExit(qs(in.control));
-        else if (in.kind == EditorInput::Budget)
-            EAcoesAnoCand3OrcamentoExit();
-    }
     firstEditor(list).setFocus();
 }
 

@@ -27,6 +27,7 @@ protected:
     }
     void TearDown() override { form.reset(); }
 
+public:
     template <class T> T &get(const char *name) { return form->get<T>(QString::fromUtf8(name)); }
     tv::Edit &edit(const char *name) { return get<tv::Edit>(name); }
     tv::Memo &memo(const char *name) { return get<tv::Memo>(name); }
