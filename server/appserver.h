@@ -52,7 +52,7 @@ private:
 
 struct DemoAccount
 {
-    QString role;     // "entidade", "serviços", "administrador", "super-administrador"
+    QString role; // "entidade", "serviços", "administrador", "super-administrador"
     QString user;
     QString password; // shown once; the entity's is a temporary one
 };
@@ -63,7 +63,7 @@ std::vector<DemoAccount> seedDemo(const QString &dataDir);
 
 // An account made outside the wire (command line, tests); the password is given unscrambled.
 // Throws Refusal (a std::runtime_error) when the name is taken or invalid.
-void createAccount(const QString &dataDir, const QString &user, const QString &nif, int flag,
-                   const QString &password, bool temporary = false);
+void createAccount(const QString &dataDir, const QString &user, const QString &nif, int flag, const QString &password,
+                   bool temporary = false);
 
 } // namespace kzq

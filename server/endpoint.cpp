@@ -243,22 +243,26 @@ HttpReply Endpoint::dispatch(const QString &path, const QByteArray &contentType,
         m_service.log(QStringLiteral("%1 %2 ok").arg(ctx.peer, opName));
         switch (op->resultType) {
         case tv::soap::ValueType::Boolean:
-            return HttpReply{200, kXmlType,
-                             tv::soap::writeResponse(ns, name, tv::soap::Param::boolean(QStringLiteral("return"), a.flag))};
+            return HttpReply{
+                200, kXmlType,
+                tv::soap::writeResponse(ns, name, tv::soap::Param::boolean(QStringLiteral("return"), a.flag))};
         case tv::soap::ValueType::Attachment: {
             const QByteArray cid = tv::soap::newContentId();
             const QByteArray envXml =
                 tv::soap::writeResponse(ns, name, tv::soap::Param::attachment(QStringLiteral("return"), cid));
             const QList<tv::soap::MimePart> files{tv::soap::MimePart::binary(cid, a.file)};
-            const tv::soap::MultipartMessage m = tv::soap::writeMultipartRelated(tv::soap::MimePart::envelope(envXml), files);
+            const tv::soap::MultipartMessage m =
+                tv::soap::writeMultipartRelated(tv::soap::MimePart::envelope(envXml), files);
             return HttpReply{200, m.contentType, m.body};
         }
         case tv::soap::ValueType::WideString:
-            return HttpReply{200, kXmlType,
-                             tv::soap::writeResponse(ns, name, tv::soap::Param::wideString(QStringLiteral("return"), a.text))};
+            return HttpReply{
+                200, kXmlType,
+                tv::soap::writeResponse(ns, name, tv::soap::Param::wideString(QStringLiteral("return"), a.text))};
         default:
-            return HttpReply{200, kXmlType,
-                             tv::soap::writeResponse(ns, name, tv::soap::Param::string(QStringLiteral("return"), a.text))};
+            return HttpReply{
+                200, kXmlType,
+                tv::soap::writeResponse(ns, name, tv::soap::Param::string(QStringLiteral("return"), a.text))};
         }
     } catch (const Fault &f) {
         m_service.log(QStringLiteral("%1 %2 fault: %3").arg(ctx.peer, opName, f.text()));

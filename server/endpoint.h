@@ -34,9 +34,8 @@ public:
     void stop();
 
     // One request as the HTTP layer hands it over (also used by tests without sockets).
-    HttpReply handle(const QString &method, const QString &path, const QByteArray &host,
-                     const QByteArray &contentType, const QByteArray &soapAction, const QByteArray &body,
-                     const CallContext &ctx);
+    HttpReply handle(const QString &method, const QString &path, const QByteArray &host, const QByteArray &contentType,
+                     const QByteArray &soapAction, const QByteArray &body, const CallContext &ctx);
 
 private:
     HttpReply dispatch(const QString &path, const QByteArray &contentType, const QByteArray &soapAction,

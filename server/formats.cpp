@@ -29,7 +29,8 @@ QString formatCents(qint64 cents)
 {
     const bool negative = cents < 0;
     const quint64 abs = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
-    QString s = QString::number(abs / 100) + QLatin1Char(',') + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+    QString s =
+        QString::number(abs / 100) + QLatin1Char(',') + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
     return negative ? QLatin1Char('-') + s : s;
 }
 

@@ -10,11 +10,11 @@
 namespace kzq {
 
 // ---- answer formats ----
-QString formatDate(const QString &storedIsoDate);                 // "yyyy-mm-dd"/NULL -> "dd-mm-yyyy"/""
-QString formatDateTimeLocal(qint64 utcSeconds);                   // "dd-mm-yyyy hh:nn:ss", server local time
-QString formatDateTimeAt(qint64 utcSeconds, int offsetMinutes);   // same, in a fixed offset
-QString formatCents(qint64 cents);                                // "1500,75", "-0,50", "0,00"
-QString storedDate(const DateValue &date);                        // for storing: "yyyy-mm-dd" or null string
+QString formatDate(const QString &storedIsoDate);               // "yyyy-mm-dd"/NULL -> "dd-mm-yyyy"/""
+QString formatDateTimeLocal(qint64 utcSeconds);                 // "dd-mm-yyyy hh:nn:ss", server local time
+QString formatDateTimeAt(qint64 utcSeconds, int offsetMinutes); // same, in a fixed offset
+QString formatCents(qint64 cents);                              // "1500,75", "-0,50", "0,00"
+QString storedDate(const DateValue &date);                      // for storing: "yyyy-mm-dd" or null string
 
 // Money from a Double parameter: integer cents, or nothing for NaN/INF/out of range.
 std::optional<qint64> toCents(double value);
@@ -34,8 +34,8 @@ private:
 };
 
 // ---- texts ----
-QString normaliseLineBreaks(const QString &text);      // CR LF and lone CR -> LF
-bool hasForbiddenXmlChars(const QString &text);         // XML 1.0 forbidden characters and lone surrogates
+QString normaliseLineBreaks(const QString &text); // CR LF and lone CR -> LF
+bool hasForbiddenXmlChars(const QString &text);   // XML 1.0 forbidden characters and lone surrogates
 
 // ---- checks shared with the client's rules ----
 bool validaNif(const QString &nif);

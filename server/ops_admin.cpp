@@ -16,8 +16,7 @@ namespace {
 
 bool isGridKey(const QString &key)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^(CGA|CEA)_(AM|AD|EF|AT|CA|PV|CR|OA)_(SGE|CGE)_[A-L]$"));
+    static const QRegularExpression re(QStringLiteral("^(CGA|CEA)_(AM|AD|EF|AT|CA|PV|CR|OA)_(SGE|CGE)_[A-L]$"));
     return re.match(key).hasMatch();
 }
 
@@ -31,8 +30,8 @@ QString cellText(sqlite3_stmt *s, int col)
     default:
         break;
     }
-    QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)),
-                                  sqlite3_column_bytes(s, col));
+    QString t =
+        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
     for (QChar &c : t)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             c = QLatin1Char(' ');
@@ -111,8 +110,8 @@ Answer Service::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &,
     if (!isGridKey(key))
         return Answer::ok();
     auto g = m_db.lock();
-    auto q = m_db.query("SELECT desc_alinea, fator_ponderacao, legenda FROM config_grelhas_avaliacao WHERE tipo=?",
-                        key);
+    auto q =
+        m_db.query("SELECT desc_alinea, fator_ponderacao, legenda FROM config_grelhas_avaliacao WHERE tipo=?", key);
     if (!q.next())
         return Answer::ok();
     Record r(QStringLiteral("config_grelhas_avaliacao"));

@@ -11,18 +11,27 @@ namespace kzq {
 
 namespace {
 
-const char *const kBudgetFields[] = {
-    "Sld_AnoAnterior",          "Rec_Quotizacoes",
-    "Rec_IniciativasRealizadas", "Rec_ArrendamentoInstalacoes",
-    "Rec_ExploracaoBaresSimilares", "Rec_Subsidios",
-    "Rec_PatrociniosDonativos", "Rec_OutrasReceitas",
-    "Rec_Total",                "Des_FiliacaoOutrasOrganizacoes",
-    "Des_SalariosTempoInteiro", "Des_SalariosTempoParcial",
-    "Des_Equipamento",          "Des_TransportesDeslocacoes",
-    "Des_ArrendamentoInstalacoes", "Des_ManutencaoInstalacoes",
-    "Des_Atividades",           "Des_Publicidade",
-    "Des_OutrasDespesas",       "Des_Total",
-    "Total"};
+const char *const kBudgetFields[] = {"Sld_AnoAnterior",
+                                     "Rec_Quotizacoes",
+                                     "Rec_IniciativasRealizadas",
+                                     "Rec_ArrendamentoInstalacoes",
+                                     "Rec_ExploracaoBaresSimilares",
+                                     "Rec_Subsidios",
+                                     "Rec_PatrociniosDonativos",
+                                     "Rec_OutrasReceitas",
+                                     "Rec_Total",
+                                     "Des_FiliacaoOutrasOrganizacoes",
+                                     "Des_SalariosTempoInteiro",
+                                     "Des_SalariosTempoParcial",
+                                     "Des_Equipamento",
+                                     "Des_TransportesDeslocacoes",
+                                     "Des_ArrendamentoInstalacoes",
+                                     "Des_ManutencaoInstalacoes",
+                                     "Des_Atividades",
+                                     "Des_Publicidade",
+                                     "Des_OutrasDespesas",
+                                     "Des_Total",
+                                     "Total"};
 
 const char *const kSupportFields[] = {"FundosEuropeus", "AdministracaoCentral", "OCamarasRS", "OCamarasExRS",
                                       "JFreguesias",    "MecenatoPatrocinios",  "Outros",     "Total"};
@@ -41,9 +50,15 @@ int currentYear()
 int lastIndicator(QChar modality)
 {
     switch (modality.unicode()) {
-    case 'M': case 'E': case 'T': case 'A': case 'P':
+    case 'M':
+    case 'E':
+    case 'T':
+    case 'A':
+    case 'P':
         return 7;
-    case 'D': case 'C': case 'O':
+    case 'D':
+    case 'C':
+    case 'O':
         return 5;
     default:
         return 0;
@@ -270,7 +285,10 @@ Answer Service::readEventRow(const char *table, const Params &p)
     if (!q.next())
         return Answer::ok();
     Record r(QString::fromLatin1(table));
-    r.add("evento", q.text(0)).add("local", q.text(1)).add("data", formatDate(q.text(2))).add("outrasinformacoes", q.text(3));
+    r.add("evento", q.text(0))
+        .add("local", q.text(1))
+        .add("data", formatDate(q.text(2)))
+        .add("outrasinformacoes", q.text(3));
     return Answer::ofText(r.xml());
 }
 
@@ -299,11 +317,11 @@ const struct
 {
     const char *param;
     int maxLength;
-} kActivityTexts[] = {{"AcoesDesenvolver", 100},      {"PrazosFasesExecucao", 200},
+} kActivityTexts[] = {{"AcoesDesenvolver", 100},        {"PrazosFasesExecucao", 200},
                       {"MeiosDivulgacaoPromocao", 250}, {"ParceriasIntercambios", 250},
-                      {"PublicosDestinatarios", 500}, {"OutrosElementosRelevantes", 500},
-                      {"Caracterizacao", 500},        {"Objetivos", 500}};
-}
+                      {"PublicosDestinatarios", 500},   {"OutrosElementosRelevantes", 500},
+                      {"Caracterizacao", 500},          {"Objetivos", 500}};
+} // namespace
 
 Answer Service::InserirAtividades_A_Desenvolver(const Params &p, const CallContext &ctx, const Session &)
 {
@@ -453,8 +471,8 @@ Answer Service::InserirOrcam_Apoio_Financeiro(const Params &p, const CallContext
     QByteArray cols, marks;
     for (const char *f : kBudgetFields)
         cols += "," + lower(f), marks += ",?";
-    const QByteArray sql = "INSERT OR REPLACE INTO orcam_apoio_financeiro (sid, anoreferencia" + cols +
-                           ") VALUES (?,?" + marks + ")";
+    const QByteArray sql =
+        "INSERT OR REPLACE INTO orcam_apoio_financeiro (sid, anoreferencia" + cols + ") VALUES (?,?" + marks + ")";
     Stmt s(m_db.handle(), sql.constData());
     s.bind(1, sid).bind(2, qint64(ref));
     for (int i = 0; i < amounts.size(); ++i)

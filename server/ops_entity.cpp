@@ -134,8 +134,8 @@ Answer Service::writeEntity(const Params &p, const CallContext &ctx, const Sessi
     if (!cur.next())
         throw Refusal(QStringLiteral("Erro: entidade inexistente."));
     if (cur.text(0) != tipo)
-        throw Refusal(QStringLiteral(
-            "Erro: o tipo de entidade foi alterado pelos serviços; termine e inicie sessão novamente."));
+        throw Refusal(
+            QStringLiteral("Erro: o tipo de entidade foi alterado pelos serviços; termine e inicie sessão novamente."));
     QByteArray sets;
     for (size_t i = 1; i < std::size(kEntTexts); ++i)
         sets += QByteArray(kEntTexts[i].column) + "=?,";
@@ -184,11 +184,28 @@ Answer Service::LeEntidade(const Params &p, const CallContext &, const Session &
         nif);
     if (!q.next())
         return Answer::ok();
-    static const char *const names[] = {
-        "nif", "nomeentidade", "naturazajuridica", "niss", "iban", "banco", "diariorepublica", "representantelegal",
-        "cargoocupado", "site", "utilidadepublicadiariorep", "meritoculturaldiariorep", "outrasreferencias", "morada",
-        "codigopostal", "descricaocodigopostal", "freguesia", "email", "nomecontacto", "cargoocupadocontacto",
-        "outroscontactos", "tipoentidade"};
+    static const char *const names[] = {"nif",
+                                        "nomeentidade",
+                                        "naturazajuridica",
+                                        "niss",
+                                        "iban",
+                                        "banco",
+                                        "diariorepublica",
+                                        "representantelegal",
+                                        "cargoocupado",
+                                        "site",
+                                        "utilidadepublicadiariorep",
+                                        "meritoculturaldiariorep",
+                                        "outrasreferencias",
+                                        "morada",
+                                        "codigopostal",
+                                        "descricaocodigopostal",
+                                        "freguesia",
+                                        "email",
+                                        "nomecontacto",
+                                        "cargoocupadocontacto",
+                                        "outroscontactos",
+                                        "tipoentidade"};
     Record r(QStringLiteral("entidade"));
     for (int i = 0; i < 22; ++i)
         r.add(names[i], q.text(i));
@@ -209,14 +226,14 @@ Answer Service::LeEntidadeSeq(const Params &p, const CallContext &, const Sessio
     const QString cursor = p.str("NIF");
     const qint32 ano = p.integer("ANO");
     auto g = m_db.lock();
-    auto q = m_db.query("SELECT nif, nomeentidade, tipoentidade FROM entidade WHERE nif > ? ORDER BY nif LIMIT 1",
-                        cursor);
+    auto q =
+        m_db.query("SELECT nif, nomeentidade, tipoentidade FROM entidade WHERE nif > ? ORDER BY nif LIMIT 1", cursor);
     if (!q.next())
         return Answer::ok();
     const QString nif = q.text(0);
     QString ultimaSub, ultimaUso;
-    auto s = m_db.query("SELECT fechada_em FROM submissao WHERE nif=? AND ano=? AND estado='fechada'", nif,
-                        qint64(ano));
+    auto s =
+        m_db.query("SELECT fechada_em FROM submissao WHERE nif=? AND ano=? AND estado='fechada'", nif, qint64(ano));
     if (s.next() && !s.isNull(0))
         ultimaSub = formatDateTimeLocal(s.integer(0));
     // The last use within the chosen calendar year: "no access" then means "not signed in for this call".

@@ -83,8 +83,8 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
             if (sum.integer(0) + bytes.size() > maxMb * 1024 * 1024)
                 throw Refusal(QStringLiteral("total dos ficheiros acima do limite"));
         }
-        auto existing = m_db.query("SELECT id, chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, tipo,
-                                   name);
+        auto existing =
+            m_db.query("SELECT id, chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, tipo, name);
         if (existing.next()) {
             replacedKey = existing.text(1);
             m_db.exec("UPDATE ficheiro SET chave=?, tamanho=?, sha256=?, recebido_em=? WHERE id=?", key,

@@ -162,6 +162,13 @@ void Throttle::failure(const QString &key, qint64 now)
     }
 }
 
+void Throttle::prune(qint64 now)
+{
+    std::lock_guard g(m_mutex);
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+        it = (it->blockedUntil <= now && now - it->first > m_window) ? m_entries.erase(it) : std::next(it);
+}
+
 void Throttle::reset(const QString &key)
 {
     std::lock_guard g(m_mutex);

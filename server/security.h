@@ -13,7 +13,7 @@ bool verifyPassword(const QString &storedHash, const QString &scrambled);
 // Spends the time of one verification, so unknown users answer as slowly as known ones.
 void burnVerification(const QString &scrambled);
 
-QString randomToken(int bytes = 16);     // hex
+QString randomToken(int bytes = 16);        // hex
 QString temporaryPassword(int length = 10); // unambiguous letters and digits
 QString sha256Hex(const QByteArray &data);
 
@@ -53,6 +53,7 @@ public:
     bool blocked(const QString &key, qint64 now);
     void failure(const QString &key, qint64 now);
     void reset(const QString &key);
+    void prune(qint64 now);
 
 private:
     struct Entry

@@ -19,8 +19,8 @@ constexpr qint64 kUseAfterLoginSeconds = 5 * 60;
 } // namespace
 
 Service::Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox)
-    : m_config(config), m_db(db), m_files(files), m_outbox(outbox),
-      m_sessions(qint64(config.sessionIdleHours) * 3600), m_loginThrottle(5, 15 * 60), m_mailThrottle(1, 10 * 60)
+    : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_sessions(qint64(config.sessionIdleHours) * 3600),
+      m_loginThrottle(5, 15 * 60), m_mailThrottle(1, 10 * 60)
 {
 }
 
@@ -58,11 +58,9 @@ const QHash<QString, Service::OpInfo> &Service::table()
         {QStringLiteral("InserirParticipacoes_Eventos_Camara"),
          {Level::Write, &S::InserirParticipacoes_Eventos_Camara, false}},
         {QStringLiteral("LeParticipacoes_Eventos_Camara"), {Level::Read, &S::LeParticipacoes_Eventos_Camara, false}},
-        {QStringLiteral("InserirAtividades_A_Desenvolver"),
-         {Level::Write, &S::InserirAtividades_A_Desenvolver, false}},
+        {QStringLiteral("InserirAtividades_A_Desenvolver"), {Level::Write, &S::InserirAtividades_A_Desenvolver, false}},
         {QStringLiteral("LeAtividades_A_Desenvolver"), {Level::Read, &S::LeAtividades_A_Desenvolver, false}},
-        {QStringLiteral("InserirJustificacao_Candidatura"),
-         {Level::Write, &S::InserirJustificacao_Candidatura, false}},
+        {QStringLiteral("InserirJustificacao_Candidatura"), {Level::Write, &S::InserirJustificacao_Candidatura, false}},
         {QStringLiteral("LeJustificacao_Candidatura"), {Level::Read, &S::LeJustificacao_Candidatura, false}},
         {QStringLiteral("InserirApoio_Ano_Anterior"), {Level::Write, &S::InserirApoio_Ano_Anterior, false}},
         {QStringLiteral("LeApoio_Ano_Anterior"), {Level::Read, &S::LeApoio_Ano_Anterior, false}},
@@ -191,7 +189,8 @@ QString Service::text(const Params &p, const char *name, int maxLength) const
     if (hasForbiddenXmlChars(t))
         throw Fault(QStringLiteral("Carateres inválidos no parâmetro ") + QString::fromLatin1(name));
     if (maxLength >= 0 && t.size() > maxLength)
-        throw Refusal(QStringLiteral("Erro: o campo %1 excede %2 carateres.").arg(QString::fromLatin1(name)).arg(maxLength));
+        throw Refusal(
+            QStringLiteral("Erro: o campo %1 excede %2 carateres.").arg(QString::fromLatin1(name)).arg(maxLength));
     return t;
 }
 
@@ -295,6 +294,8 @@ void Service::purge()
     }
     removeFiles(keys);
     m_sessions.prune(now);
+    m_loginThrottle.prune(now);
+    m_mailThrottle.prune(now);
     // Mails hold temporary passwords in clear: they do not stay longer than a week.
     for (const QFileInfo &fi : QDir(m_outbox.dir()).entryInfoList(QDir::Files))
         if (fi.lastModified().toSecsSinceEpoch() < now - 7 * 86400)
@@ -352,9 +353,11 @@ Answer Service::InserirConfiguracoes(const Params &p, const CallContext &ctx, co
         throw Refusal(
             QStringLiteral("Erro: a versão para submissão (Versao_Para_Submissao) só pode ter algarismos e pontos."));
     if (!tipos.isEmpty() && tipos.split(QLatin1Char('|')).size() % 2 != 0)
-        throw Refusal(QStringLiteral("Erro: os tipos de ficheiros (Tipo_Ficheiros) têm de ser pares descrição|padrões."));
+        throw Refusal(
+            QStringLiteral("Erro: os tipos de ficheiros (Tipo_Ficheiros) têm de ser pares descrição|padrões."));
     if (tamanho < 0)
-        throw Refusal(QStringLiteral("Erro: o tamanho máximo dos ficheiros (Tamanho_Maximo_Ficheiros_MB) não pode ser negativo."));
+        throw Refusal(QStringLiteral(
+            "Erro: o tamanho máximo dos ficheiros (Tamanho_Maximo_Ficheiros_MB) não pode ser negativo."));
     if (numMax < 0)
         throw Refusal(QStringLiteral("Erro: o número máximo de anexos (Numero_Max_Anexos) não pode ser negativo."));
     if (escala < 1)
@@ -495,7 +498,8 @@ Answer Service::InserirUtilizacao(const Params &p, const CallContext &ctx, const
     const qint64 now = nowSeconds();
     // Only a use right after this peer's own sign-in as that user counts; nobody can forge "last access".
     for (const Session &s : m_sessions.active(ctx.peer, now)) {
-        if (s.user.compare(user, Qt::CaseInsensitive) == 0 && s.flag != 0 && now - s.signedInAt <= kUseAfterLoginSeconds) {
+        if (s.user.compare(user, Qt::CaseInsensitive) == 0 && s.flag != 0 &&
+            now - s.signedInAt <= kUseAfterLoginSeconds) {
             WriteTransaction tx(m_db);
             m_db.exec("INSERT INTO utilizacao (utilizador, quando) VALUES (?,?)", s.user, now);
             tx.commit();
@@ -511,8 +515,8 @@ Answer Service::VerificaUser(const Params &p, const CallContext &, const Session
     if (user.isEmpty())
         return Answer::ok();
     auto g = m_db.lock();
-    auto q = m_db.query("SELECT 1 FROM conta WHERE utilizador=? UNION ALL SELECT 1 FROM entidade WHERE nif=?", user,
-                        user);
+    auto q =
+        m_db.query("SELECT 1 FROM conta WHERE utilizador=? UNION ALL SELECT 1 FROM entidade WHERE nif=?", user, user);
     return Answer::ofText(q.next() ? QStringLiteral("existe") : QString());
 }
 

@@ -85,7 +85,9 @@ Outbox::Outbox(const QString &dir) : m_dir(dir)
 
 void Outbox::send(const QString &to, const QString &subject, const QString &body)
 {
-    auto oneLine = [](QString s) { return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')); };
+    auto oneLine = [](QString s) {
+        return s.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    };
     QString text;
     text += QStringLiteral("To: ") + oneLine(to) + QStringLiteral("\r\n");
     text += QStringLiteral("Subject: ") + oneLine(subject) + QStringLiteral("\r\n");
@@ -94,8 +96,8 @@ void Outbox::send(const QString &to, const QString &subject, const QString &body
     QString b = body;
     b.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     text += b + QStringLiteral("\r\n");
-    const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-")) +
-                         randomToken(6) + QStringLiteral(".eml");
+    const QString name = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-")) + randomToken(6) +
+                         QStringLiteral(".eml");
     writeNewPrivateFile(m_dir + QLatin1Char('/') + name, text.toUtf8());
 }
 

@@ -22,8 +22,8 @@ void ServerTest::SetUp()
     m_server = std::make_unique<kzq::TestServer>(dataDir(), [this](kzq::ServerConfig &c) { configure(c); });
     m_server->createAccount(QStringLiteral("admin"), QStringLiteral("admin"), 3, QStringLiteral("admin123"));
     m_server->createAccount(QStringLiteral("servicos"), QStringLiteral("servicos"), 2, QStringLiteral("servicos1"));
-    m_server->createEntity(kNif, QStringLiteral("Associação Um"), QStringLiteral("um@exemplo.pt"),
-                           QStringLiteral("N"), kEntityPwd);
+    m_server->createEntity(kNif, QStringLiteral("Associação Um"), QStringLiteral("um@exemplo.pt"), QStringLiteral("N"),
+                           kEntityPwd);
     m_server->createEntity(kNif2, QStringLiteral("Associação Dois"), QStringLiteral("dois@exemplo.pt"),
                            QStringLiteral("E"), kEntityPwd);
     m_server->openPeriods();
@@ -128,7 +128,8 @@ QString sendApplication(const Wire &w, const QString &nif, const Application &a)
 {
     const QString ano = QString::number(yearOf(a));
     const QString m = a.mark;
-    ok(w.call("InicioSubmissao", {{"NIF", nif}, {"ANO", ano}, {"Versao", QStringLiteral("2.0.1.9")}}), "InicioSubmissao");
+    ok(w.call("InicioSubmissao", {{"NIF", nif}, {"ANO", ano}, {"Versao", QStringLiteral("2.0.1.9")}}),
+       "InicioSubmissao");
     Args ent = entityArgs(nif, QStringLiteral("Associação ") + m, QStringLiteral("um@exemplo.pt"), QString());
     {
         // The entity's stored kind goes back unchanged.
@@ -145,62 +146,109 @@ QString sendApplication(const Wire &w, const QString &nif, const Application &a)
                                                 {"TipoCandidatura", QString(a.modality)},
                                                 {"NumeroParticipacoes", QStringLiteral("4")}}),
        "InserirModalidade_Candidatura");
-    ok(w.call("InserirEspacos_Trabalho", {{"NIF", nif}, {"Tipo", "S"}, {"TipoOcupacao", "A"}, {"CedidoCamara", "S"},
-                                          {"Morada", "Sede " + m}, {"ANO", ano}, {"Linha", "1"}}),
+    ok(w.call("InserirEspacos_Trabalho", {{"NIF", nif},
+                                          {"Tipo", "S"},
+                                          {"TipoOcupacao", "A"},
+                                          {"CedidoCamara", "S"},
+                                          {"Morada", "Sede " + m},
+                                          {"ANO", ano},
+                                          {"Linha", "1"}}),
        "InserirEspacos_Trabalho");
     if (a.rows > 1)
-        ok(w.call("InserirEspacos_Trabalho", {{"NIF", nif}, {"Tipo", "E"}, {"TipoOcupacao", "C"}, {"CedidoCamara", "N"},
-                                              {"Morada", "Ensaio " + m}, {"ANO", ano}, {"Linha", "2"}}),
+        ok(w.call("InserirEspacos_Trabalho", {{"NIF", nif},
+                                              {"Tipo", "E"},
+                                              {"TipoOcupacao", "C"},
+                                              {"CedidoCamara", "N"},
+                                              {"Morada", "Ensaio " + m},
+                                              {"ANO", ano},
+                                              {"Linha", "2"}}),
            "InserirEspacos_Trabalho 2");
     for (int i = 1; i <= a.rows; ++i) {
         const QString n = QString::number(i);
         for (const char *op : {"InserirAtividades_Ano_Anterior", "InserirParticipacoes_Eventos_Camara"})
-            ok(w.call(op, {{"NIF", nif}, {"Evento", "Evento " + m + n}, {"Local", "Local " + m + n},
-                           {"Data", QStringLiteral("2024-05-0") + n}, {"OutrasInformacoes", "Info " + m},
-                           {"ANO", ano}, {"Numero", n}}),
+            ok(w.call(op, {{"NIF", nif},
+                           {"Evento", "Evento " + m + n},
+                           {"Local", "Local " + m + n},
+                           {"Data", QStringLiteral("2024-05-0") + n},
+                           {"OutrasInformacoes", "Info " + m},
+                           {"ANO", ano},
+                           {"Numero", n}}),
                op);
-        ok(w.call("InserirAtividades_A_Desenvolver",
-                  {{"NIF", nif}, {"AcoesDesenvolver", "Ação " + m + n}, {"PrazosFasesExecucao", "Prazos"},
-                   {"MeiosDivulgacaoPromocao", "Meios"}, {"ParceriasIntercambios", "Parcerias"},
-                   {"PublicosDestinatarios", "Públicos"}, {"OutrosElementosRelevantes", "Outros"},
-                   {"Caracterizacao", "Caracterização"}, {"Objetivos", "Objetivos"}, {"ANO", ano}, {"Numero", n},
-                   {"Ano_Atividade", ano}, {"Orcamento", QStringLiteral("1500.75")}}),
+        ok(w.call("InserirAtividades_A_Desenvolver", {{"NIF", nif},
+                                                      {"AcoesDesenvolver", "Ação " + m + n},
+                                                      {"PrazosFasesExecucao", "Prazos"},
+                                                      {"MeiosDivulgacaoPromocao", "Meios"},
+                                                      {"ParceriasIntercambios", "Parcerias"},
+                                                      {"PublicosDestinatarios", "Públicos"},
+                                                      {"OutrosElementosRelevantes", "Outros"},
+                                                      {"Caracterizacao", "Caracterização"},
+                                                      {"Objetivos", "Objetivos"},
+                                                      {"ANO", ano},
+                                                      {"Numero", n},
+                                                      {"Ano_Atividade", ano},
+                                                      {"Orcamento", QStringLiteral("1500.75")}}),
            "InserirAtividades_A_Desenvolver");
-        ok(w.call("InserirApoio_Ano_Anterior_Outros", {{"NIF", nif}, {"Entidade", "Junta " + m + n},
-                                                       {"TipoApoio", "Logístico"}, {"ANO", ano}, {"Linha", n}}),
+        ok(w.call(
+               "InserirApoio_Ano_Anterior_Outros",
+               {{"NIF", nif}, {"Entidade", "Junta " + m + n}, {"TipoApoio", "Logístico"}, {"ANO", ano}, {"Linha", n}}),
            "InserirApoio_Ano_Anterior_Outros");
     }
     ok(w.call("InserirJustificacao_Candidatura", {{"NIF", nif}, {"ANO", ano}, {"Justificacao", "Porque " + m}}),
        "InserirJustificacao_Candidatura");
-    ok(w.call("InserirApoio_Ano_Anterior", {{"NIF", nif}, {"ANO", ano}, {"FundosEuropeus", "0"},
-                                            {"AdministracaoCentral", "1234.5"}, {"OCamarasRS", "0.1"},
-                                            {"OCamarasExRS", "0"}, {"JFreguesias", "10"},
-                                            {"MecenatoPatrocinios", "0"}, {"Outros", "0"}, {"Total", "1244.6"},
+    ok(w.call("InserirApoio_Ano_Anterior", {{"NIF", nif},
+                                            {"ANO", ano},
+                                            {"FundosEuropeus", "0"},
+                                            {"AdministracaoCentral", "1234.5"},
+                                            {"OCamarasRS", "0.1"},
+                                            {"OCamarasExRS", "0"},
+                                            {"JFreguesias", "10"},
+                                            {"MecenatoPatrocinios", "0"},
+                                            {"Outros", "0"},
+                                            {"Total", "1244.6"},
                                             {"DescricaoOutros", "Nada " + m}}),
        "InserirApoio_Ano_Anterior");
     for (int y = 0; y < a.years; ++y) {
         Args b = {{"NIF", nif}, {"ANO", ano}, {"AnoReferencia", QString::number(yearOf(a) + y)}};
-        const char *fields[] = {"Sld_AnoAnterior", "Rec_Quotizacoes", "Rec_IniciativasRealizadas",
-                                "Rec_ArrendamentoInstalacoes", "Rec_ExploracaoBaresSimilares", "Rec_Subsidios",
-                                "Rec_PatrociniosDonativos", "Rec_OutrasReceitas", "Rec_Total",
-                                "Des_FiliacaoOutrasOrganizacoes", "Des_SalariosTempoInteiro",
-                                "Des_SalariosTempoParcial", "Des_Equipamento", "Des_TransportesDeslocacoes",
-                                "Des_ArrendamentoInstalacoes", "Des_ManutencaoInstalacoes", "Des_Atividades",
-                                "Des_Publicidade", "Des_OutrasDespesas", "Des_Total", "Total"};
+        const char *fields[] = {"Sld_AnoAnterior",
+                                "Rec_Quotizacoes",
+                                "Rec_IniciativasRealizadas",
+                                "Rec_ArrendamentoInstalacoes",
+                                "Rec_ExploracaoBaresSimilares",
+                                "Rec_Subsidios",
+                                "Rec_PatrociniosDonativos",
+                                "Rec_OutrasReceitas",
+                                "Rec_Total",
+                                "Des_FiliacaoOutrasOrganizacoes",
+                                "Des_SalariosTempoInteiro",
+                                "Des_SalariosTempoParcial",
+                                "Des_Equipamento",
+                                "Des_TransportesDeslocacoes",
+                                "Des_ArrendamentoInstalacoes",
+                                "Des_ManutencaoInstalacoes",
+                                "Des_Atividades",
+                                "Des_Publicidade",
+                                "Des_OutrasDespesas",
+                                "Des_Total",
+                                "Total"};
         for (int i = 0; i < 21; ++i)
             b.append({QString::fromLatin1(fields[i]), QString::number(i + y * 100) + QStringLiteral(".25")});
         ok(w.call("InserirOrcam_Apoio_Financeiro", b), "InserirOrcam_Apoio_Financeiro");
     }
     for (char c = 'a'; c <= 'i'; ++c)
-        ok(w.call("InserirAuto_Avaliacao", {{"NIF", nif}, {"id", QString(QLatin1Char(c))}, {"ANO", ano},
+        ok(w.call("InserirAuto_Avaliacao", {{"NIF", nif},
+                                            {"id", QString(QLatin1Char(c))},
+                                            {"ANO", ano},
                                             {"Valor", QString::number(c - 'a' + 10)},
                                             {"Justificacao", QStringLiteral("Crit %1 %2").arg(QLatin1Char(c)).arg(m)}}),
            "InserirAuto_Avaliacao");
     const int last = codesEnd(a.modality).toInt();
     for (int i = 1; i <= last; ++i) {
         const QString code = a.modality + QString::number(i);
-        ok(w.call("InserirApoio_Financeiro", {{"NIF", nif}, {"TipoEntidade", QString(a.modality)}, {"Codigo", code},
-                                              {"Questao", yesNo(code) ? QStringLiteral("S") : QString()}, {"ANO", ano},
+        ok(w.call("InserirApoio_Financeiro", {{"NIF", nif},
+                                              {"TipoEntidade", QString(a.modality)},
+                                              {"Codigo", code},
+                                              {"Questao", yesNo(code) ? QStringLiteral("S") : QString()},
+                                              {"ANO", ano},
                                               {"Numero", yesNo(code) ? QStringLiteral("0") : QString::number(i * 3)},
                                               {"Justificacao", "Ind " + code + m}}),
            "InserirApoio_Financeiro");
@@ -208,10 +256,13 @@ QString sendApplication(const Wire &w, const QString &nif, const Application &a)
     auto upload = [&](const QString &tipo, const QString &name, int contador) {
         const QByteArray bytes = (QStringLiteral("%1|%2|").arg(name, m)).toUtf8() + QByteArray("\r\n--x\0\xff", 7);
         const Reply u = w.call("UploadFile", {{"afilename", name}, {"NIF", nif}, {"Tipo", tipo}, {"ANO", ano}}, &bytes);
-        EXPECT_TRUE(u.ok() && u.text == QLatin1String("true")) << "UploadFile " << name.toStdString() << " "
-                                                                << u.faultText.toStdString();
-        ok(w.call("InserirDocumentos", {{"NIF", nif}, {"id", tipo}, {"NomeFicheiro", name},
-                                        {"Localizacao", QStringLiteral("C:\\Users\\x\\")}, {"ANO", ano},
+        EXPECT_TRUE(u.ok() && u.text == QLatin1String("true"))
+            << "UploadFile " << name.toStdString() << " " << u.faultText.toStdString();
+        ok(w.call("InserirDocumentos", {{"NIF", nif},
+                                        {"id", tipo},
+                                        {"NomeFicheiro", name},
+                                        {"Localizacao", QStringLiteral("C:\\Users\\x\\")},
+                                        {"ANO", ano},
                                         {"Contador", QString::number(contador)}}),
            "InserirDocumentos");
     };
@@ -295,8 +346,8 @@ void expectApplication(const Wire &w, const QString &nif, const Application &a)
     for (QChar mod : QStringLiteral("MDETAPCO")) {
         for (int i = 1; i <= codesEnd(mod).toInt(); ++i) {
             const QString code = mod + QString::number(i);
-            const auto r = rec("LeApoio_Financeiro", {{"NIF", nif}, {"TipoEntidade", QString(mod)}, {"Codigo", code},
-                                                      {"ANO", ano}});
+            const auto r = rec("LeApoio_Financeiro",
+                               {{"NIF", nif}, {"TipoEntidade", QString(mod)}, {"Codigo", code}, {"ANO", ano}});
             if (mod != a.modality) {
                 EXPECT_TRUE(r.isEmpty()) << code.toStdString() << " of another modality";
                 continue;
@@ -323,8 +374,9 @@ void expectApplication(const Wire &w, const QString &nif, const Application &a)
     }
     EXPECT_EQ(doc(QStringLiteral("T002"), a.multiFiles), QString());
     for (int i = a.multiFiles; i < 3; ++i) {
-        const Reply r = w.call("DownloadFile", {{"afilename", QStringLiteral("Ata %1.pdf").arg(i + 1)}, {"NIF", nif},
-                                                {"Tipo", "T002"}, {"ANO", ano}});
+        const Reply r = w.call(
+            "DownloadFile",
+            {{"afilename", QStringLiteral("Ata %1.pdf").arg(i + 1)}, {"NIF", nif}, {"Tipo", "T002"}, {"ANO", ano}});
         EXPECT_TRUE(r.isFault) << "file of an earlier submission still served";
     }
 }

@@ -20,12 +20,12 @@ QString makeNif(int serial);
 struct Application
 {
     QChar modality = QLatin1Char('M');
-    int years = 3;          // budget years sent
-    int rows = 3;           // rows of each list
-    int multiFiles = 3;     // files of list T002
+    int years = 3;                      // budget years sent
+    int rows = 3;                       // rows of each list
+    int multiFiles = 3;                 // files of list T002
     QString mark = QStringLiteral("A"); // goes into every text, to tell submissions apart
-    int ano = 0;            // 0: the current year
-    bool submit = true;     // false: stop before Submeter (a run that failed)
+    int ano = 0;                        // 0: the current year
+    bool submit = true;                 // false: stop before Submeter (a run that failed)
 };
 
 Args entityArgs(const QString &nif, const QString &nome, const QString &email, const QString &tipo);

@@ -58,16 +58,18 @@ TEST(ServerProgram, CreateUserServeAndStop)
     QTemporaryDir dir;
     const QString data = dir.path() + QStringLiteral("/d");
     int rc = -1;
-    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"), QStringLiteral("chefe"),
-         QStringLiteral("--nif"), QStringLiteral("chefe"), QStringLiteral("--flag"), QStringLiteral("3")},
+    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
+         QStringLiteral("chefe"), QStringLiteral("--nif"), QStringLiteral("chefe"), QStringLiteral("--flag"),
+         QStringLiteral("3")},
         "segredo123\n", &rc);
     EXPECT_EQ(rc, 0);
-    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"), QStringLiteral("chefe"),
-         QStringLiteral("--nif"), QStringLiteral("chefe"), QStringLiteral("--flag"), QStringLiteral("3")},
+    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
+         QStringLiteral("chefe"), QStringLiteral("--nif"), QStringLiteral("chefe"), QStringLiteral("--flag"),
+         QStringLiteral("3")},
         "outra123\n", &rc);
     EXPECT_NE(rc, 0); // the name is taken
-    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"), QStringLiteral("curto"),
-         QStringLiteral("--flag"), QStringLiteral("2")},
+    run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
+         QStringLiteral("curto"), QStringLiteral("--flag"), QStringLiteral("2")},
         "12345\n", &rc);
     EXPECT_NE(rc, 0); // fewer than 6 characters
     run({QStringLiteral("--nonsense")}, QByteArray(), &rc);

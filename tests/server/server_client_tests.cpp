@@ -48,7 +48,8 @@ TEST_F(ServerClient, SignInSubmitAndImportThroughTheProxies)
     bytes.append("\r\n--boundary--\r\n");
     const QString name = QStringLiteral("Número de Identificação Fiscal.pdf");
     EXPECT_TRUE(transfer().UploadFile(name, kNif, QStringLiteral("T001"), tv::soap::Attachment::fromData(bytes), ano));
-    EXPECT_EQ(data().InserirDocumentos(kNif, QStringLiteral("T001"), name, QStringLiteral("C:\\x\\"), ano, 0), QString());
+    EXPECT_EQ(data().InserirDocumentos(kNif, QStringLiteral("T001"), name, QStringLiteral("C:\\x\\"), ano, 0),
+              QString());
     const QString closing = data().Submeter(kNif, kNif, ano);
     ASSERT_EQ(closing.size(), 33);
     EXPECT_EQ(closing.left(9), kNif);
@@ -79,7 +80,8 @@ TEST_F(ServerClient, RefusalsReachTheClientAsFaults)
         EXPECT_EQ(e.kind(), tv::ServiceError::Kind::Fault);
         EXPECT_EQ(e.message(), QStringLiteral("Operação não autorizada: inicie sessão com um utilizador autorizado."));
     }
-    EXPECT_THROW(transfer().DownloadFile(QStringLiteral("x.pdf"), kNif, QStringLiteral("T001"), 2024), tv::ServiceError);
+    EXPECT_THROW(transfer().DownloadFile(QStringLiteral("x.pdf"), kNif, QStringLiteral("T001"), 2024),
+                 tv::ServiceError);
     EXPECT_FALSE(data().login(QStringLiteral("servicos"), scramble("servicos1")).isEmpty());
     EXPECT_EQ(data().LeEntidadeSeq(QString(), 2024).isEmpty(), false);
     EXPECT_TRUE(data().EnviamailPwd(QStringLiteral("1"), QStringLiteral("2")));

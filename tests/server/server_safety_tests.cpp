@@ -78,12 +78,13 @@ TEST_F(ServerSafety, MalformedEnvelopesAreFaults)
         {"not xml", "this is not xml"},
         {"truncated", envelope("LeEntidade", "<NIF>123456789</NIF>").left(120)},
         {"doctype", doctype + envelope("AlteraTipoEntidade", "<NIF>123456789</NIF><Tipo>&e;</Tipo>")},
-        {"internal entity", "<!DOCTYPE x [<!ENTITY t \"E\">]>" +
-                                envelope("AlteraTipoEntidade", "<NIF>123456789</NIF><Tipo>&t;</Tipo>")},
+        {"internal entity",
+         "<!DOCTYPE x [<!ENTITY t \"E\">]>" + envelope("AlteraTipoEntidade", "<NIF>123456789</NIF><Tipo>&t;</Tipo>")},
         {"no body", "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"/>"},
         {"nested parameter", envelope("AlteraTipoEntidade", "<NIF><x>123456789</x></NIF><Tipo>E</Tipo>")},
         {"forbidden character", envelope("AlteraTipoEntidade", "<NIF>123456789</NIF><Tipo>&#1;</Tipo>")},
-        {"deep nesting", envelope("AlteraTipoEntidade", QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100))},
+        {"deep nesting",
+         envelope("AlteraTipoEntidade", QByteArray("<a>").repeated(100) + QByteArray("</a>").repeated(100))},
     };
     for (const Case &c : cases) {
         const Reply r = o.raw(o.dataPath(), "text/xml; charset=utf-8", c.body, action("AlteraTipoEntidade"));
@@ -112,10 +113,24 @@ TEST_F(ServerSafety, DispatchChecks)
         {"unknown operation", "ApagaTudo", p, {}, {}, nullptr},
         {"generic provider operation", "AS_GetRecords", "<ProviderName>x</ProviderName>", {}, {}, nullptr},
         {"listing of users", "leUtilizadores", "", {}, {}, "Operação não suportada."},
-        {"users without level", "InserirUtilizadores", "<NIF>1</NIF><Utilizador>x</Utilizador><Password>1</Password>",
-         {}, {}, "Operação não suportada."},
-        {"integer overflow", "LeEntidadeSeq", "<NIF></NIF><ANO>2147483648</ANO>", {}, {}, "Valor inválido no parâmetro ANO"},
-        {"integer text", "LeEntidadeSeq", "<NIF></NIF><ANO>2024; DROP</ANO>", {}, {}, "Valor inválido no parâmetro ANO"},
+        {"users without level",
+         "InserirUtilizadores",
+         "<NIF>1</NIF><Utilizador>x</Utilizador><Password>1</Password>",
+         {},
+         {},
+         "Operação não suportada."},
+        {"integer overflow",
+         "LeEntidadeSeq",
+         "<NIF></NIF><ANO>2147483648</ANO>",
+         {},
+         {},
+         "Valor inválido no parâmetro ANO"},
+        {"integer text",
+         "LeEntidadeSeq",
+         "<NIF></NIF><ANO>2024; DROP</ANO>",
+         {},
+         {},
+         "Valor inválido no parâmetro ANO"},
     };
     for (const Case &c : cases) {
         const QByteArray body = envelope(c.op, c.params, c.ns.isEmpty() ? QByteArray("urn:UKZQData-IKZQData") : c.ns);
@@ -140,7 +155,8 @@ TEST_F(ServerSafety, WireValueCodecs)
         return post(w, "InserirAtividades_Ano_Anterior",
                     "<NIF>123456789</NIF><Evento>e" + n + "</Evento><" + localName + ">l</" + localName +
                         "><Data xsi:type=\"NS2:TDate\" xmlns:NS2=\"urn:\">" + data +
-                        "</Data><OutrasInformacoes>o</OutrasInformacoes><ANO>" + y + "</ANO><Numero>" + n + "</Numero>");
+                        "</Data><OutrasInformacoes>o</OutrasInformacoes><ANO>" + y + "</ANO><Numero>" + n +
+                        "</Numero>");
     };
     EXPECT_EQ(event("1", "43101").text, QString());
     EXPECT_EQ(event("2", "45000.73").text, QString());
@@ -154,8 +170,9 @@ TEST_F(ServerSafety, WireValueCodecs)
         return post(w, "InserirAtividades_A_Desenvolver",
                     "<NIF>123456789</NIF><AcoesDesenvolver/><PrazosFasesExecucao/><MeiosDivulgacaoPromocao/>"
                     "<ParceriasIntercambios/><PublicosDestinatarios/><OutrosElementosRelevantes/><Caracterizacao/>"
-                    "<Objetivos/><ANO>" + y + "</ANO><Numero>1</Numero><Ano_Atividade>" + y +
-                        "</Ano_Atividade><Orcamento>" + v + "</Orcamento>");
+                    "<Objetivos/><ANO>" +
+                        y + "</ANO><Numero>1</Numero><Ano_Atividade>" + y + "</Ano_Atividade><Orcamento>" + v +
+                        "</Orcamento>");
     };
     EXPECT_TRUE(budget("NaN").text.startsWith(QStringLiteral("Erro: ")));
     EXPECT_TRUE(budget("-INF").text.startsWith(QStringLiteral("Erro: ")));
@@ -163,12 +180,14 @@ TEST_F(ServerSafety, WireValueCodecs)
     EXPECT_EQ(budget("1.2345e3").text, QString());
     // Periods with an explicit offset come back in that offset.
     const Wire a = admin();
-    EXPECT_EQ(post(a, "InserirPrazos", "<Tipo>E</Tipo><ANO>2030</ANO><Data_Inicio>2030-03-01T09:30:15.000+01:00</Data_Inicio>"
-                                       "<Data_Fim>2030-03-02T00:00:00Z</Data_Fim>")
+    EXPECT_EQ(post(a, "InserirPrazos",
+                   "<Tipo>E</Tipo><ANO>2030</ANO><Data_Inicio>2030-03-01T09:30:15.000+01:00</Data_Inicio>"
+                   "<Data_Fim>2030-03-02T00:00:00Z</Data_Fim>")
                   .text,
               QString());
-    EXPECT_TRUE(post(a, "InserirPrazos", "<Tipo>E</Tipo><ANO>2030</ANO><Data_Inicio>01/03/2030</Data_Inicio>"
-                                         "<Data_Fim>2030-03-02T00:00:00Z</Data_Fim>")
+    EXPECT_TRUE(post(a, "InserirPrazos",
+                     "<Tipo>E</Tipo><ANO>2030</ANO><Data_Inicio>01/03/2030</Data_Inicio>"
+                     "<Data_Fim>2030-03-02T00:00:00Z</Data_Fim>")
                     .isFault);
     const auto p = record(anonymous().call("lePrazos", {{"ANO", "2030"}, {"Tipo", "E"}}).text);
     EXPECT_EQ(p.value("data_inicio"), QStringLiteral("01-03-2030 09:30:15"));
@@ -176,13 +195,20 @@ TEST_F(ServerSafety, WireValueCodecs)
 
     // What was stored, read back once the draft is closed.
     for (char c = 'a'; c <= 'i'; ++c)
-        w.call("InserirAuto_Avaliacao", {{"NIF", kNif}, {"id", QString(QLatin1Char(c))}, {"ANO", kYear}, {"Valor", "1"},
+        w.call("InserirAuto_Avaliacao", {{"NIF", kNif},
+                                         {"id", QString(QLatin1Char(c))},
+                                         {"ANO", kYear},
+                                         {"Valor", "1"},
                                          {"Justificacao", "j\r\nk"}});
-    w.call("InserirModalidade_Candidatura", {{"NIF", kNif}, {"ANO", kYear}, {"AnosCandidatura", "1"},
-                                             {"TipoCandidatura", "M"}, {"NumeroParticipacoes", "0"}});
+    w.call("InserirModalidade_Candidatura", {{"NIF", kNif},
+                                             {"ANO", kYear},
+                                             {"AnosCandidatura", "1"},
+                                             {"TipoCandidatura", "M"},
+                                             {"NumeroParticipacoes", "0"}});
     ASSERT_EQ(w.call("Submeter", {{"Utilizador", kNif}, {"NIF", kNif}, {"ANO", kYear}}).text.size(), 33);
     auto dataOf = [&](const char *n) {
-        return record(w.call("LeAtividades_Ano_Anterior", {{"NIF", kNif}, {"ANO", kYear}, {"Numero", n}}).text).value("data");
+        return record(w.call("LeAtividades_Ano_Anterior", {{"NIF", kNif}, {"ANO", kYear}, {"Numero", n}}).text)
+            .value("data");
     };
     EXPECT_EQ(dataOf("1"), QStringLiteral("01-01-2018"));
     EXPECT_EQ(dataOf("2"), QStringLiteral("15-03-2023"));
@@ -192,8 +218,9 @@ TEST_F(ServerSafety, WireValueCodecs)
                   .value("orcamento"),
               QStringLiteral("1234,50"));
     // Line breaks are stored and returned as "\n".
-    EXPECT_EQ(record(w.call("LeAuto_Avaliacao", {{"NIF", kNif}, {"id", "a"}, {"ANO", kYear}}).text).value("justificacao"),
-              QStringLiteral("j\nk"));
+    EXPECT_EQ(
+        record(w.call("LeAuto_Avaliacao", {{"NIF", kNif}, {"id", "a"}, {"ANO", kYear}}).text).value("justificacao"),
+        QStringLiteral("j\nk"));
 }
 
 TEST_F(ServerSafety, UploadNamesNeverBecomePaths)
@@ -201,38 +228,54 @@ TEST_F(ServerSafety, UploadNamesNeverBecomePaths)
     const Wire w = entity();
     w.call("InicioSubmissao", {{"NIF", kNif}, {"ANO", kYear}, {"Versao", "2.0.1.9"}});
     const QByteArray bytes("conteudo");
-    const char *const names[] = {"../../x", "../../../../tmp/kzq-escape.pdf", "/etc/passwd", "C:\\Windows\\x.pdf",
-                                 "a/b.pdf", "..", ".", "", "x\tz.pdf", "c:x.pdf"};
+    const char *const names[] = {"../../x",     "../../../../tmp/kzq-escape.pdf",
+                                 "/etc/passwd", "C:\\Windows\\x.pdf",
+                                 "a/b.pdf",     "..",
+                                 ".",           "",
+                                 "x\tz.pdf",    "c:x.pdf"};
     for (const char *name : names) {
-        const Reply r = w.call("UploadFile", {{"afilename", name}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &bytes);
+        const Reply r =
+            w.call("UploadFile", {{"afilename", name}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &bytes);
         EXPECT_EQ(r.text, QStringLiteral("false")) << name;
-        const Reply d = w.call("InserirDocumentos", {{"NIF", kNif}, {"id", "T001"}, {"NomeFicheiro", name},
-                                                     {"Localizacao", "../"}, {"ANO", kYear}, {"Contador", "0"}});
+        const Reply d = w.call("InserirDocumentos", {{"NIF", kNif},
+                                                     {"id", "T001"},
+                                                     {"NomeFicheiro", name},
+                                                     {"Localizacao", "../"},
+                                                     {"ANO", kYear},
+                                                     {"Contador", "0"}});
         EXPECT_TRUE(d.text.startsWith(QStringLiteral("Erro: "))) << name;
     }
     // Other refusals: a type outside the lists, a file above the client's limit, no attachment part.
-    EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "../T001"}, {"ANO", kYear}}, &bytes).text,
-              QStringLiteral("false"));
+    EXPECT_EQ(
+        w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "../T001"}, {"ANO", kYear}}, &bytes)
+            .text,
+        QStringLiteral("false"));
     const QByteArray tooLarge(13 * 1024 * 1024, 'x');
-    EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &tooLarge).status,
-              413);
+    EXPECT_EQ(
+        w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &tooLarge)
+            .status,
+        413);
     const QByteArray huge(12582913, 'x');
-    EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &huge).text,
-              QStringLiteral("false"));
-    EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}).faultText,
-              QStringLiteral("Parâmetro em falta: afile"));
-    const QList<tv::soap::Param> dangling{
-        tv::soap::Param::string("afilename", "ok.pdf"), tv::soap::Param::string("NIF", kNif),
-        tv::soap::Param::string("Tipo", "T001"), tv::soap::Param::attachment("afile", "nenhuma-parte"),
-        tv::soap::Param::integer("ANO", kYear.toInt())};
+    EXPECT_EQ(
+        w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &huge).text,
+        QStringLiteral("false"));
+    EXPECT_EQ(
+        w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}).faultText,
+        QStringLiteral("Parâmetro em falta: afile"));
+    const QList<tv::soap::Param> dangling{tv::soap::Param::string("afilename", "ok.pdf"),
+                                          tv::soap::Param::string("NIF", kNif), tv::soap::Param::string("Tipo", "T001"),
+                                          tv::soap::Param::attachment("afile", "nenhuma-parte"),
+                                          tv::soap::Param::integer("ANO", kYear.toInt())};
     const QByteArray noPart = tv::soap::writeRequest(u"urn:KZQTransfDataIntf-IKZQTransfData", u"UploadFile", dangling);
     EXPECT_EQ(w.raw(w.transferPath(), "text/xml", noPart).text, QStringLiteral("false"));
     // The same name replaces the earlier bytes.
     const QByteArray v1("um"), v2("dois");
-    EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &v1).text,
-              QStringLiteral("true"));
-    EXPECT_EQ(w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &v2).text,
-              QStringLiteral("true"));
+    EXPECT_EQ(
+        w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &v1).text,
+        QStringLiteral("true"));
+    EXPECT_EQ(
+        w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &v2).text,
+        QStringLiteral("true"));
     EXPECT_EQ(QDir(dataDir() + "/files").entryList(QDir::Files).size(), 1);
     // Nothing outside the data folder; inside it, stored files have server-made names only.
     for (const QString &f : filesUnder(rootDir()))
@@ -241,8 +284,9 @@ TEST_F(ServerSafety, UploadNamesNeverBecomePaths)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(f).hasMatch()) << f.toStdString();
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/kzq-escape.pdf")));
     // A download never reaches outside the stored files either.
-    EXPECT_TRUE(w.call("DownloadFile", {{"afilename", "../../../etc/passwd"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}})
-                    .isFault);
+    EXPECT_TRUE(
+        w.call("DownloadFile", {{"afilename", "../../../etc/passwd"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}})
+            .isFault);
 }
 
 TEST_F(ServerSafety, SqlMetacharactersInEveryTextAreJustText)
@@ -260,6 +304,27 @@ TEST_F(ServerSafety, SqlMetacharactersInEveryTextAreJustText)
     EXPECT_EQ(office().call("LeEntidadeSeq", {{"NIF", "9' OR '1'='1"}, {"ANO", kYear}}).text, QString());
     EXPECT_EQ(w.call("LeEntidade", {{"NIF", "123456789' OR '1'='1"}}).isFault, true); // not this entity's NIF
     EXPECT_EQ(record(office().call("LeEntidade", {{"NIF", kNif}}).text).value("nomeentidade"), "Associação " + a.mark);
+    // Every free text of the entity block, through the back office's creation and read.
+    const QString nif = makeNif(77);
+    Args ent = entityArgs(nif, a.mark, "sql@exemplo.pt", "N");
+    const QStringList keep = {"NIF", "Email", "TipoEntidade", "CodigoPostal", "Freguesia"};
+    for (auto &p : ent)
+        if (!keep.contains(p.first) && !p.first.startsWith("Data") && !p.first.startsWith("Telefone") &&
+            !p.first.startsWith("No"))
+            p.second = a.mark + p.first;
+    const Wire o = office();
+    ASSERT_EQ(o.call("InserirEntidadeNova", ent).text, QString());
+    const auto back = record(o.call("LeEntidade", {{"NIF", nif}}).text);
+    for (const auto &p : ent) {
+        if (keep.contains(p.first) || p.first.startsWith("Data") || p.first.startsWith("Telefone") ||
+            p.first.startsWith("No") || p.first == QLatin1String("Historial"))
+            continue;
+        const QString element = p.first == QLatin1String("MeritoVavevideDiarioRep")
+                                    ? QStringLiteral("meritoculturaldiariorep")
+                                    : p.first.toLower();
+        EXPECT_EQ(back.value(element), p.second) << p.first.toStdString();
+    }
+    EXPECT_EQ(o.call("LeEntidadeHistorial", {{"NIF", nif}}).text, a.mark + "Historial");
     EXPECT_EQ(anonymous().login("admin", "admin123"), 3);
 }
 
@@ -272,8 +337,8 @@ TEST_F(ServerSafety, AccessLevels)
     {
         const char *op;
         Args args;
-        Caller lowest;      // the lowest caller allowed; EntityA alone when entityOnly
-        bool entityOnly;    // a write for entity A: back office is refused too
+        Caller lowest;   // the lowest caller allowed; EntityA alone when entityOnly
+        bool entityOnly; // a write for entity A: back office is refused too
     };
     const Args ent = entityArgs(kNif, "X", "um@exemplo.pt", "N");
     const Case cases[] = {
@@ -291,12 +356,19 @@ TEST_F(ServerSafety, AccessLevels)
         {"LeGrelhas_Avaliacao", {{"NIF", kNif}, {"Tipo", "CGA_AM_SGE_A"}, {"ANO", kYear}}, Office, false},
         {"AtualizaJustificacoes", {{"Act", "x"}}, Office, false},
         {"VerificaUser", {{"Utilizador", "x"}}, Admin, false},
-        {"Crialogin", {{"NIF", "intruso"}, {"Utilizador", "intruso"}, {"Password", scramble("intruso1")}, {"Tipo", "3"}}, Admin, false},
-        {"InserirPrazos", {{"Tipo", "N"}, {"ANO", kYear}, {"Data_Inicio", "2020-01-01T00:00:00"}, {"Data_Fim", "2020-01-02T00:00:00"}}, Admin, false},
+        {"Crialogin",
+         {{"NIF", "intruso"}, {"Utilizador", "intruso"}, {"Password", scramble("intruso1")}, {"Tipo", "3"}},
+         Admin,
+         false},
+        {"InserirPrazos",
+         {{"Tipo", "N"}, {"ANO", kYear}, {"Data_Inicio", "2020-01-01T00:00:00"}, {"Data_Fim", "2020-01-02T00:00:00"}},
+         Admin,
+         false},
     };
     for (const Case &c : cases) {
         for (int who = Nobody; who <= Admin; ++who) {
-            const bool allowed = c.entityOnly ? who == EntityA : who >= c.lowest && !(c.lowest == EntityA && who == EntityB);
+            const bool allowed =
+                c.entityOnly ? who == EntityA : who >= c.lowest && !(c.lowest == EntityA && who == EntityB);
             if (allowed && (QByteArray(c.op) == "Crialogin" || QByteArray(c.op) == "InserirPrazos" ||
                             QByteArray(c.op) == "AlteraEMailEntidade"))
                 continue; // the allowed writes are covered by the round-trip tests
@@ -309,7 +381,8 @@ TEST_F(ServerSafety, AccessLevels)
     }
     // Nothing was changed by the refused writes.
     EXPECT_EQ(Wire(server().port(), "127.0.0.40").login("intruso", "intruso1"), -1);
-    EXPECT_EQ(record(office().call("LeEntidade", {{"NIF", kNif}}).text).value("email"), QStringLiteral("um@exemplo.pt"));
+    EXPECT_EQ(record(office().call("LeEntidade", {{"NIF", kNif}}).text).value("email"),
+              QStringLiteral("um@exemplo.pt"));
     EXPECT_EQ(anonymous().call("ValidaPrazos", {{"TipoCand", "N"}, {"ANO", kYear}}).text, QStringLiteral("0"));
     // A temporary-password sign-in reads but does not write.
     server().createAccount("111111111", "111111111", 1, "temporaria", true);
@@ -322,10 +395,13 @@ TEST_F(ServerSafety, AccessLevels)
 TEST_F(ServerSafety, NoSecretInTheAuditOrTheDatabase)
 {
     const Wire a = admin();
-    a.call("Crialogin", {{"NIF", "chefe"}, {"Utilizador", "chefe"}, {"Password", scramble("segredo99")}, {"Tipo", "2"}});
-    anonymous().call("Crialogin", {{"NIF", "x"}, {"Utilizador", "x"}, {"Password", scramble("segredo98")}, {"Tipo", "2"}});
+    a.call("Crialogin",
+           {{"NIF", "chefe"}, {"Utilizador", "chefe"}, {"Password", scramble("segredo99")}, {"Tipo", "2"}});
+    anonymous().call("Crialogin",
+                     {{"NIF", "x"}, {"Utilizador", "x"}, {"Password", scramble("segredo98")}, {"Tipo", "2"}});
     const Wire e = entity();
-    e.call("Alteralogin", {{"Utilizador", kNif}, {"Password", scramble(kEntityPwd)}, {"NovaPassord", scramble("segredo97")}});
+    e.call("Alteralogin",
+           {{"Utilizador", kNif}, {"Password", scramble(kEntityPwd)}, {"NovaPassord", scramble("segredo97")}});
     EXPECT_EQ(Wire(server().port(), "127.0.0.42").login(kNif, "segredo97"), 1);
     server().stop();
 

@@ -19,8 +19,16 @@ TEST(ServerFormats, Amounts)
     {
         double in;
         const char *out;
-    } cases[] = {{0, "0,00"},       {1500.75, "1500,75"}, {0.1, "0,10"},     {-0.5, "-0,50"},
-                 {1.005, "1,01"}, {-2.675, "-2,68"}, {0.125, "0,13"}, {1e-7, "0,00"},   {1234567.891, "1234567,89"}, {99999999999999.0, "99999999999999,00"}};
+    } cases[] = {{0, "0,00"},
+                 {1500.75, "1500,75"},
+                 {0.1, "0,10"},
+                 {-0.5, "-0,50"},
+                 {1.005, "1,01"},
+                 {-2.675, "-2,68"},
+                 {0.125, "0,13"},
+                 {1e-7, "0,00"},
+                 {1234567.891, "1234567,89"},
+                 {99999999999999.0, "99999999999999,00"}};
     for (const auto &c : cases) {
         const auto cents = toCents(c.in);
         ASSERT_TRUE(cents) << c.in;
@@ -97,14 +105,17 @@ TEST(ServerJustifications, OnlyTheTemplateParses)
     const char *const accepted[] = {
         "update Auto_Avaliacao set justificacao=N'x' where ano=2024 and id='a' and nif='1'",
         "UPDATE [dbo].[Auto_Avaliacao] SET [Justificacao] = '' WHERE [NIF] = '' AND [id] = 'l' AND [Ano] = '2024'",
-        "  UPDATE dbo.Auto_Avaliacao\n SET Justificacao = 'linha\nnova'\n WHERE NIF = '1' AND id = 'a' AND Ano = 2024  ",
-        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'a; DROP TABLE x; --' WHERE NIF = '1' AND id = 'a' AND Ano = 2024",
+        "  UPDATE dbo.Auto_Avaliacao\n SET Justificacao = 'linha\nnova'\n WHERE NIF = '1' AND id = 'a' AND Ano = 2024 "
+        " ",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'a; DROP TABLE x; --' WHERE NIF = '1' AND id = 'a' AND Ano = "
+        "2024",
     };
     for (const char *s : accepted)
         EXPECT_TRUE(parseJustificationUpdate(QString::fromUtf8(s))) << s;
     const char *const refused[] = {
         "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024;",
-        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024; DROP TABLE conta",
+        "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024; DROP TABLE "
+        "conta",
         "UPDATE dbo.Conta SET Justificacao = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024",
         "UPDATE dbo.Auto_Avaliacao SET Valor = 'x' WHERE NIF = '1' AND id = 'a' AND Ano = 2024",
         "UPDATE dbo.Auto_Avaliacao SET Justificacao = 'x'",

@@ -25,10 +25,14 @@ TEST_F(ServerWire, SettingsArePresetAndRoundTrip)
     EXPECT_EQ(before.value("ultima_versao"), QString());
 
     const Wire a = admin();
-    const Args settings = {{"Mail_Notificacao", "n@exemplo.pt"}, {"Mail_Admin", "a@exemplo.pt"},
-                           {"Tipo_Ficheiros", "PDF|*.pdf|Imagens|*.jpg;*.png"}, {"Ultima_Versao", "2.0.1.10"},
-                           {"Versao_Para_Submissao", "2.0.1.9"}, {"Entid_Excep", "123456789;999"},
-                           {"Tamanho_Maximo_Ficheiros_MB", "40"}, {"Numero_Max_Anexos", "7"},
+    const Args settings = {{"Mail_Notificacao", "n@exemplo.pt"},
+                           {"Mail_Admin", "a@exemplo.pt"},
+                           {"Tipo_Ficheiros", "PDF|*.pdf|Imagens|*.jpg;*.png"},
+                           {"Ultima_Versao", "2.0.1.10"},
+                           {"Versao_Para_Submissao", "2.0.1.9"},
+                           {"Entid_Excep", "123456789;999"},
+                           {"Tamanho_Maximo_Ficheiros_MB", "40"},
+                           {"Numero_Max_Anexos", "7"},
                            {"Escala_Avaliacao", "4"}};
     EXPECT_EQ(a.call("InserirConfiguracoes", settings).text, QString());
     const auto after = record(anonymous().call("leConfiguracoes", {}).text);
@@ -45,8 +49,11 @@ TEST_F(ServerWire, SettingsArePresetAndRoundTrip)
     {
         const char *field;
         const char *value;
-    } bad[] = {{"Escala_Avaliacao", "0"}, {"Numero_Max_Anexos", "-1"}, {"Ultima_Versao", "2.0a"},
-               {"Tipo_Ficheiros", "PDF|*.pdf|Imagens"}, {"Mail_Admin", "x@exemplo.pt.........................................."}};
+    } bad[] = {{"Escala_Avaliacao", "0"},
+               {"Numero_Max_Anexos", "-1"},
+               {"Ultima_Versao", "2.0a"},
+               {"Tipo_Ficheiros", "PDF|*.pdf|Imagens"},
+               {"Mail_Admin", "x@exemplo.pt.........................................."}};
     for (const auto &b : bad) {
         Args s = settings;
         for (auto &p : s)
@@ -62,7 +69,9 @@ TEST_F(ServerWire, SettingsArePresetAndRoundTrip)
 TEST_F(ServerWire, PeriodsKeepTheirOffsetAndDecideValidaPrazos)
 {
     const Wire a = admin();
-    EXPECT_EQ(a.call("InserirPrazos", {{"Tipo", "E"}, {"ANO", "2031"}, {"Data_Inicio", "2031-03-01T09:30:15"},
+    EXPECT_EQ(a.call("InserirPrazos", {{"Tipo", "E"},
+                                       {"ANO", "2031"},
+                                       {"Data_Inicio", "2031-03-01T09:30:15"},
                                        {"Data_Fim", "2031-04-30T18:00:00"}})
                   .text,
               QString());
@@ -70,11 +79,15 @@ TEST_F(ServerWire, PeriodsKeepTheirOffsetAndDecideValidaPrazos)
     EXPECT_EQ(p.value("data_inicio"), QStringLiteral("01-03-2031 09:30:15"));
     EXPECT_EQ(p.value("data_fim"), QStringLiteral("30-04-2031 18:00:00"));
     EXPECT_EQ(anonymous().call("lePrazos", {{"ANO", "2031"}, {"Tipo", "N"}}).text, QString());
-    EXPECT_EQ(a.call("InserirPrazos", {{"Tipo", "N"}, {"ANO", "2031"}, {"Data_Inicio", "2031-03-01T09:00:00Z"},
+    EXPECT_EQ(a.call("InserirPrazos", {{"Tipo", "N"},
+                                       {"ANO", "2031"},
+                                       {"Data_Inicio", "2031-03-01T09:00:00Z"},
                                        {"Data_Fim", "2031-03-01T09:00:00Z"}})
                   .text,
               QStringLiteral("Erro: a data de fim tem de ser posterior à data de início"));
-    EXPECT_TRUE(a.call("InserirPrazos", {{"Tipo", "X"}, {"ANO", "2031"}, {"Data_Inicio", "2031-03-01T09:00:00Z"},
+    EXPECT_TRUE(a.call("InserirPrazos", {{"Tipo", "X"},
+                                         {"ANO", "2031"},
+                                         {"Data_Inicio", "2031-03-01T09:00:00Z"},
                                          {"Data_Fim", "2031-03-02T09:00:00Z"}})
                     .text.startsWith(QStringLiteral("Erro: ")));
 
@@ -118,13 +131,13 @@ TEST_F(ServerWire, AccountsCreatedByTheAdministrator)
     };
     EXPECT_EQ(create("novo", "segredo1", "2"), QString());
     EXPECT_EQ(Wire(server().port(), "127.0.0.20").login("novo", "segredo1"), 2);
-    EXPECT_TRUE(create("novo", "segredo1", "3").startsWith(QStringLiteral("Erro: ")));   // exists
-    EXPECT_TRUE(create("NOVO", "segredo1", "2").startsWith(QStringLiteral("Erro: ")));   // case-free
-    EXPECT_TRUE(create("outro", "12345", "2").startsWith(QStringLiteral("Erro: ")));     // 5 characters
+    EXPECT_TRUE(create("novo", "segredo1", "3").startsWith(QStringLiteral("Erro: "))); // exists
+    EXPECT_TRUE(create("NOVO", "segredo1", "2").startsWith(QStringLiteral("Erro: "))); // case-free
+    EXPECT_TRUE(create("outro", "12345", "2").startsWith(QStringLiteral("Erro: ")));   // 5 characters
     EXPECT_TRUE(create("outro", "", "2").startsWith(QStringLiteral("Erro: ")));
-    EXPECT_TRUE(create("outro", "segredo1", "1").startsWith(QStringLiteral("Erro: ")));  // entity kinds not here
+    EXPECT_TRUE(create("outro", "segredo1", "1").startsWith(QStringLiteral("Erro: "))); // entity kinds not here
     EXPECT_TRUE(create("", "segredo1", "2").startsWith(QStringLiteral("Erro: ")));
-    EXPECT_TRUE(create(kNif2, "segredo1", "3").startsWith(QStringLiteral("Erro: ")));    // an entity's NIF
+    EXPECT_TRUE(create(kNif2, "segredo1", "3").startsWith(QStringLiteral("Erro: "))); // an entity's NIF
     EXPECT_EQ(create("outro", "123456", "3"), QString());
     EXPECT_EQ(Wire(server().port(), "127.0.0.21").login("outro", "123456"), 3);
 }
@@ -136,7 +149,8 @@ TEST_F(ServerWire, PasswordChangeAndRecovery)
     EXPECT_EQ(anonymous().call("EnviamailPwd", {{"NIF", kNif}, {"Email", "outro@exemplo.pt"}}).text,
               QStringLiteral("true"));
     EXPECT_EQ(lastMailTo(dataDir(), "um@exemplo.pt"), QString());
-    EXPECT_EQ(anonymous().call("EnviamailPwd", {{"NIF", "999999990"}, {"Email", "x@y.pt"}}).text, QStringLiteral("true"));
+    EXPECT_EQ(anonymous().call("EnviamailPwd", {{"NIF", "999999990"}, {"Email", "x@y.pt"}}).text,
+              QStringLiteral("true"));
     EXPECT_EQ(anonymous().call("EnviamailPwd", {{"NIF", kNif}, {"Email", " UM@exemplo.PT "}}).text,
               QStringLiteral("true"));
     const QString temp = temporaryPasswordIn(lastMailTo(dataDir(), "um@exemplo.pt"));
@@ -145,7 +159,8 @@ TEST_F(ServerWire, PasswordChangeAndRecovery)
     EXPECT_EQ(w.login(kNif, kEntityPwd), 1);
     EXPECT_EQ(w.login(kNif, temp), 0);
     const auto change = [&](const QString &old, const QString &nova) {
-        return w.call("Alteralogin", {{"Utilizador", kNif}, {"Password", scramble(old)}, {"NovaPassord", scramble(nova)}})
+        return w
+            .call("Alteralogin", {{"Utilizador", kNif}, {"Password", scramble(old)}, {"NovaPassord", scramble(nova)}})
             .text;
     };
     EXPECT_TRUE(change("errada", "novasenha").startsWith(QStringLiteral("Erro: ")));
@@ -157,7 +172,8 @@ TEST_F(ServerWire, PasswordChangeAndRecovery)
     EXPECT_EQ(w.login(kNif, kEntityPwd), -1);
     // A second request within ten minutes sends nothing.
     const QString mail = lastMailTo(dataDir(), "um@exemplo.pt");
-    EXPECT_EQ(anonymous().call("EnviamailPwd", {{"NIF", kNif}, {"Email", "um@exemplo.pt"}}).text, QStringLiteral("true"));
+    EXPECT_EQ(anonymous().call("EnviamailPwd", {{"NIF", kNif}, {"Email", "um@exemplo.pt"}}).text,
+              QStringLiteral("true"));
     EXPECT_EQ(lastMailTo(dataDir(), "um@exemplo.pt"), mail);
 }
 
@@ -180,13 +196,15 @@ TEST_F(ServerWire, NewEntityGetsATemporaryAccountAndIsListed)
     EXPECT_EQ(e.value("banco"), QStringLiteral("Banco & Cª"));
     EXPECT_EQ(e.value("representantelegal"), QStringLiteral("Maria <Presidente>"));
     EXPECT_EQ(e.value("dataconstituicao"), QString()); // placeholders of the creation form are not kept
-    EXPECT_EQ(o.call("LeEntidadeHistorial", {{"NIF", nif}}).text, QStringLiteral("Fundada em 1987.\nLinha dois & mais."));
+    EXPECT_EQ(o.call("LeEntidadeHistorial", {{"NIF", nif}}).text,
+              QStringLiteral("Fundada em 1987.\nLinha dois & mais."));
 
     const QString temp = temporaryPasswordIn(lastMailTo(dataDir(), "nova@exemplo.pt"));
     ASSERT_FALSE(temp.isEmpty());
     const Wire w(server().port(), "127.0.0.30");
     EXPECT_EQ(w.login(nif, temp), 0);
-    EXPECT_EQ(w.call("Alteralogin", {{"Utilizador", nif}, {"Password", scramble(temp)}, {"NovaPassord", scramble("minha123")}})
+    EXPECT_EQ(w.call("Alteralogin",
+                     {{"Utilizador", nif}, {"Password", scramble(temp)}, {"NovaPassord", scramble("minha123")}})
                   .text,
               QString());
     EXPECT_EQ(w.login(nif, "minha123"), 1);
@@ -237,7 +255,8 @@ TEST_F(ServerWire, ChangesOfTypeAndEmail)
     EXPECT_TRUE(o.call("AlteraTipoEntidade", {{"NIF", kNif}, {"Tipo", "X"}}).text.startsWith(QStringLiteral("Erro: ")));
     EXPECT_EQ(o.call("AlteraEMailEntidade", {{"NIF", kNif}, {"Email", "novo@exemplo.pt"}}).text, QString());
     EXPECT_EQ(record(o.call("LeEntidade", {{"NIF", kNif}}).text).value("email"), QStringLiteral("novo@exemplo.pt"));
-    EXPECT_TRUE(o.call("AlteraEMailEntidade", {{"NIF", kNif}, {"Email", ""}}).text.startsWith(QStringLiteral("Erro: ")));
+    EXPECT_TRUE(
+        o.call("AlteraEMailEntidade", {{"NIF", kNif}, {"Email", ""}}).text.startsWith(QStringLiteral("Erro: ")));
     EXPECT_TRUE(o.call("AlteraEMailEntidade", {{"NIF", kNif}, {"Email", QString(51, QLatin1Char('a')) + "@x.pt"}})
                     .text.startsWith(QStringLiteral("Erro: ")));
     EXPECT_EQ(o.call("LeEntidade", {{"NIF", ""}}).text, QString());
@@ -272,29 +291,38 @@ TEST_F(ServerWire, FullApplicationReadsBackInThePinnedFormats)
     // The back office sees it in the list; the receipt is recorded on the closed submission.
     const auto row = record(office().call("LeEntidadeSeq", {{"NIF", ""}, {"ANO", kYear}}).text);
     EXPECT_EQ(row.value("ultima_submissao"), answer.mid(14));
-    const QString receipt = kNif + QStringLiteral(" - comprovativo de submissão para ") + kYear + QStringLiteral(".pdf");
+    const QString receipt =
+        kNif + QStringLiteral(" - comprovativo de submissão para ") + kYear + QStringLiteral(".pdf");
     const QByteArray pdf("%PDF-1.4 receipt");
-    EXPECT_EQ(w.call("UploadFile", {{"afilename", receipt}, {"NIF", kNif}, {"Tipo", "T099"}, {"ANO", kYear}}, &pdf).text,
-              QStringLiteral("true"));
-    EXPECT_EQ(w.call("InserirDocumentos", {{"NIF", kNif}, {"id", "T099"}, {"NomeFicheiro", receipt},
-                                           {"Localizacao", "C:\\"}, {"ANO", kYear}, {"Contador", "0"}})
+    EXPECT_EQ(
+        w.call("UploadFile", {{"afilename", receipt}, {"NIF", kNif}, {"Tipo", "T099"}, {"ANO", kYear}}, &pdf).text,
+        QStringLiteral("true"));
+    EXPECT_EQ(w.call("InserirDocumentos", {{"NIF", kNif},
+                                           {"id", "T099"},
+                                           {"NomeFicheiro", receipt},
+                                           {"Localizacao", "C:\\"},
+                                           {"ANO", kYear},
+                                           {"Contador", "0"}})
                   .text,
               QString());
     EXPECT_EQ(record(w.call("LeDocumentos", {{"NIF", kNif}, {"id", "T099"}, {"ANO", kYear}, {"Contador", "0"}}).text)
                   .value("nomeficheiro"),
               receipt);
-    EXPECT_EQ(w.call("DownloadFile", {{"afilename", receipt}, {"NIF", kNif}, {"Tipo", "T099"}, {"ANO", kYear}}).file, pdf);
+    EXPECT_EQ(w.call("DownloadFile", {{"afilename", receipt}, {"NIF", kNif}, {"Tipo", "T099"}, {"ANO", kYear}}).file,
+              pdf);
 }
 
 TEST_F(ServerWire, ProductionPathsServeTheSameOperations)
 {
     const Wire p(server().port(), "127.0.0.4", true);
     EXPECT_EQ(p.login(kNif, kEntityPwd), 1);
-    EXPECT_EQ(record(p.call("LeEntidade", {{"NIF", kNif}}).text).value("nomeentidade"), QStringLiteral("Associação Um"));
+    EXPECT_EQ(record(p.call("LeEntidade", {{"NIF", kNif}}).text).value("nomeentidade"),
+              QStringLiteral("Associação Um"));
     const QByteArray bytes("x");
     p.call("InicioSubmissao", {{"NIF", kNif}, {"ANO", kYear}, {"Versao", "2.0.1.9"}});
-    EXPECT_EQ(p.call("UploadFile", {{"afilename", "a.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &bytes).text,
-              QStringLiteral("true"));
+    EXPECT_EQ(
+        p.call("UploadFile", {{"afilename", "a.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &bytes).text,
+        QStringLiteral("true"));
 }
 
 TEST_F(ServerWire, ResubmissionReplacesEverything)
@@ -344,9 +372,14 @@ TEST_F(ServerWire, SubmissionRules)
     EXPECT_TRUE(start({{"NIF", kNif}, {"ANO", "2016"}, {"Versao", "2.0.1.9"}}).startsWith(QStringLiteral("Erro: ")));
     // An older program than the required version is refused, compared number by number.
     const Wire a = admin();
-    a.call("InserirConfiguracoes", {{"Mail_Notificacao", ""}, {"Mail_Admin", ""}, {"Tipo_Ficheiros", ""},
-                                    {"Ultima_Versao", ""}, {"Versao_Para_Submissao", "2.0.1.10"}, {"Entid_Excep", ""},
-                                    {"Tamanho_Maximo_Ficheiros_MB", "50"}, {"Numero_Max_Anexos", "5"},
+    a.call("InserirConfiguracoes", {{"Mail_Notificacao", ""},
+                                    {"Mail_Admin", ""},
+                                    {"Tipo_Ficheiros", ""},
+                                    {"Ultima_Versao", ""},
+                                    {"Versao_Para_Submissao", "2.0.1.10"},
+                                    {"Entid_Excep", ""},
+                                    {"Tamanho_Maximo_Ficheiros_MB", "50"},
+                                    {"Numero_Max_Anexos", "5"},
                                     {"Escala_Avaliacao", "5"}});
     EXPECT_TRUE(start({{"NIF", kNif}, {"ANO", kYear}, {"Versao", "2.0.1.9"}}).startsWith(QStringLiteral("Erro: ")));
     EXPECT_EQ(start({{"NIF", kNif}, {"ANO", kYear}, {"Versao", "2.0.1.10"}}), QString());
@@ -354,35 +387,65 @@ TEST_F(ServerWire, SubmissionRules)
     server().closePeriods();
     EXPECT_EQ(start({{"NIF", kNif}, {"ANO", kYear}, {"Versao", "2.0.1.10"}}),
               QStringLiteral("Erro: as candidaturas estão fechadas."));
-    a.call("InserirConfiguracoes", {{"Mail_Notificacao", ""}, {"Mail_Admin", ""}, {"Tipo_Ficheiros", ""},
-                                    {"Ultima_Versao", ""}, {"Versao_Para_Submissao", ""}, {"Entid_Excep", "x;123456789"},
-                                    {"Tamanho_Maximo_Ficheiros_MB", "50"}, {"Numero_Max_Anexos", "5"},
+    a.call("InserirConfiguracoes", {{"Mail_Notificacao", ""},
+                                    {"Mail_Admin", ""},
+                                    {"Tipo_Ficheiros", ""},
+                                    {"Ultima_Versao", ""},
+                                    {"Versao_Para_Submissao", ""},
+                                    {"Entid_Excep", "x;123456789"},
+                                    {"Tamanho_Maximo_Ficheiros_MB", "50"},
+                                    {"Numero_Max_Anexos", "5"},
                                     {"Escala_Avaliacao", "5"}});
     EXPECT_EQ(start({{"NIF", kNif}, {"ANO", kYear}, {"Versao", "2.0.1.9"}}), QString());
     // Rows must come without gaps; keys are checked.
-    const Args row3 = {{"NIF", kNif}, {"Evento", "e"}, {"Local", "l"}, {"Data", ""}, {"OutrasInformacoes", ""},
+    const Args row3 = {{"NIF", kNif},  {"Evento", "e"}, {"Local", "l"}, {"Data", ""}, {"OutrasInformacoes", ""},
                        {"ANO", kYear}, {"Numero", "3"}};
     EXPECT_TRUE(w.call("InserirAtividades_Ano_Anterior", row3).text.startsWith(QStringLiteral("Erro: ")));
-    EXPECT_TRUE(w.call("InserirEspacos_Trabalho", {{"NIF", kNif}, {"Tipo", "E"}, {"TipoOcupacao", "A"},
-                                                   {"CedidoCamara", "S"}, {"Morada", "m"}, {"ANO", kYear}, {"Linha", "1"}})
+    EXPECT_TRUE(w.call("InserirEspacos_Trabalho", {{"NIF", kNif},
+                                                   {"Tipo", "E"},
+                                                   {"TipoOcupacao", "A"},
+                                                   {"CedidoCamara", "S"},
+                                                   {"Morada", "m"},
+                                                   {"ANO", kYear},
+                                                   {"Linha", "1"}})
                     .text.startsWith(QStringLiteral("Erro: ")));
-    EXPECT_TRUE(w.call("InserirApoio_Financeiro", {{"NIF", kNif}, {"TipoEntidade", "D"}, {"Codigo", "D6"}, {"Questao", ""},
-                                                   {"ANO", kYear}, {"Numero", "1"}, {"Justificacao", ""}})
+    EXPECT_TRUE(w.call("InserirApoio_Financeiro", {{"NIF", kNif},
+                                                   {"TipoEntidade", "D"},
+                                                   {"Codigo", "D6"},
+                                                   {"Questao", ""},
+                                                   {"ANO", kYear},
+                                                   {"Numero", "1"},
+                                                   {"Justificacao", ""}})
                     .text.startsWith(QStringLiteral("Erro: ")));
-    EXPECT_TRUE(w.call("InserirModalidade_Candidatura", {{"NIF", kNif}, {"ANO", kYear}, {"AnosCandidatura", "1"},
-                                                         {"TipoCandidatura", ""}, {"NumeroParticipacoes", "0"}})
+    EXPECT_TRUE(w.call("InserirModalidade_Candidatura", {{"NIF", kNif},
+                                                         {"ANO", kYear},
+                                                         {"AnosCandidatura", "1"},
+                                                         {"TipoCandidatura", ""},
+                                                         {"NumeroParticipacoes", "0"}})
                     .text.startsWith(QStringLiteral("Erro: ")));
     for (const char *amount : {"NaN", "INF", "-INF", "-1"})
-        EXPECT_TRUE(w.call("InserirAtividades_A_Desenvolver",
-                           {{"NIF", kNif}, {"AcoesDesenvolver", ""}, {"PrazosFasesExecucao", ""},
-                            {"MeiosDivulgacaoPromocao", ""}, {"ParceriasIntercambios", ""}, {"PublicosDestinatarios", ""},
-                            {"OutrosElementosRelevantes", ""}, {"Caracterizacao", ""}, {"Objetivos", ""}, {"ANO", kYear},
-                            {"Numero", "1"}, {"Ano_Atividade", kYear}, {"Orcamento", amount}})
+        EXPECT_TRUE(w.call("InserirAtividades_A_Desenvolver", {{"NIF", kNif},
+                                                               {"AcoesDesenvolver", ""},
+                                                               {"PrazosFasesExecucao", ""},
+                                                               {"MeiosDivulgacaoPromocao", ""},
+                                                               {"ParceriasIntercambios", ""},
+                                                               {"PublicosDestinatarios", ""},
+                                                               {"OutrosElementosRelevantes", ""},
+                                                               {"Caracterizacao", ""},
+                                                               {"Objetivos", ""},
+                                                               {"ANO", kYear},
+                                                               {"Numero", "1"},
+                                                               {"Ano_Atividade", kYear},
+                                                               {"Orcamento", amount}})
                         .text.startsWith(QStringLiteral("Erro: ")))
             << amount;
     // The document must have arrived before it is listed.
-    EXPECT_TRUE(w.call("InserirDocumentos", {{"NIF", kNif}, {"id", "T001"}, {"NomeFicheiro", "nunca.pdf"},
-                                             {"Localizacao", ""}, {"ANO", kYear}, {"Contador", "0"}})
+    EXPECT_TRUE(w.call("InserirDocumentos", {{"NIF", kNif},
+                                             {"id", "T001"},
+                                             {"NomeFicheiro", "nunca.pdf"},
+                                             {"Localizacao", ""},
+                                             {"ANO", kYear},
+                                             {"Contador", "0"}})
                     .text.startsWith(QStringLiteral("Erro: ficheiro não recebido")));
     // The closing call names the signed-in NIF, and an error never starts with nine digits.
     const QString wrong = w.call("Submeter", {{"Utilizador", kNif2}, {"NIF", kNif}, {"ANO", kYear}}).text;
@@ -393,8 +456,13 @@ TEST_F(ServerWire, SubmissionRules)
 TEST_F(ServerWire, EvaluationGrids)
 {
     const Wire o = office();
-    const Args grid = {{"NIF", kNif}, {"ANO", kYear}, {"Tipo", "CGA_AM_SGE_A"}, {"Escala_Avaliacao", "0-5"},
-                       {"Desc_Alinea", "Qualidade"}, {"Fator_Ponderacao", "20"}, {"Pont_Atrib", "4"},
+    const Args grid = {{"NIF", kNif},
+                       {"ANO", kYear},
+                       {"Tipo", "CGA_AM_SGE_A"},
+                       {"Escala_Avaliacao", "0-5"},
+                       {"Desc_Alinea", "Qualidade"},
+                       {"Fator_Ponderacao", "20"},
+                       {"Pont_Atrib", "4"},
                        {"Legenda", "0 - nada\n5 - muito"}};
     EXPECT_EQ(o.call("LeGrelhas_Avaliacao", {{"NIF", kNif}, {"Tipo", "CGA_AM_SGE_A"}, {"ANO", kYear}}).text, QString());
     EXPECT_EQ(o.call("InserirGrelhas_Avaliacao", grid).text, QString());
@@ -416,10 +484,11 @@ TEST_F(ServerWire, EvaluationGrids)
     EXPECT_TRUE(o.call("InserirGrelhas_Avaliacao", badKey).text.startsWith(QStringLiteral("Erro: ")));
     EXPECT_EQ(o.call("LeGrelhas_Avaliacao", {{"NIF", kNif}, {"Tipo", "x' OR 1=1 --"}, {"ANO", kYear}}).text, QString());
 
-    EXPECT_EQ(o.call("AtualizaConfig_Grelhas_Avaliacao",
-                     {{"Tipo", "CEA_EF_CGE_B"}, {"Desc_Alinea", "Descrição"}, {"Fator_Ponderacao", "15"}, {"Legenda", "L"}})
-                  .text,
-              QString());
+    EXPECT_EQ(
+        o.call("AtualizaConfig_Grelhas_Avaliacao",
+               {{"Tipo", "CEA_EF_CGE_B"}, {"Desc_Alinea", "Descrição"}, {"Fator_Ponderacao", "15"}, {"Legenda", "L"}})
+            .text,
+        QString());
     const auto c = record(o.call("LeConfig_Grelhas_Avaliacao", {{"Tipo", "CEA_EF_CGE_B"}}).text);
     EXPECT_EQ(c.value("desc_alinea"), QStringLiteral("Descrição"));
     EXPECT_EQ(c.value("fator_ponderacao"), QStringLiteral("15"));
@@ -439,12 +508,14 @@ TEST_F(ServerWire, JustificationUpdatesUseTheOneTemplate)
                                      "WHERE NIF = '%1' AND id = 'b' AND Ano = %2")
                           .arg(kNif, kYear);
     EXPECT_EQ(act(t), QString());
-    EXPECT_EQ(record(w.call("LeAuto_Avaliacao", {{"NIF", kNif}, {"id", "b"}, {"ANO", kYear}}).text).value("justificacao"),
-              QStringLiteral("D'Ávila; DROP TABLE conta"));
+    EXPECT_EQ(
+        record(w.call("LeAuto_Avaliacao", {{"NIF", kNif}, {"id", "b"}, {"ANO", kYear}}).text).value("justificacao"),
+        QStringLiteral("D'Ávila; DROP TABLE conta"));
     // A criterion the application does not have changes nothing and is no error.
-    EXPECT_EQ(act(QStringLiteral("UPDATE dbo.Auto_Avaliacao SET Justificacao = '' WHERE NIF = '%1' AND id = 'k' AND Ano = %2")
-                      .arg(kNif, kYear)),
-              QString());
+    EXPECT_EQ(
+        act(QStringLiteral("UPDATE dbo.Auto_Avaliacao SET Justificacao = '' WHERE NIF = '%1' AND id = 'k' AND Ano = %2")
+                .arg(kNif, kYear)),
+        QString());
     EXPECT_EQ(act(t + QStringLiteral("; DELETE FROM conta")), QStringLiteral("Erro: instrução não suportada."));
     EXPECT_EQ(anonymous().login("admin", "admin123"), 3); // the accounts are still there
 }
@@ -477,10 +548,12 @@ TEST_F(ServerSuperAdmin, QueryConsoleAndBackupForTheSuperAdministratorOnly)
     const Wire s(server().port(), "127.0.0.6");
     ASSERT_EQ(s.login("999999990", "superior1"), 3);
     const Wire a = admin();
-    EXPECT_TRUE(a.call("QryDados", {{"Qry", "SELECT 1"}, {"TpQry", "0"}}).isFault); // an administrator, not the super one
+    EXPECT_TRUE(
+        a.call("QryDados", {{"Qry", "SELECT 1"}, {"TpQry", "0"}}).isFault); // an administrator, not the super one
     EXPECT_TRUE(a.call("CpBD", {{"Tp", "0"}}).isFault);
 
-    const Reply q = s.call("QryDados", {{"Qry", "SELECT nif, nomeentidade FROM entidade ORDER BY nif"}, {"TpQry", "0"}});
+    const Reply q =
+        s.call("QryDados", {{"Qry", "SELECT nif, nomeentidade FROM entidade ORDER BY nif"}, {"TpQry", "0"}});
     EXPECT_EQ(q.text, QStringLiteral("nif\tnomeentidade\n123456789\tAssociação Um\n500000000\tAssociação Dois\n"));
     EXPECT_EQ(s.call("QryDados", {{"Qry", "UPDATE entidade SET site='x'"}, {"TpQry", "0"}}).text,
               QStringLiteral("2 linha(s) alterada(s)"));
@@ -492,12 +565,15 @@ TEST_F(ServerSuperAdmin, QueryConsoleAndBackupForTheSuperAdministratorOnly)
     EXPECT_TRUE(s.call("QryDados", {{"Qry", "SELECT * FROM nada"}, {"TpQry", "0"}}).isFault);
 
     EXPECT_EQ(s.call("CpBD", {{"Tp", "0"}}).text, QString());
-    const Reply copy = s.call("DownloadFile", {{"afilename", "_DfVAZozidid_.cfg"}, {"NIF", "0"}, {"Tipo", "0"}, {"ANO", "0"}});
+    const Reply copy =
+        s.call("DownloadFile", {{"afilename", "_DfVAZozidid_.cfg"}, {"NIF", "0"}, {"Tipo", "0"}, {"ANO", "0"}});
     ASSERT_TRUE(copy.ok()) << copy.faultText.toStdString();
     EXPECT_TRUE(copy.file.startsWith("SQLite format 3"));
-    EXPECT_TRUE(s.call("DownloadFile", {{"afilename", "_DfJQZDB_.cfg"}, {"NIF", "0"}, {"Tipo", "0"}, {"ANO", "0"}}).isFault);
+    EXPECT_TRUE(
+        s.call("DownloadFile", {{"afilename", "_DfJQZDB_.cfg"}, {"NIF", "0"}, {"Tipo", "0"}, {"ANO", "0"}}).isFault);
     EXPECT_EQ(s.call("CpBD", {{"Tp", "2"}}).text, QString());
-    EXPECT_TRUE(s.call("DownloadFile", {{"afilename", "_DfVAZozidid_.cfg"}, {"NIF", "0"}, {"Tipo", "0"}, {"ANO", "0"}}).isFault);
+    EXPECT_TRUE(s.call("DownloadFile", {{"afilename", "_DfVAZozidid_.cfg"}, {"NIF", "0"}, {"Tipo", "0"}, {"ANO", "0"}})
+                    .isFault);
     EXPECT_EQ(s.call("CpBD", {{"Tp", "7"}}).text, QStringLiteral("Erro: código inválido."));
     EXPECT_TRUE(QDir(dataDir() + "/backups").entryList(QDir::Files).isEmpty());
 }

@@ -32,9 +32,8 @@ Wire::Wire(int port, const QString &source, bool production) : m_port(port), m_s
 
 QString Wire::dataPath() const
 {
-    return tv::service::servicePath(m_production ? tv::service::EndpointKind::Production
-                                                 : tv::service::EndpointKind::Development,
-                                    Interface::Data);
+    return tv::service::servicePath(
+        m_production ? tv::service::EndpointKind::Production : tv::service::EndpointKind::Development, Interface::Data);
 }
 
 QString Wire::transferPath() const
