@@ -20,13 +20,22 @@ QString outrosCounter(const tv::Memo &memo)
 // The budget rows of a year (revenues, then expenses); equipment exists in year 1 only.
 QStringList budgetEdits(int year)
 {
-    static const char *const revenues[] = {"ERec_Quotizacoes", "ERec_IniciativasRealizadas",
-                                           "ERec_ArrendamentoInstalacoes", "ERec_ExploracaoBaresSimilares",
-                                           "ERec_Subsidios", "ERec_PatrociniosDonativos", "ERec_OutrasReceitas"};
-    static const char *const expenses[] = {"EDes_FiliacaoOutrasOrganizacoes", "EDes_SalariosTempoInteiro",
-                                           "EDes_SalariosTempoParcial", "EDes_Equipamento",
-                                           "EDes_TransportesDeslocacoes", "EDes_ArrendamentoInstalacoes",
-                                           "EDes_ManutencaoInstalacoes", "EDes_Atividades", "EDes_Publicidade",
+    static const char *const revenues[] = {"ERec_Quotizacoes",
+                                           "ERec_IniciativasRealizadas",
+                                           "ERec_ArrendamentoInstalacoes",
+                                           "ERec_ExploracaoBaresSimilares",
+                                           "ERec_Subsidios",
+                                           "ERec_PatrociniosDonativos",
+                                           "ERec_OutrasReceitas"};
+    static const char *const expenses[] = {"EDes_FiliacaoOutrasOrganizacoes",
+                                           "EDes_SalariosTempoInteiro",
+                                           "EDes_SalariosTempoParcial",
+                                           "EDes_Equipamento",
+                                           "EDes_TransportesDeslocacoes",
+                                           "EDes_ArrendamentoInstalacoes",
+                                           "EDes_ManutencaoInstalacoes",
+                                           "EDes_Atividades",
+                                           "EDes_Publicidade",
                                            "EDes_OutrasDespesas"};
     QStringList out;
     const QString n = QString::number(year);
@@ -41,9 +50,10 @@ QStringList budgetEdits(int year)
 const QStringList &supportEdits()
 {
     static const QStringList names = {
-        QStringLiteral("EFundosEuropeus"),      QStringLiteral("EAdministracaoCentral"), QStringLiteral("EOCamarasRS"),
-        QStringLiteral("EOCamarasExRS"),        QStringLiteral("EJFreguesias"),
-        QStringLiteral("EMecenatoPatrocinios"), QStringLiteral("EOutros"),
+        QStringLiteral("EFundosEuropeus"), QStringLiteral("EAdministracaoCentral"),
+        QStringLiteral("EOCamarasRS"),     QStringLiteral("EOCamarasExRS"),
+        QStringLiteral("EJFreguesias"),    QStringLiteral("EMecenatoPatrocinios"),
+        QStringLiteral("EOutros"),
     };
     return names;
 }
@@ -118,28 +128,28 @@ void TTabbedForm::ERec_Total3Change(tv::Component *)
 
 void TTabbedForm::EDes_Total1Change(tv::Component *)
 {
-    VarEDes_Total1 = sum({VarEDes_FiliacaoOutrasOrganizacoes1, VarEDes_SalariosTempoInteiro1,
-                          VarEDes_SalariosTempoParcial1, VarEDes_Equipamento1, VarEDes_TransportesDeslocacoes1,
-                          VarEDes_ArrendamentoInstalacoes1, VarEDes_ManutencaoInstalacoes1, VarEDes_Atividades1,
-                          VarEDes_Publicidade1, VarEDes_OutrasDespesas1});
+    VarEDes_Total1 =
+        sum({VarEDes_FiliacaoOutrasOrganizacoes1, VarEDes_SalariosTempoInteiro1, VarEDes_SalariosTempoParcial1,
+             VarEDes_Equipamento1, VarEDes_TransportesDeslocacoes1, VarEDes_ArrendamentoInstalacoes1,
+             VarEDes_ManutencaoInstalacoes1, VarEDes_Atividades1, VarEDes_Publicidade1, VarEDes_OutrasDespesas1});
     showTotal(QStringLiteral("EDes_Total1"), VarEDes_Total1);
 }
 
 void TTabbedForm::EDes_Total2Change(tv::Component *)
 {
-    VarEDes_Total2 = sum({VarEDes_FiliacaoOutrasOrganizacoes2, VarEDes_SalariosTempoInteiro2,
-                          VarEDes_SalariosTempoParcial2, VarEDes_Equipamento2, VarEDes_TransportesDeslocacoes2,
-                          VarEDes_ArrendamentoInstalacoes2, VarEDes_ManutencaoInstalacoes2, VarEDes_Atividades2,
-                          VarEDes_Publicidade2, VarEDes_OutrasDespesas2});
+    VarEDes_Total2 =
+        sum({VarEDes_FiliacaoOutrasOrganizacoes2, VarEDes_SalariosTempoInteiro2, VarEDes_SalariosTempoParcial2,
+             VarEDes_Equipamento2, VarEDes_TransportesDeslocacoes2, VarEDes_ArrendamentoInstalacoes2,
+             VarEDes_ManutencaoInstalacoes2, VarEDes_Atividades2, VarEDes_Publicidade2, VarEDes_OutrasDespesas2});
     showTotal(QStringLiteral("EDes_Total2"), VarEDes_Total2);
 }
 
 void TTabbedForm::EDes_Total3Change(tv::Component *)
 {
-    VarEDes_Total3 = sum({VarEDes_FiliacaoOutrasOrganizacoes3, VarEDes_SalariosTempoInteiro3,
-                          VarEDes_SalariosTempoParcial3, VarEDes_Equipamento3, VarEDes_TransportesDeslocacoes3,
-                          VarEDes_ArrendamentoInstalacoes3, VarEDes_ManutencaoInstalacoes3, VarEDes_Atividades3,
-                          VarEDes_Publicidade3, VarEDes_OutrasDespesas3});
+    VarEDes_Total3 =
+        sum({VarEDes_FiliacaoOutrasOrganizacoes3, VarEDes_SalariosTempoInteiro3, VarEDes_SalariosTempoParcial3,
+             VarEDes_Equipamento3, VarEDes_TransportesDeslocacoes3, VarEDes_ArrendamentoInstalacoes3,
+             VarEDes_ManutencaoInstalacoes3, VarEDes_Atividades3, VarEDes_Publicidade3, VarEDes_OutrasDespesas3});
     showTotal(QStringLiteral("EDes_Total3"), VarEDes_Total3);
 }
 

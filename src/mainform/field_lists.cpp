@@ -620,9 +620,15 @@ void TTabbedForm::rowMemoExit(const QString &memo)
         get<tv::Label>(qs(m.label)).setText(u8(m.caption));
 }
 
-#define TV_DEFINE_ROW_MEMO_HANDLERS(n) \
-    void TTabbedForm::n##ChangeTracking(tv::Component *) { rowMemoCounter(QStringLiteral(#n)); } \
-    void TTabbedForm::n##Exit(tv::Component *) { rowMemoExit(QStringLiteral(#n)); }
+#define TV_DEFINE_ROW_MEMO_HANDLERS(n)                                                                                 \
+    void TTabbedForm::n##ChangeTracking(tv::Component *)                                                               \
+    {                                                                                                                  \
+        rowMemoCounter(QStringLiteral(#n));                                                                            \
+    }                                                                                                                  \
+    void TTabbedForm::n##Exit(tv::Component *)                                                                         \
+    {                                                                                                                  \
+        rowMemoExit(QStringLiteral(#n));                                                                               \
+    }
 TV_MAIN_ROW_MEMOS(TV_DEFINE_ROW_MEMO_HANDLERS)
 #undef TV_DEFINE_ROW_MEMO_HANDLERS
 

@@ -102,7 +102,8 @@ void TTabbedForm::moneyExit(const QString &editName)
             e.setText(tv::money::displayText(0));
         }
         if (editName == QLatin1String("EOutros"))
-            TrataOutros_x(e, get<tv::Label>(QStringLiteral("Label63")), get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+            TrataOutros_x(e, get<tv::Label>(QStringLiteral("Label63")),
+                          get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
     };
     if (!silentMoneyEdits().contains(editName)) {
         commit();
@@ -115,8 +116,14 @@ void TTabbedForm::moneyExit(const QString &editName)
     }
 }
 
-#define TV_DEFINE_MONEY_HANDLERS(n) \
-    void TTabbedForm::n##Enter(tv::Component *) { moneyEnter(QStringLiteral(#n)); } \
-    void TTabbedForm::n##Exit(tv::Component *) { moneyExit(QStringLiteral(#n)); }
+#define TV_DEFINE_MONEY_HANDLERS(n)                                                                                    \
+    void TTabbedForm::n##Enter(tv::Component *)                                                                        \
+    {                                                                                                                  \
+        moneyEnter(QStringLiteral(#n));                                                                                \
+    }                                                                                                                  \
+    void TTabbedForm::n##Exit(tv::Component *)                                                                         \
+    {                                                                                                                  \
+        moneyExit(QStringLiteral(#n));                                                                                 \
+    }
 TV_MAIN_MONEY_EDITS(TV_DEFINE_MONEY_HANDLERS)
 #undef TV_DEFINE_MONEY_HANDLERS

@@ -5,13 +5,23 @@
 namespace {
 
 const char *const kParticipationEditor[] = {
-    "MEvento2", "DData2", "MLocal2", "MOutras2", "LEvento2", "LData2", "LLocal2", "LOutras2",
-    "BtAParticipaPromovCM2", "BtUParticipaPromovCM2", "BtRParticipaPromovCM2", "GParticipaPromovCM2",
+    "MEvento2",
+    "DData2",
+    "MLocal2",
+    "MOutras2",
+    "LEvento2",
+    "LData2",
+    "LLocal2",
+    "LOutras2",
+    "BtAParticipaPromovCM2",
+    "BtUParticipaPromovCM2",
+    "BtRParticipaPromovCM2",
+    "GParticipaPromovCM2",
 };
 
 const char *const kSupportsEditor[] = {
-    "Label65", "LEntidadesOutros4", "LTipoOutros4", "MEntidadesOutros4", "MTipoOutros4",
-    "BtAOutros4", "BtUOutros4", "BtROutros4", "GOutros4",
+    "Label65",    "LEntidadesOutros4", "LTipoOutros4", "MEntidadesOutros4", "MTipoOutros4",
+    "BtAOutros4", "BtUOutros4",        "BtROutros4",   "GOutros4",
 };
 
 } // namespace

@@ -40,11 +40,10 @@ TEST_F(FieldEditingTest, YearLayout)
         EXPECT_EQ(budgetYears(), c.years);
         EXPECT_EQ(get<tv::Component>("Panel3").visible(), c.years >= 2);
         EXPECT_EQ(get<tv::Component>("Panel4").visible(), c.years == 3);
-        for (const char *n : {"ERec_Quotizacoes2", "EDes_Publicidade2", "ERec_Total2", "EDes_Total2", "Label66",
-                              "Label175"})
+        for (const char *n :
+             {"ERec_Quotizacoes2", "EDes_Publicidade2", "ERec_Total2", "EDes_Total2", "Label66", "Label175"})
             EXPECT_EQ(get<tv::Component>(n).visible(), c.years >= 2) << n;
-        for (const char *n : {"ERec_Quotizacoes3", "EDes_SalariosTempoParcial3", "EDes_Total3", "Label189",
-                              "Label213"})
+        for (const char *n : {"ERec_Quotizacoes3", "EDes_SalariosTempoParcial3", "EDes_Total3", "Label189", "Label213"})
             EXPECT_EQ(get<tv::Component>(n).visible(), c.years == 3) << n;
         EXPECT_EQ(get<tv::Component>("ListBox9").height(), c.listBox9Height);
         EXPECT_EQ(get<tv::Component>("ListBox9").top(), 439);
@@ -107,13 +106,15 @@ TEST_F(FieldEditingTest, ApplyingTheSameYearsAgainKeepsTheAmounts)
         tv::env().setDecimalSeparator(d);
         checkYears(*form, "EAnosCandidatura2");
         const QString typed = QStringLiteral("1234") + d + QStringLiteral("567");
-        for (const char *e : {"ERec_Quotizacoes1", "EDes_Publicidade2", "EFundosEuropeus", "EOutros", "ESld_AnoAnterior"})
+        for (const char *e :
+             {"ERec_Quotizacoes1", "EDes_Publicidade2", "EFundosEuropeus", "EOutros", "ESld_AnoAnterior"})
             ASSERT_TRUE(typeInto(e, typed)) << e;
         memo("EDescricaoOutros").setText(QStringLiteral("x"));
 
         // A sign-in applies the layout of the same years again.
         form->TrataCompOrcamentos(2);
-        for (const char *e : {"ERec_Quotizacoes1", "EDes_Publicidade2", "EFundosEuropeus", "EOutros", "ESld_AnoAnterior"}) {
+        for (const char *e :
+             {"ERec_Quotizacoes1", "EDes_Publicidade2", "EFundosEuropeus", "EOutros", "ESld_AnoAnterior"}) {
             EXPECT_EQ(var(e), 1234.567) << e;
             EXPECT_EQ(edit(e).text(), tv::money::displayText(1234.567)) << e;
         }
@@ -134,8 +135,8 @@ TEST_F(FieldEditingTest, OtherFinancingDescription)
 {
     struct Case
     {
-        const char *text;   // text of EOutros when the rule runs
-        const char *memo;   // description before
+        const char *text; // text of EOutros when the rule runs
+        const char *memo; // description before
         bool shown;
         const char *caption;
     };

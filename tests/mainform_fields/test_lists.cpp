@@ -21,8 +21,7 @@ protected:
     }
 
 public:
-    void fillEvent(int list, const QString &evento, const QDate &date, const QString &local,
-                   const QString &outras = {})
+    void fillEvent(int list, const QString &evento, const QDate &date, const QString &local, const QString &outras = {})
     {
         const QString n = QString::number(list);
         form->get<tv::Memo>(QStringLiteral("MEvento") + n).setText(evento);
@@ -37,9 +36,9 @@ public:
 
     void fillAction(const QString &what, const QString &budget, int yearIndex = -1)
     {
-        for (const char *m : {"MAcoesAnoCand3Acoes", "MAcoesAnoCand3Caracteriz", "MAcoesAnoCand3Objetivos",
-                              "MAcoesAnoCand3Prazos", "MAcoesAnoCand3Meios", "MAcoesAnoCand3Publicos",
-                              "MAcoesAnoCand3Parcerias"})
+        for (const char *m :
+             {"MAcoesAnoCand3Acoes", "MAcoesAnoCand3Caracteriz", "MAcoesAnoCand3Objetivos", "MAcoesAnoCand3Prazos",
+              "MAcoesAnoCand3Meios", "MAcoesAnoCand3Publicos", "MAcoesAnoCand3Parcerias"})
             memo(m).setText(what);
         memo("MAcoesAnoCand3Outros").setText(QString());
         edit("EAcoesAnoCand3Orcamento").setText(budget);
@@ -89,17 +88,16 @@ TEST_F(RowEditorTest, MissingRequiredInputIsRefused)
          "BtADesenvAnoAnt1", "DSDesenvAnoAnt1", "MEvento1"},
         {"list 2 without event", [d](RowEditorTest &t) { t.fillEvent(2, QString(), d, QStringLiteral("l")); },
          "BtAParticipaPromovCM2", "DSParticipaPromovCM2", "MEvento2"},
-        {"list 3 without budget text",
-         [](RowEditorTest &t) { t.fillAction(QStringLiteral("a"), QString()); }, "BtAAcoesAnoCand3", "DSAcoesAnoCand3",
-         "MAcoesAnoCand3Acoes"},
+        {"list 3 without budget text", [](RowEditorTest &t) { t.fillAction(QStringLiteral("a"), QString()); },
+         "BtAAcoesAnoCand3", "DSAcoesAnoCand3", "MAcoesAnoCand3Acoes"},
         {"list 3 without partnerships",
          [](RowEditorTest &t) {
              t.fillAction(QStringLiteral("a"), QStringLiteral("5"));
              t.memo("MAcoesAnoCand3Parcerias").setText(QString());
          },
          "BtAAcoesAnoCand3", "DSAcoesAnoCand3", "MAcoesAnoCand3Acoes"},
-        {"list 4 without type", [](RowEditorTest &t) { t.fillSupport(QStringLiteral("x"), QString()); },
-         "BtAOutros4", "DSOutros4", "MEntidadesOutros4"},
+        {"list 4 without type", [](RowEditorTest &t) { t.fillSupport(QStringLiteral("x"), QString()); }, "BtAOutros4",
+         "DSOutros4", "MEntidadesOutros4"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,15 +169,19 @@ TEST_F(RowEditorTest, RowLimits)
         int linhas;
     };
     const Case cases[] = {
-        {"activities", [](RowEditorTest &t, int i) { t.fillEvent(1, QString::number(i), QDate(2025, 1, 2), QStringLiteral("l")); },
+        {"activities",
+         [](RowEditorTest &t, int i) { t.fillEvent(1, QString::number(i), QDate(2025, 1, 2), QStringLiteral("l")); },
          "BtADesenvAnoAnt1", "BtUDesenvAnoAnt1", "BtRDesenvAnoAnt1", "GDesenvAnoAnt1", "DSDesenvAnoAnt1", 10, 10},
-        {"participations", [](RowEditorTest &t, int i) { t.fillEvent(2, QString::number(i), QDate(2025, 1, 2), QStringLiteral("l")); },
+        {"participations",
+         [](RowEditorTest &t, int i) { t.fillEvent(2, QString::number(i), QDate(2025, 1, 2), QStringLiteral("l")); },
          "BtAParticipaPromovCM2", "BtUParticipaPromovCM2", "BtRParticipaPromovCM2", "GParticipaPromovCM2",
          "DSParticipaPromovCM2", 10, 10},
-        {"actions of the general kind", [](RowEditorTest &t, int i) { t.fillAction(QString::number(i), QStringLiteral("1")); },
-         "BtAAcoesAnoCand3", "BtUAcoesAnoCand3", "BtRAcoesAnoCand3", "GAcoesAnoCand3", "DSAcoesAnoCand3", 10, 10},
-        {"actions of the facility kind", [](RowEditorTest &t, int i) { t.fillAction(QString::number(i), QStringLiteral("1")); },
-         "BtAAcoesAnoCand3", "BtUAcoesAnoCand3", "BtRAcoesAnoCand3", "GAcoesAnoCand3", "DSAcoesAnoCand3", 15, 15},
+        {"actions of the general kind",
+         [](RowEditorTest &t, int i) { t.fillAction(QString::number(i), QStringLiteral("1")); }, "BtAAcoesAnoCand3",
+         "BtUAcoesAnoCand3", "BtRAcoesAnoCand3", "GAcoesAnoCand3", "DSAcoesAnoCand3", 10, 10},
+        {"actions of the facility kind",
+         [](RowEditorTest &t, int i) { t.fillAction(QString::number(i), QStringLiteral("1")); }, "BtAAcoesAnoCand3",
+         "BtUAcoesAnoCand3", "BtRAcoesAnoCand3", "GAcoesAnoCand3", "DSAcoesAnoCand3", 15, 15},
         {"supports", [](RowEditorTest &t, int i) { t.fillSupport(QString::number(i), QStringLiteral("t")); },
          "BtAOutros4", "BtUOutros4", "BtROutros4", "GOutros4", "DSOutros4", 5, 10},
     };
@@ -392,7 +394,8 @@ TEST_F(RowEditorTest, MemoCounters)
     }
     // Two blanks before the count of the entity; a character outside the basic plane counts twice.
     typeMemo("MEntidadesOutros4", QStringLiteral("a\U0001F600"));
-    EXPECT_EQ(label("LEntidadesOutros4").text(), QStringLiteral("Entidade (Máx. 100 carateres) *  restam 97 carateres"));
+    EXPECT_EQ(label("LEntidadesOutros4").text(),
+              QStringLiteral("Entidade (Máx. 100 carateres) *  restam 97 carateres"));
     // Entering an empty memo shows its full count.
     form->focusComponent(nullptr);
     memo("MLocal1").setText(QString());
@@ -467,8 +470,10 @@ TEST_F(RowEditorTest, EventDatesMustBeOfThePreviousYear)
         bool refused;
     };
     const Case cases[] = {
-        {"DData1", QDate(2025, 7, 1), false, false}, {"DData1", QDate(2026, 1, 5), false, true},
-        {"DData2", QDate(2024, 12, 31), false, true}, {"DData2", QDate(2026, 1, 5), true, false},
+        {"DData1", QDate(2025, 7, 1), false, false},
+        {"DData1", QDate(2026, 1, 5), false, true},
+        {"DData2", QDate(2024, 12, 31), false, true},
+        {"DData2", QDate(2026, 1, 5), true, false},
         {"DData1", QDate(), false, false},
     };
     for (const auto &c : cases) {
@@ -483,8 +488,8 @@ TEST_F(RowEditorTest, EventDatesMustBeOfThePreviousYear)
             d.setText(QString());
         const bool ok = tv::guard([&] { form->focusComponent(nullptr); });
         EXPECT_EQ(ok, !c.refused);
-        EXPECT_EQ(dialogs.texts(), c.refused ? QStringList{QStringLiteral("Data só pode ser do ano anterior.")}
-                                             : QStringList());
+        EXPECT_EQ(dialogs.texts(),
+                  c.refused ? QStringList{QStringLiteral("Data só pode ser do ano anterior.")} : QStringList());
     }
 }
 

@@ -190,11 +190,16 @@ TEST_F(FieldEditingTest, TotalsAddTheirItemsOnEveryCommit)
     EXPECT_EQ(var("ERec_Total1"), 150.5);
 
     // Expenses of year 1 include the equipment; the supports total adds all seven in its order.
-    const char *expenses1[] = {"EDes_FiliacaoOutrasOrganizacoes1", "EDes_SalariosTempoInteiro1",
-                               "EDes_SalariosTempoParcial1",      "EDes_Equipamento1",
-                               "EDes_TransportesDeslocacoes1",    "EDes_ArrendamentoInstalacoes1",
-                               "EDes_ManutencaoInstalacoes1",     "EDes_Atividades1",
-                               "EDes_Publicidade1",               "EDes_OutrasDespesas1"};
+    const char *expenses1[] = {"EDes_FiliacaoOutrasOrganizacoes1",
+                               "EDes_SalariosTempoInteiro1",
+                               "EDes_SalariosTempoParcial1",
+                               "EDes_Equipamento1",
+                               "EDes_TransportesDeslocacoes1",
+                               "EDes_ArrendamentoInstalacoes1",
+                               "EDes_ManutencaoInstalacoes1",
+                               "EDes_Atividades1",
+                               "EDes_Publicidade1",
+                               "EDes_OutrasDespesas1"};
     double expected = 0;
     double amount = 0.1;
     for (const char *e : expenses1) {
@@ -205,7 +210,7 @@ TEST_F(FieldEditingTest, TotalsAddTheirItemsOnEveryCommit)
     EXPECT_EQ(var("EDes_Total1"), expected);
     EXPECT_EQ(edit("EDes_Total1").text(), tv::money::displayText(expected));
 
-    const char *supports[] = {"EAdministracaoCentral", "EOCamarasRS", "EOCamarasExRS", "EJFreguesias",
+    const char *supports[] = {"EAdministracaoCentral", "EOCamarasRS",     "EOCamarasExRS", "EJFreguesias",
                               "EMecenatoPatrocinios",  "EFundosEuropeus", "EOutros"};
     expected = 0;
     amount = 1000000.01;
