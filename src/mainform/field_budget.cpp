@@ -78,13 +78,6 @@ const QStringList &yearLabels(int year)
     return year == 2 ? two : three;
 }
 
-// The equipment row rule of the application kinds, when the form has it.
-template <class Form> void equipmentRowRule(Form &f)
-{
-    if constexpr (requires { f.EquipamentoVisivelSN(); })
-        f.EquipamentoVisivelSN();
-}
-
 double sum(std::initializer_list<double> items)
 {
     double s = 0;
@@ -273,7 +266,11 @@ void TTabbedForm::TrataCompOrcamentos(qint16 Anos)
     }
 
     // 6. The equipment row follows the application kind.
-    equipmentRowRule(*this);
+    // (The rule belongs to the application kinds; it runs as soon as the form carries it.)
+    [](auto &form) {
+        if constexpr (requires { form.EquipamentoVisivelSN(); })
+            form.EquipamentoVisivelSN();
+    }(*this);
 
     // 7. The years an action can be given.
     auto &years = get<tv::ComboBox>(QStringLiteral("DAcoesAnoCand3Ano"));
