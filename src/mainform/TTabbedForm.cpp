@@ -30,6 +30,16 @@ TTabbedForm::TTabbedForm() : tv::Form(QStringLiteral("TTabbedForm"), QStringLite
     designNonVisual();
     designDataSets();
 
+    // The key filter of the 57 money amounts (the row editor's budget has none).
+    const auto moneyKeys = [this](tv::Component &s, int &k, QChar &c, Qt::KeyboardModifiers m) {
+        EValidacarateresKeyDown(&s, k, c, m);
+    };
+#define TV_BIND_MONEY_KEYS(n)                                                                                          \
+    if (QLatin1String(#n) != QLatin1String("EAcoesAnoCand3Orcamento"))                                                \
+        get<tv::Edit>(QStringLiteral(#n)).OnKeyDown = moneyKeys;
+    TV_MAIN_MONEY_EDITS(TV_BIND_MONEY_KEYS)
+#undef TV_BIND_MONEY_KEYS
+
     OnCreate = [this](tv::Form &f) { FormCreate(f); };
     OnShow = [this](tv::Form &f) { FormShow(f); };
     OnActivate = [this](tv::Form &f) { FormActivate(f); };

@@ -133,6 +133,7 @@ void TTabbedForm::designHeader()
         auto &caption =
             label(*this, &botes, s(place.caption), s(place.captionText), {place.x - 4, kCaptionTop, kCaptionWidth, 21});
         caption.setTextAlign(Qt::AlignHCenter | Qt::AlignVCenter);
+        caption.setFontSize(7);
         caption.setEnabled(place.captionEnabled);
     }
 

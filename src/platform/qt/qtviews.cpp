@@ -177,9 +177,44 @@ QPixmap pictureFor(const QString &name, QWidget *w)
         {"folder", QStyle::SP_DirOpenIcon},    {"warning", QStyle::SP_MessageBoxWarning},
         {"entities", QStyle::SP_DirHomeIcon},  {"info", QStyle::SP_MessageBoxInformation},
     };
-    for (auto &[key, sp] : map)
-        if (name == QLatin1String(key))
-            return w->style()->standardIcon(sp).pixmap(40, 40);
+    const auto standard = [&](const QString &n) -> QPixmap {
+        for (auto &[k, sp] : map)
+            if (n == QLatin1String(k))
+                return w->style()->standardIcon(sp).pixmap(40, 40);
+        return {};
+    };
+    if (QPixmap p = standard(name); !p.isNull())
+        return p;
+    QString key = name.toLower();
+    if (key.endsWith(QLatin1String(".png")) || key.endsWith(QLatin1String(".ico")))
+        key.chop(4);
+    static const std::pair<const char *, const char *> files[] = {
+        {"novo", "new"},         {"abrir", "open"},     {"gravar", "save"},      {"imprimir", "print"},
+        {"pdf", "pdf"},          {"validar", "validate"}, {"submeter", "submit"}, {"importar", "import"},
+        {"opcoes", "options"},   {"opções", "options"}, {"sair", "exit"},        {"abrepasta", "folder"},
+        {"aviso", "warning"},    {"entidades", "entities"}, {"avaliac", "validate"}, {"guardar pdf", "pdf"},
+        {"configutiliz", "options"},
+    };
+    if (key == QLatin1String("logo")) {
+        // The municipality's mark: its name in the banner colours.
+        QPixmap p(200, 89);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x1f, 0x4e, 0x79));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRect(0, 14, 200, 60), 8, 8);
+        painter.setPen(Qt::white);
+        QFont f = w->font();
+        f.setPixelSize(17);
+        f.setBold(true);
+        painter.setFont(f);
+        painter.drawText(QRect(0, 14, 200, 60), Qt::AlignCenter, QStringLiteral("Município de Selvora"));
+        return p;
+    }
+    for (auto &[prefix, std] : files)
+        if (key.startsWith(QString::fromUtf8(prefix)))
+            return standard(QString::fromLatin1(std));
     return {};
 }
 
@@ -287,11 +322,35 @@ private:
     ClickLabel *m_q;
 };
 
+// Gives an edit's key handler the first look at each key.
+class KeyFilter : public QObject
+{
+public:
+    explicit KeyFilter(Edit &e) : m_e(e) {}
+    bool eventFilter(QObject *, QEvent *ev) override
+    {
+        if (ev->type() != QEvent::KeyPress || !m_e.OnKeyDown)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(ev);
+        int key = k->key();
+        QChar ch = k->text().isEmpty() ? QChar() : k->text().front();
+        if (!ch.isNull() && !ch.isPrint())
+            ch = QChar();
+        bool pass = false;
+        guard([&]() { pass = m_e.userKeyDown(key, ch, k->modifiers()); });
+        return !pass;
+    }
+
+private:
+    Edit &m_e;
+};
+
 class EditView : public View
 {
 public:
-    EditView(Edit &c, QLineEdit *w, FormWindow *win) : View(c, w, win), m_e(c), m_q(w)
+    EditView(Edit &c, QLineEdit *w, FormWindow *win) : View(c, w, win), m_e(c), m_q(w), m_keys(c)
     {
+        w->installEventFilter(&m_keys);
         QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) {
             user([this, t]() { m_e.userTyped(t); });
             if (m_q->text() != m_e.text()) {
@@ -322,6 +381,7 @@ public:
 private:
     Edit &m_e;
     QLineEdit *m_q;
+    KeyFilter m_keys;
 };
 
 class MemoView : public View
@@ -557,8 +617,6 @@ public:
         QPixmap p = pictureFor(m_i.picture(), m_q);
         if (!p.isNull())
             m_q->setPixmap(p);
-        else
-            m_q->setText(m_i.picture());
     }
 
 private:

@@ -119,6 +119,13 @@ void Edit::userConfirm()
     commit(m_text);
 }
 
+bool Edit::userKeyDown(int &key, QChar &keyChar, Qt::KeyboardModifiers shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(*this, key, keyChar, shift);
+    return key != 0 || !keyChar.isNull();
+}
+
 void Edit::setPassword(bool p)
 {
     m_password = p;

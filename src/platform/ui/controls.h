@@ -11,6 +11,8 @@ namespace tv {
 class ClientDataSet;
 
 using ValidateHandler = std::function<void(Component &sender, QString &text)>;
+// A key about to reach a control: clearing both key and character, or throwing, drops it.
+using KeyHandler = std::function<void(Component &sender, int &key, QChar &keyChar, Qt::KeyboardModifiers shift)>;
 
 class Label : public Component
 {
@@ -74,10 +76,13 @@ public:
 
     void userTyped(const QString &t);
     void userConfirm();
+    // A key pressed by the user; false when the key handler dropped it (exceptions reach the caller).
+    bool userKeyDown(int &key, QChar &keyChar, Qt::KeyboardModifiers shift);
 
     Handler OnChange;
     Handler OnTyping;
     Handler OnKeyEnter;
+    KeyHandler OnKeyDown;
     ValidateHandler OnValidate;
 
 private:
