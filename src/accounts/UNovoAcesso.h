@@ -1,0 +1,48 @@
+#pragma once
+// The password change "Alterar acessos": the first access with a temporary password (from the sign-in dialog, no
+// session open) and the change of one's password from the tools menu. A successful change signs in with the new
+// password and opens the session in the main form; the tools menu and the dialog then close.
+#include "platform/ui/form.h"
+
+class TFNovoAcesso : public tv::Form
+{
+public:
+    TFNovoAcesso();
+
+    tv::Label &Label1;
+    tv::Edit &EUser;
+    tv::Label &Label2;
+    tv::Edit &EPasswordAnt;
+    tv::Label &Label3;
+    tv::Edit &EPasswordNova1;
+    tv::Label &Label4;
+    tv::Edit &EPasswordNova2;
+    tv::Label &ErroEUser;
+    tv::Label &ErroEPasswordAnt;
+    tv::Label &ErroEPasswordNova1;
+    tv::Label &ErroEPasswordNova2;
+    tv::Label &LDadosInvalidos;
+    tv::Button &BNovoAcessoOK;
+    tv::Button &BNovoAcessoCancela;
+    tv::NonVisual &XMLDocument1;
+
+    void FormShow(tv::Form &Sender);
+    void BNovoAcessoOKClick(tv::Component &Sender);
+    void BNovoAcessoCancelaClick(tv::Component &Sender);
+
+    // Signs in with a password as typed (scrambled here) and reads the account's entity. Errors reach the caller.
+    void Login(const QString &User, const QString &Pwd);
+    QString encrippwd(const QString &aencritar) const;
+
+private:
+    void showError(const QString &text, tv::Component &focus);
+
+    // The result of the last Login.
+    QString lUser;
+    QString lPwd;
+    QString lnif;
+    QString lnomeentidade;
+    QString ltipoentidade;
+};
+
+extern TFNovoAcesso *FNovoAcesso;

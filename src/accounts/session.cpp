@@ -1,0 +1,53 @@
+#include "session.h"
+#include "mainform/TTabbedForm.h"
+
+#include <stdexcept>
+
+namespace accounts {
+
+TTabbedForm &MainForm()
+{
+    if (!TabbedForm)
+        throw std::logic_error("the account dialogs need the main form");
+    return *TabbedForm;
+}
+
+namespace {
+
+void setButton(TTabbedForm &form, bool open)
+{
+    auto &b = form.get<tv::Button>(QStringLiteral("BInicioSessao"));
+    b.setText(open ? QStringLiteral("Terminar sessão") : QStringLiteral("Iniciar sessão"));
+    b.setFontColor(QColor::fromRgba(open ? kComSessaoCor : kSemSessaoCor));
+}
+
+} // namespace
+
+void ShowSignedOut(TTabbedForm &form)
+{
+    setButton(form, false);
+    form.get<tv::Label>(QStringLiteral("LContribuinte")).setText(QString());
+    form.get<tv::Label>(QStringLiteral("LEntidade")).setText(QString());
+    form.cSessaoIniciada = false;
+}
+
+void MarkSessionOpen(TTabbedForm &form)
+{
+    form.cSessaoIniciada = true;
+    setButton(form, true);
+}
+
+void ShowSessionOpen(TTabbedForm &form, const QString &nif, const QString &nomeEntidade, const QString &tipoEntidade)
+{
+    MarkSessionOpen(form);
+    form.get<tv::Label>(QStringLiteral("LContribuinte")).setText(nif);
+    form.get<tv::Label>(QStringLiteral("LEntidade")).setText(nomeEntidade);
+    form.cTipoEntidade = tipoEntidade;
+}
+
+QString ApplicationNif(const TTabbedForm &form)
+{
+    return form.get<tv::Edit>(QStringLiteral("ENIF")).text();
+}
+
+} // namespace accounts

@@ -1,0 +1,32 @@
+#pragma once
+// What the account dialogs write into the main form: the signed-out look and the opened session (header labels,
+// sign-in button, session fields). The main form is the program's one `TabbedForm`.
+#include <QColor>
+#include <QString>
+
+class TTabbedForm;
+
+namespace accounts {
+
+// The sign-in button's colours: sea green without a session, red with one.
+inline constexpr QRgb kSemSessaoCor = 0xFF2E8B57;
+inline constexpr QRgb kComSessaoCor = 0xFFFF0000;
+// Text colours of the dialogs' buttons and error labels.
+inline constexpr QRgb kVerde = 0xFF008000;
+inline constexpr QRgb kVermelho = 0xFFFF0000;
+
+// The main form; a missing one is a programming error.
+TTabbedForm &MainForm();
+
+// Button "Iniciar sessão" in sea green, `LContribuinte` and `LEntidade` emptied, `cSessaoIniciada` false.
+void ShowSignedOut(TTabbedForm &form);
+// `cSessaoIniciada` true, button "Terminar sessão" in red, the header's tax number and entity name, the entity's
+// kind. `TipoUser` and `User` are the caller's.
+void ShowSessionOpen(TTabbedForm &form, const QString &nif, const QString &nomeEntidade, const QString &tipoEntidade);
+// Only the session flag and the sign-in button (the header stays as it is).
+void MarkSessionOpen(TTabbedForm &form);
+
+// The main form's `ENIF` (the tax number typed into the application).
+QString ApplicationNif(const TTabbedForm &form);
+
+} // namespace accounts
