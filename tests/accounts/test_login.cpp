@@ -419,3 +419,20 @@ TEST_F(AccountsTest, CallsInTheOrderOfTheSignIn)
     EXPECT_EQ(o.afterClose.entidade, u"Nome"_s);
     EXPECT_EQ(o.afterClose.tipoEntidade, u"E"_s);
 }
+
+// After five refusals in a row the server refuses the account for a while, right password or not; the dialog
+// says no more than for any refusal.
+TEST_F(AccountsTest, RepeatedRefusalsHoldTheAccount)
+{
+    for (int i = 0; i < 5; ++i) {
+        const LoginOutcome o = signIn(kNifA, u"errada99"_s);
+        ASSERT_EQ(o.red1, kInvalida);
+    }
+    const LoginOutcome held = signIn(kNifA, kPwdA);
+    EXPECT_TRUE(held.stayedOpen);
+    EXPECT_EQ(held.red1, kInvalida);
+    EXPECT_FALSE(held.afterClose.session);
+    // Another account is not held.
+    const LoginOutcome other = signIn(kUserB, kPwdB);
+    EXPECT_TRUE(other.afterClose.session);
+}

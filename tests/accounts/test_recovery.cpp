@@ -2,7 +2,9 @@
 #include "accounts/encrippwd.h"
 #include "fixture.h"
 #include "platform/xml/record.h"
+
 #include "scripted.h"
+#include <QMutex>
 
 using namespace acctest;
 
@@ -25,6 +27,13 @@ TEST_F(AccountsTest, RecoveryRoundTrip)
 {
     const QString nova = u"nova-senha-9"_s;
     QString temporary;
+    // Everything the server writes to its log during the run.
+    QMutex logMutex;
+    QStringList log;
+    server().server().service().setLogger([&](const QString &line) {
+        QMutexLocker lock(&logMutex);
+        log << line;
+    });
     // 1. From the sign-in dialog: "Recuperar senha", the pair as registered (other case, a blank after it).
     onPedido = [&](TFPedidoNovaPassword &p) {
         EXPECT_TRUE(p.ENIF.focused());
@@ -88,6 +97,16 @@ TEST_F(AccountsTest, RecoveryRoundTrip)
     EXPECT_EQ(flagOf(kNifA, kPwdA), -1);
     EXPECT_EQ(flagOf(kNifA, temporary), -1);
     EXPECT_EQ(flagOf(kNifA, nova), 1);
+
+    // No password, as typed or scrambled, reaches the server's log.
+    server().stop();
+    ASSERT_FALSE(log.isEmpty());
+    for (const QString &secret : {kPwdA, temporary, nova}) {
+        for (const QString &line : log) {
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+            EXPECT_FALSE(line.contains(accounts::encrippwd(secret))) << line.toStdString();
+        }
+    }
 }
 
 TEST_F(AccountsTest, RecoveryNeverTellsWhetherThePairExists)
