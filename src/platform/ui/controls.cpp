@@ -401,58 +401,14 @@ void CheckBox::setChecked(bool c)
     fire(OnChange);
 }
 
-// ---- ComboBox
+// ---- ItemsControl, ComboBox, ListBox
 
-ComboBox::ComboBox(Form &owner, const QString &name, Component *parent)
-    : Component(owner, QStringLiteral("TComboBox"), name, parent)
+ItemsControl::ItemsControl(Form &owner, const QString &className, const QString &name, Component *parent)
+    : Component(owner, className, name, parent)
 {
 }
 
-void ComboBox::setItems(const QStringList &items)
-{
-    m_items = items;
-    if (m_index >= int(m_items.size()))
-        m_index = -1;
-    changed();
-}
-
-void ComboBox::addItem(const QString &item)
-{
-    m_items.push_back(item);
-    changed();
-}
-
-void ComboBox::clear()
-{
-    m_items.clear();
-    setItemIndex(-1);
-    changed();
-}
-
-void ComboBox::setItemIndex(int i)
-{
-    if (i < -1 || i >= int(m_items.size()))
-        i = -1;
-    if (i == m_index)
-        return;
-    m_index = i;
-    changed();
-    fire(OnChange);
-}
-
-QString ComboBox::selectedText() const
-{
-    return m_index >= 0 ? m_items[m_index] : QString();
-}
-
-// ---- ListBox
-
-ListBox::ListBox(Form &owner, const QString &name, Component *parent)
-    : Component(owner, QStringLiteral("TListBox"), name, parent)
-{
-}
-
-void ListBox::setItems(const QStringList &items)
+void ItemsControl::setItems(const QStringList &items)
 {
     m_items = items;
     if (m_index >= int(m_items.size()))
@@ -460,13 +416,13 @@ void ListBox::setItems(const QStringList &items)
     changed();
 }
 
-void ListBox::addItem(const QString &item)
+void ItemsControl::addItem(const QString &item)
 {
     m_items.push_back(item);
     changed();
 }
 
-void ListBox::deleteItem(int i)
+void ItemsControl::deleteItem(int i)
 {
     if (i < 0 || i >= int(m_items.size()))
         return;
@@ -478,7 +434,7 @@ void ListBox::deleteItem(int i)
     changed();
 }
 
-void ListBox::setItemText(int i, const QString &t)
+void ItemsControl::setItemText(int i, const QString &t)
 {
     if (i < 0 || i >= int(m_items.size()))
         return;
@@ -486,14 +442,14 @@ void ListBox::setItemText(int i, const QString &t)
     changed();
 }
 
-void ListBox::clear()
+void ItemsControl::clear()
 {
     m_items.clear();
     m_index = -1;
     changed();
 }
 
-void ListBox::setItemIndex(int i)
+void ItemsControl::setItemIndex(int i)
 {
     if (i < -1 || i >= int(m_items.size()))
         i = -1;
@@ -504,9 +460,19 @@ void ListBox::setItemIndex(int i)
     fire(OnChange);
 }
 
-QString ListBox::selectedText() const
+QString ItemsControl::selectedText() const
 {
     return m_index >= 0 ? m_items[m_index] : QString();
+}
+
+ComboBox::ComboBox(Form &owner, const QString &name, Component *parent)
+    : ItemsControl(owner, QStringLiteral("TComboBox"), name, parent)
+{
+}
+
+ListBox::ListBox(Form &owner, const QString &name, Component *parent)
+    : ItemsControl(owner, QStringLiteral("TListBox"), name, parent)
+{
 }
 
 void ListBox::userClick(int row)

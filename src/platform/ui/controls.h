@@ -226,30 +226,11 @@ private:
     bool m_checked = false;
 };
 
-class ComboBox : public Component
+// A list of texts with an optional selection: the base of combo boxes and list boxes.
+class ItemsControl : public Component
 {
 public:
-    ComboBox(Form &owner, const QString &name, Component *parent);
-    const QStringList &items() const { return m_items; }
-    void setItems(const QStringList &items);
-    void addItem(const QString &item);
-    void clear();
-    int itemIndex() const { return m_index; }
-    void setItemIndex(int i);
-    QString selectedText() const;
-    int count() const { return int(m_items.size()); }
-    bool canFocus() const override { return true; }
-    Handler OnChange;
-
-private:
-    QStringList m_items;
-    int m_index = -1;
-};
-
-class ListBox : public Component
-{
-public:
-    ListBox(Form &owner, const QString &name, Component *parent);
+    ItemsControl(Form &owner, const QString &className, const QString &name, Component *parent);
     const QStringList &items() const { return m_items; }
     void setItems(const QStringList &items);
     void addItem(const QString &item);
@@ -258,16 +239,29 @@ public:
     void clear();
     int count() const { return int(m_items.size()); }
     int itemIndex() const { return m_index; }
+    // A different index fires OnChange; an index out of range selects nothing.
     void setItemIndex(int i);
     QString selectedText() const;
     bool canFocus() const override { return true; }
-    void userClick(int row);
-    Handler OnClick;
     Handler OnChange;
 
 private:
     QStringList m_items;
     int m_index = -1;
+};
+
+class ComboBox : public ItemsControl
+{
+public:
+    ComboBox(Form &owner, const QString &name, Component *parent);
+};
+
+class ListBox : public ItemsControl
+{
+public:
+    ListBox(Form &owner, const QString &name, Component *parent);
+    void userClick(int row);
+    Handler OnClick;
 };
 
 struct GridColumn
