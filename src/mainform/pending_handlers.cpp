@@ -3,12 +3,18 @@
 // panel, submission, printing, import, evaluation). They do nothing yet; each moves to its concern's file with
 // its body.
 #include "TTabbedForm.h"
+#include "accounts/session_start.h"
 
 void TTabbedForm::FormCreate(tv::Form &) {}
 void TTabbedForm::FormShow(tv::Form &) {}
 void TTabbedForm::FormActivate(tv::Form &) {}
 void TTabbedForm::FormClose(tv::Form &, tv::CloseAction &) {}
-void TTabbedForm::BInicioSessaoClick(tv::Component *) {}
+// Until the session command lands: only the sign-in dialog (no version check, faces or sign-out yet).
+void TTabbedForm::BInicioSessaoClick(tv::Component *)
+{
+    if (!cSessaoIniciada)
+        accounts::MostraIniciarSessao(*this);
+}
 void TTabbedForm::Timer1Timer(tv::Component *) {}
 void TTabbedForm::TAutoSave_RecoverTimer(tv::Component *) {}
 void TTabbedForm::TC1Change(tv::Component *) {}

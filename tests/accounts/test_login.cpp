@@ -436,3 +436,20 @@ TEST_F(AccountsTest, RepeatedRefusalsHoldTheAccount)
     const LoginOutcome other = signIn(kUserB, kPwdB);
     EXPECT_TRUE(other.afterClose.session);
 }
+
+// The main form's sign-in button opens the dialog; what the dialog wrote is the session the form holds.
+TEST_F(AccountsTest, TheSignInButtonOpensTheDialog)
+{
+    int shown = 0;
+    m_drivers[u"FLogin"_s] = [&](tv::Form &) {
+        ++shown;
+        type(m_login->EUser, kUserBO);
+        type(m_login->EPwd, kPwdBO);
+        click(m_login->BLoginOK);
+    };
+    mainForm().get<tv::Button>(u"BInicioSessao"_s).click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(mainForm().cSessaoIniciada);
+    EXPECT_EQ(mainForm().TipoUser, 2);
+    EXPECT_EQ(mainForm().User, kUserBO);
+}
