@@ -277,10 +277,7 @@ protected:
     {
         bool eventFilter(QObject *o, QEvent *e) override
         {
-            // Coming back from another window or a popup is not entering the control.
-            if (e->type() == QEvent::FocusIn &&
-                static_cast<QFocusEvent *>(e)->reason() != Qt::ActiveWindowFocusReason &&
-                static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason) {
+            if (e->type() == QEvent::FocusIn) {
                 auto *c = static_cast<Component *>(o->property("tvComponent").value<void *>());
                 if (c && c->canFocus())
                     guard([c]() { c->owner().focusComponent(c); });
