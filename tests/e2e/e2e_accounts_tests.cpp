@@ -85,6 +85,20 @@ TEST_F(Accounts, FactoriesFollowTheMarkerFilesToTheServer)
                                          u" - SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes"_s))
             << e.what();
     }
+
+    // A base address with a folder the server does not serve: the path answers 404, an error of the SOAP client.
+    marker("Demo.cfg", false);
+    QFile ini(programFolder() + u"/TessariaVavevide.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Services]\nProduction=" + base.toUtf8() + "/outra\n");
+    ini.close();
+    EXPECT_EQ(tv::GetIKZQData()->url(), base + u"/outra/KZQAppServer.dll/soap/IKZQData"_s);
+    try {
+        tv::GetIKZQData()->leConfiguracoes();
+        FAIL() << "no error from an unknown path";
+    } catch (const tv::ServiceError &e) {
+        EXPECT_EQ(e.kind(), tv::ServiceError::Kind::Http) << e.what();
+    }
 }
 
 TEST_F(Accounts, SignInOfEveryKindAndTheLevelsItOpens)
@@ -175,6 +189,7 @@ TEST_F(Accounts, AdministratorCreatesBackOfficeUsers)
 {
     signIn(kAdmin, kAdminPwd, 3);
     EXPECT_EQ(tv::GetIKZQData()->VerificaUser(u"tecnica"_s), QString());
+    EXPECT_EQ(tv::GetIKZQData()->VerificaUser(QString()), QString()); // Crialogin then says what is wrong
     EXPECT_EQ(tv::GetIKZQData()->Crialogin(u"tecnica"_s, u"tecnica"_s, scrambled(u"tecnica1"_s), 2), QString());
     EXPECT_NE(tv::GetIKZQData()->VerificaUser(u"tecnica"_s), QString());
     EXPECT_NE(tv::GetIKZQData()->VerificaUser(kNifN), QString()); // an entity's NIF is taken too

@@ -72,6 +72,30 @@ TEST_F(Applications, ResubmissionReplacesEverythingAndAnUnfinishedOneChangesNoth
     expectApplication(kNifN, second, workFolder() + u"/3"_s);
 }
 
+TEST_F(Applications, LargestFileTravelsWholeAndOneByteMoreIsRefused)
+{
+    constexpr qsizetype kLimit = 12582912; // the client's own limit per file
+    const int ano = currentYear();
+    signIn(kNifN, kEntityPwd, 1);
+    ASSERT_EQ(tv::GetIKZQData()->InicioSubmissao(kNifN, ano, u"2.0.1.9"_s), QString());
+    QByteArray big = everyByte(u"grande"_s).repeated(int(kLimit / 300 + 1));
+    big.truncate(kLimit);
+    EXPECT_FALSE(tv::GetIKZQTransfData()->UploadFile(u"Grande.pdf"_s, kNifN, u"T004"_s,
+                                                     tv::soap::Attachment::fromData(big + 'x'), ano));
+    ASSERT_TRUE(tv::GetIKZQTransfData()->UploadFile(u"Grande.pdf"_s, kNifN, u"T004"_s,
+                                                    tv::soap::Attachment::fromData(big), ano));
+    ASSERT_EQ(tv::GetIKZQData()->InserirDocumentos(kNifN, u"T004"_s, u"Grande.pdf"_s, u"C:\\x\\"_s, ano, 0),
+              QString());
+    EXPECT_EQ(tv::GetIKZQData()->InserirModalidade_Candidatura(kNifN, ano, 1, u"C"_s, 0), QString());
+    for (QChar c : u"abcdefghi"_s)
+        EXPECT_EQ(tv::GetIKZQData()->InserirAuto_Avaliacao(kNifN, QString(c), ano, 10, QString()), QString());
+    ASSERT_EQ(tv::GetIKZQData()->Submeter(kNifN, kNifN, ano).size(), 33);
+    EXPECT_EQ(record(tv::GetIKZQData()->LeDocumentos(kNifN, u"T004"_s, ano, 0)).text(u"nomeficheiro"), u"Grande.pdf"_s);
+    const QByteArray back = tv::GetIKZQTransfData()->DownloadFile(u"Grande.pdf"_s, kNifN, u"T004"_s, ano).data();
+    EXPECT_EQ(back.size(), kLimit);
+    EXPECT_TRUE(back == big);
+}
+
 TEST_F(Applications, RefusedStepsAnswerErrorTextsTheClientCanTell)
 {
     const int ano = currentYear();

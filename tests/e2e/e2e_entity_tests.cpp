@@ -36,6 +36,7 @@ TEST_F(Entities, BackOfficeCreatesAnEntityAndChangesItsKindAndEmail)
     EXPECT_EQ(r.text(u"dataconstituicao"), QString());
     EXPECT_EQ(r.integer(u"nosocios"), 0);
     EXPECT_EQ(tv::GetIKZQData()->LeEntidadeHistorial(nif), QString());
+    EXPECT_EQ(tv::GetIKZQData()->LeEntidade(QString()), QString()); // the change forms may ask with an empty NIF
 
     EXPECT_EQ(tv::GetIKZQData()->AlteraTipoEntidade(nif, u"N"_s), QString());
     EXPECT_EQ(read().text(u"tipoentidade"), u"N"_s);
@@ -53,6 +54,26 @@ TEST_F(Entities, BackOfficeCreatesAnEntityAndChangesItsKindAndEmail)
     r = read();
     EXPECT_EQ(r.text(u"tipoentidade"), u"N"_s);
     EXPECT_EQ(r.text(u"email"), u"secretaria@exemplo.pt"_s);
+}
+
+TEST_F(Entities, KindChangedByTheBackOfficeStopsTheEntitysNextSubmission)
+{
+    signIn(kOffice, kOfficePwd, 2);
+    ASSERT_EQ(tv::GetIKZQData()->AlteraTipoEntidade(kNifN, u"E"_s), QString());
+    // The entity's form still has the kind it signed in with.
+    signIn(kNifN, kEntityPwd, 1);
+    ASSERT_EQ(tv::GetIKZQData()->InicioSubmissao(kNifN, currentYear(), u"2.0.1.9"_s), QString());
+    tv::EntityBlock e;
+    e.NIF = kNifN;
+    e.NomeEntidade = u"Associação Um"_s;
+    e.Email = u"um@exemplo.pt"_s;
+    e.TipoEntidade = u"N"_s;
+    const QString answer = tv::GetIKZQData()->InserirEntidade(e);
+    EXPECT_TRUE(answer.startsWith(u"Erro"_s)) << answer.toStdString();
+    e.TipoEntidade = u"E"_s;
+    e.Historial = u"Nova história"_s;
+    EXPECT_EQ(tv::GetIKZQData()->InserirEntidade(e), QString());
+    EXPECT_EQ(tv::GetIKZQData()->LeEntidadeHistorial(kNifN), u"Nova história"_s);
 }
 
 TEST_F(Entities, EntityListWalksEveryEntityOnceWithTheCursor)

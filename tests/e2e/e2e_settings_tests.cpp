@@ -71,8 +71,14 @@ TEST_F(SettingsAndPeriods, PeriodsRoundTripToTheSecondAndDecideTheOpening)
               QString());
     EXPECT_EQ(record(tv::GetIKZQData()->lePrazos(year, u"N"_s)).dateTime(u"data_fim"), end);
 
-    const QDateTime past(QDate(year, 1, 1), QTime(0, 0, 0));
-    ASSERT_EQ(tv::GetIKZQData()->InserirPrazos(u"E"_s, year, past, past.addSecs(3600)), QString());
+    // A closed period whose ends lie on both sides of a change of summer time keeps each end's own offset.
+    const QDateTime winter(QDate(year - 1, 1, 1), QTime(0, 0, 0));
+    const QDateTime summer(QDate(year - 1, 7, 1), QTime(23, 59, 59));
+    ASSERT_EQ(tv::GetIKZQData()->InserirPrazos(u"E"_s, year, winter, summer), QString());
+    const auto e = record(tv::GetIKZQData()->lePrazos(year, u"E"_s));
+    EXPECT_EQ(e.dateTime(u"data_inicio"), winter);
+    EXPECT_EQ(e.dateTime(u"data_fim"), summer);
+    EXPECT_EQ(e.text(u"data_fim"), u"01-07-%1 23:59:59"_s.arg(year - 1));
 
     struct Case
     {
