@@ -99,4 +99,14 @@ TEST_F(ProgramStart, MainWindowPictures)
         }
     }
     delete w;
+    for (const char *name : {"FLogin", "FNovoAcesso", "FPedidoNovaPassword", "FCaixaConfirma"}) {
+        tv::Form *f = tv::app().findForm(QString::fromLatin1(name));
+        ASSERT_TRUE(f) << name;
+        views.attach(*f);
+        QWidget *fw = tv::windowOf(*f);
+        fw->show();
+        QApplication::processEvents();
+        fw->grab().save(QStringLiteral("%1/form-%2.png").arg(dir, QString::fromLatin1(name)));
+        delete fw;
+    }
 }
