@@ -117,7 +117,8 @@ TEST_F(Accounts, SignInOfEveryKindAndTheLevelsItOpens)
         QString user, password, nif;
         int flag;
     };
-    const Case cases[] = {{kNifN, kEntityPwd, kNifN, 1}, {kOffice, kOfficePwd, kOffice, 2}, {kAdmin, kAdminPwd, kAdmin, 3}};
+    const Case cases[] = {
+        {kNifN, kEntityPwd, kNifN, 1}, {kOffice, kOfficePwd, kOffice, 2}, {kAdmin, kAdminPwd, kAdmin, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.user.toStdString());
         const auto r = record(login(c.user, c.password));
@@ -205,9 +206,8 @@ TEST_F(Accounts, AdministratorCreatesBackOfficeUsers)
                                {u"entidade"_s, u"entidade1"_s, 1}, // entity accounts are not made here
                                {kNifE, u"servicos1"_s, 2}};
     for (const Refused &r : refused) {
-        const QString answer = tv::GetIKZQData()->Crialogin(r.user, r.user, r.password.isEmpty() ? QString()
-                                                                                                 : scrambled(r.password),
-                                                            r.tipo);
+        const QString answer = tv::GetIKZQData()->Crialogin(
+            r.user, r.user, r.password.isEmpty() ? QString() : scrambled(r.password), r.tipo);
         EXPECT_TRUE(answer.startsWith(u"Erro"_s)) << r.user.toStdString() << ": " << answer.toStdString();
     }
     EXPECT_EQ(login(u"curta"_s, u"abc"_s), QString());

@@ -59,9 +59,9 @@ TEST_F(Applications, ResubmissionReplacesEverythingAndAnUnfinishedOneChangesNoth
     second.mark = u"B"_s;
     expectClosingAnswer(sendApplication(kNifN, second, workFolder()), kNifN);
     expectApplication(kNifN, second, workFolder() + u"/2"_s);
-    EXPECT_THROW(tv::GetIKZQTransfData()->DownloadFile(u"Ata da Assembleia Geral 3.pdf"_s, kNifN, u"T002"_s,
-                                                       currentYear()),
-                 tv::ServiceError);
+    EXPECT_THROW(
+        tv::GetIKZQTransfData()->DownloadFile(u"Ata da Assembleia Geral 3.pdf"_s, kNifN, u"T002"_s, currentYear()),
+        tv::ServiceError);
 
     // A run that fails before Submeter leaves the closed one as it was.
     EXPECT_EQ(tv::GetIKZQData()->InicioSubmissao(kNifN, currentYear(), u"2.0.1.9"_s), QString());
@@ -84,8 +84,7 @@ TEST_F(Applications, LargestFileTravelsWholeAndOneByteMoreIsRefused)
                                                      tv::soap::Attachment::fromData(big + 'x'), ano));
     ASSERT_TRUE(tv::GetIKZQTransfData()->UploadFile(u"Grande.pdf"_s, kNifN, u"T004"_s,
                                                     tv::soap::Attachment::fromData(big), ano));
-    ASSERT_EQ(tv::GetIKZQData()->InserirDocumentos(kNifN, u"T004"_s, u"Grande.pdf"_s, u"C:\\x\\"_s, ano, 0),
-              QString());
+    ASSERT_EQ(tv::GetIKZQData()->InserirDocumentos(kNifN, u"T004"_s, u"Grande.pdf"_s, u"C:\\x\\"_s, ano, 0), QString());
     EXPECT_EQ(tv::GetIKZQData()->InserirModalidade_Candidatura(kNifN, ano, 1, u"C"_s, 0), QString());
     for (QChar c : u"abcdefghi"_s)
         EXPECT_EQ(tv::GetIKZQData()->InserirAuto_Avaliacao(kNifN, QString(c), ano, 10, QString()), QString());
@@ -114,15 +113,15 @@ TEST_F(Applications, RefusedStepsAnswerErrorTextsTheClientCanTell)
     refused(tv::GetIKZQData()->Submeter(kNifN, kNifN, ano), "closing an empty submission");
     refused(tv::GetIKZQData()->InserirModalidade_Candidatura(kNifN, ano, 4, u"M"_s, 0), "four years");
     refused(tv::GetIKZQData()->InserirModalidade_Candidatura(kNifN, ano, 1, QString(), 0), "no modality");
-    refused(tv::GetIKZQData()->InserirAtividades_Ano_Anterior(kNifN, u"x"_s, u"y"_s, QDate(2024, 1, 1), QString(), ano,
-                                                              2),
-            "a row after a gap");
+    refused(
+        tv::GetIKZQData()->InserirAtividades_Ano_Anterior(kNifN, u"x"_s, u"y"_s, QDate(2024, 1, 1), QString(), ano, 2),
+        "a row after a gap");
     refused(tv::GetIKZQData()->InserirAuto_Avaliacao(kNifN, u"a"_s, ano, 21, QString()), "value above 20");
     refused(tv::GetIKZQData()->InserirApoio_Financeiro(kNifN, u"M"_s, u"D1"_s, QString(), ano, 1, QString()),
             "code of another modality");
-    refused(tv::GetIKZQData()->InserirAtividades_A_Desenvolver(kNifN, u"a"_s, {}, {}, {}, {}, {}, {}, {}, ano, 1, ano,
-                                                               -1),
-            "negative budget");
+    refused(
+        tv::GetIKZQData()->InserirAtividades_A_Desenvolver(kNifN, u"a"_s, {}, {}, {}, {}, {}, {}, {}, ano, 1, ano, -1),
+        "negative budget");
     refused(tv::GetIKZQData()->InserirDocumentos(kNifN, u"T001"_s, u"Nunca enviado.pdf"_s, u"C:\\"_s, ano, 0),
             "a document never uploaded");
     refused(tv::GetIKZQData()->InserirJustificacao_Candidatura(kNifN, ano, QString(5001, u'j')), "5001 characters");

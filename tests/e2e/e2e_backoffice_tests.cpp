@@ -24,7 +24,8 @@ TEST_F(Evaluation, GridItemConfigurationAndScoresRoundTrip)
     EXPECT_EQ(c.integer(u"fator_ponderacao"), 15);
     EXPECT_EQ(c.text(u"legenda"), u"0 - sem mérito\n5 - excelente"_s);
     // A weight the grid could not convert later is refused.
-    EXPECT_TRUE(tv::GetIKZQData()->AtualizaConfig_Grelhas_Avaliacao(item, u"x"_s, u"12,5"_s, QString()).startsWith(u"Erro"_s));
+    EXPECT_TRUE(
+        tv::GetIKZQData()->AtualizaConfig_Grelhas_Avaliacao(item, u"x"_s, u"12,5"_s, QString()).startsWith(u"Erro"_s));
     EXPECT_EQ(record(tv::GetIKZQData()->LeConfig_Grelhas_Avaliacao(item)).integer(u"fator_ponderacao"), 15);
 
     // A general grid (A to I) and a specific one (A to E) saved as the grid form saves them, then read back.
@@ -37,9 +38,8 @@ TEST_F(Evaluation, GridItemConfigurationAndScoresRoundTrip)
     for (int pass = 0; pass < 2; ++pass) {
         for (int k = 0; k < keys.size(); ++k) {
             const int points = (k + pass) % 6;
-            ASSERT_EQ(tv::GetIKZQData()->InserirGrelhas_Avaliacao(kNifN, ano, keys[k], u"0-5"_s,
-                                                                  u"Alínea %1"_s.arg(k), 5 + k, points,
-                                                                  u"Legenda %1 – ç"_s.arg(k)),
+            ASSERT_EQ(tv::GetIKZQData()->InserirGrelhas_Avaliacao(kNifN, ano, keys[k], u"0-5"_s, u"Alínea %1"_s.arg(k),
+                                                                  5 + k, points, u"Legenda %1 – ç"_s.arg(k)),
                       QString())
                 << keys[k].toStdString();
         }

@@ -119,12 +119,11 @@ QDate eventDate(int i)
     return QDate(currentYear() - 1, 1 + (i - 1) % 12, 10 + i % 18);
 }
 
-const QString kActionTexts[] = {u"Ação"_s,     u"Prazos"_s,         u"Meios"_s,         u"Parcerias"_s,
+const QString kActionTexts[] = {u"Ação"_s,     u"Prazos"_s,           u"Meios"_s,          u"Parcerias"_s,
                                 u"Públicos"_s, u"Outros elementos"_s, u"Caracterização"_s, u"Objetivos"_s};
-const char16_t *const kActionElements[] = {u"acoesdesenvolver",        u"prazosfasesexecucao",
-                                           u"meiosdivulgacaopromocao", u"parceriasintercambios",
-                                           u"publicosdestinatarios",   u"outroselementosrelevantes",
-                                           u"caracterizacao",          u"objetivos"};
+const char16_t *const kActionElements[] = {
+    u"acoesdesenvolver",      u"prazosfasesexecucao",       u"meiosdivulgacaopromocao", u"parceriasintercambios",
+    u"publicosdestinatarios", u"outroselementosrelevantes", u"caracterizacao",          u"objetivos"};
 
 double actionBudget(int i)
 {
@@ -137,10 +136,10 @@ struct SupportAmount
     double value;
     const char *text; // as the server must answer it
 };
-const SupportAmount kSupports[] = {{u"fundoseuropeus", 0, "0,00"},         {u"administracaocentral", 1234.5, "1234,50"},
-                                   {u"ocamarasrs", 0.1, "0,10"},           {u"ocamarasexrs", 0, "0,00"},
-                                   {u"jfreguesias", 10, "10,00"},          {u"mecenatopatrocinios", 1234567.89, "1234567,89"},
-                                   {u"outros", 5, "5,00"},                 {u"total", 1235817.49, "1235817,49"}};
+const SupportAmount kSupports[] = {{u"fundoseuropeus", 0, "0,00"}, {u"administracaocentral", 1234.5, "1234,50"},
+                                   {u"ocamarasrs", 0.1, "0,10"},   {u"ocamarasexrs", 0, "0,00"},
+                                   {u"jfreguesias", 10, "10,00"},  {u"mecenatopatrocinios", 1234567.89, "1234567,89"},
+                                   {u"outros", 5, "5,00"},         {u"total", 1235817.49, "1235817,49"}};
 
 struct BudgetField
 {
@@ -248,10 +247,9 @@ QString sendApplication(const QString &nif, const Application &a, const QString 
     written(tv::GetIKZQData()->InserirModalidade_Candidatura(nif, ano, a.years, QString(a.modality), 4),
             u"InserirModalidade_Candidatura"_s);
     for (int l = 1; l <= spaceRows(a); ++l)
-        written(tv::GetIKZQData()->InserirEspacos_Trabalho(nif, QString(QLatin1Char(kSpaceKinds[l - 1])),
-                                                           QString(QLatin1Char(kOccupations[l - 1])),
-                                                           QString(QLatin1Char(kCeded[l - 1])),
-                                                           txt(a, u"Espaço"_s, l), ano, l),
+        written(tv::GetIKZQData()->InserirEspacos_Trabalho(
+                    nif, QString(QLatin1Char(kSpaceKinds[l - 1])), QString(QLatin1Char(kOccupations[l - 1])),
+                    QString(QLatin1Char(kCeded[l - 1])), txt(a, u"Espaço"_s, l), ano, l),
                 u"InserirEspacos_Trabalho %1"_s.arg(l));
     for (int i = 1; i <= a.rows; ++i)
         written(tv::GetIKZQData()->InserirAtividades_Ano_Anterior(nif, txt(a, u"Evento"_s, i), txt(a, u"Local"_s, i),
@@ -314,11 +312,12 @@ void sendReceipt(const QString &nif, const QString &folder)
 {
     const QString name = receiptName(nif);
     const QByteArray pdf = QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n") + everyByte(name);
-    EXPECT_TRUE(tv::GetIKZQTransfData()->UploadFile(name, nif, u"T099"_s, tv::soap::Attachment::fromData(pdf),
-                                                    currentYear()));
+    EXPECT_TRUE(
+        tv::GetIKZQTransfData()->UploadFile(name, nif, u"T099"_s, tv::soap::Attachment::fromData(pdf), currentYear()));
     written(tv::GetIKZQData()->InserirDocumentos(nif, u"T099"_s, name, folder + u'/', currentYear(), 0),
             u"InserirDocumentos T099"_s);
-    const QString listed = record(tv::GetIKZQData()->LeDocumentos(nif, u"T099"_s, currentYear(), 0)).text(u"nomeficheiro");
+    const QString listed =
+        record(tv::GetIKZQData()->LeDocumentos(nif, u"T099"_s, currentYear(), 0)).text(u"nomeficheiro");
     EXPECT_EQ(listed, name);
     EXPECT_EQ(tv::GetIKZQTransfData()->DownloadFile(listed, nif, u"T099"_s, currentYear()).data(), pdf);
 }
@@ -413,8 +412,7 @@ void expectApplication(const QString &nif, const Application &a, const QString &
         EXPECT_EQ(r.yes(u"cedidocamara"), kCeded[l - 1] == 'S');
     }
 
-    const auto events =
-        rows(1, [&](int n) { return tv::GetIKZQData()->LeAtividades_Ano_Anterior(nif, ano, n); });
+    const auto events = rows(1, [&](int n) { return tv::GetIKZQData()->LeAtividades_Ano_Anterior(nif, ano, n); });
     const auto participations =
         rows(1, [&](int n) { return tv::GetIKZQData()->LeParticipacoes_Eventos_Camara(nif, ano, n); });
     const auto actions = rows(1, [&](int n) { return tv::GetIKZQData()->LeAtividades_A_Desenvolver(nif, ano, n); });

@@ -10,9 +10,9 @@ TEST_F(SettingsAndPeriods, SettingsWrittenByTheAdministratorAreReadBack)
 {
     // Before any sign-in the settings are readable (the program's start needs them) and complete.
     const auto seeded = record(tv::GetIKZQData()->leConfiguracoes());
-    for (const char16_t *e : {u"mail_notificacao", u"mail_admin", u"tipo_ficheiros", u"ultima_versao",
-                              u"versao_para_submissao", u"entid_excep", u"tamanho_maximo_ficheiros_mb",
-                              u"numero_max_anexos", u"escala_avaliacao"})
+    for (const char16_t *e :
+         {u"mail_notificacao", u"mail_admin", u"tipo_ficheiros", u"ultima_versao", u"versao_para_submissao",
+          u"entid_excep", u"tamanho_maximo_ficheiros_mb", u"numero_max_anexos", u"escala_avaliacao"})
         EXPECT_TRUE(seeded.has(e)) << QString::fromUtf16(e).toStdString();
     EXPECT_GE(seeded.integer(u"escala_avaliacao"), 1);
     EXPECT_GE(seeded.integer(u"numero_max_anexos"), 0);
@@ -21,8 +21,7 @@ TEST_F(SettingsAndPeriods, SettingsWrittenByTheAdministratorAreReadBack)
     signIn(kAdmin, kAdminPwd, 3);
     const QString tipos = u"Documentos PDF|*.pdf;*.PDF|Imagens|*.jpg;*.jpeg;*.png"_s;
     ASSERT_EQ(tv::GetIKZQData()->InserirConfiguracoes(u"notifica@exemplo.pt"_s, u"admin@exemplo.pt"_s, tipos,
-                                                      u"2.0.1.10"_s, u"2.0.1.9"_s, u"123456789;500000000"_s, 12, 7,
-                                                      20),
+                                                      u"2.0.1.10"_s, u"2.0.1.9"_s, u"123456789;500000000"_s, 12, 7, 20),
               QString());
     const auto r = record(tv::GetIKZQData()->leConfiguracoes());
     EXPECT_EQ(r.text(u"mail_notificacao"), u"notifica@exemplo.pt"_s);
@@ -46,9 +45,8 @@ TEST_F(SettingsAndPeriods, SettingsWrittenByTheAdministratorAreReadBack)
                        {u"2.0.1.10"_s, u"só uma parte"_s, 12, 7, 5},
                        {u"2.0.1.10"_s, tipos, -1, 7, 5}};
     for (const Bad &b : bad) {
-        const QString answer = tv::GetIKZQData()->InserirConfiguracoes(u"n@exemplo.pt"_s, QString(), b.tipos, b.ultima,
-                                                                       QString(), QString(), b.tamanho, b.anexos,
-                                                                       b.escala);
+        const QString answer = tv::GetIKZQData()->InserirConfiguracoes(
+            u"n@exemplo.pt"_s, QString(), b.tipos, b.ultima, QString(), QString(), b.tamanho, b.anexos, b.escala);
         EXPECT_TRUE(answer.startsWith(u"Erro"_s)) << answer.toStdString();
     }
     EXPECT_EQ(record(tv::GetIKZQData()->leConfiguracoes()).integer(u"escala_avaliacao"), 20);
@@ -86,7 +84,8 @@ TEST_F(SettingsAndPeriods, PeriodsRoundTripToTheSecondAndDecideTheOpening)
         int year;
         bool open;
     };
-    const Case cases[] = {{u"N"_s, year, true}, {u"E"_s, year, false}, {u"N"_s, year + 3, false}, {u"X"_s, year, false}};
+    const Case cases[] = {
+        {u"N"_s, year, true}, {u"E"_s, year, false}, {u"N"_s, year + 3, false}, {u"X"_s, year, false}};
     for (const Case &c : cases) {
         const QString answer = tv::GetIKZQData()->ValidaPrazos(c.tipo, c.year);
         EXPECT_EQ(answer == u"0"_s, c.open) << c.tipo.toStdString() << " " << c.year << ": " << answer.toStdString();

@@ -41,9 +41,9 @@ protected:
         EXPECT_EQ(tv::GetIKZQData()->LeEntidadeHistorial(kNifE), arrived.join(u" ¶ "_s));
         for (int k = 0; k < 12; ++k) {
             SCOPED_TRACE(k);
-            EXPECT_EQ(record(tv::GetIKZQData()->LeAuto_Avaliacao(kNifE, QString(criteria.at(k)), ano))
-                          .text(u"justificacao"),
-                      arrived[k]);
+            EXPECT_EQ(
+                record(tv::GetIKZQData()->LeAuto_Avaliacao(kNifE, QString(criteria.at(k)), ano)).text(u"justificacao"),
+                arrived[k]);
             const auto row = record(tv::GetIKZQData()->LeAtividades_Ano_Anterior(kNifE, ano, k + 1));
             EXPECT_EQ(row.text(u"evento"), arrived[k]);
             EXPECT_EQ(row.text(u"outrasinformacoes"), arrived[k]);
@@ -89,6 +89,30 @@ TEST_F(Texts, MarkupLettersAndBlanksArriveUnchanged)
     arrived[10] = u"a\uFFFDb\uFFFDc\uFFFDd"_s;
     arrived[11] = u"x\uFFFDy"_s;
     roundTrip(sent, arrived);
+}
+
+TEST_F(Texts, LengthLimitsCountUtf16CodeUnitsAsTheFormDoes)
+{
+    const int ano = currentYear();
+    signIn(kNifN, kEntityPwd, 1);
+    ASSERT_EQ(tv::GetIKZQData()->InicioSubmissao(kNifN, ano, u"2.0.1.9"_s), QString());
+    const QString masks = u"🎭"_s.repeated(1000); // 2000 code units, the memo's limit
+    const QString event = u"ã"_s.repeated(100);
+    ASSERT_EQ(masks.size(), 2000);
+    EXPECT_TRUE(tv::GetIKZQData()->InserirAuto_Avaliacao(kNifN, u"a"_s, ano, 1, masks + u'x').startsWith(u"Erro"_s));
+    EXPECT_TRUE(
+        tv::GetIKZQData()
+            ->InserirAtividades_Ano_Anterior(kNifN, event + u'x', u"l"_s, QDate(ano - 1, 1, 1), QString(), ano, 1)
+            .startsWith(u"Erro"_s));
+    EXPECT_EQ(tv::GetIKZQData()->InserirAtividades_Ano_Anterior(kNifN, event, u"l"_s, QDate(ano - 1, 1, 1), QString(),
+                                                                ano, 1),
+              QString());
+    EXPECT_EQ(tv::GetIKZQData()->InserirModalidade_Candidatura(kNifN, ano, 1, u"A"_s, 0), QString());
+    for (QChar c : u"abcdefghi"_s)
+        EXPECT_EQ(tv::GetIKZQData()->InserirAuto_Avaliacao(kNifN, QString(c), ano, 1, masks), QString());
+    ASSERT_EQ(tv::GetIKZQData()->Submeter(kNifN, kNifN, ano).size(), 33);
+    EXPECT_EQ(record(tv::GetIKZQData()->LeAuto_Avaliacao(kNifN, u"i"_s, ano)).text(u"justificacao"), masks);
+    EXPECT_EQ(record(tv::GetIKZQData()->LeAtividades_Ano_Anterior(kNifN, ano, 1)).text(u"evento"), event);
 }
 
 // Disabled: the server stores every text with its line breaks folded to "\n" (server/service.cpp,
