@@ -72,6 +72,47 @@ TEST_F(Applications, ResubmissionReplacesEverythingAndAnUnfinishedOneChangesNoth
     expectApplication(kNifN, second, workFolder() + u"/3"_s);
 }
 
+TEST_F(Applications, AmountsAndDatesAsTheClientWritesThemComeBackInTheReadersFormat)
+{
+    // Doubles travel with up to 15 significant digits and "."; the server rounds to cents half away from zero
+    // on that decimal text and answers with ",".
+    struct Amount
+    {
+        double sent;
+        const char *answered;
+    };
+    const Amount amounts[] = {
+        {0.1 + 0.2, "0,30"},        {1e-7, "0,00"},   {0.005, "0,01"}, {0.015, "0,02"}, {1234567.885, "1234567,89"},
+        {9999999.99, "9999999,99"}, {0.0025, "0,00"}, {100, "100,00"}};
+    const int ano = currentYear();
+    signIn(kNifN, kEntityPwd, 1);
+    ASSERT_EQ(tv::GetIKZQData()->InicioSubmissao(kNifN, ano, u"2.0.1.9"_s), QString());
+    ASSERT_EQ(tv::GetIKZQData()->InserirApoio_Ano_Anterior(
+                  kNifN, ano, amounts[0].sent, amounts[1].sent, amounts[2].sent, amounts[3].sent, amounts[4].sent,
+                  amounts[5].sent, amounts[6].sent, amounts[7].sent, QString()),
+              QString());
+    const QDate dates[] = {QDate(2024, 2, 29), QDate(1900, 1, 1), QDate(2099, 12, 31), QDate()};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(tv::GetIKZQData()->InserirParticipacoes_Eventos_Camara(kNifN, u"e"_s, u"l"_s, dates[i], QString(),
+                                                                         ano, i + 1),
+                  QString());
+    ASSERT_EQ(tv::GetIKZQData()->InserirModalidade_Candidatura(kNifN, ano, 1, u"P"_s, 10), QString());
+    for (QChar c : u"abcdefghi"_s)
+        ASSERT_EQ(tv::GetIKZQData()->InserirAuto_Avaliacao(kNifN, QString(c), ano, 20, QString()), QString());
+    ASSERT_EQ(tv::GetIKZQData()->Submeter(kNifN, kNifN, ano).size(), 33);
+
+    const auto r = record(tv::GetIKZQData()->LeApoio_Ano_Anterior(kNifN, ano));
+    const char16_t *const elements[] = {u"fundoseuropeus", u"administracaocentral", u"ocamarasrs", u"ocamarasexrs",
+                                        u"jfreguesias",    u"mecenatopatrocinios",  u"outros",     u"total"};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(r.text(elements[i]), QString::fromLatin1(amounts[i].answered)) << amounts[i].sent;
+    for (int i = 0; i < 4; ++i) {
+        const auto row = record(tv::GetIKZQData()->LeParticipacoes_Eventos_Camara(kNifN, ano, i + 1));
+        EXPECT_EQ(row.date(u"data"), dates[i]) << row.text(u"data").toStdString();
+    }
+    EXPECT_EQ(record(tv::GetIKZQData()->LeModalidade_Candidatura(kNifN, ano)).integer(u"numeroparticipacoes"), 10);
+}
+
 TEST_F(Applications, LargestFileTravelsWholeAndOneByteMoreIsRefused)
 {
     constexpr qsizetype kLimit = 12582912; // the client's own limit per file
