@@ -1,7 +1,7 @@
 #include "server/formats.h"
 
 #include <QDateTime>
-#include <QXmlStreamWriter>
+#include "platform/xml/record.h"
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -70,23 +70,11 @@ Record &Record::add(const char *name, const QString &value)
 
 QString Record::xml() const
 {
-    QString out;
-    QXmlStreamWriter w(&out);
-    w.writeStartElement(m_root);
+    // The shared writer escapes carriage returns, so texts come back exactly as they were stored.
+    tv::xml::RecordWriter w(m_root);
     for (const auto &f : m_fields)
-        w.writeTextElement(f.first, f.second);
-    w.writeEndElement();
-    return out;
-}
-
-QString normaliseLineBreaks(const QString &text)
-{
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
-    QString t = text;
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return t;
+        w.add(f.first, f.second);
+    return w.text();
 }
 
 bool hasForbiddenXmlChars(const QString &text)

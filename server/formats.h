@@ -34,7 +34,6 @@ private:
 };
 
 // ---- texts ----
-QString normaliseLineBreaks(const QString &text); // CR LF and lone CR -> LF
 bool hasForbiddenXmlChars(const QString &text);   // XML 1.0 forbidden characters and lone surrogates
 
 // ---- checks shared with the client's rules ----

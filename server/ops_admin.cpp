@@ -152,7 +152,7 @@ Answer Service::AtualizaJustificacoes(const Params &p, const CallContext &ctx, c
         throw Refusal(QStringLiteral("Erro: instrução não suportada."));
     if (u->id.size() != 1 || u->id.at(0) < QLatin1Char('a') || u->id.at(0) > QLatin1Char('l'))
         throw Refusal(QStringLiteral("Erro: critério de autoavaliação inválido (a a l)."));
-    const QString j = normaliseLineBreaks(u->justificacao);
+    const QString j = u->justificacao;
     if (hasForbiddenXmlChars(j))
         throw Fault(QStringLiteral("Carateres inválidos na justificação"));
     if (j.size() > 2000)

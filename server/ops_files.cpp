@@ -148,7 +148,7 @@ Answer Service::InserirDocumentos(const Params &p, const CallContext &ctx, const
     const QString id = p.str("id");
     const QString nome = p.str("NomeFicheiro");
     // The client's local folder is kept only as a note; it is never read back.
-    const QString local = normaliseLineBreaks(p.str("Localizacao")).left(260);
+    const QString local = p.str("Localizacao").left(260);
     const qint32 ano = p.integer("ANO");
     const qint32 contador = p.integer("Contador");
     if (!isDocumentType(id))

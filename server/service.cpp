@@ -185,7 +185,7 @@ void Service::audit(const CallContext &ctx, const QString &user, const QString &
 
 QString Service::text(const Params &p, const char *name, int maxLength) const
 {
-    const QString t = normaliseLineBreaks(p.str(name));
+    const QString t = p.str(name);
     if (hasForbiddenXmlChars(t))
         throw Fault(QStringLiteral("Carateres inválidos no parâmetro ") + QString::fromLatin1(name));
     if (maxLength >= 0 && t.size() > maxLength)

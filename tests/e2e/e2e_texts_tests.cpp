@@ -115,11 +115,8 @@ TEST_F(Texts, LengthLimitsCountUtf16CodeUnitsAsTheFormDoes)
     EXPECT_EQ(record(tv::GetIKZQData()->LeAtividades_Ano_Anterior(kNifN, ano, 1)).text(u"evento"), event);
 }
 
-// Disabled: the server stores every text with its line breaks folded to "\n" (server/service.cpp,
-// Service::text, normaliseLineBreaks), while the client's memos hold CR LF and its envelope sends CR as "&#13;"
-// so that texts come back unchanged. A text typed as "linha 1\r\nlinha 2" therefore comes back as
-// "linha 1\nlinha 2". Enable once the server keeps carriage returns (its own tests expect the folding today).
-TEST_F(Texts, DISABLED_CarriageReturnsArriveUnchanged)
+// Memos hold CR LF; the envelope and the records carry CR as "&#13;", so the texts come back as typed.
+TEST_F(Texts, CarriageReturnsArriveUnchanged)
 {
     QStringList sent;
     for (int k = 0; k < 12; ++k)

@@ -57,7 +57,7 @@ TEST_F(ServerClient, SignInSubmitAndImportThroughTheProxies)
     const auto ev = record(data().LeAtividades_Ano_Anterior(kNif, ano, 1));
     EXPECT_EQ(ev.value("evento"), QStringLiteral("Festa & <feira>"));
     EXPECT_EQ(ev.value("data"), QStringLiteral("13-06-2024"));
-    EXPECT_EQ(ev.value("outrasinformacoes"), QStringLiteral("linha 1\nlinha 2"));
+    EXPECT_EQ(ev.value("outrasinformacoes"), QStringLiteral("linha 1\r\nlinha 2"));
     EXPECT_EQ(data().LeAtividades_Ano_Anterior(kNif, ano, 2), QString());
     EXPECT_EQ(record(data().LeAtividades_A_Desenvolver(kNif, ano, 1)).value("orcamento"), QStringLiteral("1,01"));
     const auto orc = record(data().LeOrcam_Apoio_Financeiro(kNif, ano, ano));

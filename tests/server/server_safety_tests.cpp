@@ -217,10 +217,10 @@ TEST_F(ServerSafety, WireValueCodecs)
     EXPECT_EQ(record(w.call("LeAtividades_A_Desenvolver", {{"NIF", kNif}, {"ANO", kYear}, {"Numero", "1"}}).text)
                   .value("orcamento"),
               QStringLiteral("1234,50"));
-    // Line breaks are stored and returned as "\n".
+    // Line breaks are stored and returned as they were sent.
     EXPECT_EQ(
         record(w.call("LeAuto_Avaliacao", {{"NIF", kNif}, {"id", "a"}, {"ANO", kYear}}).text).value("justificacao"),
-        QStringLiteral("j\nk"));
+        QStringLiteral("j\r\nk"));
 }
 
 TEST_F(ServerSafety, UploadNamesNeverBecomePaths)

@@ -61,7 +61,6 @@ TEST(ServerFormats, RecordIsEscapedTextChildren)
 
 TEST(ServerFormats, TextChecks)
 {
-    EXPECT_EQ(normaliseLineBreaks(QStringLiteral("a\r\nb\rc\n")), QStringLiteral("a\nb\nc\n"));
     EXPECT_TRUE(hasForbiddenXmlChars(QString(QChar(1))));
     EXPECT_TRUE(hasForbiddenXmlChars(QString(QChar(0xFFFE))));
     EXPECT_TRUE(hasForbiddenXmlChars(QString(QChar(0xD800))));
