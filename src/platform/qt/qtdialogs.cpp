@@ -1,4 +1,5 @@
 #include "qtviews.h"
+#include "reportpreview.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -117,6 +118,11 @@ void QtDialogService::openFolder(const QString &path)
 void QtDialogService::openUrl(const QString &url)
 {
     QDesktopServices::openUrl(QUrl(url));
+}
+
+void QtDialogService::previewReport(const report::PreparedReport &report, const QString &title)
+{
+    runReportPreview(report, title, activeParent());
 }
 
 void installPortuguese()

@@ -23,6 +23,7 @@ public:
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
     void openFolder(const QString &path) override;
     void openUrl(const QString &url) override;
+    void previewReport(const report::PreparedReport &report, const QString &title) override;
 };
 
 // Installs the pt_PT translation of Qt's own texts and the Portuguese locale.

@@ -1,4 +1,5 @@
 #include "dialogs.h"
+#include "platform/report/prepared.h"
 #include <cstdio>
 
 namespace tv {
@@ -18,6 +19,7 @@ public:
     std::optional<QString> fileDialog(const FileDialogRequest &) override { return std::nullopt; }
     void openFolder(const QString &) override {}
     void openUrl(const QString &) override {}
+    void previewReport(const report::PreparedReport &, const QString &) override {}
 };
 
 DialogService *g_service = nullptr;
@@ -63,6 +65,15 @@ std::optional<QString> ScriptedDialogService::fileDialog(const FileDialogRequest
     return name;
 }
 
+void ScriptedDialogService::previewReport(const report::PreparedReport &report, const QString &title)
+{
+    Preview p;
+    p.title = title;
+    for (int i = 0; i < report.pageCount(); ++i)
+        p.pageTexts << report.pageText(i);
+    previews.push_back(std::move(p));
+}
+
 QStringList ScriptedDialogService::texts() const
 {
     QStringList out;
@@ -80,6 +91,7 @@ void ScriptedDialogService::clear()
     fileRequests.clear();
     folders.clear();
     urls.clear();
+    previews.clear();
 }
 
 } // namespace tv

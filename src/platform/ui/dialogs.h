@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace tv::report {
+class PreparedReport;
+}
+
 namespace tv {
 
 enum class MessageKind { Plain, Information, Warning, Error, Fatal };
@@ -33,6 +37,8 @@ public:
     virtual std::optional<QString> fileDialog(const FileDialogRequest &request) = 0;
     virtual void openFolder(const QString &path) = 0;
     virtual void openUrl(const QString &url) = 0;
+    // The modal preview of prepared report pages, from which the user can print them or save them as PDF.
+    virtual void previewReport(const report::PreparedReport &report, const QString &title) = 0;
 };
 
 DialogService &dialogs();
@@ -53,6 +59,7 @@ public:
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
     void openFolder(const QString &path) override { folders.push_back(path); }
     void openUrl(const QString &url) override { urls.push_back(url); }
+    void previewReport(const report::PreparedReport &report, const QString &title) override;
 
     std::vector<Shown> shown;
     QStringList questions;
@@ -61,6 +68,13 @@ public:
     std::vector<FileDialogRequest> fileRequests;
     QStringList folders;
     QStringList urls;
+    // Each preview asked for: its title and the text of each page.
+    struct Preview
+    {
+        QString title;
+        QStringList pageTexts;
+    };
+    std::vector<Preview> previews;
 
     QStringList texts() const;
     void clear();

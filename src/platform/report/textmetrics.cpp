@@ -1,0 +1,88 @@
+#include "textmetrics.h"
+#include "platform/text/environment.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QTextOption>
+#include <cmath>
+
+namespace tv::report::metrics {
+
+void ensureFonts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QStringList files = {QStringLiteral("DejaVuSans.ttf"), QStringLiteral("DejaVuSans-Bold.ttf"),
+                               QStringLiteral("DejaVuSans-Oblique.ttf"), QStringLiteral("DejaVuSans-BoldOblique.ttf")};
+    const QStringList folders = {env().programFolder() + QStringLiteral("/fonts"),
+                                 QStringLiteral("/usr/share/fonts/truetype/dejavu")};
+    for (const QString &file : files)
+        for (const QString &folder : folders) {
+            const QString path = QDir(folder).filePath(file);
+            if (QFileInfo::exists(path) && QFontDatabase::addApplicationFont(path) >= 0)
+                break;
+        }
+}
+
+QFont qfont(const Font &f)
+{
+    QFont q(f.family);
+    q.setPixelSize(std::max(1, int(std::lround(f.size * kReferenceDpi / 72.0))));
+    q.setBold(f.bold);
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
+    q.setHintingPreference(QFont::PreferNoHinting);
+    q.setKerning(false);
+    return q;
+}
+
+double lineHeight(const Font &f)
+{
+    return QFontMetricsF(qfont(f)).lineSpacing() / kUnitsPerMm;
+}
+
+double ascent(const Font &f)
+{
+    return QFontMetricsF(qfont(f)).ascent() / kUnitsPerMm;
+}
+
+double textWidth(const QString &text, const Font &f)
+{
+    return QFontMetricsF(qfont(f)).horizontalAdvance(text) / kUnitsPerMm;
+}
+
+QStringList wrap(const QString &text, const Font &f, double widthMm, bool wordWrap)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = t.split(QLatin1Char('\n'));
+    if (!wordWrap)
+        return paragraphs;
+    const QFont font = qfont(f);
+    const double width = std::max(1.0, widthMm * kUnitsPerMm);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList out;
+    for (const QString &p : paragraphs) {
+        if (p.isEmpty()) {
+            out << QString();
+            continue;
+        }
+        QTextLayout layout(p, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out << p.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+} // namespace tv::report::metrics

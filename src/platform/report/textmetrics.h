@@ -1,0 +1,25 @@
+#pragma once
+// Text measurement shared by the layout and the painting: fonts in pixels of a fixed 1200-dpi reference, without
+// hinting, so that line breaks do not depend on the device a report is drawn on.
+#include "report.h"
+#include <QFont>
+#include <QStringList>
+
+namespace tv::report::metrics {
+
+inline constexpr double kReferenceDpi = 1200;
+inline constexpr double kUnitsPerMm = kReferenceDpi / 25.4;
+
+// Registers the shipped fonts once (beside the program in "fonts", or the system's copy of the same files).
+void ensureFonts();
+
+QFont qfont(const Font &f);
+// Distance between two baselines, and the ascent, in mm.
+double lineHeight(const Font &f);
+double ascent(const Font &f);
+double textWidth(const QString &text, const Font &f);
+// Breaks a text into lines: at its own line breaks, and, with wordWrap, where a line would pass the width (at a
+// word boundary, or anywhere in a word longer than the width).
+QStringList wrap(const QString &text, const Font &f, double widthMm, bool wordWrap);
+
+} // namespace tv::report::metrics

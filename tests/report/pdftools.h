@@ -1,0 +1,17 @@
+#pragma once
+// The PDF tools of poppler-utils, used to read back what the engine wrote.
+#include <QString>
+#include <optional>
+
+namespace pdftools {
+
+bool available();
+// The text of a PDF (pdftotext -layout), or nothing when the tool failed.
+std::optional<QString> text(const QString &pdf, int firstPage = 0, int lastPage = 0);
+// A value of pdfinfo's output ("Pages", "Page size", "Title", ...).
+std::optional<QString> info(const QString &pdf, const QString &key);
+int pages(const QString &pdf);
+// Renders one page (1-based) to a PNG with pdftoppm; the path of the PNG, or empty.
+QString renderPng(const QString &pdf, int page, const QString &outBase, int dpi = 60);
+
+} // namespace pdftools
