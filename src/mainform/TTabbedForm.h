@@ -153,6 +153,7 @@ public:
     void BFechaPainelLogClick(tv::Component *Sender = nullptr);
     void BAtJustClick(tv::Component *Sender = nullptr);
 
+
     // --- field editing ---
     // Money fields, budget and totals, list row editors, participations and other supports. The handlers are
     // declared and bound by the design; their bodies live in field_*.cpp. (The money edits' key filter
@@ -299,6 +300,24 @@ public:
     void ETipoOcupacao22Change(tv::Component *Sender = nullptr);
     void ETipoOcupacao32Change(tv::Component *Sender = nullptr);
     void ETipoOcupacao42Change(tv::Component *Sender = nullptr);
+    // Indicator, notice, self-evaluation counter and member-count rules (run by the kinds, the reset, the files).
+    void TrataOutros(tv::NumberBox &LNomeControle, tv::Label &LNome, tv::Memo &MNome);
+    void TrataOutrosSN(tv::RadioButton &LNomeControle, tv::Label &LNome, tv::Memo &MNome);
+    void TrataLabel154();
+    void TrataLabel76();
+    void TrataLabel243();
+    void TrataLabel256();
+    void TrataLabel271();
+    void TrataLabel280();
+    void TrataLabel290();
+    void TrataLabel296();
+    void TrataAutoavaliacao();
+    void TrataOutrosDate(tv::NumberBox &LNomeControle, tv::Label &LNome, tv::DateEdit &DNome);
+    // Hides the four work-space rows' occupation choices and clears them (the addresses stay).
+    void TrataEspacosTrabalho();
+    // The indicator rule of all fifty indicators (M1 to OA5 in order), then the eight tab notices: what the reset,
+    // the opening of a data file and the import run after they have set the counts, answers and justifications.
+    void TrataIndicadores();
 
 private:
     // ---- Fields of the form's own methods ----

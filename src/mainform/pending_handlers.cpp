@@ -41,27 +41,6 @@ void TTabbedForm::ListBox15Click(tv::Component *) {}
 void TTabbedForm::BFechaPainelLogClick(tv::Component *) {}
 void TTabbedForm::BAtJustClick(tv::Component *) {}
 
-#define TV_PENDING_COUNT_TYPING(n)                                                                                     \
-    void TTabbedForm::n##Typing(tv::Component *) {}
-TV_MAIN_INDICATOR_COUNTS(TV_PENDING_COUNT_TYPING)
-#undef TV_PENDING_COUNT_TYPING
-void TTabbedForm::ECodigoExit(tv::Component *) {}
-void TTabbedForm::EIniciativasMChange(tv::Component *) {}
-void TTabbedForm::EFolclorETChange(tv::Component *) {}
-void TTabbedForm::EiniciatETChange(tv::Component *) {}
-void TTabbedForm::EMuseuETChange(tv::Component *) {}
-#define TV_PENDING_JUSTIFICATION(x)                                                                                    \
-    void TTabbedForm::EJustificacao##x##ChangeTracking(tv::Component *) {}                                             \
-    void TTabbedForm::EJustificacao##x##Exit(tv::Component *) {}
-TV_MAIN_INDICATOR_TABS(TV_PENDING_JUSTIFICATION)
-TV_MAIN_CRITERIA(TV_PENDING_JUSTIFICATION)
-#undef TV_PENDING_JUSTIFICATION
-void TTabbedForm::EJustificacaoChangeTracking(tv::Component *) {}
-void TTabbedForm::EJustificacaoExit(tv::Component *) {}
-void TTabbedForm::EHistorialChangeTracking(tv::Component *) {}
-void TTabbedForm::EHistorialExit(tv::Component *) {}
-void TTabbedForm::EOutrosContactosChangeTracking(tv::Component *) {}
-void TTabbedForm::EOutrosContactosExit(tv::Component *) {}
 void TTabbedForm::ENIFValidate(tv::Component *, QString &) {}
 void TTabbedForm::ENISSValidate(tv::Component *, QString &) {}
 void TTabbedForm::EIBANValidate(tv::Component *, QString &) {}
