@@ -153,6 +153,31 @@ public:
     void BFechaPainelLogClick(tv::Component *Sender = nullptr);
     void BAtJustClick(tv::Component *Sender = nullptr);
 
+    // --- validation ---
+    // Checks the whole application, fills the error list (ListBox15 to 17) and the result panel, and sets
+    // vPermiteSubmissao to "S" or "E"; conversion errors of the amounts and of the participation count reach the
+    // caller. Clears vNaoAvisa at its end.
+    void Valida();
+    // Number and address checks; they read no field of the form.
+    static bool ValidaNIF(const QString &strNIF);
+    static bool ValidaNISS(const QString &strNISS);
+    static bool ValidaIBAN(const QString &iban);
+    // Remainder modulo 97 of the IBAN's digits (1 for a valid IBAN), 0 when the text cannot be converted.
+    static qint32 CalculaDigitos(const QString &iban);
+    static QString AlteraAlfa(const QString &s);
+    static bool ValidaEmail(const QString &email);
+
+private:
+    friend class ValidationTest;
+    void addValidationLine(const QString &message, const tv::Component &control, const QString &className);
+    void validationWalk();
+    void validationLists();
+    void validationRadioGroups();
+    void validationEventList(tv::Grid &grid, const QString &prefix);
+
+public:
+    // --- end of validation ---
+
 
     // --- field editing ---
     // Money fields, budget and totals, list row editors, participations and other supports. The handlers are

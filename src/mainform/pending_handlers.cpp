@@ -37,8 +37,6 @@ void TTabbedForm::ImprimeClick(tv::Component *) {}
 void TTabbedForm::Image6Click(tv::Component *) {}
 void TTabbedForm::Image7Click(tv::Component *) {}
 void TTabbedForm::Image3aClick(tv::Component *) {}
-void TTabbedForm::ListBox15Click(tv::Component *) {}
-void TTabbedForm::BFechaPainelLogClick(tv::Component *) {}
 void TTabbedForm::BAtJustClick(tv::Component *) {}
 
 void TTabbedForm::ENIFValidate(tv::Component *, QString &) {}
