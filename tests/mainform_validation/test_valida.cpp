@@ -159,6 +159,12 @@ TEST_F(ValidationTest, LinesForOneProblem)
         {"date two years back",
          activityRow(QDate(2024, 12, 31), "Teatro"),
          {line(dateYear, "TGrid", "GDesenvAnoAnt1")}},
+        {"the year of today decides, not the application's",
+         [&](ValidationTest &t) {
+             activityRow(QDate(2025, 3, 3), "Teatro")(t);
+             t.form->vAno = 2030;
+         },
+         {}},
         {"empty date is reported, not an error",
          activityRow(QVariant(), "Teatro"),
          {line(dateEmpty, "TGrid", "GDesenvAnoAnt1")}},
