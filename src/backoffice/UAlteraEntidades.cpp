@@ -1,8 +1,125 @@
 #include "UAlteraEntidades.h"
+#include "backoffice.h"
+
+#include "platform/ui/dialogs.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
 
 TFAlteraEntidades *FAlteraEntidades = nullptr;
 
-TFAlteraEntidades::TFAlteraEntidades() : tv::Form(QStringLiteral("TFAlteraEntidades"), QStringLiteral("FAlteraEntidades"))
+TFAlteraEntidades::TFAlteraEntidades()
+    : tv::Form(QStringLiteral("TFAlteraEntidades"), QStringLiteral("FAlteraEntidades")),
+      Label2(create<tv::Label>(QStringLiteral("Label2"), nullptr)),
+      ENIF(create<tv::Edit>(QStringLiteral("ENIF"), nullptr)),
+      Button1(create<tv::Button>(QStringLiteral("Button1"), nullptr)),
+      Label1(create<tv::Label>(QStringLiteral("Label1"), nullptr)),
+      ENomeEntidade(create<tv::Edit>(QStringLiteral("ENomeEntidade"), nullptr)),
+      GBTipo(create<tv::Container>(QStringLiteral("TGroupBox"), QStringLiteral("GBTipo"), nullptr)),
+      LGBTipo(create<tv::Label>(QStringLiteral("LGBTipo"), &GBTipo)),
+      RBN(create<tv::RadioButton>(QStringLiteral("RBN"), &GBTipo)),
+      RBE(create<tv::RadioButton>(QStringLiteral("RBE"), &GBTipo)),
+      Panel1(create<tv::Container>(QStringLiteral("TPanel"), QStringLiteral("Panel1"), nullptr)),
+      BNovoAcessoCancela(create<tv::Button>(QStringLiteral("BNovoAcessoCancela"), &Panel1)),
+      BNovoAcessoOK(create<tv::Button>(QStringLiteral("BNovoAcessoOK"), &Panel1)),
+      XMLDocument1(create<tv::NonVisual>(QStringLiteral("TXMLDocument"), QStringLiteral("XMLDocument1"), nullptr))
 {
     setCaption(QStringLiteral("Altera Entidades"));
+    setClientSize(830, 290);
+    setFixedSize(true);
+    setStayOnTop(true);
+
+    Label2.setText(QStringLiteral("NIF *"));
+    Label2.setGeometry(24, 16, 120, 21);
+    ENIF.setGeometry(24, 38, 140, 24);
+    ENIF.setMaxLength(9);
+    ENIF.setFilterChar(QStringLiteral("0123456789"));
+    ENIF.setTag(1);
+    ENIF.setHint(QStringLiteral("NIF"));
+    Button1.setText(QString::fromUtf8("Lê"));
+    Button1.setGeometry(176, 36, 60, 28);
+
+    Label1.setText(QStringLiteral("Nome da entidade *"));
+    Label1.setGeometry(24, 74, 300, 21);
+    ENomeEntidade.setGeometry(24, 96, 780, 24);
+    ENomeEntidade.setMaxLength(200);
+    ENomeEntidade.setTag(1);
+    ENomeEntidade.setHint(QStringLiteral("Nome da entidade"));
+
+    GBTipo.setGeometry(24, 136, 780, 96);
+    LGBTipo.setText(QStringLiteral("Tipo Entidade"));
+    LGBTipo.setGeometry(12, 4, 300, 21);
+    RBN.setText(QStringLiteral("Sem gestão de equipamentos"));
+    RBN.setGroupName(QStringLiteral("Tipo"));
+    RBN.setGeometry(16, 32, 400, 24);
+    RBE.setText(QStringLiteral("Com gestão de equipamentos"));
+    RBE.setGroupName(QStringLiteral("Tipo"));
+    RBE.setGeometry(16, 60, 400, 24);
+    RBN.setChecked(true);
+
+    Panel1.setGeometry(0, 290 - 44, 830, 44);
+    Panel1.setAlign(tv::Align::Bottom);
+    backoffice::EstiloCancelar(BNovoAcessoCancela);
+    BNovoAcessoCancela.setGeometry(600, 7, 100, 30);
+    backoffice::EstiloOK(BNovoAcessoOK);
+    BNovoAcessoOK.setGeometry(712, 7, 100, 30);
+
+    Button1.OnClick = [this](tv::Component &s) { Button1Click(s); };
+    BNovoAcessoOK.OnClick = [this](tv::Component &s) { BNovoAcessoOKClick(s); };
+    BNovoAcessoCancela.OnClick = [this](tv::Component &s) { BNovoAcessoCancelaClick(s); };
+    OnShow = [this](tv::Form &f) { FormShow(f); };
+    OnClose = [this](tv::Form &f, tv::CloseAction &a) { FormClose(f, a); };
+}
+
+void TFAlteraEntidades::Limpa()
+{
+    ENIF.setText(QString());
+    ENomeEntidade.setText(QString());
+    RBN.setChecked(true);
+    RBE.setChecked(false);
+}
+
+void TFAlteraEntidades::Button1Click(tv::Component &)
+{
+    // Asked also for an empty tax number: the service's answer decides.
+    const auto ent = tv::xml::Record::parse(tv::GetIKZQData()->LeEntidade(ENIF.text()));
+    if (!ent) {
+        tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Essa entidade não existe!"));
+        ENIF.setFocus();
+        return;
+    }
+    ENomeEntidade.setText(ent->text(u"nomeentidade"));
+    if (ent->text(u"tipoentidade") == QLatin1String("E"))
+        RBE.setChecked(true);
+    else
+        RBN.setChecked(true);
+}
+
+void TFAlteraEntidades::BNovoAcessoOKClick(tv::Component &)
+{
+    if (ENIF.text().isEmpty())
+        return;
+    // The checked radio goes, whether or not "Lê" ran for this tax number.
+    const QString tipo = RBN.checked() ? QStringLiteral("N") : QStringLiteral("E");
+    const QString erro = tv::GetIKZQData()->AlteraTipoEntidade(ENIF.text(), tipo);
+    if (!erro.isEmpty()) {
+        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao criar entidade: ") + erro);
+        return;
+    }
+    Limpa();
+    ENIF.setFocus();
+}
+
+void TFAlteraEntidades::BNovoAcessoCancelaClick(tv::Component &)
+{
+    backoffice::Fecha(*this, tv::mrCancel);
+}
+
+void TFAlteraEntidades::FormShow(tv::Form &)
+{
+    ENIF.setFocus();
+}
+
+void TFAlteraEntidades::FormClose(tv::Form &, tv::CloseAction &)
+{
+    Limpa();
 }

@@ -1,28 +1,292 @@
 #include "UEntidades.h"
+#include "backoffice.h"
+
+#include "mainform/TTabbedForm.h"
 #include "platform/text/environment.h"
+#include "platform/ui/guard.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
+
+#include <QSet>
+#include <algorithm>
 
 TFEntidades *FEntidades = nullptr;
 
 namespace {
+
 constexpr int kFirstYear = 2017;
 constexpr int kLastYear = 2030;
+
+const QString kNIF = QStringLiteral("NIF");
+const QString kNome = QStringLiteral("NomeEntidade");
+const QString kUtilizacao = QStringLiteral("Ultima_Utilizacao");
+const QString kSubmissao = QStringLiteral("Ultima_Submissao");
+const QString kTipo = QStringLiteral("TipoEntidade");
+
+QList<tv::FieldDef> fields()
+{
+    return {
+        tv::FieldDef::string(kNIF, 9),        tv::FieldDef::string(kNome, 200), tv::FieldDef::string(kUtilizacao, 30),
+        tv::FieldDef::string(kSubmissao, 30), tv::FieldDef::string(kTipo, 1),
+    };
+}
+
+QString total(int n)
+{
+    return QStringLiteral("Total de registos: ") + QString::number(n);
+}
+
 } // namespace
 
 TFEntidades::TFEntidades()
     : tv::Form(QStringLiteral("TFEntidades"), QStringLiteral("FEntidades")),
-      CBAno(create<tv::ComboBox>(QStringLiteral("CBAno"), nullptr))
+      Grid1(create<tv::Grid>(QStringLiteral("Grid1"), nullptr)),
+      Panel1(create<tv::Container>(QStringLiteral("TPanel"), QStringLiteral("Panel1"), nullptr)),
+      Label1(create<tv::Label>(QStringLiteral("Label1"), &Panel1)),
+      CBAno(create<tv::ComboBox>(QStringLiteral("CBAno"), &Panel1)),
+      GroupBox1(create<tv::Container>(QStringLiteral("TGroupBox"), QStringLiteral("GroupBox1"), &Panel1)),
+      LGroupBox1(create<tv::Label>(QStringLiteral("LGroupBox1"), &GroupBox1)),
+      RBTT(create<tv::RadioButton>(QStringLiteral("RBTT"), &GroupBox1)),
+      RBGE(create<tv::RadioButton>(QStringLiteral("RBGE"), &GroupBox1)),
+      RBN(create<tv::RadioButton>(QStringLiteral("RBN"), &GroupBox1)),
+      GroupBox2(create<tv::Container>(QStringLiteral("TGroupBox"), QStringLiteral("GroupBox2"), &Panel1)),
+      LGroupBox2(create<tv::Label>(QStringLiteral("LGroupBox2"), &GroupBox2)),
+      RBT(create<tv::RadioButton>(QStringLiteral("RBT"), &GroupBox2)),
+      RBSA(create<tv::RadioButton>(QStringLiteral("RBSA"), &GroupBox2)),
+      RBSS(create<tv::RadioButton>(QStringLiteral("RBSS"), &GroupBox2)),
+      Button2(create<tv::Button>(QStringLiteral("Button2"), &Panel1)),
+      LTotalRegistos(create<tv::Label>(QStringLiteral("LTotalRegistos"), &Panel1)),
+      Button1(create<tv::Button>(QStringLiteral("Button1"), &Panel1)),
+      CLSEntidades(create<tv::DataSetComponent>(QStringLiteral("CLSEntidades"), nullptr, fields())),
+      XMLDocument1(create<tv::NonVisual>(QStringLiteral("TXMLDocument"), QStringLiteral("XMLDocument1"), nullptr))
 {
     setCaption(QStringLiteral("Entidades"));
-    CBAno.setGeometry(16, 16, 100, 22);
+    setClientSize(1071, 480);
+
+    // Rows stay in ascending order of the NIF text whatever the order of reading.
+    CLSEntidades.dataSet().setIndexFieldNames(kNIF);
+
+    Grid1.setAlign(tv::Align::Client);
+    Grid1.setGeometry(0, 0, 1071, 480 - 54);
+    Grid1.setReadOnly(true);
+    Grid1.setColumnsMovable(true);
+    Grid1.setColumns({
+        {kNIF, QStringLiteral("NIF"), 80},
+        {kNome, QStringLiteral("Nome entidade"), 400},
+        {kUtilizacao, QString::fromUtf8("Último acesso"), 170},
+        {kSubmissao, QString::fromUtf8("Última submissão"), 170},
+        {kTipo, QStringLiteral("Tipo Entidade"), 100},
+    });
+    Grid1.setDataSet(&CLSEntidades.dataSet());
+
+    Panel1.setAlign(tv::Align::Bottom);
+    Panel1.setGeometry(0, 480 - 54, 1071, 54);
+
+    Label1.setText(QStringLiteral("Ano"));
+    Label1.setGeometry(10, 4, 60, 18);
+    CBAno.setGeometry(10, 24, 76, 24);
+
+    GroupBox1.setGeometry(94, 2, 404, 50);
+    LGroupBox1.setText(QStringLiteral("Tipo Entidade"));
+    LGroupBox1.setGeometry(8, 2, 200, 18);
+    RBTT.setText(QStringLiteral("Todas"));
+    RBTT.setGeometry(8, 22, 64, 24);
+    RBGE.setText(QString::fromUtf8("Com gestão equipamentos"));
+    RBGE.setGeometry(78, 22, 210, 24);
+    RBN.setText(QStringLiteral("Normal"));
+    RBN.setGeometry(294, 22, 100, 24);
+    for (tv::RadioButton *r : {&RBTT, &RBGE, &RBN})
+        r->setGroupName(QStringLiteral("TipoEntidade"));
+
+    GroupBox2.setGeometry(504, 2, 298, 50);
+    LGroupBox2.setText(QString::fromUtf8("Selecção"));
+    LGroupBox2.setGeometry(8, 2, 200, 18);
+    RBT.setText(QStringLiteral("Todos"));
+    RBT.setGeometry(8, 22, 62, 24);
+    RBSA.setText(QStringLiteral("Sem acesso"));
+    RBSA.setGeometry(74, 22, 100, 24);
+    RBSS.setText(QString::fromUtf8("Sem submissão"));
+    RBSS.setGeometry(178, 22, 116, 24);
+    for (tv::RadioButton *r : {&RBT, &RBSA, &RBSS})
+        r->setGroupName(QStringLiteral("Seleccao"));
+
+    RBTT.setChecked(true);
+    RBT.setChecked(true);
+
+    Button2.setText(QStringLiteral("Imprime"));
+    Button2.setGeometry(808, 12, 64, 30);
+    LTotalRegistos.setGeometry(876, 4, 108, 46);
+    LTotalRegistos.setWordWrap(true);
+    LTotalRegistos.setTextAlign(Qt::AlignCenter);
+    Button1.setText(QStringLiteral("Seleciona"));
+    Button1.setFontColor(QColor::fromRgba(backoffice::kVerde));
+    Button1.setDefault(true);
+    Button1.setGeometry(988, 12, 76, 30);
+
+    CBAno.OnChange = [this](tv::Component &s) { CBAnoChange(s); };
+    for (tv::RadioButton *r : {&RBSA, &RBTT, &RBGE, &RBN})
+        r->OnChange = [this](tv::Component &s) { RBSAChange(s); };
+    RBSS.OnChange = [this](tv::Component &s) { RBSSChange(s); };
+    RBT.OnChange = [this](tv::Component &s) { RBTChange(s); };
+    Button1.OnClick = [this](tv::Component &s) { Button1Click(s); };
+    Button2.OnClick = [this](tv::Component &s) { Button2Click(s); };
     OnCreate = [this](tv::Form &f) { FormCreate(f); };
+    OnShow = [this](tv::Form &f) { FormShow(f); };
+    OnClose = [this](tv::Form &f, tv::CloseAction &) { FormHide(f); };
 }
 
 void TFEntidades::FormCreate(tv::Form &)
 {
     Mostrou = false;
-    QStringList years;
-    for (int y = kFirstYear; y <= kLastYear; ++y)
-        years << QString::number(y);
-    CBAno.setItems(years);
-    CBAno.setItemIndex(tv::Environment::instance().today().year() - kFirstYear);
+    const int year = tv::env().today().year();
+    if (CBAno.count() == 0) {
+        // The list runs at least to 2030 and always holds the current year.
+        QStringList years;
+        for (int y = kFirstYear; y <= std::max(kLastYear, year); ++y)
+            years << QString::number(y);
+        CBAno.setItems(years);
+    }
+    // Selecting the year here reads nothing: the list is read when the window is shown (Mostrou is false), so
+    // neither the program start nor a sign-in waits for the whole register.
+    const auto change = std::move(CBAno.OnChange);
+    CBAno.OnChange = nullptr;
+    CBAno.setItemIndex(std::clamp(year - kFirstYear, 0, CBAno.count() - 1));
+    CBAno.OnChange = change;
+}
+
+void TFEntidades::FormShow(tv::Form &)
+{
+    backoffice::MainForm().get<tv::Label>(QStringLiteral("LContribuinte")).setText(QString());
+    if (!Mostrou)
+        MostraEntidades();
+}
+
+void TFEntidades::FormHide(tv::Form &)
+{
+    Mostrou = false;
+}
+
+void TFEntidades::MostraEntidades()
+{
+    tv::ClientDataSet &ds = CLSEntidades.dataSet();
+    try {
+        ds.setFiltered(false);
+        RBTT.setChecked(true);
+        RBT.setChecked(true);
+        QString cursor;
+        ds.first();
+        while (!ds.isEmpty())
+            ds.deleteRecord();
+        int count = 0;
+        // A server whose cursor does not advance would answer the same entities for ever.
+        QSet<QString> vistos;
+        for (;;) {
+            auto data = tv::GetIKZQData();
+            const qint32 ano = backoffice::StrToInt(CBAno.selectedText());
+            const auto rec = tv::xml::Record::parse(data->LeEntidadeSeq(cursor, ano));
+            if (!rec)
+                break;
+            const QString nif = rec->text(u"nif").left(9);
+            if (vistos.contains(nif))
+                break;
+            vistos.insert(nif);
+            ds.append();
+            ++count;
+            ds.setValue(kNIF, rec->text(u"nif"));
+            ds.setValue(kNome, rec->text(u"nomeentidade"));
+            ds.setValue(kUtilizacao, rec->text(u"ultima_utilizacao"));
+            ds.setValue(kSubmissao, rec->text(u"ultima_submissao"));
+            ds.setValue(kTipo, rec->text(u"tipoentidade"));
+            ds.post();
+            cursor = ds.text(kNIF);
+        }
+        LTotalRegistos.setText(total(count));
+        Mostrou = true;
+    } catch (const std::exception &) {
+        // A failed reading ends without a message; the rows read so far stay and the next showing reads again.
+        if (ds.isEditing())
+            ds.cancel();
+    }
+}
+
+void TFEntidades::filtros()
+{
+    QStringList condicoes;
+    if (RBSA.checked())
+        condicoes << QStringLiteral("Ultima_Utilizacao=''");
+    if (RBSS.checked())
+        condicoes << QStringLiteral("Ultima_Submissao=''");
+    if (RBGE.checked())
+        condicoes << QStringLiteral("TipoEntidade='E'");
+    if (RBN.checked())
+        condicoes << QStringLiteral("TipoEntidade='N'");
+    tv::ClientDataSet &ds = CLSEntidades.dataSet();
+    if (!condicoes.isEmpty()) {
+        // The predicate of the conditions above, from the radios' states at this moment.
+        const bool semAcesso = RBSA.checked(), semSubmissao = RBSS.checked();
+        const QString tipo = RBGE.checked() ? QStringLiteral("E") : RBN.checked() ? QStringLiteral("N") : QString();
+        ds.setFilter([=](const tv::RecordRef &r) {
+            if (semAcesso && !r.text(kUtilizacao).isEmpty())
+                return false;
+            if (semSubmissao && !r.text(kSubmissao).isEmpty())
+                return false;
+            return tipo.isEmpty() || r.text(kTipo) == tipo;
+        });
+        ds.setFiltered(true);
+    } else {
+        ds.setFiltered(false);
+    }
+    LTotalRegistos.setText(total(ds.recordCount()));
+}
+
+void TFEntidades::CBAnoChange(tv::Component &)
+{
+    MostraEntidades();
+}
+
+void TFEntidades::RBSAChange(tv::Component &)
+{
+    filtros();
+}
+
+void TFEntidades::RBSSChange(tv::Component &)
+{
+    filtros();
+}
+
+void TFEntidades::RBTChange(tv::Component &)
+{
+    filtros();
+}
+
+void TFEntidades::Button1Click(tv::Component &)
+{
+    const tv::ClientDataSet &ds = CLSEntidades.dataSet();
+    if (ds.recNo() == 0)
+        throw tv::Error(QString::fromUtf8("Não há nenhuma entidade selecionada na lista"));
+    const QString nif = ds.text(kNIF);
+    const qint16 ano = qint16(backoffice::StrToInt(CBAno.selectedText()));
+    TTabbedForm &main = backoffice::MainForm();
+    main.get<tv::Label>(QStringLiteral("LContribuinte")).setText(nif);
+    main.vAno = ano;
+    backoffice::Fecha(*this, tv::mrOk);
+}
+
+QList<QStringList> TFEntidades::LinhasImpressao() const
+{
+    const tv::ClientDataSet &ds = CLSEntidades.dataSet();
+    QList<QStringList> out;
+    for (int row = 0; row < ds.recordCount(); ++row) {
+        QStringList line;
+        for (const QString &f : {kNIF, kNome, kUtilizacao, kSubmissao, kTipo})
+            line << ds.textAt(row, ds.fieldIndex(f));
+        out << line;
+    }
+    return out;
+}
+
+void TFEntidades::Button2Click(tv::Component &)
+{
+    if (MostraRelatorio)
+        MostraRelatorio(*this);
 }

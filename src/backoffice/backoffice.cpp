@@ -1,0 +1,72 @@
+#include "backoffice.h"
+
+#include "mainform/TTabbedForm.h"
+#include "platform/text/conversion.h"
+#include "service/clientsettings.h"
+
+#include <stdexcept>
+
+namespace backoffice {
+
+TTabbedForm &MainForm()
+{
+    if (!TabbedForm)
+        throw std::logic_error("the back-office windows need the main form");
+    return *TabbedForm;
+}
+
+void Fecha(tv::Form &form, int modalResult)
+{
+    if (form.isModal())
+        form.setModalResult(modalResult);
+    else
+        form.close();
+}
+
+void EstiloOK(tv::Button &ok)
+{
+    ok.setText(QStringLiteral("OK"));
+    ok.setFontColor(QColor::fromRgba(kVerde));
+    ok.setDefault(true);
+}
+
+void EstiloCancelar(tv::Button &cancelar)
+{
+    cancelar.setText(QStringLiteral("Cancelar"));
+    cancelar.setFontColor(QColor::fromRgba(kVermelho));
+}
+
+bool SuperAdministrador(const TTabbedForm &main)
+{
+    const QString reservado = tv::service::clientSettings().superAdminNif.trimmed();
+    if (reservado.isEmpty())
+        return false;
+    // `User` holds the name the back office signed in with; for a back-office account it is also its NIF.
+    return main.cSessaoIniciada && main.TipoUser >= 2 && main.User == reservado;
+}
+
+qint32 StrToInt(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    qint32 v = 0;
+    // Optional sign, then decimal digits only (no grouping, no hexadecimal).
+    static const auto digitsOnly = [](const QString &s) {
+        if (s.isEmpty())
+            return false;
+        int i = (s.front() == QLatin1Char('+') || s.front() == QLatin1Char('-')) ? 1 : 0;
+        if (i >= s.size())
+            return false;
+        for (; i < s.size(); ++i)
+            if (s.at(i) < QLatin1Char('0') || s.at(i) > QLatin1Char('9'))
+                return false;
+        return true;
+    };
+    if (digitsOnly(t))
+        v = t.toInt(&ok, 10);
+    if (!ok)
+        throw tv::ConversionError::notAnInteger(text);
+    return v;
+}
+
+} // namespace backoffice
