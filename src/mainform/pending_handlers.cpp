@@ -35,7 +35,6 @@ TV_MAIN_DOCUMENT_BUTTONS(TV_PENDING_BUTTON_CLICK)
 
 void TTabbedForm::ImprimeClick(tv::Component *) {}
 void TTabbedForm::Image6Click(tv::Component *) {}
-void TTabbedForm::Image7Click(tv::Component *) {}
 void TTabbedForm::Image3aClick(tv::Component *) {}
 
 void TTabbedForm::ENIFValidate(tv::Component *, QString &) {}

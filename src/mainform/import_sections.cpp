@@ -1,0 +1,266 @@
+// Import sections 1 to 8: the modality with its years and participations, the four work spaces, the three
+// activity lists, the justification, the supports of the previous year and the list of other supports.
+#include "TTabbedForm.h"
+#include "form_modalities.h"
+#include "platform/ui/application.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
+#include <string>
+
+namespace {
+
+QString l1(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+struct WorkSpace
+{
+    const char *tipo;
+    int linha;
+};
+const WorkSpace kWorkSpaces[] = {{"S", 1}, {"E", 2}, {"A", 3}, {"O", 4}};
+
+using RowRead = QString (tv::IKZQData::*)(const QString &, qint32, qint32) const;
+
+struct ListSection
+{
+    int section;
+    const char *dataSet;
+    RowRead read;
+};
+const ListSection kListSections[] = {
+    {3, "DSDesenvAnoAnt1", &tv::IKZQData::LeAtividades_Ano_Anterior},
+    {4, "DSParticipaPromovCM2", &tv::IKZQData::LeParticipacoes_Eventos_Camara},
+    {5, "DSAcoesAnoCand3", &tv::IKZQData::LeAtividades_A_Desenvolver},
+};
+
+// Texts of an action row, in the order the fields are set.
+const std::pair<const char16_t *, const char *> kActionTexts[] = {
+    {u"acoesdesenvolver", "EAcoesDesenvolver"},
+    {u"prazosfasesexecucao", "EPrazosFasesExecucao"},
+    {u"meiosdivulgacaopromocao", "EMeiosDivulgacaoPromocao"},
+    {u"parceriasintercambios", "EParceriasIntercambios"},
+    {u"publicosdestinatarios", "EPublicosDestinatarios"},
+    {u"outroselementosrelevantes", "EOutrosElementosRelevantes"},
+    {u"caracterizacao", "ECaracterizacao"},
+    {u"objetivos", "EObjetivos"},
+};
+
+// The supports of the previous year: element and edit, in the order they are written.
+const std::pair<const char16_t *, const char *> kSupports[] = {
+    {u"fundoseuropeus", "EFundosEuropeus"},
+    {u"administracaocentral", "EAdministracaoCentral"},
+    {u"ocamarasrs", "EOCamarasRS"},
+    {u"ocamarasexrs", "EOCamarasExRS"},
+    {u"jfreguesias", "EJFreguesias"},
+    {u"mecenatopatrocinios", "EMecenatoPatrocinios"},
+    {u"outros", "EOutros"},
+    {u"total", "ETotal"},
+};
+
+void deleteRows(tv::ClientDataSet &ds)
+{
+    ds.first();
+    while (!ds.isEmpty())
+        ds.deleteRecord();
+}
+
+// Adds one row at the end, so that the rows keep the server's order; a value the row refuses drops the row and
+// ends the run.
+template <class Fill> void addRow(tv::ClientDataSet &ds, Fill fill)
+{
+    ds.append();
+    try {
+        fill();
+        ds.post();
+    } catch (...) {
+        ds.cancel();
+        throw;
+    }
+}
+
+} // namespace
+
+bool TTabbedForm::importaModalidade()
+{
+    const auto rec = tv::xml::Record::parse(
+        tv::GetIKZQData()->LeModalidade_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+    if (!rec)
+        return false;
+
+    auto &pb = get<tv::ProgressBar>(QStringLiteral("PB"));
+    pb.setMin(0);
+    pb.setMax(44);
+    pb.setValue(0);
+    pb.setVisible(true);
+    tv::app().processMessages();
+
+    const int anos = rec->integer(u"anoscandidatura");
+    if (anos >= 1 && anos <= 3)
+        get<tv::RadioButton>(QStringLiteral("EAnosCandidatura%1").arg(anos)).setChecked(true);
+    passoImportacao();
+
+    // Every indicator of every modality back to nothing answered, tab by tab.
+    for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
+        for (const mainform::IndicatorRow &ind : m->indicators) {
+            if (ind.yesNo()) {
+                get<tv::RadioButton>(l1(ind.input)).setChecked(false);
+                get<tv::RadioButton>(l1(ind.no)).setChecked(false);
+            } else {
+                get<tv::NumberBox>(l1(ind.input)).setValue(0);
+            }
+        }
+    }
+
+    // Exact letters only: anything else chooses no modality and leaves the tabs as they are.
+    if (const mainform::Modality *chosen = mainform::modalityOf(rec->text(u"tipocandidatura").left(1))) {
+        get<tv::RadioButton>(l1(chosen->radio)).setChecked(true);
+        for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
+            get<tv::TabItem>(l1(m->tab)).setVisible(m == chosen);
+    }
+
+    get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")).setText(rec->text(u"numeroparticipacoes"));
+    passoImportacao();
+    return true;
+}
+
+bool TTabbedForm::importaEspacosTrabalho()
+{
+    bool found = false;
+    for (const WorkSpace &ws : kWorkSpaces) {
+        const auto rec = tv::xml::Record::parse(tv::GetIKZQData()->LeEspacos_Trabalho(
+            get<tv::Edit>(QStringLiteral("ENIF")).text(), l1(ws.tipo), vAno, ws.linha));
+        if (!rec)
+            continue;
+        found = true;
+        const int n = ws.linha;
+        get<tv::Label>(QStringLiteral("LTipo%1").arg(n)).setVisible(true);
+        for (int k = 1; k <= 3; ++k)
+            get<tv::RadioButton>(QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(k)).setVisible(true);
+        get<tv::Edit>(QStringLiteral("ETipo%1").arg(n)).setText(rec->text(u"morada"));
+        QString occupation = rec->text(u"tipoocupacao").trimmed();
+        if (occupation.isEmpty())
+            occupation = QStringLiteral("A");
+        const int choice = occupation == QLatin1String("A")   ? 1
+                           : occupation == QLatin1String("C") ? 2
+                           : occupation == QLatin1String("P") ? 3
+                                                              : 0;
+        if (choice)
+            get<tv::RadioButton>(QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(choice)).setChecked(true);
+        // "No" leaves the box as it is.
+        if (rec->text(u"cedidocamara").trimmed() == QLatin1String("S"))
+            get<tv::CheckBox>(QStringLiteral("ECedidoCamara%1").arg(n)).setChecked(true);
+    }
+    passoImportacao();
+    return found;
+}
+
+bool TTabbedForm::importaAtividades(int section)
+{
+    const ListSection *list = nullptr;
+    for (const ListSection &s : kListSections)
+        if (s.section == section)
+            list = &s;
+    if (!list)
+        throw std::logic_error("no list section " + std::to_string(section));
+
+    tv::ClientDataSet &ds = get<tv::DataSetComponent>(l1(list->dataSet)).dataSet();
+    deleteRows(ds);
+    qint32 Cont = 1;
+    passoImportacao();
+
+    bool found = false;
+    for (;;) {
+        const auto rec = tv::xml::Record::parse(
+            (tv::GetIKZQData().get()->*(list->read))(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, Cont));
+        if (!rec)
+            break;
+        found = true;
+        addRow(ds, [&] {
+            if (section == 5) {
+                for (const auto &[element, field] : kActionTexts)
+                    ds.setValue(l1(field), rec->text(element));
+                // The field refuses a text that is no year of 2017 to 2100.
+                ds.setValue(QStringLiteral("EAno"), rec->text(u"ano_atividade"));
+                ds.setValue(QStringLiteral("EOrcamento"), rec->amount(u"orcamento"));
+            } else {
+                ds.setValue(QStringLiteral("EEvento"), rec->text(u"evento"));
+                const QDate d = rec->date(u"data");
+                if (d.isValid())
+                    ds.setValue(QStringLiteral("EData"), d);
+                ds.setValue(QStringLiteral("ELocal"), rec->text(u"local"));
+                ds.setValue(QStringLiteral("EOutrasInformacoes"), rec->text(u"outrasinformacoes"));
+            }
+        });
+        ++Cont;
+    }
+    return found;
+}
+
+bool TTabbedForm::importaJustificacao()
+{
+    const auto rec = tv::xml::Record::parse(
+        tv::GetIKZQData()->LeJustificacao_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+    if (rec)
+        get<tv::Memo>(QStringLiteral("EJustificacao")).setText(rec->text(u"justificacao"));
+    passoImportacao();
+    return rec.has_value();
+}
+
+bool TTabbedForm::importaApoioAnoAnterior()
+{
+    const auto rec = tv::xml::Record::parse(
+        tv::GetIKZQData()->LeApoio_Ano_Anterior(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+    if (rec) {
+        const QChar decimal = SimboloDecimal().at(0);
+        for (const auto &[element, edit] : kSupports)
+            get<tv::Edit>(l1(edit)).setText(rec->amountText(element, decimal));
+        get<tv::Memo>(QStringLiteral("EDescricaoOutros")).setText(rec->text(u"descricaooutros"));
+        TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                      get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+    } else {
+        // The amounts stay; the commit below reads plain numbers, so a shown amount goes back to its plain form.
+        EFundosEuropeusEnter();
+        EAdministracaoCentralEnter();
+        EOCamarasRSEnter();
+        EOCamarasExRSEnter();
+        EJFreguesiasEnter();
+        EMecenatoPatrociniosEnter();
+        EOutrosEnter();
+    }
+    // The total follows the seven amounts, whatever the record's total said.
+    EFundosEuropeusExit();
+    EAdministracaoCentralExit();
+    EOCamarasRSExit();
+    EOCamarasExRSExit();
+    EJFreguesiasExit();
+    EMecenatoPatrociniosExit();
+    EOutrosExit();
+    return rec.has_value();
+}
+
+bool TTabbedForm::importaOutrosApoios()
+{
+    tv::ClientDataSet &ds = get<tv::DataSetComponent>(QStringLiteral("DSOutros4")).dataSet();
+    deleteRows(ds);
+    qint32 Cont = 1;
+    passoImportacao();
+    get<tv::RadioButton>(QStringLiteral("EOutrosN")).setChecked(true);
+
+    bool found = false;
+    for (;;) {
+        const auto rec = tv::xml::Record::parse(
+            tv::GetIKZQData()->LeApoio_Ano_Anterior_Outros(get<tv::Edit>(QStringLiteral("ENIF")).text(), Cont, vAno));
+        if (!rec)
+            break;
+        found = true;
+        addRow(ds, [&] {
+            ds.setValue(QStringLiteral("EEntidade"), rec->text(u"entidade"));
+            ds.setValue(QStringLiteral("ETipoApoio"), rec->text(u"tipoapoio"));
+        });
+        ++Cont;
+        get<tv::RadioButton>(QStringLiteral("EOutrosS")).setChecked(true);
+    }
+    return found;
+}
