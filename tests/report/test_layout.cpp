@@ -90,7 +90,8 @@ TEST_F(EngineTest, MovedObjectsPrintAtTheirNewTop)
     Memo &m = p.bands().front()->add<Memo>(QStringLiteral("Mover"), QRectF(20, 30, 50, 5), QStringLiteral("x"));
     p.bands().front()->setHeight(150);
     m.setTop(76);
-    const DrawItem *d = r.prepare().pages().at(0).item(QStringLiteral("Mover"));
+    const auto prepared = r.prepare();
+    const DrawItem *d = prepared.pages().at(0).item(QStringLiteral("Mover"));
     ASSERT_NE(d, nullptr);
     EXPECT_DOUBLE_EQ(d->rect.top(), 10 + 76); // the page's top margin, then the band's own offset
     EXPECT_DOUBLE_EQ(d->rect.left(), 10 + 20);
