@@ -37,24 +37,3 @@ void TTabbedForm::ImprimeClick(tv::Component *) {}
 void TTabbedForm::Image6Click(tv::Component *) {}
 void TTabbedForm::Image3aClick(tv::Component *) {}
 
-void TTabbedForm::ENIFValidate(tv::Component *, QString &) {}
-void TTabbedForm::ENISSValidate(tv::Component *, QString &) {}
-void TTabbedForm::EIBANValidate(tv::Component *, QString &) {}
-void TTabbedForm::EEmailValidate(tv::Component *, QString &) {}
-void TTabbedForm::ECodigoPostalValidate(tv::Component *, QString &) {}
-void TTabbedForm::ECodigoPostal1Exit(tv::Component *) {}
-void TTabbedForm::ECodigoPostal2Exit(tv::Component *) {}
-void TTabbedForm::EIBANExit(tv::Component *) {}
-void TTabbedForm::ENoSociosTyping(tv::Component *) {}
-void TTabbedForm::ETipo1Typing(tv::Component *) {}
-void TTabbedForm::ETipo2Typing(tv::Component *) {}
-void TTabbedForm::ETipo3Typing(tv::Component *) {}
-void TTabbedForm::ETipo4Typing(tv::Component *) {}
-void TTabbedForm::ETipoOcupacao1Change(tv::Component *) {}
-void TTabbedForm::ETipoOcupacao2Change(tv::Component *) {}
-void TTabbedForm::ETipoOcupacao3Change(tv::Component *) {}
-void TTabbedForm::ETipoOcupacao4Change(tv::Component *) {}
-void TTabbedForm::ETipoOcupacao12Change(tv::Component *) {}
-void TTabbedForm::ETipoOcupacao22Change(tv::Component *) {}
-void TTabbedForm::ETipoOcupacao32Change(tv::Component *) {}
-void TTabbedForm::ETipoOcupacao42Change(tv::Component *) {}

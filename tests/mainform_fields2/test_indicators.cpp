@@ -283,3 +283,30 @@ TEST_F(IndicatorsTest, TrataOutrosAndTrataOutrosSNOnTheirOwn)
     EXPECT_FALSE(folclore.visible());
     EXPECT_EQ(folclore.text(), QStringLiteral("Federação"));
 }
+
+// Every count box of the design drives its own justification (the one the design captions with its label).
+TEST_F(IndicatorsTest, EveryCountDrivesItsOwnJustification)
+{
+    int counts = 0;
+    for (tv::Component *c : form->components()) {
+        auto *count = dynamic_cast<tv::NumberBox *>(c);
+        if (!count || !count->name().startsWith(QStringLiteral("ECodigo")))
+            continue;
+        ++counts;
+        SCOPED_TRACE(count->name().toStdString());
+        auto &m = form->get<tv::Memo>(QStringLiteral("EJustificacao") + count->name().mid(7));
+        const tv::Label *caption = form->captionOf(m);
+        ASSERT_NE(caption, nullptr);
+        ASSERT_TRUE(focus(count));
+        count->userTyped(QStringLiteral("1"));
+        EXPECT_TRUE(m.visible());
+        EXPECT_TRUE(caption->visible());
+        m.setText(QStringLiteral("x"));
+        count->userTyped(QStringLiteral("0"));
+        ASSERT_TRUE(leave());
+        EXPECT_FALSE(m.visible());
+        EXPECT_FALSE(caption->visible());
+        EXPECT_TRUE(m.text().isEmpty());
+    }
+    EXPECT_EQ(counts, 46);
+}
