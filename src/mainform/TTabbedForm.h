@@ -129,6 +129,32 @@ public:
     void Timer1Timer(tv::Component *Sender = nullptr);
     void TAutoSave_RecoverTimer(tv::Component *Sender = nullptr);
     void TC1Change(tv::Component *Sender = nullptr);
+    void RepoeForms(bool RepoeAno);
+    // --- shell ---
+    // The program's version text ("2.0.1.9").
+    QString GetAppVersionStr() const;
+    // Year captions of the application years and the budget columns, from vAno.
+    void AtribuiAno(qint16 Ano);
+    // The working folder of a year: documents folder, "TessariaVavevide", the year, with a trailing separator.
+    static QString PastaTrabalhoDoAno(qint16 Ano);
+    // The working folder of the run (rcvpath); empty before the first show.
+    const QString &PastaTrabalho() const { return rcvpath; }
+
+private:
+    enum class FaceSessao { SemSessao, Entidade, BackOffice };
+    bool m_autoSaveArmed = false; // the first show has settled the recovery files
+    void AplicaFace(FaceSessao face);
+    void IniciaSessao();
+    void TerminaSessao();
+    void MostraBanner();
+    void OfereceAtualizacao(const QString &published);
+    bool PerguntaSimNao(const QString &question, bool enlarged = false);
+    void RecuperaSessao(const QString &recovery);
+    void LimpaPastaTrabalho();
+    void RegrasIndicadores();
+
+public:
+    // --- end of shell ---
 
     // ---- Kinds, toolbar, local data files, document lists ----
     void RBChange(tv::Component *Sender = nullptr);

@@ -3,31 +3,11 @@
 // panel, submission, printing, import, evaluation). They do nothing yet; each moves to its concern's file with
 // its body.
 #include "TTabbedForm.h"
-#include "accounts/session_start.h"
-
-void TTabbedForm::FormCreate(tv::Form &) {}
-void TTabbedForm::FormShow(tv::Form &) {}
-void TTabbedForm::FormActivate(tv::Form &) {}
-void TTabbedForm::FormClose(tv::Form &, tv::CloseAction &) {}
-// Until the session command lands: only the sign-in dialog (no version check, faces or sign-out yet).
-void TTabbedForm::BInicioSessaoClick(tv::Component *)
-{
-    if (!cSessaoIniciada)
-        accounts::MostraIniciarSessao(*this);
-}
-void TTabbedForm::Timer1Timer(tv::Component *) {}
-void TTabbedForm::TAutoSave_RecoverTimer(tv::Component *) {}
-void TTabbedForm::TC1Change(tv::Component *) {}
 
 void TTabbedForm::RBChange(tv::Component *) {}
 void TTabbedForm::Image3Click(tv::Component *) {}
 void TTabbedForm::Image2Click(tv::Component *) {}
 void TTabbedForm::Image1Click(tv::Component *) {}
-void TTabbedForm::Image5Click(tv::Component *) {}
-void TTabbedForm::Image5aClick(tv::Component *) {}
-void TTabbedForm::Image6aClick(tv::Component *) {}
-void TTabbedForm::Image9Click(tv::Component *) {}
-void TTabbedForm::Image10Click(tv::Component *) {}
 #define TV_PENDING_BUTTON_CLICK(n)                                                                                     \
     void TTabbedForm::Button##n##Click(tv::Component *) {}
 TV_MAIN_DOCUMENT_BUTTONS(TV_PENDING_BUTTON_CLICK)
