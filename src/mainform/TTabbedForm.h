@@ -10,6 +10,12 @@
 #include "platform/ui/form.h"
 #include <QHash>
 #include <QStringList>
+#include <memory>
+
+namespace tv::report {
+class Report;
+struct PdfExport;
+} // namespace tv::report
 
 // ---- Regular handler and field families (each X(...) is one member) ----
 
@@ -178,6 +184,26 @@ public:
     void ListBox15Click(tv::Component *Sender = nullptr);
     void BFechaPainelLogClick(tv::Component *Sender = nullptr);
     void BAtJustClick(tv::Component *Sender = nullptr);
+
+    // --- printing ---
+    // The application report frxReport1 (made at the first print, then kept: what a print sets stays for the next
+    // one) and its PDF export filter frxPDFExport1.
+    tv::report::Report &frxReport1();
+    tv::report::PdfExport &frxPDFExport1();
+
+private:
+    friend class PrintingTest;
+    std::shared_ptr<tv::report::Report> m_frxReport1;
+    std::shared_ptr<tv::report::PdfExport> m_frxPDFExport1;
+    void printTransfer();
+    void printFootersAndHeaders();
+    void printPages();
+    void printKindRules();
+    void printOutput(tv::Component *Sender);
+    void printResetEditors();
+
+public:
+    // --- end of printing ---
 
     // --- validation ---
     // Checks the whole application, fills the error list (ListBox15 to 17) and the result panel, and sets

@@ -13,7 +13,6 @@ void TTabbedForm::Image1Click(tv::Component *) {}
 TV_MAIN_DOCUMENT_BUTTONS(TV_PENDING_BUTTON_CLICK)
 #undef TV_PENDING_BUTTON_CLICK
 
-void TTabbedForm::ImprimeClick(tv::Component *) {}
 void TTabbedForm::Image6Click(tv::Component *) {}
 void TTabbedForm::Image3aClick(tv::Component *) {}
 

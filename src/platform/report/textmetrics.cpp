@@ -37,6 +37,8 @@ QFont qfont(const Font &f)
     q.setUnderline(f.underline);
     q.setHintingPreference(QFont::PreferNoHinting);
     q.setKerning(false);
+    // No ligatures: a PDF's text then reads back letter by letter ("fi", not U+FB01).
+    q.setStyleStrategy(QFont::PreferNoShaping);
     return q;
 }
 
