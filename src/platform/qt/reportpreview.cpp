@@ -3,6 +3,7 @@
 #include "platform/ui/guard.h"
 #include <QAction>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
 
@@ -22,6 +23,9 @@ QPrintPreviewDialog *createReportPreview(const report::PreparedReport &report, Q
     auto *dlg = new QPrintPreviewDialog(&printer, parent);
     dlg->setWindowTitle(title.isEmpty() ? QStringLiteral("Pré-visualização") : title);
     QObject::connect(dlg, &QPrintPreviewDialog::paintRequested, dlg, [&report](QPrinter *p) { report.print(*p); });
+    // Opens at 100 %, as the report's own preview does.
+    if (auto *view = dlg->findChild<QPrintPreviewWidget *>())
+        view->setZoomFactor(1.0);
     if (auto *bar = dlg->findChild<QToolBar *>()) {
         bar->addSeparator();
         QAction *save = bar->addAction(QStringLiteral("Gravar PDF"));
