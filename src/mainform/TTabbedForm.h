@@ -185,6 +185,33 @@ public:
     void BFechaPainelLogClick(tv::Component *Sender = nullptr);
     void BAtJustClick(tv::Component *Sender = nullptr);
 
+    // --- submission ---
+    // Sends the application being edited (its one caller is Image6Click): the checks, the forced local save, then
+    // every call of both services in a fixed order, the documents and the closing. Its outcome is the text of LInfo
+    // (empty on failure); it leaves the busy state on for its caller to end.
+    void Submeter();
+
+private:
+    friend class SubmissionTest;
+    bool m_submissionBusy = false; // the toolbar and the sign-in button are taken by a submission
+    void submissionBusy();
+    void submissionIdle();
+    void submissionProgress();
+    void submitEntity(qint32 ano);
+    void submitWorkSpaces(qint32 ano);
+    void submitLists(qint32 ano);
+    void submitSupports(qint32 ano);
+    void submitBudget(qint32 ano);
+    void submitSelfEvaluation(qint32 ano);
+    void submitIndicators(qint32 ano);
+    void submitDocuments(qint32 ano);
+    void submitClosing(qint32 ano);
+    // Prints the receipt into the working folder, uploads and records it; answers its file name.
+    QString submitReceipt();
+
+public:
+    // --- end of submission ---
+
     // --- printing ---
     // The application report frxReport1 (made at the first print, then kept: what a print sets stays for the next
     // one) and its PDF export filter frxPDFExport1.
