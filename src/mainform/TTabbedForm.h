@@ -176,6 +176,46 @@ public:
     TV_MAIN_DOCUMENT_BUTTONS(TV_DECLARE_BUTTON_CLICK)
 #undef TV_DECLARE_BUTTON_CLICK
 
+    // --- form: kinds, clearing and read-only mode, entity load, local data files, document lists ---
+    void SemGestaoEquip();
+    void ComGestaoEquip();
+    void EquipamentoVisivelSN();
+    // The modality letter of the checked radio ("M", "D", "E", "T", "A", "P", "C", "O"; "" when none).
+    QString LetraModalidade() const;
+    void LimpaTudo();
+    void FormataCamposValores();
+    void SoLeitura(bool Sim);
+    void LeEntidade(const QString &nif);
+    void MostraEntidades();
+    void Gravacao();
+    void GravaDados();
+    void CarregaDados();
+    void InsereFicheiroLista(tv::ListBox &LB, qint32 MaxItemLista);
+    bool JaConstanaLista(tv::ListBox &LB, const QString &Texto);
+    void ApagaItemLista(tv::ListBox &LB);
+    static qint64 FileSize(const QString &fileName);
+    // The entity's documents folder: documents folder / "TessariaVavevide" / vAno / text of ENIF.
+    QString PastaDocumentos() const;
+    void AbrePastaFicheiros();
+
+private:
+    friend class FormTest;
+    int m_formKind = 0; // application kind last laid out: 0 none yet, 1 general, 2 facility
+    void kindTabs(bool facility);
+    void kindCriteria(bool facility);
+    void kindRows(bool facility);
+    void kindPositions(bool facility);
+    void kindCounts(bool facility);
+    void kindTitle(bool facility);
+    void advanceProgress();
+    void downloadDocument(tv::ListBox &list, const QString &folder, const QString &storedName, const QString &type,
+                          int year);
+    void restoreDerivedCaptions();
+    void documentButton(int button);
+
+public:
+    // --- end of form ---
+
     // ---- Validation panel, submission, printing, import, evaluation, back-office maintenance ----
     void ImprimeClick(tv::Component *Sender = nullptr);
     void Image6Click(tv::Component *Sender = nullptr);

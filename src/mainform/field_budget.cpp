@@ -266,11 +266,7 @@ void TTabbedForm::TrataCompOrcamentos(qint16 Anos)
     }
 
     // 6. The equipment row follows the application kind.
-    // (The rule belongs to the application kinds; it runs as soon as the form carries it.)
-    [](auto &form) {
-        if constexpr (requires { form.EquipamentoVisivelSN(); })
-            form.EquipamentoVisivelSN();
-    }(*this);
+    EquipamentoVisivelSN();
 
     // 7. The years an action can be given.
     auto &years = get<tv::ComboBox>(QStringLiteral("DAcoesAnoCand3Ano"));

@@ -13,5 +13,4 @@ void TTabbedForm::Image1Click(tv::Component *) {}
 TV_MAIN_DOCUMENT_BUTTONS(TV_PENDING_BUTTON_CLICK)
 #undef TV_PENDING_BUTTON_CLICK
 
-void TTabbedForm::Image3aClick(tv::Component *) {}
 
