@@ -4,13 +4,6 @@
 // its body.
 #include "TTabbedForm.h"
 
-void TTabbedForm::RBChange(tv::Component *) {}
-void TTabbedForm::Image3Click(tv::Component *) {}
-void TTabbedForm::Image2Click(tv::Component *) {}
-void TTabbedForm::Image1Click(tv::Component *) {}
-#define TV_PENDING_BUTTON_CLICK(n)                                                                                     \
-    void TTabbedForm::Button##n##Click(tv::Component *) {}
-TV_MAIN_DOCUMENT_BUTTONS(TV_PENDING_BUTTON_CLICK)
-#undef TV_PENDING_BUTTON_CLICK
+
 
 
