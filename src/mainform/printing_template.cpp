@@ -444,7 +444,9 @@ void financing(Builder &b)
         {"Total", "Memo201", "ETotal", 127},
     };
     for (const Row &r : rows) {
-        b.text(h, {0, r.top, 118, 5}, r.caption, r.memo, 8, QByteArray(r.edit) == "ETotal").alignment =
+        // The first caption takes two lines; its row is never moved.
+        const QRectF caption = r.memo || r.top > 57 ? QRectF(0, r.top, 118, 5) : QRectF(0, r.top - 2, 118, 9);
+        b.text(h, caption, r.caption, r.memo, 8, QByteArray(r.edit) == "ETotal").alignment =
             Qt::AlignLeft | Qt::AlignVCenter;
         b.money(h, s(r.edit), {120, r.top, 42, 5});
     }
@@ -748,9 +750,9 @@ void documents(Builder &b)
         "Outros documentos considerados relevantes",
     };
     for (int i = 0; i < 14; ++i) {
-        const double y = kTop + 1 + i * 11.5;
-        b.text(h, {0, y, 118, 10.5}, captions[i], nullptr, 7.5).alignment = Qt::AlignLeft | Qt::AlignVCenter;
-        b.box(h, QStringLiteral("ListBox%1").arg(i + 1), {120, y, kWidth - 120, 10.5}, 7.5);
+        const double y = kTop + 1 + i * 11.2;
+        b.text(h, {0, y, 118, 10.2}, captions[i], nullptr, 7.5).alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        b.box(h, QStringLiteral("ListBox%1").arg(i + 1), {120, y, kWidth - 120, 10.2}, 7.5);
     }
 }
 

@@ -342,3 +342,43 @@ TEST_F(PrintingTest, EditorsAreClearedAndFullListsClosed)
     EXPECT_FALSE(get<tv::Button>("BtAOutros4").enabled());
     EXPECT_FALSE(get<tv::Button>("BtAAcoesAnoCand3").enabled());
 }
+
+TEST_F(PrintingTest, FacilityKindPrintsItsOwnRowsAndLongTextsInTheirBoxes)
+{
+    signedIn("501234567", "Sociedade Filarmónica Amigos da Música");
+    form->cTipoEntidade = QStringLiteral("E");
+    get<tv::RadioButton>("EAnosCandidatura3").setChecked(true);
+    get<tv::RadioButton>("RB1").setChecked(true);
+    get<tv::RadioButton>("EIniciativasNM").setChecked(true);
+    get<tv::RadioButton>("EOutrosN").setChecked(true);
+    // 2000 characters in a fixed box.
+    const QString longText = QString(u("texto comprido da justificação ")).repeated(65).left(2000);
+    get<tv::Memo>("EJustificacaoM7").setText(longText);
+    get<tv::ListBox>("ListBox14").setItems({u("/a/um.pdf"), u("/a/dois.pdf"), u("/a/três.pdf")});
+    print("Image4");
+    const tv::report::PreparedReport &out = report().prepared();
+
+    const auto page21 = out.pagesOf(21);
+    ASSERT_EQ(page21.size(), 1u);
+    const QString t21 = out.pageText(page21[0]);
+    EXPECT_TRUE(t21.contains(u("Média mensal de frequentadores do equipamento")));
+    const auto *box = out.pages()[size_t(page21[0])].item(QStringLiteral("EJustificacaoM7"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_DOUBLE_EQ(box->rect.height(), 33); // fixed size, the text made smaller to fit whole
+    EXPECT_LT(box->font.size, 8);
+    EXPECT_EQ(box->lines.join(QString()).remove(QLatin1Char(' ')), QString(longText).remove(QLatin1Char(' ')));
+    const auto *no = out.pages()[size_t(page21[0])].item(QStringLiteral("EIniciativasNM"));
+    ASSERT_NE(no, nullptr);
+    EXPECT_TRUE(no->checked);
+    EXPECT_EQ(no->checkColor.alpha(), 255);
+
+    const auto page36 = out.pagesOf(36);
+    ASSERT_EQ(page36.size(), 1u);
+    const auto *docs = out.pages()[size_t(page36[0])].item(QStringLiteral("ListBox14"));
+    ASSERT_NE(docs, nullptr);
+    EXPECT_EQ(docs->lines, QStringList({u("/a/um.pdf"), u("/a/dois.pdf"), u("/a/três.pdf")}));
+
+    for (int t : {5, 9, 13, 21, 36})
+        out.pageImage(out.pagesOf(t).front(), 70)
+            .save(QStringLiteral(TV_BINARY_DIR "/printing_facility_p%1.png").arg(t));
+}
