@@ -46,7 +46,11 @@ void TTabbedForm::submissionBusy()
     pb.setVisible(true);
     for (const char *name : kBusyControls)
         get<tv::Component>(QString::fromLatin1(name)).setEnabled(false);
+    // The window's close box is no toolbar button but would run the close (its save offer, the end of the
+    // program) inside the run: it is refused until the run is over.
     m_submissionBusy = true;
+    m_closeQueryOutsideSubmission = OnCloseQuery;
+    OnCloseQuery = [](tv::Form &, bool &canClose) { canClose = false; };
     pb.setMin(0);
     pb.setMax(kProgressMax);
     pb.setValue(0);
@@ -59,6 +63,9 @@ void TTabbedForm::submissionIdle()
     get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
     for (const char *name : kBusyControls)
         get<tv::Component>(QString::fromLatin1(name)).setEnabled(true);
+    if (m_submissionBusy)
+        OnCloseQuery = std::move(m_closeQueryOutsideSubmission);
+    m_closeQueryOutsideSubmission = nullptr;
     m_submissionBusy = false;
 }
 

@@ -466,3 +466,28 @@ TEST_F(SubmissionTest, ClosingAnswersThatAreNotASuccess)
         EXPECT_TRUE(toolbarUsable());
     }
 }
+
+TEST_F(SubmissionTest, WindowCannotBeClosedWhileTheRunSends)
+{
+    fill();
+    f().Abriu = true; // the close would offer to save
+    std::optional<bool> closed;
+    bool toolbarTaken = false;
+    intercept = [&](const Call &c) -> std::optional<tv::soap::CallResult> {
+        if (c.operation == u"InserirJustificacao_Candidatura"_s) {
+            toolbarTaken =
+                !get<tv::Component>(u"Image1"_s).enabled() && !get<tv::Component>(u"BInicioSessao"_s).enabled();
+            closed = f().close();
+        }
+        return std::nullopt;
+    };
+    clickSubmeter();
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_FALSE(*closed);
+    EXPECT_TRUE(toolbarTaken);
+    EXPECT_TRUE(boxQuestions.isEmpty()); // the close's save question never came
+    EXPECT_EQ(count(u"Submeter"_s), 1);
+    EXPECT_TRUE(toolbarUsable());
+    // Afterwards the close is the form's own again.
+    EXPECT_FALSE(f().OnCloseQuery);
+}
