@@ -234,6 +234,7 @@ public:
 private:
     friend class SubmissionTest;
     bool m_submissionBusy = false; // the toolbar and the sign-in button are taken by a submission
+    std::function<void(tv::Form &, bool &)> m_closeQueryOutsideSubmission;
     void submissionBusy();
     void submissionIdle();
     void submissionProgress();
