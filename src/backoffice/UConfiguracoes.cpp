@@ -109,22 +109,24 @@ TFConfiguracoes::TFConfiguracoes()
     setFixedSize(true);
     setStayOnTop(true);
 
-    auto place = [](tv::Label &l, const char *text, tv::Edit &e, int left, int top, int width, int maxLength) {
+    auto place = [](tv::Label &l, const char *text, tv::Edit &e, int left, int top, int width, int maxLength,
+                    int labelHeight = 18) {
         l.setText(QString::fromUtf8(text));
-        l.setGeometry(left, top, width, 18);
-        e.setGeometry(left, top + 18, width, 24);
+        l.setGeometry(left, top, width, labelHeight);
+        l.setWordWrap(labelHeight > 18);
+        e.setGeometry(left, top + labelHeight, width, 24);
         if (maxLength > 0)
             e.setMaxLength(maxLength);
     };
     place(Label1, "E-Mail para notificação de erros", EMailNot, 9, 8, 580, 50);
-    place(Label2, "Tipos de documentos para submeter", ETipoFich, 9, 56, 580, 200);
+    place(Label2, "Tipos de documentos para submeter", ETipoFich, 9, 54, 580, 200);
     ETipoFich.setTextPrompt(QStringLiteral("Exemplo (Ficheiros |*.pdf;*.bmp;*.txt;*.jpg )"));
-    place(Label3, "Tamanho máximo em MB", ETAmMax, 9, 104, 150, 0);
+    place(Label3, "Tamanho máximo em MB", ETAmMax, 9, 100, 150, 0, 34);
     ETAmMax.setFilterChar(QStringLiteral("01234567890"));
-    place(Label4, "Numero máximo de anexos em outros documentos", ENumMax, 168, 104, 300, 15);
-    place(Label5, "Escala avaliação", EEscalaAvaliacao, 477, 104, 112, 15);
-    place(Label6, "Última versão para início de sessão", EUVer, 9, 152, 285, 15);
-    place(Label7, "Última versão para submissão", EUvpS, 304, 152, 285, 15);
+    place(Label4, "Numero máximo de anexos em outros documentos", ENumMax, 168, 100, 240, 15, 34);
+    place(Label5, "Escala avaliação", EEscalaAvaliacao, 417, 100, 172, 15, 34);
+    place(Label6, "Última versão para início de sessão", EUVer, 9, 162, 285, 15);
+    place(Label7, "Última versão para submissão", EUvpS, 304, 162, 285, 15);
 
     struct Group
     {
@@ -146,27 +148,28 @@ TFConfiguracoes::TFConfiguracoes()
          TMFS},
     };
     for (const Group &g : groups) {
-        g.box.setGeometry(g.left, 202, 285, 100);
+        g.box.setGeometry(g.left, 208, 285, 100);
         g.caption.setText(QString::fromUtf8(g.text));
-        g.caption.setGeometry(8, 4, 272, 18);
+        g.caption.setGeometry(8, 0, 272, 34);
+        g.caption.setWordWrap(true);
         g.inicio.setText(QString::fromUtf8("Início"));
-        g.inicio.setGeometry(8, 36, 50, 18);
-        g.dataInicio.setGeometry(60, 32, 120, 24);
-        g.horaInicio.setGeometry(188, 32, 86, 24);
+        g.inicio.setGeometry(8, 40, 50, 18);
+        g.dataInicio.setGeometry(60, 36, 120, 24);
+        g.horaInicio.setGeometry(188, 36, 86, 24);
         g.fim.setText(QStringLiteral("Fim"));
-        g.fim.setGeometry(8, 68, 50, 18);
-        g.dataFim.setGeometry(60, 64, 120, 24);
-        g.horaFim.setGeometry(188, 64, 86, 24);
+        g.fim.setGeometry(8, 72, 50, 18);
+        g.dataFim.setGeometry(60, 68, 120, 24);
+        g.horaFim.setGeometry(188, 68, 86, 24);
     }
 
-    place(Label12, "Entidades com exceção para as datas acima", Entid_Excep, 9, 308, 580, 200);
+    place(Label12, "Entidades com exceção para as datas acima", Entid_Excep, 9, 314, 580, 200);
 
     // The super-administrator's part, right of the settings and below them.
     place(Label13, "E-Mail administrador", EMailAdmin, 604, 8, 238, 50);
     BCpBD.setText(QStringLiteral("TQuery.CpBD"));
-    BCpBD.setGeometry(604, 326, 115, 30);
+    BCpBD.setGeometry(604, 330, 115, 30);
     BQueryExecSQL.setText(QStringLiteral("TQuery.ExecSQL"));
-    BQueryExecSQL.setGeometry(727, 326, 115, 30);
+    BQueryExecSQL.setGeometry(727, 330, 115, 30);
     for (tv::Button *b : {&BCpBD, &BQueryExecSQL})
         b->setFontColor(QColor::fromRgba(backoffice::kAzul));
     MQuerys.setGeometry(9, 384, 833, 185);
@@ -182,6 +185,7 @@ TFConfiguracoes::TFConfiguracoes()
     BLoginCancela.setDefault(false);
     backoffice::EstiloOK(BLoginOK);
     BLoginOK.setDefault(false);
+    PlaceBottomButtons(kWidth);
 
     BLoginOK.OnClick = [this](tv::Component &s) { BLoginOKClick(s); };
     BLoginCancela.OnClick = [this](tv::Component &s) { BLoginCancelaClick(s); };
@@ -189,6 +193,12 @@ TFConfiguracoes::TFConfiguracoes()
     BQueryExecSQL.OnClick = [this](tv::Component &s) { BQueryExecSQLClick(s); };
     OnShow = [this](tv::Form &f) { FormShow(f); };
     OnClose = [this](tv::Form &f, tv::CloseAction &a) { FormClose(f, a); };
+}
+
+void TFConfiguracoes::PlaceBottomButtons(int width)
+{
+    BLoginCancela.setGeometry(width - 228, 10, 100, 30);
+    BLoginOK.setGeometry(width - 116, 10, 100, 30);
 }
 
 void TFConfiguracoes::FormShow(tv::Form &)
@@ -205,8 +215,7 @@ void TFConfiguracoes::FormShow(tv::Form &)
     MQuerys.setText(QString());
     EMailAdmin.setText(QString());
     Panel1.setGeometry(0, height - kBarHeight, width, kBarHeight);
-    BLoginCancela.setGeometry(width - 228, 10, 100, 30);
-    BLoginOK.setGeometry(width - 116, 10, 100, 30);
+    PlaceBottomButtons(width);
 
     if (!m_aberta) {
         m_aberta = true;

@@ -65,6 +65,7 @@ private:
     void LePeriodo(const QString &tipo, tv::DateEdit &dataInicio, tv::Edit &horaInicio, tv::DateEdit &dataFim,
                    tv::Edit &horaFim);
     void LeConfiguracoes();
+    void PlaceBottomButtons(int width);
 
     bool m_aberta = false; // opened at least once
     bool m_lido = false;

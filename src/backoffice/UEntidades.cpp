@@ -92,9 +92,9 @@ TFEntidades::TFEntidades()
     RBTT.setText(QStringLiteral("Todas"));
     RBTT.setGeometry(8, 22, 64, 24);
     RBGE.setText(QString::fromUtf8("Com gestão equipamentos"));
-    RBGE.setGeometry(78, 22, 210, 24);
+    RBGE.setGeometry(78, 22, 196, 24);
     RBN.setText(QStringLiteral("Normal"));
-    RBN.setGeometry(294, 22, 100, 24);
+    RBN.setGeometry(280, 22, 100, 24);
     for (tv::RadioButton *r : {&RBTT, &RBGE, &RBN})
         r->setGroupName(QStringLiteral("TipoEntidade"));
 
@@ -130,6 +130,8 @@ TFEntidades::TFEntidades()
     RBT.OnChange = [this](tv::Component &s) { RBTChange(s); };
     Button1.OnClick = [this](tv::Component &s) { Button1Click(s); };
     Button2.OnClick = [this](tv::Component &s) { Button2Click(s); };
+    DesenhaRelatorio();
+
     OnCreate = [this](tv::Form &f) { FormCreate(f); };
     OnShow = [this](tv::Form &f) { FormShow(f); };
     OnClose = [this](tv::Form &f, tv::CloseAction &) { FormHide(f); };
@@ -272,7 +274,7 @@ void TFEntidades::Button1Click(tv::Component &)
     backoffice::Fecha(*this, tv::mrOk);
 }
 
-QList<QStringList> TFEntidades::LinhasImpressao() const
+QList<QStringList> TFEntidades::LinhasVisiveis() const
 {
     const tv::ClientDataSet &ds = CLSEntidades.dataSet();
     QList<QStringList> out;
@@ -285,8 +287,47 @@ QList<QStringList> TFEntidades::LinhasImpressao() const
     return out;
 }
 
+void TFEntidades::DesenhaRelatorio()
+{
+    using namespace tv::report;
+    frxReport1.name = QStringLiteral("frxReport1");
+    Page &page = frxReport1.addPage(QStringLiteral("Page1"));
+    page.setLandscapeA4();
+    page.margins = QMarginsF(10, 10, 10, 10);
+
+    struct Column
+    {
+        const char *caption;
+        const QString &field;
+        double left, width;
+    };
+    const Column columns[] = {
+        {"NIF", kNIF, 5, 19},
+        {"Nome", kNome, 26, 106},
+        {"Última utilização", kUtilizacao, 133, 63},
+        {"Última submissão", kSubmissao, 197, 63},
+        {"Tipo", kTipo, 261, 12},
+    };
+    Band &header = page.addBand(BandType::Header, QStringLiteral("Header1"), 5);
+    Band &data = page.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 5);
+    data.dataSet = QStringLiteral("frxDBDataset1");
+    int n = 0;
+    for (const Column &c : columns) {
+        ++n;
+        auto &caption = header.add<Memo>(QStringLiteral("Memo%1").arg(n), QRectF(c.left, 0, c.width, 5),
+                                         QString::fromUtf8(c.caption));
+        caption.font.family = QStringLiteral("Arial");
+        caption.font.size = 10;
+        caption.alignment = Qt::AlignCenter;
+        auto &cell = data.add<Memo>(QStringLiteral("frxDBDataset1") + c.field, QRectF(c.left, 0, c.width, 5));
+        cell.dataField = c.field;
+        cell.wordWrap = false;
+    }
+    frxReport1.setDataSet(QStringLiteral("frxDBDataset1"), &CLSEntidades.dataSet());
+}
+
 void TFEntidades::Button2Click(tv::Component &)
 {
-    if (MostraRelatorio)
-        MostraRelatorio(*this);
+    // Prepared afresh from the rows as they stand: only those that pass the filter, in NIF order.
+    frxReport1.showReport(caption());
 }

@@ -2,10 +2,9 @@
 // The back office's entity list "Entidades": every entity the data service answers for a year, with its last
 // access, last submission and type, narrowed by two radio filters, counted and printed; "Seleciona" hands the
 // chosen entity's tax number and the year to the main form.
+#include "platform/report/report.h"
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/form.h"
-
-#include <functional>
 
 class TFEntidades : public tv::Form
 {
@@ -32,6 +31,10 @@ public:
     tv::DataSetComponent &CLSEntidades;
     tv::NonVisual &XMLDocument1;
 
+    // The printed list: one A4 landscape page of a header band and a data band over `frxDBDataset1`, which is
+    // `CLSEntidades` as it stands (the rows passing the filter, in NIF order).
+    tv::report::Report frxReport1;
+
     // The list has been read completely since the window was last hidden or re-initialised.
     bool Mostrou = false;
 
@@ -47,12 +50,11 @@ public:
     void Button1Click(tv::Component &Sender);
     void Button2Click(tv::Component &Sender);
 
-    // The printed list: the rows that pass the filter, in NIF order, as the report shows them (NIF, name, last
-    // access, last submission, type).
-    QList<QStringList> LinhasImpressao() const;
+    // The rows the grid shows now, top to bottom (NIF, name, last access, last submission, type).
+    QList<QStringList> LinhasVisiveis() const;
 
-    // How "Imprime" shows the prepared report (the report engine's preview); tests replace it.
-    std::function<void(TFEntidades &)> MostraRelatorio;
+private:
+    void DesenhaRelatorio();
 };
 
 extern TFEntidades *FEntidades;

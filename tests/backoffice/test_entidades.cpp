@@ -59,7 +59,7 @@ protected:
     QStringList listed() const
     {
         QStringList out;
-        for (const QStringList &row : FEntidades->LinhasImpressao())
+        for (const QStringList &row : FEntidades->LinhasVisiveis())
             out << row.first();
         return out;
     }
@@ -135,13 +135,65 @@ TEST_F(EntityList, RadioFiltersNarrowTheRowsAndTheCountAndThePrintedList)
             SCOPED_TRACE(want.join(u","_s).toStdString());
             EXPECT_EQ(listed(), want);
             EXPECT_EQ(FEntidades->LTotalRegistos.text(), u"Total de registos: %1"_s.arg(want.size()));
-            // The printed list holds the same rows with every column.
-            const auto lines = FEntidades->LinhasImpressao();
-            ASSERT_EQ(lines.size(), want.size());
-            for (const QStringList &l : lines)
-                EXPECT_EQ(l.size(), 5);
+            // "Imprime" previews the same rows, in the same order, under the report's column heads.
+            m_dlg.previews.clear();
+            click(FEntidades->Button2);
+            ASSERT_EQ(m_dlg.previews.size(), 1u);
+            const QString text = m_dlg.previews.front().pageTexts.join(u"\n"_s);
+            EXPECT_EQ(m_dlg.previews.front().title, u"Entidades"_s);
+            for (const char *head : {"NIF", "Nome", "Última utilização", "Última submissão", "Tipo"})
+                EXPECT_TRUE(text.contains(QString::fromUtf8(head))) << head;
+            qsizetype at = 0;
+            for (int i = 0; i < int(entities.size()); ++i) {
+                const qsizetype pos = text.indexOf(nif(i));
+                if (!want.contains(nif(i))) {
+                    EXPECT_EQ(pos, -1) << nif(i).toStdString();
+                    continue;
+                }
+                EXPECT_GT(pos, at) << nif(i).toStdString(); // in NIF order
+                at = pos;
+                EXPECT_TRUE(text.contains(u"Associação %1"_s.arg(i + 1)));
+            }
         }
     });
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(u" | "_s).toStdString();
+}
+
+TEST_F(EntityList, ThePrintedListIsOneLandscapePageTemplateOverTheDataset)
+{
+    const tv::report::Report &r = FEntidades->frxReport1;
+    ASSERT_EQ(r.pageCount(), 1);
+    const tv::report::Page &p = *r.page(1);
+    EXPECT_EQ(p.paperSize, QSizeF(297, 210));
+    EXPECT_EQ(p.margins, QMarginsF(10, 10, 10, 10));
+    ASSERT_EQ(p.bands().size(), 2u);
+    EXPECT_EQ(p.bands()[0]->type(), tv::report::BandType::Header);
+    EXPECT_EQ(p.bands()[0]->height(), 5);
+    EXPECT_EQ(p.bands()[1]->type(), tv::report::BandType::MasterData);
+    EXPECT_EQ(p.bands()[1]->height(), 5);
+    EXPECT_EQ(r.dataSet(p.bands()[1]->dataSet), &FEntidades->CLSEntidades.dataSet());
+    struct Col
+    {
+        const char *caption;
+        double left, width;
+    };
+    const Col cols[] = {{"NIF", 5, 19},
+                        {"Nome", 26, 106},
+                        {"Última utilização", 133, 63},
+                        {"Última submissão", 197, 63},
+                        {"Tipo", 261, 12}};
+    const QStringList fields = {u"NIF"_s, u"NomeEntidade"_s, u"Ultima_Utilizacao"_s, u"Ultima_Submissao"_s,
+                                u"TipoEntidade"_s};
+    for (int i = 0; i < 5; ++i) {
+        auto *head = dynamic_cast<tv::report::Memo *>(p.bands()[0]->objects().at(size_t(i)).get());
+        auto *cell = dynamic_cast<tv::report::Memo *>(p.bands()[1]->objects().at(size_t(i)).get());
+        ASSERT_TRUE(head && cell);
+        EXPECT_EQ(head->text(), QString::fromUtf8(cols[i].caption));
+        EXPECT_EQ(head->bounds(), QRectF(cols[i].left, 0, cols[i].width, 5));
+        EXPECT_EQ(head->font.size, 10);
+        EXPECT_EQ(cell->bounds(), head->bounds());
+        EXPECT_EQ(cell->dataField, fields[i]);
+    }
 }
 
 TEST_F(EntityList, AnotherYearIsReadAtOnceWithTheFiltersBackToAll)
@@ -243,7 +295,7 @@ protected:
     QStringList rows() const
     {
         QStringList out;
-        for (const QStringList &r : FEntidades->LinhasImpressao())
+        for (const QStringList &r : FEntidades->LinhasVisiveis())
             out << r.first();
         return out;
     }
