@@ -309,6 +309,13 @@ void TFAvaliacaoCandidaturas::ImprimeClick(tv::Component *Sender)
     for (int n = 1; n <= frxReport1.pageCount(); ++n)
         frxReport1.page(n)->setVisible(pages.contains(n));
     frxReport1.get<tv::report::Shape>(QStringLiteral("G_Totais_2_Pagina")).setVisible(pages.contains(3));
+    // Page 2's row j prints only when the form shows general item j (entities with a facility).
+    const eval::Grid &ga = eval::generalGrid();
+    const bool j = get<tv::Component>(eval::groupBoxName(ga, u'j')).visible();
+    for (const QString &name : {eval::descName(ga, u'j'), eval::scaleName(ga, u'j'), eval::pointsName(ga, u'j'),
+                                eval::weightName(ga, u'j'), eval::scoreName(ga, u'j'), eval::legendName(ga, u'j')})
+        frxReport1.get<Memo>(QStringLiteral("M_") + name).setVisible(j);
+    frxReport1.get<Memo>(QStringLiteral("EscCap_PageHeader2_j")).setVisible(j);
 
     // 6. Preview or PDF.
     if (Sender && Sender->name() == QLatin1String("Image13")) {

@@ -16,6 +16,8 @@
 #include "server/testserver.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
+#include "service/operations.h"
+#include "platform/soap/transport.h"
 
 #include <QDir>
 #include <QFile>
@@ -360,6 +362,44 @@ TEST_F(EvaluationServer, ItemEditorOfTheFacilityGridWritesItsOwnBoxes)
     EXPECT_EQ(shown, 1);
 }
 
+TEST_F(EvaluationServer, ItemThatCouldNotBeReadIsNeverSavedOverTheSavedOne)
+{
+    ASSERT_EQ(tv::GetIKZQData()->InserirGrelhas_Avaliacao(kNif, thisYear(), u8("CGA_AM_SGE_C"), u8("0-5"), u8("c)"), 0,
+                                                          5, u8("-")),
+              QString());
+    // The read of item c fails once (the network drops); every other call reaches the server.
+    bool failed = false;
+    tv::service::setCallHandler([&](const tv::service::ServiceCall &call) {
+        if (call.operation == u8("LeGrelhas_Avaliacao") && !failed) {
+            for (const auto &p : call.params)
+                if (p.name == u8("Tipo") && p.text == u8("CGA_AM_SGE_C")) {
+                    failed = true;
+                    throw tv::Error(u8("Ligação perdida"));
+                }
+        }
+        tv::soap::CallRequest request{call.url, tv::service::interfaceNamespace(call.iface), call.operation,
+                                      call.params, call.attachments};
+        return tv::soap::call(request, tv::soap::HttpSettings{});
+    });
+    scenario = [this](TFAvaliacaoCandidaturas &f) {
+        EXPECT_TRUE(f.loadFailed());
+        EXPECT_EQ(f.get<TPointsBox>(u8("ECGPontAtrib_AlinieC")).text(), u8("0"));
+        EXPECT_FALSE(tv::guard([&] { f.GravaClick(); }));
+        EXPECT_FALSE(m_dialogs.texts().contains(u8("Dados guardados.")));
+    };
+    answers = {true};
+    open("RB1", "N", thisYear());
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(questions.isEmpty()); // the close does not offer the save
+    bool told = false;
+    for (const QString &t : m_dialogs.texts())
+        told = told || (t.startsWith(u8("Não foi possível ler a avaliação guardada")) && t.contains(u8("Ligação perdida")));
+    EXPECT_TRUE(told);
+    EXPECT_EQ(saved(u8("CGA_AM_SGE_C"), thisYear())->text(u"pont_atrib"), u8("5"));
+    EXPECT_FALSE(saved(u8("CGA_AM_SGE_A"), thisYear()));
+}
+
 TEST(EvaluationPages, ByModalityAndKind)
 {
     using L = QList<int>;
@@ -412,6 +452,7 @@ TEST_F(EvaluationServer, PrintedGridAsPdf)
     const QString page2 = pdftools::text(pdf, 2, 2).value_or(QString()).simplified();
     EXPECT_TRUE(page2.contains(u8("Subtotal: Pontuação final dos critérios gerais após ponderação")));
     EXPECT_TRUE(page2.contains(u8("20% 12,0"))) << page2.toStdString();
+    EXPECT_FALSE(page2.contains(u8("j)"))); // general item j is not this entity's
     const QString last = pdftools::text(pdf, 5, 5).value_or(QString()).simplified();
     EXPECT_TRUE(last.contains(u8("Classificação final 70% 52,0"))) << last.toStdString();
     // "Imprimir" shows the same pages in the preview.
