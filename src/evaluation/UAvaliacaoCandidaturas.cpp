@@ -333,18 +333,54 @@ void TFAvaliacaoCandidaturas::calcula(int grid)
     setNumber(get<tv::Edit>(eval::totalScoreName(g)), scores);
 }
 
-void TFAvaliacaoCandidaturas::Calcula_TBCGA() { calcula(0); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_AM_SGE() { calcula(1); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_AM_CGE() { calcula(2); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_AD_SGE() { calcula(3); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_EF_SGE() { calcula(4); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_AT_SGE() { calcula(5); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_AT_CGE() { calcula(6); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_CA_SGE() { calcula(7); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_PV_SGE() { calcula(8); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_PV_CGE() { calcula(9); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_CR_SGE() { calcula(10); }
-void TFAvaliacaoCandidaturas::Calcula_TBCEA_OA_SGE() { calcula(11); }
+void TFAvaliacaoCandidaturas::Calcula_TBCGA()
+{
+    calcula(0);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_AM_SGE()
+{
+    calcula(1);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_AM_CGE()
+{
+    calcula(2);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_AD_SGE()
+{
+    calcula(3);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_EF_SGE()
+{
+    calcula(4);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_AT_SGE()
+{
+    calcula(5);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_AT_CGE()
+{
+    calcula(6);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_CA_SGE()
+{
+    calcula(7);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_PV_SGE()
+{
+    calcula(8);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_PV_CGE()
+{
+    calcula(9);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_CR_SGE()
+{
+    calcula(10);
+}
+void TFAvaliacaoCandidaturas::Calcula_TBCEA_OA_SGE()
+{
+    calcula(11);
+}
 
 // The final rows add the unrounded totals of the grids (never their rounded texts), the specific ones of the
 // grids the form shows.
@@ -412,7 +448,8 @@ void TFAvaliacaoCandidaturas::FormataCamposValores()
 
 void TFAvaliacaoCandidaturas::RepoeCampos()
 {
-    const QString zero = tv::env().decimalSeparator() == QLatin1Char(',') ? QStringLiteral("0,0") : QStringLiteral("0.0");
+    const QString zero =
+        tv::env().decimalSeparator() == QLatin1Char(',') ? QStringLiteral("0,0") : QStringLiteral("0.0");
     m_numbers.clear();
     for (const eval::Grid &g : eval::grids()) {
         for (int i = 0; i < g.items; ++i) {
@@ -460,18 +497,54 @@ void TFAvaliacaoCandidaturas::pontAtribExit(int grid, tv::Component *Sender)
     FormataCamposValores();
 }
 
-void TFAvaliacaoCandidaturas::ECGPontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(0, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_AM_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(1, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_AM_CGE_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(2, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_AD_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(3, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_EF_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(4, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_AT_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(5, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_AT_CGE_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(6, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_CA_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(7, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_PV_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(8, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_PV_CGE_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(9, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_CR_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(10, Sender); }
-void TFAvaliacaoCandidaturas::ECEA_OA_PontAtrib_AlinieExit(tv::Component *Sender) { pontAtribExit(11, Sender); }
+void TFAvaliacaoCandidaturas::ECGPontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(0, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_AM_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(1, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_AM_CGE_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(2, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_AD_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(3, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_EF_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(4, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_AT_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(5, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_AT_CGE_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(6, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_CA_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(7, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_PV_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(8, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_PV_CGE_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(9, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_CR_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(10, Sender);
+}
+void TFAvaliacaoCandidaturas::ECEA_OA_PontAtrib_AlinieExit(tv::Component *Sender)
+{
+    pontAtribExit(11, Sender);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Loading and saving

@@ -99,9 +99,8 @@ void TFConfGrelhasAvaliacao::FormShow(tv::Form &)
 void TFConfGrelhasAvaliacao::BCGOKClick(tv::Component *)
 {
     TFAvaliacaoCandidaturas &ev = *FAvaliacaoCandidaturas;
-    const QString answer = tv::GetIKZQData()->AtualizaConfig_Grelhas_Avaliacao(Chave, EDescAlinea.text(),
-                                                                               EFatorPond.text(),
-                                                                               MLegendaAvaliacao.text());
+    const QString answer = tv::GetIKZQData()->AtualizaConfig_Grelhas_Avaliacao(
+        Chave, EDescAlinea.text(), EFatorPond.text(), MLegendaAvaliacao.text());
     if (!answer.isEmpty()) {
         tv::dialogs().message(tv::MessageKind::Plain, u8("Ocorreu um erro: ") + answer);
     } else if (const eval::Grid *g = eval::gridOfKey(Chave); g && !TabAlinea.isEmpty()) {

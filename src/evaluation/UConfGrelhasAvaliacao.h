@@ -9,13 +9,13 @@ public:
     TFConfGrelhasAvaliacao();
 
     // The item, set by the evaluation form before the editor is shown.
-    QString alinea;     // "Alinea a)"
-    QString TabAlinea;  // "A"
-    QString Criterio;   // "CGA" or "CEA"
-    QString vTab;       // the grid's caption
+    QString alinea;    // "Alinea a)"
+    QString TabAlinea; // "A"
+    QString Criterio;  // "CGA" or "CEA"
+    QString vTab;      // the grid's caption
     QString ChaveTpEntidade;
     QString ChaveTpCandidatura;
-    QString Chave;      // the item's key
+    QString Chave; // the item's key
 
     tv::Container &Panel1;
     tv::Label &LIdentEntCand;

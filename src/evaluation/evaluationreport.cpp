@@ -23,7 +23,8 @@ QString u8(const char *s)
     return QString::fromUtf8(s);
 }
 
-constexpr int kPages = 23;
+// 22 grid pages as the form's printed grid always had, then the dance grid's page, then the final classification.
+constexpr int kPages = 24;
 const QColor kGrey(217, 217, 217);
 constexpr double kWidth = 190; // printable width of A4 with 10 mm margins
 constexpr double kItemTop = 74;
@@ -45,10 +46,10 @@ std::vector<GridPages> gridPages()
     };
     return {
         {&generalGrid(), 1, 5, true}, // pages 1 and 2 (k and l on page 3, below)
-        {sp("AM", "SGE"), 4, 5, true},  {sp("AM", "CGE"), 6, 5, true},  {sp("EF", "SGE"), 8, 5, true},
-        {sp("AT", "SGE"), 10, 5, true}, {sp("AT", "CGE"), 12, 5, true}, {sp("CA", "SGE"), 14, 5, true},
-        {sp("PV", "SGE"), 16, 5, true}, {sp("PV", "CGE"), 18, 5, true}, {sp("CR", "SGE"), 20, 5, true},
-        {sp("OA", "SGE"), 22, 5, false},
+        {sp("AM", "SGE"), 4, 5, true},   {sp("AM", "CGE"), 6, 5, true},   {sp("EF", "SGE"), 8, 5, true},
+        {sp("AT", "SGE"), 10, 5, true},  {sp("AT", "CGE"), 12, 5, true},  {sp("CA", "SGE"), 14, 5, true},
+        {sp("PV", "SGE"), 16, 5, true},  {sp("PV", "CGE"), 18, 5, true},  {sp("CR", "SGE"), 20, 5, true},
+        {sp("OA", "SGE"), 22, 5, false}, {sp("AD", "SGE"), 23, 5, false},
     };
 }
 
@@ -78,10 +79,10 @@ Band &pageBand(tv::report::Report &report, int n)
     p.setPortraitA4();
     Band &b = p.addBand(BandType::PageHeader, QStringLiteral("PageHeader%1").arg(n), 277);
     b.add<tv::report::Picture>(QStringLiteral("Logo%1").arg(n), QRectF(85, 0, 20, 20));
-    text(b, QStringLiteral("Municipio%1").arg(n), QRectF(0, 21, kWidth, 6), u8("CÂMARA MUNICIPAL DE SELVORA"), 10,
-         true, Qt::AlignCenter);
-    Memo &page = text(b, QStringLiteral("Pagina%1").arg(n), QRectF(160, 0, 30, 5), QStringLiteral("[Page]/[TotalPages#]"),
-                      8, false, Qt::AlignRight | Qt::AlignVCenter);
+    text(b, QStringLiteral("Municipio%1").arg(n), QRectF(0, 21, kWidth, 6), u8("CÂMARA MUNICIPAL DE SELVORA"), 10, true,
+         Qt::AlignCenter);
+    Memo &page = text(b, QStringLiteral("Pagina%1").arg(n), QRectF(160, 0, 30, 5),
+                      QStringLiteral("[Page]/[TotalPages#]"), 8, false, Qt::AlignRight | Qt::AlignVCenter);
     page.expandMacros = true;
     if (n == 1) {
         text(b, QStringLiteral("Titulo1"), QRectF(0, 28, kWidth, 9),
@@ -136,7 +137,8 @@ void subtotal(Band &b, const QString &weight, const QString &score, int n)
 
 void finalPage(Band &b)
 {
-    text(b, QStringLiteral("CF_Titulo"), QRectF(0, 64, kWidth, 8), u8("CLASSIFICAÇÃO FINAL"), 10, true, Qt::AlignCenter);
+    text(b, QStringLiteral("CF_Titulo"), QRectF(0, 64, kWidth, 8), u8("CLASSIFICAÇÃO FINAL"), 10, true,
+         Qt::AlignCenter);
     cell(b, QStringLiteral("CF_Cab1"), QRectF(20, 76, 90, 8), u8("CRITÉRIOS"), true, true);
     cell(b, QStringLiteral("CF_Cab2"), QRectF(110, 76, 30, 8), u8("PONDERAÇÃO"), true, true);
     cell(b, QStringLiteral("CF_Cab3"), QRectF(140, 76, 30, 8), u8("TOTAL"), true, true);
@@ -153,8 +155,8 @@ void finalPage(Band &b)
     int n = 0;
     for (const Row &r : rows) {
         ++n;
-        cell(b, QStringLiteral("CF_Linha%1").arg(n), QRectF(20, top, 90, 8), u8(r.caption), false, n == 3)
-            .alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        cell(b, QStringLiteral("CF_Linha%1").arg(n), QRectF(20, top, 90, 8), u8(r.caption), false, n == 3).alignment =
+            Qt::AlignLeft | Qt::AlignVCenter;
         cell(b, QString::fromLatin1(r.weight), QRectF(110, top, 30, 8), QStringLiteral("0"), false, n == 3);
         cell(b, QString::fromLatin1(r.score), QRectF(140, top, 30, 8), QStringLiteral("0"), false, n == 3);
         top += 8;
@@ -187,7 +189,7 @@ void buildEvaluationReport(tv::report::Report &report)
             subtotal(band(2), QStringLiteral("M_ECGA_TOT_FT_POND"), QStringLiteral("M_ECGA_TOT_PONT_POND"), 2);
             // Lies over page 2's subtotal when page 3 carries it.
             auto &cover = band(2).add<tv::report::Shape>(QStringLiteral("G_Totais_2_Pagina"),
-                                                          QRectF(0, kItemTop + 5 * kItemHeight + 1, kWidth, 9));
+                                                         QRectF(0, kItemTop + 5 * kItemHeight + 1, kWidth, 9));
             cover.fill = QColor(255, 255, 255);
             cover.frame = tv::report::Frame::none();
             gridHeader(band(3), true, 3);
@@ -201,7 +203,7 @@ void buildEvaluationReport(tv::report::Report &report)
                      last);
         }
     }
-    finalPage(band(23));
+    finalPage(band(kPages));
 }
 
 QList<int> evaluationPages(const QString &modalityLetter, const QString &entityKind)
@@ -269,7 +271,7 @@ void TFAvaliacaoCandidaturas::ImprimeClick(tv::Component *Sender)
 
     // 2. Headings of every page.
     frxReport1.get<Memo>(QStringLiteral("M_Desc_Mapa")).setText(LCabMapa.text());
-    for (int n = 1; n <= 23; ++n) {
+    for (int n = 1; n <= frxReport1.pageCount(); ++n) {
         frxReport1.get<Memo>(QStringLiteral("M_LIdentAssoc_%1").arg(n)).setText(LIdentAssoc.text());
         frxReport1.get<Memo>(QStringLiteral("M_Lnome_nif_%1").arg(n))
             .setText(QStringLiteral("NOME: ") + LEntidade.text() + QStringLiteral(" NIF: ") + LContribuinte.text());
@@ -296,7 +298,8 @@ void TFAvaliacaoCandidaturas::ImprimeClick(tv::Component *Sender)
     }
 
     // 4. The totals printed under other names.
-    frxReport1.get<Memo>(QStringLiteral("M_ECGA_TOT_FT_POND_3")).setText(get<tv::Edit>(QStringLiteral("ECGA_TOT_FT_POND")).text());
+    frxReport1.get<Memo>(QStringLiteral("M_ECGA_TOT_FT_POND_3"))
+        .setText(get<tv::Edit>(QStringLiteral("ECGA_TOT_FT_POND")).text());
     frxReport1.get<Memo>(QStringLiteral("M_ECGA_TOT_PONT_POND_3"))
         .setText(get<tv::Edit>(QStringLiteral("ECGA_TOT_PONT_POND")).text());
     frxReport1.get<Memo>(QStringLiteral("M_ECGA_TOT_FT_POND_5"))

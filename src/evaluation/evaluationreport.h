@@ -1,6 +1,6 @@
 #pragma once
-// The evaluation report's template (23 A4 pages, objects named "M_" + the form control they print) and the
-// choice of the pages an evaluation prints.
+// The evaluation report's template (24 A4 pages: 22 of the grids, the dance grid, the final classification; objects
+// named "M_" + the form control they print) and the choice of the pages an evaluation prints.
 #include <QList>
 #include <QString>
 

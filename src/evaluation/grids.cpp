@@ -41,9 +41,17 @@ const std::vector<Grid> &grids()
 {
     static const std::vector<Grid> all = {
         Grid{true, {}, {}, 12, QStringLiteral("TBCGA"), QStringLiteral("Calcula_TBCGA")},
-        specific("AM", "SGE", 5), specific("AM", "CGE", 7), specific("AD", "SGE", 5), specific("EF", "SGE", 6),
-        specific("AT", "SGE", 5), specific("AT", "CGE", 7), specific("CA", "SGE", 6), specific("PV", "SGE", 5),
-        specific("PV", "CGE", 7), specific("CR", "SGE", 5), specific("OA", "SGE", 5),
+        specific("AM", "SGE", 5),
+        specific("AM", "CGE", 7),
+        specific("AD", "SGE", 5),
+        specific("EF", "SGE", 6),
+        specific("AT", "SGE", 5),
+        specific("AT", "CGE", 7),
+        specific("CA", "SGE", 6),
+        specific("PV", "SGE", 5),
+        specific("PV", "CGE", 7),
+        specific("CR", "SGE", 5),
+        specific("OA", "SGE", 5),
     };
     return all;
 }
@@ -80,7 +88,8 @@ QChar letter(int item)
 
 QString groupBoxName(const Grid &g, QChar l)
 {
-    return g.general ? QStringLiteral("GBCGA_") + upper(l) : QStringLiteral("GBCEA_") + boxMid(g) + QLatin1Char('_') + upper(l);
+    return g.general ? QStringLiteral("GBCGA_") + upper(l)
+                     : QStringLiteral("GBCEA_") + boxMid(g) + QLatin1Char('_') + upper(l);
 }
 
 QString descName(const Grid &g, QChar l)
@@ -91,7 +100,8 @@ QString descName(const Grid &g, QChar l)
 
 QString scaleName(const Grid &g, QChar l)
 {
-    return g.general ? QStringLiteral("L_CGA_EscAval_") + lower(l) : QStringLiteral("L_CEA_EscVal_") + lower(l) + suffix(g);
+    return g.general ? QStringLiteral("L_CGA_EscAval_") + lower(l)
+                     : QStringLiteral("L_CEA_EscVal_") + lower(l) + suffix(g);
 }
 
 QString legendName(const Grid &g, QChar l)
@@ -102,7 +112,8 @@ QString legendName(const Grid &g, QChar l)
 
 QString buttonName(const Grid &g, QChar l)
 {
-    return g.general ? QStringLiteral("B_CGA_Aline_") + lower(l) : QStringLiteral("B_CEA_Aline_") + lower(l) + suffix(g);
+    return g.general ? QStringLiteral("B_CGA_Aline_") + lower(l)
+                     : QStringLiteral("B_CEA_Aline_") + lower(l) + suffix(g);
 }
 
 QString pointsName(const Grid &g, QChar l)
@@ -125,7 +136,8 @@ QString scoreName(const Grid &g, QChar l)
 
 QString totalWeightName(const Grid &g)
 {
-    return g.general ? QStringLiteral("ECGA_TOT_FT_POND") : QStringLiteral("ECEA_") + boxMid(g) + QStringLiteral("_TOT_FT_POND");
+    return g.general ? QStringLiteral("ECGA_TOT_FT_POND")
+                     : QStringLiteral("ECEA_") + boxMid(g) + QStringLiteral("_TOT_FT_POND");
 }
 
 QString totalScoreName(const Grid &g)
@@ -164,7 +176,8 @@ const std::vector<Modality> &modalities()
         {u'A', QStringLiteral("Associações de cinema e audiovisual"), QStringLiteral("CA")},
         {u'P', QStringLiteral("Associações de artes plásticas e visuais"), QStringLiteral("PV")},
         {u'C', QStringLiteral("Associações de cultura e recreio"), QStringLiteral("CR")},
-        {u'O', QStringLiteral("Outras associações cujas atividades evidenciam interesse cultural"), QStringLiteral("OA")},
+        {u'O', QStringLiteral("Outras associações cujas atividades evidenciam interesse cultural"),
+         QStringLiteral("OA")},
     };
     return all;
 }

@@ -46,7 +46,8 @@ void TTabbedForm::Image3aClick(tv::Component *)
     const int today = tv::env().today().year();
     const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     const QString probe = tv::GetIKZQData()->LeGrelhas_Avaliacao(
-        nif, QStringLiteral("CGA_") + ev.vChaveTpEntidade + QLatin1Char('_') + ev.vChaveTpCandidatura + QStringLiteral("_A"),
+        nif,
+        QStringLiteral("CGA_") + ev.vChaveTpEntidade + QLatin1Char('_') + ev.vChaveTpCandidatura + QStringLiteral("_A"),
         vAno);
     if (probe.isEmpty() && vAno != today) {
         tv::dialogs().message(tv::MessageKind::Plain, u8("Esta entidade não tem avaliações para este ano."));

@@ -90,8 +90,8 @@ TEST_P(EvaluationNumbers, MasksRoundHalfAwayOnTheDecimalExpansion)
     {
         double v;
         const char *one;
-    } cases[] = {{0.25, "0.3"}, {0.75, "0.8"},   {75.75, "75.8"}, {1.15, "1.1"}, {12.45, "12.4"},
-                 {12, "12.0"},  {10.0 / 3, "3.3"}, {0, "0.0"},     {99.95, "100.0"}, {-0.04, "0.0"}};
+    } cases[] = {{0.25, "0.3"}, {0.75, "0.8"},     {75.75, "75.8"}, {1.15, "1.1"},    {12.45, "12.4"},
+                 {12, "12.0"},  {10.0 / 3, "3.3"}, {0, "0.0"},      {99.95, "100.0"}, {-0.04, "0.0"}};
     for (const auto &c : cases)
         EXPECT_EQ(eval::fixedText(c.v, 1), loc(c.one)) << c.v;
     EXPECT_EQ(eval::fixedText(100, 0), u8("100"));

@@ -7,6 +7,7 @@
 #include "evaluation/UConfGrelhasAvaliacao.h"
 #include "evaluation/evaluationreport.h"
 #include "mainform/TTabbedForm.h"
+#include "platform/soap/transport.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -17,7 +18,6 @@
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
 #include "service/operations.h"
-#include "platform/soap/transport.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +63,8 @@ protected:
         m_server->createAccount(kOffice, kOffice, 2, kOfficePwd);
         m_server->createEntity(kNif, kName, u8("um@exemplo.pt"), u8("N"), u8("entidade1"));
         const auto s = tv::service::clientSettings();
-        ASSERT_FALSE(tv::GetIKZQData()->login(kOffice, kzq::scramblePassword(kOfficePwd, s.multiplier, s.addend)).isEmpty());
+        ASSERT_FALSE(
+            tv::GetIKZQData()->login(kOffice, kzq::scramblePassword(kOfficePwd, s.multiplier, s.addend)).isEmpty());
 
         m_main = std::make_unique<TTabbedForm>();
         TabbedForm = m_main.get();
@@ -277,8 +278,8 @@ TEST_F(EvaluationServer, OtherYearsAreReadOnlyOrRefused)
     EXPECT_TRUE(m_dialogs.texts().contains(u8("Esta entidade não tem avaliações para este ano.")));
 
     // Saved with a scale of 4 that the settings no longer have.
-    ASSERT_EQ(tv::GetIKZQData()->InserirGrelhas_Avaliacao(kNif, past, u8("CGA_AM_SGE_A"), u8("0-4"), u8("Antiga"), 25, 4,
-                                                          u8("lenda")),
+    ASSERT_EQ(tv::GetIKZQData()->InserirGrelhas_Avaliacao(kNif, past, u8("CGA_AM_SGE_A"), u8("0-4"), u8("Antiga"), 25,
+                                                          4, u8("lenda")),
               QString());
     scenario = [](TFAvaliacaoCandidaturas &f) {
         EXPECT_FALSE(f.editable());
@@ -394,7 +395,8 @@ TEST_F(EvaluationServer, ItemThatCouldNotBeReadIsNeverSavedOverTheSavedOne)
     EXPECT_TRUE(questions.isEmpty()); // the close does not offer the save
     bool told = false;
     for (const QString &t : m_dialogs.texts())
-        told = told || (t.startsWith(u8("Não foi possível ler a avaliação guardada")) && t.contains(u8("Ligação perdida")));
+        told = told ||
+               (t.startsWith(u8("Não foi possível ler a avaliação guardada")) && t.contains(u8("Ligação perdida")));
     EXPECT_TRUE(told);
     EXPECT_EQ(saved(u8("CGA_AM_SGE_C"), thisYear())->text(u"pont_atrib"), u8("5"));
     EXPECT_FALSE(saved(u8("CGA_AM_SGE_A"), thisYear()));
@@ -403,12 +405,16 @@ TEST_F(EvaluationServer, ItemThatCouldNotBeReadIsNeverSavedOverTheSavedOne)
 TEST(EvaluationPages, ByModalityAndKind)
 {
     using L = QList<int>;
-    EXPECT_EQ(eval::evaluationPages(u8("M"), u8("N")), (L{1, 2, 4, 5, 23}));
-    EXPECT_EQ(eval::evaluationPages(u8("T"), u8("E")), (L{1, 2, 3, 12, 13, 23}));
-    EXPECT_EQ(eval::evaluationPages(u8("C"), u8("E")), (L{1, 2, 3, 23}));
-    EXPECT_EQ(eval::evaluationPages(u8("O"), u8("N")), (L{1, 2, 22, 23}));
-    EXPECT_EQ(eval::evaluationPages(u8("D"), u8("N")), (L{1, 2, 23}));
-    EXPECT_EQ(eval::evaluationPages(u8("P"), u8("E")), (L{1, 2, 3, 18, 19, 23}));
+    EXPECT_EQ(eval::evaluationPages(u8("M"), u8("N")), (L{1, 2, 4, 5, 24}));
+    EXPECT_EQ(eval::evaluationPages(u8("M"), u8("E")), (L{1, 2, 3, 6, 7, 24}));
+    EXPECT_EQ(eval::evaluationPages(u8("T"), u8("E")), (L{1, 2, 3, 12, 13, 24}));
+    EXPECT_EQ(eval::evaluationPages(u8("C"), u8("E")), (L{1, 2, 3, 24}));
+    EXPECT_EQ(eval::evaluationPages(u8("O"), u8("N")), (L{1, 2, 22, 24}));
+    EXPECT_EQ(eval::evaluationPages(u8("P"), u8("E")), (L{1, 2, 3, 18, 19, 24}));
+    EXPECT_EQ(eval::evaluationPages(u8("E"), u8("N")), (L{1, 2, 8, 9, 24}));
+    // The dance grid has its own page, so its specific criteria are printed with the final classification.
+    EXPECT_EQ(eval::evaluationPages(u8("D"), u8("N")), (L{1, 2, 23, 24}));
+    EXPECT_EQ(eval::evaluationPages(u8("D"), u8("E")), (L{1, 2, 3, 24}));
 }
 
 TEST_F(EvaluationServer, PrintedGridAsPdf)
@@ -458,6 +464,28 @@ TEST_F(EvaluationServer, PrintedGridAsPdf)
     // "Imprimir" shows the same pages in the preview.
     ASSERT_EQ(m_dialogs.previews.size(), 1u);
     EXPECT_EQ(m_dialogs.previews.front().pageTexts.size(), 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EvaluationServer, DanceGridIsPrintedBeforeTheFinalClassification)
+{
+    configure(u8("CEA_AD_SGE_A"), u8("Coreografia original"), u8("60"), u8("-"));
+    scenario = [](TFAvaliacaoCandidaturas &f) {
+        type(f, u8("ECEA_AD_PontAtrib_AlinieA"), u8("5"));
+        EXPECT_TRUE(tv::guard([&] { f.ImprimeClick(&f.Image13); }));
+    };
+    answers = {false};
+    open("RB8", "N", thisYear());
+    ASSERT_EQ(m_dialogs.previews.size(), 1u);
+    const QStringList pages = m_dialogs.previews.front().pageTexts;
+    ASSERT_EQ(pages.size(), 4);
+    EXPECT_TRUE(pages[2].contains(u8("Coreografia original")));
+    EXPECT_TRUE(pages[2].contains(u8("Associações de dança")));
+    EXPECT_TRUE(pages[3].contains(u8("CLASSIFICAÇÃO FINAL")));
+    EXPECT_TRUE(pages[3].contains(u8("60,0")));
 }
 
 } // namespace
