@@ -356,6 +356,9 @@ TEST_F(ValidationTest, ResultPanelAndState)
                                             : QStringLiteral("PT50000201231234567890154"));
         edit("EMorada").setText(s.errors >= 2 ? QString() : QStringLiteral("Rua"));
         radio("RB1").setChecked(s.errors < 3);
+        // Choosing the modality again resets its own question, which the application answers again.
+        if (s.errors < 3)
+            radio("EIniciativasSM").setChecked(true);
         const QString before = result().text();
         form->vNaoAvisa = s.naoAvisa;
         form->Valida();
