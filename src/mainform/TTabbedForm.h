@@ -238,7 +238,7 @@ private:
     void submissionBusy();
     void submissionIdle();
     void submissionProgress();
-    void submitEntity(qint32 ano);
+    void submitEntity();
     void submitWorkSpaces(qint32 ano);
     void submitLists(qint32 ano);
     void submitSupports(qint32 ano);

@@ -100,8 +100,7 @@ QString TTabbedForm::submitReceipt()
 
     // A receipt left by an earlier submission must never be sent for this one: when the printing cannot write
     // the new file, the upload below finds none and fails.
-    if (QFileInfo(path).isFile())
-        QFile::remove(path);
+    const bool stale = QFileInfo(path).isFile() && !QFile::remove(path);
     Origem = 1;
     struct ResetOrigem
     {
@@ -110,6 +109,8 @@ QString TTabbedForm::submitReceipt()
     } resetOrigem{Origem};
     ImprimeClick(&get<tv::Component>(QStringLiteral("Img2")));
     Origem = 0;
+    if (stale)
+        throw tv::Error(QStringLiteral("Erro ao gravar: ") + name);
 
     const auto receipt = tv::soap::Attachment::fromFile(path);
     if (!tv::GetIKZQTransfData()->UploadFile(name, nif, QStringLiteral("T099"), receipt, vAno))

@@ -129,7 +129,7 @@ void TTabbedForm::Submeter()
         // 1: opening.
         written(tv::GetIKZQData()->InicioSubmissao(enif.text(), ano, versao));
         submissionProgress();
-        submitEntity(ano); // 2
+        submitEntity(); // 2
         // 3: modality and duration.
         written(tv::GetIKZQData()->InserirModalidade_Candidatura(
             enif.text(), ano, applicationYears(*this), modalityLetter(*this),
@@ -154,9 +154,8 @@ void TTabbedForm::Submeter()
     }
 }
 
-void TTabbedForm::submitEntity(qint32 ano)
+void TTabbedForm::submitEntity()
 {
-    Q_UNUSED(ano);
     auto text = [this](const char *name) { return get<tv::Edit>(QString::fromLatin1(name)).text(); };
     auto &tel2 = get<tv::Edit>(QStringLiteral("ETelefone2"));
     if (tel2.text().isEmpty())
