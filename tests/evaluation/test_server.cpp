@@ -489,3 +489,40 @@ TEST_F(EvaluationServer, DanceGridIsPrintedBeforeTheFinalClassification)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EvaluationServer, ScaleBelowOneKeepsTheFormClosedWithAMessage)
+{
+    tv::service::setCallHandler([&](const tv::service::ServiceCall &call) {
+        if (call.operation == u8("leConfiguracoes"))
+            return tv::service::textAnswer(u8("<configuracoes><escala_avaliacao>0</escala_avaliacao></configuracoes>"));
+        tv::soap::CallRequest request{call.url, tv::service::interfaceNamespace(call.iface), call.operation,
+                                      call.params, call.attachments};
+        return tv::soap::call(request, tv::soap::HttpSettings{});
+    });
+    open("RB1", "N", thisYear());
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(m_eval->visible());
+    bool told = false;
+    for (const QString &t : m_dialogs.texts())
+        told = told || t.startsWith(u8("Não é possível calcular a avaliação"));
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(EvaluationServer, PointsBoxesTakeTheScaleAsTheirMaximum)
+{
+    scenario = [](TFAvaliacaoCandidaturas &f) {
+        EXPECT_EQ(f.vEscala, u8("5"));
+        EXPECT_EQ(f.get<TPointsBox>(u8("ECEA_AM_PontAtrib_AlinieE")).max(), 5);
+        EXPECT_EQ(f.get<TPointsBox>(u8("ECGPontAtrib_AlinieA")).max(), 5);
+        EXPECT_TRUE(f.get<tv::Component>(u8("B_CGA_Aline_a")).visible());
+        EXPECT_FALSE(f.get<TPointsBox>(u8("ECGPontAtrib_AlinieA")).readOnly());
+    };
+    answers = {false};
+    open("RB1", "N", thisYear());
+    EXPECT_EQ(shown, 1);
+}
+
+} // namespace
