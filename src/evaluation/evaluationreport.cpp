@@ -5,7 +5,10 @@
 #include "UAvaliacaoCandidaturas.h"
 #include "grids.h"
 #include "platform/report/report.h"
+#include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -27,7 +30,7 @@ QString u8(const char *s)
 constexpr int kPages = 24;
 const QColor kGrey(217, 217, 217);
 constexpr double kWidth = 190; // printable width of A4 with 10 mm margins
-constexpr double kItemTop = 74;
+constexpr double kItemTop = 77;
 constexpr double kItemHeight = 38;
 
 // A grid's pages in the template: the grid, its first page, and the letters of each of its pages.
@@ -99,14 +102,14 @@ Band &pageBand(tv::report::Report &report, int n)
 void gridHeader(Band &b, bool general, int n)
 {
     const QString p = QStringLiteral("Cab%1_").arg(n);
-    cell(b, p + QStringLiteral("Grupo"), QRectF(0, 60, 110, 12),
+    cell(b, p + QStringLiteral("Grupo"), QRectF(0, 60, 110, 15),
          general ? u8("CRITÉRIOS GERAIS DE AVALIAÇÃO") : u8("CRITÉRIOS ESPECÍFICOS DE AVALIAÇÃO"), true, true);
     cell(b, p + QStringLiteral("Avaliacao"), QRectF(110, 60, 40, 5), u8("Avaliação"), true, true);
-    cell(b, p + QStringLiteral("Escala"), QRectF(110, 65, 20, 7), u8("Escala de avaliação"), true);
-    cell(b, p + QStringLiteral("Pontuacao"), QRectF(130, 65, 20, 7), u8("Pontuação atribuida"), true);
+    cell(b, p + QStringLiteral("Escala"), QRectF(110, 65, 20, 10), u8("Escala de avaliação"), true);
+    cell(b, p + QStringLiteral("Pontuacao"), QRectF(130, 65, 20, 10), u8("Pontuação atribuida"), true);
     cell(b, p + QStringLiteral("Ponderacao"), QRectF(150, 60, 40, 5), u8("Ponderação"), true, true);
-    cell(b, p + QStringLiteral("Fator"), QRectF(150, 65, 20, 7), u8("Fator de ponderação\r\n(%)"), true);
-    cell(b, p + QStringLiteral("PontPond"), QRectF(170, 65, 20, 7), u8("Pontuação após ponderação"), true);
+    cell(b, p + QStringLiteral("Fator"), QRectF(150, 65, 20, 10), u8("Fator de ponderação\r\n(%)"), true);
+    cell(b, p + QStringLiteral("PontPond"), QRectF(170, 65, 20, 10), u8("Pontuação após ponderação"), true);
 }
 
 void itemBlock(Band &b, const Grid &g, QChar l, int row)
@@ -268,6 +271,13 @@ void TFAvaliacaoCandidaturas::ImprimeClick(tv::Component *Sender)
         }
     } catch (const std::exception &) {
     }
+
+    // The municipality's logo is a file of the deployment beside the program.
+    QFile logo(tv::env().programFolder() + QStringLiteral("/Logo.png"));
+    const QByteArray png = logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray();
+    for (int n = 1; n <= frxReport1.pageCount(); ++n)
+        if (auto *p = frxReport1.find<tv::report::Picture>(QStringLiteral("Logo%1").arg(n)); p && p->png().isEmpty())
+            p->setPng(png);
 
     // 2. Headings of every page.
     frxReport1.get<Memo>(QStringLiteral("M_Desc_Mapa")).setText(LCabMapa.text());

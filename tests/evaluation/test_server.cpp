@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
@@ -423,6 +424,9 @@ TEST_F(EvaluationServer, PrintedGridAsPdf)
         GTEST_SKIP() << "poppler-utils missing";
     configure(u8("CGA_AM_SGE_A"), u8("Qualidade [artística]"), u8("20"), u8("0 - nada\r\n\r\n5 - [muito]"));
     configure(u8("CEA_AM_SGE_B"), u8("Formação de músicos"), u8("50"), u8("-"));
+    QImage logo(40, 40, QImage::Format_RGB32);
+    logo.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(logo.save(m_root.filePath(u8("prog/Logo.png"))));
     const QString pdf = m_root.filePath(u8("grelha.pdf"));
     m_dialogs.files.push_back(pdf);
     scenario = [this](TFAvaliacaoCandidaturas &f) {
