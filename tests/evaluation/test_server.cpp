@@ -530,3 +530,40 @@ TEST_F(EvaluationServer, PointsBoxesTakeTheScaleAsTheirMaximum)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EvaluationServer, HeadingYearsFollowTheDuration)
+{
+    const int y = thisYear();
+    const struct
+    {
+        const char *checked; // nullptr: no duration checked
+        QString years;
+    } cases[] = {{"EAnosCandidatura1", QString::number(y)},
+                 {"EAnosCandidatura2", QStringLiteral("%1 A %2").arg(y).arg(y + 1)},
+                 {"EAnosCandidatura3", QStringLiteral("%1 A %2").arg(y).arg(y + 2)},
+                 {nullptr, QStringLiteral("%1 A %2").arg(y).arg(y + 2)}};
+    for (const auto &c : cases) {
+        for (int n = 1; n <= 3; ++n)
+            m_main->get<tv::RadioButton>(QStringLiteral("EAnosCandidatura%1").arg(n)).setChecked(false);
+        answers = {false};
+        if (c.checked)
+            open("RB6", "N", y, c.checked);
+        else {
+            m_main->get<tv::RadioButton>(u8("RB6")).setChecked(true);
+            m_main->cTipoEntidade = u8("N");
+            m_main->vAno = qint16(y);
+            tv::guard([this] { m_main->Image3aClick(); });
+        }
+        EXPECT_EQ(m_eval->LCabMapa.text(),
+                  QStringLiteral(" PARA ATIVIDADE PERMANENTE PARA ") + c.years + u8(" - TESSARIA VAVEVIDE GERAL"))
+            << (c.checked ? c.checked : "none");
+        EXPECT_EQ(m_eval->TipoEntidade, u8("C"));
+        EXPECT_EQ(m_eval->vChaveTpEntidade, u8("CR"));
+        EXPECT_TRUE(m_eval->get<tv::TabItem>(u8("TBCEA_CR_SGE")).visible());
+    }
+    EXPECT_EQ(shown, 4);
+}
+
+} // namespace
