@@ -567,3 +567,45 @@ TEST_F(EvaluationServer, HeadingYearsFollowTheDuration)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EvaluationServer, LoadReadsTwelveGeneralAndEightSpecificLetters)
+{
+    QStringList calls;
+    tv::service::setCallHandler([&](const tv::service::ServiceCall &call) {
+        QString tipo;
+        for (const auto &p : call.params)
+            if (p.name == u8("Tipo"))
+                tipo = p.text;
+        calls << call.operation + u8(" ") + tipo;
+        tv::soap::CallRequest request{call.url, tv::service::interfaceNamespace(call.iface), call.operation,
+                                      call.params, call.attachments};
+        return tv::soap::call(request, tv::soap::HttpSettings{});
+    });
+    answers = {false};
+    open("RB2", "N", thisYear());
+    ASSERT_EQ(shown, 1);
+    // The probe of "Avaliações", the settings, then two reads per letter.
+    ASSERT_EQ(calls.size(), 1 + 1 + 40);
+    EXPECT_EQ(calls[0], u8("LeGrelhas_Avaliacao CGA_EF_SGE_A"));
+    EXPECT_EQ(calls[1], u8("leConfiguracoes "));
+    EXPECT_EQ(calls[2], u8("LeGrelhas_Avaliacao CGA_EF_SGE_A"));
+    EXPECT_EQ(calls[3], u8("LeConfig_Grelhas_Avaliacao CGA_EF_SGE_A"));
+    EXPECT_EQ(calls[25], u8("LeConfig_Grelhas_Avaliacao CGA_EF_SGE_L"));
+    EXPECT_EQ(calls[26], u8("LeGrelhas_Avaliacao CEA_EF_SGE_A"));
+    EXPECT_EQ(calls[41], u8("LeConfig_Grelhas_Avaliacao CEA_EF_SGE_H"));
+
+    // The read-only view of a saved past year: one read per letter, no settings.
+    ASSERT_EQ(tv::GetIKZQData()->InserirGrelhas_Avaliacao(kNif, thisYear() - 2, u8("CGA_EF_SGE_A"), u8("0-5"), u8("x"),
+                                                          10, 1, u8("-")),
+              QString());
+    calls.clear();
+    answers = {false};
+    open("RB2", "N", thisYear() - 2);
+    ASSERT_EQ(shown, 2);
+    EXPECT_EQ(calls.size(), 1 + 20);
+    EXPECT_FALSE(calls.contains(u8("leConfiguracoes ")));
+}
+
+} // namespace
