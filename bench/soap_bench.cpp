@@ -126,7 +126,7 @@ void BM_BareCurlPost(benchmark::State &state)
 }
 BENCHMARK(BM_BareCurlPost)->Unit(benchmark::kMicrosecond);
 
-// The parts of the proxy's own work, without the network.
+// The pieces of the proxy's own work, without the network.
 void BM_FactoryOnly(benchmark::State &state)
 {
     fixture();

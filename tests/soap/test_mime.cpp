@@ -24,7 +24,7 @@ QByteArray allBytes(int repeat = 3)
 TEST(SoapMime, AllByteValuesRoundTrip)
 {
     const QByteArray envelope = "<env>x</env>";
-    // Data that looks like delimiters and line ends must not cut the part.
+    // Data that looks like delimiters and line ends must not cut the body part.
     QByteArray tricky = allBytes() + "\r\n--MIME_boundary_\r\n--\r\n\r\n" + allBytes(1) + "\r\n";
     const QByteArray cid1 = newContentId(), cid2 = newContentId();
     EXPECT_NE(cid1, cid2);

@@ -152,7 +152,7 @@ private:
         }
     }
 
-    // Cuts an instance at `cut` (from its top): the part above stays, the rest starts a new instance. A text that
+    // Cuts an instance at `cut` (from its top): what lies above stays, the rest starts a new instance. A text that
     // crosses the cut and may grow is cut between two lines; other objects crossing it move to the rest whole.
     std::pair<Instance, Instance> split(const Instance &in, double cut) const
     {

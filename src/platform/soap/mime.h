@@ -60,10 +60,10 @@ QByteArray contentTypeParameter(QByteArrayView contentType, QByteArrayView name)
 struct MultipartParts
 {
     QList<MimePart> parts;
-    qsizetype rootIndex = 0; // the part named by "start", else the first
+    qsizetype rootIndex = 0; // the body part named by "start", else the first
 
     const MimePart &root() const { return parts.at(rootIndex); }
-    // The part with that Content-ID (angle brackets and a "cid:" prefix ignored), nullptr when none.
+    // The body part with that Content-ID (angle brackets and a "cid:" prefix ignored), nullptr when none.
     const MimePart *find(QByteArrayView contentId) const;
 };
 

@@ -52,7 +52,7 @@ struct CallResult
 {
     Element result; // the answer's "return" element (or its only element child)
     bool hasAttachment = false;
-    QByteArray attachment; // the part the result's href points at, when it has one
+    QByteArray attachment; // the body part the result's href points at, when it has one
 };
 
 // Sends the call and reads the answer (see the failure list above).

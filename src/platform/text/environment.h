@@ -10,7 +10,7 @@
 
 namespace tv {
 
-// The parts of the regional settings the program uses. Dates and times have fixed formats (see dates.h).
+// What the program uses of the regional settings. Dates and times have fixed formats (see dates.h).
 struct Locale
 {
     QChar decimalSeparator = QLatin1Char(',');
