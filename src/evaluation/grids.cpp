@@ -14,7 +14,7 @@ Grid specific(const char *code, const char *variant, int items)
     return Grid{false, c, v, items, tab, QStringLiteral("Calcula_") + tab};
 }
 
-// The part of a specific grid's box names between "ECEA_" and the role: the code, plus "_CGE" for that variant.
+// The piece of a specific grid's box names between "ECEA_" and the role: the code, plus "_CGE" for that variant.
 QString boxMid(const Grid &g)
 {
     return g.variant == QLatin1String("CGE") ? g.code + QStringLiteral("_CGE") : g.code;
