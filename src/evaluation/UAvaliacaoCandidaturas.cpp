@@ -206,6 +206,7 @@ void TFAvaliacaoCandidaturas::buildGrid(const eval::Grid &g, tv::TabItem &tab)
         weight.setReadOnly(true);
         weight.setFilterChar(QStringLiteral("0123456789., %"));
         weight.setMaxLength(14);
+        weight.setMaxLengthAppliesToCode(false); // the limit is the user's; computed texts are longer
         weight.setHint(u8("Fator de ponderação (%)"));
         weight.setText(QStringLiteral("0"));
 
@@ -214,6 +215,7 @@ void TFAvaliacaoCandidaturas::buildGrid(const eval::Grid &g, tv::TabItem &tab)
         score.setReadOnly(true);
         score.setFilterChar(QStringLiteral("0123456789., "));
         score.setMaxLength(14);
+        score.setMaxLengthAppliesToCode(false); // the limit is the user's; computed texts are longer
         score.setHint(u8("Pontuação após ponderação"));
         score.setText(QStringLiteral("0.0"));
     }
@@ -230,11 +232,13 @@ void TFAvaliacaoCandidaturas::buildGrid(const eval::Grid &g, tv::TabItem &tab)
     totalWeight.setTag(2);
     totalWeight.setReadOnly(true);
     totalWeight.setMaxLength(14);
+    totalWeight.setMaxLengthAppliesToCode(false); // the limit is the user's; computed texts are longer
     totalWeight.setText(QStringLiteral("0%"));
     auto &totalScore = create<tv::Edit>(eval::totalScoreName(g), &footer);
     totalScore.setGeometry(870, 8, 80, 22);
     totalScore.setReadOnly(true);
     totalScore.setMaxLength(14);
+    totalScore.setMaxLengthAppliesToCode(false); // the limit is the user's; computed texts are longer
     totalScore.setText(QStringLiteral("0.0"));
 }
 
@@ -269,11 +273,13 @@ void TFAvaliacaoCandidaturas::buildFinalTab(tv::TabItem &tab)
         w.setTag(2);
         w.setReadOnly(true);
         w.setMaxLength(14);
+        w.setMaxLengthAppliesToCode(false); // the limit is the user's; computed texts are longer
         w.setText(QStringLiteral("0%"));
         auto &s = create<tv::Edit>(QString::fromLatin1(r.score), &tab);
         s.setGeometry(500, top, 120, 22);
         s.setReadOnly(true);
         s.setMaxLength(14);
+        s.setMaxLengthAppliesToCode(false); // the limit is the user's; computed texts are longer
         s.setText(QStringLiteral("0.0"));
         top += 30;
     }

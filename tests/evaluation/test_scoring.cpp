@@ -265,3 +265,45 @@ TEST_F(EvaluationScoring, WeightThatIsNotANumberStopsTheComputation)
 }
 
 } // namespace
+
+namespace {
+
+class EvaluationScoreTable : public ::testing::TestWithParam<char>
+{
+protected:
+    tv::ScopedEnvironment m_keep;
+};
+
+TEST_P(EvaluationScoreTable, OneItem)
+{
+    const QChar sep = QLatin1Char(GetParam());
+    tv::env().setDecimalSeparator(sep);
+    auto loc = [&](const char *s) { return u8(s).replace(QLatin1Char('.'), sep); };
+    const struct
+    {
+        const char *n;
+        const char *weight;
+        int points;
+        const char *computed; // what the grid's computation writes
+        const char *shown;    // after the display formats
+    } cases[] = {
+        {"5", "20", 3, "12", "12.0"}, {"5", "20", 5, "20", "20.0"},     {"3", "10", 1, "3.33333333333333", "3.3"},
+        {"4", "1", 1, "0.25", "0.3"}, {"4", "303", 1, "75.75", "75.8"}, {"1", "0", 1, "0", "0.0"}};
+    for (const auto &c : cases) {
+        TFAvaliacaoCandidaturas f;
+        f.vEscala = u8(c.n);
+        f.get<tv::Edit>(u8("ECGFatorPond_AlinieA")).setText(u8(c.weight));
+        f.get<TPointsBox>(u8("ECGPontAtrib_AlinieA")).setValue(c.points);
+        f.Calcula_TBCGA();
+        EXPECT_EQ(f.get<tv::Edit>(u8("ECGPontPond_AlinieA")).text(), loc(c.computed)) << c.weight;
+        f.Calcula_TBCF();
+        f.FormataCamposValores();
+        EXPECT_EQ(f.get<tv::Edit>(u8("ECGPontPond_AlinieA")).text(), loc(c.shown)) << c.weight;
+        EXPECT_EQ(f.get<tv::Edit>(u8("CF_TOTFINAL_CE_PONT_POND")).text(), loc(c.shown)) << c.weight;
+        EXPECT_EQ(f.get<tv::Edit>(u8("ECGA_TOT_FT_POND")).text(), u8(c.weight) + u8("%"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSeparators, EvaluationScoreTable, ::testing::Values(',', '.'));
+
+} // namespace
