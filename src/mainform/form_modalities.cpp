@@ -96,6 +96,15 @@ const Modality *modalityOf(QStringView letter)
     return nullptr;
 }
 
+IndicatorOfInput indicatorOfInput(QStringView input)
+{
+    for (const Modality &m : kModalities)
+        for (const IndicatorRow &row : m.indicators)
+            if (input == QLatin1String(row.input))
+                return {&m, &row};
+    return {};
+}
+
 QString documentTypeCode(int list)
 {
     return QStringLiteral("T0%1").arg(list, 2, 10, QLatin1Char('0'));

@@ -38,6 +38,24 @@ inline int modalityCount()
 // The modality of a letter; nullptr for any other text.
 const Modality *modalityOf(QStringView letter);
 
+// Every indicator row with its modality, modality by modality in the order above.
+template <typename F> void forEachIndicator(F &&f)
+{
+    for (const Modality *m = modalitiesBegin(); m != modalitiesEnd(); ++m)
+        for (const IndicatorRow &row : m->indicators)
+            f(*m, row);
+}
+
+// An indicator row found by its count box or "Sim" radio, with the modality it belongs to.
+struct IndicatorOfInput
+{
+    const Modality *modality = nullptr;
+    const IndicatorRow *row = nullptr;
+    explicit operator bool() const { return row != nullptr; }
+};
+// The row whose count box or "Sim" radio is named `input`; empty for any other name.
+IndicatorOfInput indicatorOfInput(QStringView input);
+
 // Document type code of list n (1 to 14): "T001" ... "T014".
 QString documentTypeCode(int list);
 // The submission receipt's document type.

@@ -89,47 +89,6 @@ const Face kBackOffice = {
     {"BAtJust", true, true},
 };
 
-// The indicators in the order of their rules: the count box (or the "Sim" radio of a question), the
-// justification label and the justification memo.
-struct IndicatorRule
-{
-    const char *input;
-    const char *label;
-    const char *memo;
-    bool question;
-};
-
-const IndicatorRule kIndicators[] = {
-    {"ECodigoM1", "LJM1", "EJustificacaoM1", false}, {"ECodigoM2", "LJM2", "EJustificacaoM2", false},
-    {"ECodigoM3", "LJM3", "EJustificacaoM3", false}, {"ECodigoM4", "LJM4", "EJustificacaoM4", false},
-    {"ECodigoM5", "LJM5", "EJustificacaoM5", false}, {"ECodigoM6", "LJM6", "EJustificacaoM6", false},
-    {"EIniciativasSM", "LJM7", "EJustificacaoM7", true},
-    {"ECodigoD1", "LJD1", "EJustificacaoD1", false}, {"ECodigoD2", "LJD2", "EJustificacaoD2", false},
-    {"ECodigoD3", "LJD3", "EJustificacaoD3", false}, {"ECodigoD4", "LJD4", "EJustificacaoD4", false},
-    {"ECodigoD5", "LJD5", "EJustificacaoD5", false},
-    {"ECodigoET1", "Label244", "EJustificacaoET1", false}, {"ECodigoET2", "Label242", "EJustificacaoET2", false},
-    {"ECodigoET3", "Label70", "EJustificacaoET3", false}, {"ECodigoET4", "Label232", "EJustificacaoET4", false},
-    {"EFolclorSET", "Label231", "EJustificacaoET5", true}, {"EiniciatSET", "Label228", "EJustificacaoET6", true},
-    {"EMuseuSET", "Label247", "EJustificacaoET7", true},
-    {"ECodigoT1", "LJT1", "EJustificacaoT1", false}, {"ECodigoT2", "LJT2", "EJustificacaoT2", false},
-    {"ECodigoT3", "LJT3", "EJustificacaoT3", false}, {"ECodigoT4", "LJT4", "EJustificacaoT4", false},
-    {"ECodigoT5", "LJT5", "EJustificacaoT5", false}, {"ECodigoT6", "LJT6", "EJustificacaoT6", false},
-    {"ECodigoT7", "LJT7", "EJustificacaoT7", false},
-    {"ECodigoCA1", "Label272", "EJustificacaoCA1", false}, {"ECodigoCA2", "Label270", "EJustificacaoCA2", false},
-    {"ECodigoCA3", "Label267", "EJustificacaoCA3", false}, {"ECodigoCA4", "Label275", "EJustificacaoCA4", false},
-    {"ECodigoCA5", "Label277", "EJustificacaoCA5", false}, {"ECodigoCA6", "Label283", "EJustificacaoCA6", false},
-    {"ECodigoCA7", "Label285", "EJustificacaoCA7", false},
-    {"ECodigoAPV1", "LJAPV1", "EJustificacaoAPV1", false}, {"ECodigoAPV2", "LJAPV2", "EJustificacaoAPV2", false},
-    {"ECodigoAPV3", "LJAPV3", "EJustificacaoAPV3", false}, {"ECodigoAPV4", "LJAPV4", "EJustificacaoAPV4", false},
-    {"ECodigoAPV5", "LJAPV5", "EJustificacaoAPV5", false}, {"ECodigoAPV6", "LJAPV6", "EJustificacaoAPV6", false},
-    {"ECodigoAPV7", "LJAPV7", "EJustificacaoAPV7", false},
-    {"ECodigoCR1", "Label302", "EJustificacaoCR1", false}, {"ECodigoCR2", "Label300", "EJustificacaoCR2", false},
-    {"ECodigoCR3", "Label297", "EJustificacaoCR3", false}, {"ECodigoCR4", "Label305", "EJustificacaoCR4", false},
-    {"ECodigoCR5", "Label307", "EJustificacaoCR5", false},
-    {"ECodigoOA1", "Label315", "EJustificacaoOA1", false}, {"ECodigoOA2", "Label313", "EJustificacaoOA2", false},
-    {"ECodigoOA3", "Label310", "EJustificacaoOA3", false}, {"ECodigoOA4", "Label318", "EJustificacaoOA4", false},
-    {"ECodigoOA5", "Label72", "EJustificacaoOA5", false},
-};
 // clang-format on
 
 } // namespace
@@ -257,24 +216,10 @@ void TTabbedForm::AtribuiAno(qint16)
         get<tv::Label>(QStringLiteral("EAno%1").arg(i + 1)).setText(QString::number(y + i));
 }
 
+// The indicator rules of every type tab: the same pass the indicators run after a load.
 void TTabbedForm::RegrasIndicadores()
 {
-    for (const IndicatorRule &r : kIndicators) {
-        auto &label = get<tv::Label>(QString::fromLatin1(r.label));
-        auto &memo = get<tv::Memo>(QString::fromLatin1(r.memo));
-        if (r.question)
-            TrataOutrosSN(get<tv::RadioButton>(QString::fromLatin1(r.input)), label, memo);
-        else
-            TrataOutros(get<tv::NumberBox>(QString::fromLatin1(r.input)), label, memo);
-    }
-    TrataLabel154();
-    TrataLabel76();
-    TrataLabel243();
-    TrataLabel256();
-    TrataLabel271();
-    TrataLabel280();
-    TrataLabel290();
-    TrataLabel296();
+    TrataIndicadores();
 }
 
 void TTabbedForm::RepoeForms(bool RepoeAno)
