@@ -1,0 +1,122 @@
+// The association's journeys: its first access with the temporary password up to the submission and the receipt,
+// and its return with the saved data file in a fresh program.
+#include "fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace journey;
+
+namespace {
+
+const QString kSignInOffer = u"Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?"_s;
+const QString kLoadOffer = u"Deseja preencher os dados da entidade?"_s;
+const QString kImportNotice = u"\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de "
+                              u"efetuar de seguida a importação."_s;
+const QString kTemporaryNotice =
+    u"Antes de iniciar sessão pela primeira vez, tem de alterar a senha temporária que lhe foi fornecida!"_s;
+
+QByteArray bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void JourneyTest::submitFirstApplication()
+{
+    // First access: the sign-in offer of the first show, the temporary password, its change, the session.
+    loginUser = kNif;
+    loginPwd = kTemporary;
+    newPwd = kPassword;
+    boxAnswers = {true, true}; // sign in? fill in the entity's data?
+    firstShow();
+    ASSERT_TRUE(f().cSessaoIniciada);
+
+    // Validation of the entity's data alone lists errors; the whole application none.
+    ASSERT_TRUE(click([&] { f().Image5Click(nullptr); }));
+    EXPECT_GT(get<tv::ListBox>(u"ListBox15"_s).count(), 0);
+    EXPECT_TRUE(label(u"LResultaValida"_s).text().startsWith(u"Existe"_s)) << label(u"LResultaValida"_s).text().toStdString();
+    fill();
+    ASSERT_TRUE(click([&] { f().Image5Click(nullptr); }));
+    EXPECT_EQ(get<tv::ListBox>(u"ListBox15"_s).items(), QStringList());
+    EXPECT_EQ(label(u"LResultaValida"_s).text(), u"Validação efetuada sem erros!"_s);
+
+    // The data file, then the submission (its forced save asks for the file again).
+    dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
+    ASSERT_TRUE(click([&] { f().Image1Click(nullptr); }));
+    ASSERT_TRUE(QFileInfo::exists(m_base + u"/candidatura.dat"_s));
+    dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
+    dialogs.shown.clear();
+    ASSERT_TRUE(click([&] { f().Image6Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+}
+
+TEST_F(JourneyTest, NewAssociationSubmitsItsFirstApplication)
+{
+    submitFirstApplication();
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ(boxQuestions, (QStringList{kSignInOffer, kLoadOffer}));
+    EXPECT_EQ(shownForms.mid(0, 2), (QStringList{u"FLogin"_s, u"FNovoAcesso"_s}));
+    EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
+    EXPECT_EQ(label(u"LEntidade"_s).text(), kEntity);
+
+    // The receipt, in the entity's folder and on the server.
+    const QString receipt = workingFolder() + kNif + QDir::separator() + receiptName();
+    const QByteArray pdf = bytes(receipt);
+    ASSERT_TRUE(pdf.startsWith("%PDF")) << receipt.toStdString();
+    EXPECT_TRUE(dialogs.texts().last().contains(u"Foi criado documento com o nome:\r\n\""_s + receiptName()));
+    EXPECT_EQ(tv::GetIKZQTransfData()->DownloadFile(receiptName(), kNif, u"T099"_s, m_year).data(), pdf);
+    const auto submitted = read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); });
+    ASSERT_TRUE(submitted);
+    EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.LeModalidade_Candidatura(kNif, m_year); }));
+
+    // Sign out.
+    dialogs.answers.push_back(true);
+    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    EXPECT_FALSE(f().cSessaoIniciada);
+    EXPECT_EQ(label(u"LContribuinte"_s).text(), QString());
+    EXPECT_EQ(get<tv::Button>(u"BInicioSessao"_s).text(), u"Iniciar sessão"_s);
+
+    // The temporary password is gone; the new one signs in.
+    EXPECT_FALSE(signInAs(kNif, kTemporary));
+    EXPECT_TRUE(signInAs(kNif, kPassword));
+}
+
+TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
+{
+    submitFirstApplication();
+    if (HasFatalFailure())
+        return;
+    const QStringList before = snapshotApplication(f());
+    dialogs.answers.push_back(true);
+    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    ASSERT_FALSE(f().cSessaoIniciada);
+
+    // A fresh program: sign in with the password in force, no entity data loaded, the saved file opened.
+    startProgram();
+    loginPwd = kPassword;
+    boxQuestions.clear();
+    shownForms.clear();
+    boxAnswers = {true, false};
+    firstShow();
+    ASSERT_TRUE(f().cSessaoIniciada);
+    EXPECT_EQ(shownForms, QStringList{u"FLogin"_s}); // no password change this time
+    EXPECT_EQ(boxQuestions, (QStringList{kSignInOffer, kLoadOffer + kImportNotice}));
+    EXPECT_EQ(text(u"ENomeEntidade"_s), QString());
+    dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
+    ASSERT_TRUE(click([&] { f().Image2Click(nullptr); }));
+    EXPECT_EQ(differences(snapshotApplication(f()), before), QStringList());
+    EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
+
+    // Submitting again asks before replacing; "Não" sends nothing.
+    boxQuestions.clear();
+    boxAnswers = {false};
+    dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
+    click([&] { f().Image6Click(nullptr); });
+    ASSERT_FALSE(boxQuestions.isEmpty());
+    EXPECT_TRUE(boxQuestions.last().startsWith(u"Já foi efetuada uma submissão por "_s + kNif + u" em "_s));
+    EXPECT_TRUE(boxQuestions.last().endsWith(u"\r\nDeseja submeter e substituir?"_s)) << boxQuestions.last().toStdString();
+}

@@ -1,0 +1,33 @@
+// Crash recovery: the auto-save of a running session, a program that ends without closing, and the next start.
+#include "fixture.h"
+
+#include <QFile>
+
+using namespace journey;
+
+namespace {
+const QString kRecoveryQuestion =
+    u"Foi detetado que a aplicação não fechou de forma correta.\r\nPretende recuperar os dados que tinha?"_s;
+}
+
+TEST_F(JourneyTest, ApplicationComesBackAfterACrash)
+{
+    boxAnswers = {false}; // no sign-in
+    firstShow();
+    ASSERT_FALSE(f().cSessaoIniciada);
+    fill();
+    const QStringList typed = snapshotApplication(f());
+
+    get<tv::Timer>(u"TAutoSave_Recover"_s).tick();
+    ASSERT_TRUE(QFile::exists(workingFolder() + u"recover.dat"_s));
+    ASSERT_TRUE(QFile::exists(workingFolder() + u"0.rcv"_s));
+
+    // The crash: the forms are gone without their close; the next start recovers.
+    startProgram();
+    boxQuestions.clear();
+    boxAnswers = {true, false};
+    firstShow();
+    ASSERT_EQ(boxQuestions.size(), 2);
+    EXPECT_EQ(boxQuestions[0], kRecoveryQuestion);
+    EXPECT_EQ(differences(snapshotApplication(f()), typed), QStringList());
+}
