@@ -41,19 +41,20 @@ const char kNotSaved[] = "A avaliação não foi lida por completo do servidor e
 TFAvaliacaoCandidaturas::TFAvaliacaoCandidaturas()
     : tv::Form(QStringLiteral("TFAvaliacaoCandidaturas"), QStringLiteral("FAvaliacaoCandidaturas")),
       m_report(std::make_unique<tv::report::Report>()),
+      ToolBar1(create<tv::Container>(QStringLiteral("TToolBar"), QStringLiteral("ToolBar1"), nullptr)),
       TabControl2(create<tv::TabControl>(QStringLiteral("TabControl2"), nullptr)),
-      Label6(create<tv::Label>(QStringLiteral("Label6"), nullptr)),
-      LCabMapa(create<tv::Label>(QStringLiteral("LCabMapa"), nullptr)),
-      LIdentAssoc(create<tv::Label>(QStringLiteral("LIdentAssoc"), nullptr)),
-      LRefEntidade(create<tv::Label>(QStringLiteral("LRefEntidade"), nullptr)),
-      LANO1(create<tv::Label>(QStringLiteral("LANO1"), nullptr)),
-      LContribuinte(create<tv::Label>(QStringLiteral("LContribuinte"), nullptr)),
-      LEntidade(create<tv::Label>(QStringLiteral("LEntidade"), nullptr)),
-      LTipoCandidatura(create<tv::Label>(QStringLiteral("LTipoCandidatura"), nullptr)),
-      Image13(create<tv::Image>(QStringLiteral("Image13"), nullptr)),
-      Img2(create<tv::Image>(QStringLiteral("Img2"), nullptr)),
-      Image1(create<tv::Image>(QStringLiteral("Image1"), nullptr)),
-      Image17(create<tv::Image>(QStringLiteral("Image17"), nullptr)),
+      Label6(create<tv::Label>(QStringLiteral("Label6"), &ToolBar1)),
+      LCabMapa(create<tv::Label>(QStringLiteral("LCabMapa"), &ToolBar1)),
+      LIdentAssoc(create<tv::Label>(QStringLiteral("LIdentAssoc"), &ToolBar1)),
+      LRefEntidade(create<tv::Label>(QStringLiteral("LRefEntidade"), &ToolBar1)),
+      LANO1(create<tv::Label>(QStringLiteral("LANO1"), &ToolBar1)),
+      LContribuinte(create<tv::Label>(QStringLiteral("LContribuinte"), &ToolBar1)),
+      LEntidade(create<tv::Label>(QStringLiteral("LEntidade"), &ToolBar1)),
+      LTipoCandidatura(create<tv::Label>(QStringLiteral("LTipoCandidatura"), &ToolBar1)),
+      Image13(create<tv::Image>(QStringLiteral("Image13"), &ToolBar1)),
+      Img2(create<tv::Image>(QStringLiteral("Img2"), &ToolBar1)),
+      Image1(create<tv::Image>(QStringLiteral("Image1"), &ToolBar1)),
+      Image17(create<tv::Image>(QStringLiteral("Image17"), &ToolBar1)),
       SDGrava(create<tv::FileDialog>(QStringLiteral("TSaveDialog"), QStringLiteral("SDGrava"), nullptr)),
       frxReport1(*m_report)
 {
@@ -74,12 +75,16 @@ void TFAvaliacaoCandidaturas::build()
     setClientSize(1024, 720);
 
     // Header with the titles, the commands on the left.
-    Label6.setGeometry(300, 4, 700, 20);
+    auto &bar = ToolBar1;
+    bar.setAlign(tv::Align::Top);
+    bar.setGeometry(0, 0, 1024, 92);
+    Label6.setGeometry(270, 4, 650, 20);
     Label6.setBold(true);
     Label6.setText(u8("GRELHA DE AVALIAÇÃO DAS CANDIDATURAS AO APOIO FINANCEIRO MUNICIPAL AO TESSARIA VAVEVIDE"));
-    LCabMapa.setGeometry(300, 26, 700, 18);
-    LIdentAssoc.setGeometry(300, 46, 700, 18);
-    LRefEntidade.setGeometry(300, 66, 700, 18);
+    Label6.setFontSize(8);
+    LCabMapa.setGeometry(270, 26, 650, 18);
+    LIdentAssoc.setGeometry(270, 46, 650, 18);
+    LRefEntidade.setGeometry(270, 66, 650, 18);
     for (tv::Label *l : {&LANO1, &LContribuinte, &LEntidade, &LTipoCandidatura}) {
         l->setGeometry(0, 0, 10, 10);
         l->setVisible(false);
@@ -99,13 +104,13 @@ void TFAvaliacaoCandidaturas::build()
     for (const Command &c : commands) {
         c.image->setGeometry(x, 8, 40, 40);
         c.image->setPicture(QString::fromLatin1(c.picture));
-        auto &caption = create<tv::Label>(QStringLiteral("LCmd") + QString::number(++n), nullptr);
+        auto &caption = create<tv::Label>(QStringLiteral("LCmd") + QString::number(++n), &bar);
         caption.setGeometry(x - 4, 50, 56, 16);
         caption.setText(u8(c.caption));
         caption.setTextAlign(Qt::AlignHCenter | Qt::AlignVCenter);
         x += 64;
     }
-    auto &logo = create<tv::Image>(QStringLiteral("ImageLogo"), nullptr);
+    auto &logo = create<tv::Image>(QStringLiteral("ImageLogo"), &bar);
     logo.setGeometry(930, 8, 80, 70);
     logo.setPicture(QStringLiteral("Logo.png"));
     Image13.OnClick = [this](tv::Component &s) { ImprimeClick(&s); };
@@ -113,7 +118,7 @@ void TFAvaliacaoCandidaturas::build()
     Image1.OnClick = [this](tv::Component &s) { GravaClick(&s); };
     Image17.OnClick = [this](tv::Component &s) { Image17Click(&s); };
 
-    TabControl2.setGeometry(0, 90, 1024, 630);
+    TabControl2.setGeometry(0, 92, 1024, 628);
     TabControl2.setAlign(tv::Align::Client);
     for (const eval::Grid &g : eval::grids()) {
         auto &tab = create<tv::TabItem>(g.tab, &TabControl2);
@@ -131,7 +136,7 @@ void TFAvaliacaoCandidaturas::buildGrid(const eval::Grid &g, tv::TabItem &tab)
     const QString id = g.general ? QStringLiteral("GA") : g.code + QLatin1Char('_') + g.variant;
     auto &header = create<tv::Container>(QStringLiteral("TPanel"), eval::headerPanelName(g), &tab);
     header.setAlign(tv::Align::Top);
-    header.setGeometry(0, 0, kGridWidth, 40);
+    header.setGeometry(0, 0, kGridWidth, 56);
     struct Caption
     {
         const char *text;
@@ -146,13 +151,14 @@ void TFAvaliacaoCandidaturas::buildGrid(const eval::Grid &g, tv::TabItem &tab)
     int n = 0;
     for (const Caption &c : captions) {
         auto &l = create<tv::Label>(QStringLiteral("LCab_%1_%2").arg(id).arg(++n), &header);
-        l.setGeometry(c.left, c.top, c.width, 18);
+        l.setGeometry(c.left, c.top, c.width, c.top == 2 ? 18 : 34);
+        l.setWordWrap(true);
         l.setText(u8(c.text));
     }
 
     auto &box = create<tv::ScrollBox>(QStringLiteral("SB_") + id, &tab);
     box.setAlign(tv::Align::Client);
-    box.setGeometry(0, 40, kGridWidth, 500);
+    box.setGeometry(0, 56, kGridWidth, 484);
     for (int i = 0; i < g.items; ++i) {
         const QChar l = eval::letter(i);
         auto &group = create<tv::Container>(QStringLiteral("TGroupBox"), eval::groupBoxName(g, l), &box);
@@ -187,7 +193,7 @@ void TFAvaliacaoCandidaturas::buildGrid(const eval::Grid &g, tv::TabItem &tab)
         auto &button = create<tv::Image>(eval::buttonName(g, l), &group);
         button.setGeometry(520, 4, 24, 24);
         button.setTag(1);
-        button.setPicture(QStringLiteral("Editar.png"));
+        button.setPicture(QStringLiteral("options"));
         button.OnClick = [this](tv::Component &s) { B_AlineClick(&s); };
 
         auto &points = create<TPointsBox>(eval::pointsName(g, l), &group);

@@ -53,6 +53,7 @@ public:
     QString vEscala;             // maximum N of the scale as decimal text
 
     // ---- Components named by the code ----
+    tv::Container &ToolBar1;
     tv::TabControl &TabControl2;
     tv::Label &Label6;
     tv::Label &LCabMapa;
