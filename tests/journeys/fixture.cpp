@@ -337,7 +337,7 @@ void JourneyTest::fill()
     get<tv::ListBox>(u"ListBox14"_s).addItem(makeFile(u"outro.txt"_s));
 }
 
-QStringList snapshotApplication(TTabbedForm &form)
+QStringList snapshotApplication(TTabbedForm &form, bool documentNames)
 {
     QStringList out;
     const QStringList edits = {
@@ -351,13 +351,13 @@ QStringList snapshotApplication(TTabbedForm &form)
         out << n + u"="_s + form.get<tv::Edit>(n).text().trimmed(); // the validation trims the amounts' display
     for (const QString &n : {u"EDataConstituicao"_s, u"EDataUltimaContagem"_s})
         out << n + u"="_s + form.get<tv::DateEdit>(n).text();
-    for (const QString &n : {u"ENoSocios"_s, u"ECodigoM1"_s, u"ECodigoM6"_s})
+    for (const QString &n : {u"ENoSocios"_s, u"ECodigoM1"_s, u"ECodigoM5"_s})
         out << n + u"="_s + QString::number(form.get<tv::NumberBox>(n).value());
     for (const QString &n : {u"EHistorial"_s, u"EJustificacao"_s, u"EDescricaoOutros"_s, u"EJustificacaoa"_s,
                              u"EJustificacaoM7"_s})
         out << n + u"="_s + form.get<tv::Memo>(n).text();
     for (const QString &n : {u"ETipoOcupacao12"_s, u"ETipoOcupacao43"_s, u"EAnosCandidatura3"_s, u"RB1"_s,
-                             u"EOutrosS"_s, u"EIniciativasSM"_s, u"EValora1"_s, u"EValorc0"_s, u"EValork0"_s})
+                             u"EOutrosS"_s, u"EIniciativasSM"_s, u"EValora1"_s, u"EValorc0"_s, u"EValorb3"_s})
         out << n + u"="_s + (form.get<tv::RadioButton>(n).checked() ? u"x"_s : u"-"_s);
     out << u"ECedidoCamara4="_s + (form.get<tv::CheckBox>(u"ECedidoCamara4"_s).checked() ? u"x"_s : u"-"_s);
     out << u"EFreguesia="_s + QString::number(form.get<tv::ComboBox>(u"EFreguesia"_s).itemIndex());
@@ -369,7 +369,7 @@ QStringList snapshotApplication(TTabbedForm &form)
         QStringList names;
         for (const QString &item : form.get<tv::ListBox>(u"ListBox%1"_s.arg(l)).items())
             names << QFileInfo(item).fileName();
-        out << u"ListBox%1="_s.arg(l) + names.join(u';');
+        out << u"ListBox%1="_s.arg(l) + (documentNames ? names.join(u';') : QString::number(names.size()));
     }
     return out;
 }

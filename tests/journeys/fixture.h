@@ -93,7 +93,8 @@ private:
 };
 
 // What the user sees of the application in the main form: the text of every input, the checked radios and boxes,
-// the picked list entries, the rows of the activity lists and the names of the attached documents.
-QStringList snapshotApplication(TTabbedForm &form);
+// the picked list entries, the rows of the activity lists and the names (or only the number) of the attached
+// documents. Only fields the application's kind shows: hidden ones are neither submitted nor imported.
+QStringList snapshotApplication(TTabbedForm &form, bool documentNames = true);
 // The entries of actual that differ from expected, each with the expected one.
 QStringList differences(const QStringList &actual, const QStringList &expected);

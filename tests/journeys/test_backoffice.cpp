@@ -1,0 +1,98 @@
+// The back office's journey: the entity list, the import of the submitted application and its evaluation.
+#include "backoffice/UEntidades.h"
+#include "evaluation/UAvaliacaoCandidaturas.h"
+#include "fixture.h"
+#include "platform/ui/guard.h"
+
+using namespace journey;
+
+namespace {
+
+// Types points into a box of the grid and leaves it, as the user does.
+void type(TFAvaliacaoCandidaturas &f, const QString &box, const QString &typed)
+{
+    auto &p = f.get<TPointsBox>(box);
+    p.setFocus();
+    p.userTyped(typed);
+    f.get<tv::Component>(u"ECGPontAtrib_AlinieL"_s).setFocus();
+}
+
+} // namespace
+
+TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
+{
+    submitFirstApplication();
+    if (HasFatalFailure())
+        return;
+    const QStringList submitted = snapshotApplication(f(), false);
+    dialogs.answers.push_back(true);
+    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+
+    // The items the municipality configured for the music grid.
+    ASSERT_TRUE(signInAs(u"admin"_s, u"admin123"_s));
+    ASSERT_EQ(tv::GetIKZQData()->AtualizaConfig_Grelhas_Avaliacao(u"CGA_AM_SGE_A"_s, u"Qualidade artística"_s, u"20"_s,
+                                                                  u"0 - nada\r\n5 - muito"_s),
+              QString());
+
+    // The back office in a fresh program.
+    startProgram();
+    loginUser = kBackOffice;
+    loginPwd = kBackOfficePwd;
+    boxAnswers = {true};
+    firstShow();
+    ASSERT_TRUE(f().cSessaoIniciada);
+    ASSERT_TRUE(f().uBO);
+    EXPECT_EQ(label(u"Label6"_s).text(), u"Entidades"_s);
+
+    // "Entidades": the entity in the list of this year, picked; then its submission imported.
+    QList<QStringList> rows;
+    onForm = [&](tv::Form &form) {
+        if (&form != FEntidades)
+            return;
+        rows = FEntidades->LinhasVisiveis();
+        auto &ds = FEntidades->CLSEntidades.dataSet();
+        for (ds.first(); !ds.eof() && ds.text(u"NIF"_s) != kNif;)
+            ds.next();
+        ASSERT_FALSE(ds.eof());
+        FEntidades->Button1.click();
+    };
+    ASSERT_TRUE(click([&] { f().Image6aClick(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].mid(0, 2), (QStringList{kNif, kEntity}));
+    EXPECT_FALSE(rows[0][3].isEmpty()); // last submission
+    EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
+    EXPECT_EQ(differences(snapshotApplication(f(), false), submitted), QStringList());
+    // The documents come back under the names the submission gave them on the server.
+    EXPECT_EQ(get<tv::ListBox>(u"ListBox1"_s).count(), 1);
+    EXPECT_TRUE(get<tv::ListBox>(u"ListBox1"_s).items().value(0).endsWith(u"Número de Identificação Fiscal.PDF"_s));
+    EXPECT_TRUE(f().get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
+
+    // "Avaliações": score, save, close; open again: the scores are back.
+    onForm = [&](tv::Form &form) {
+        if (&form != FAvaliacaoCandidaturas)
+            return;
+        auto &ev = *FAvaliacaoCandidaturas;
+        EXPECT_EQ(ev.LRefEntidade.text(), u"NOME: "_s + kEntity + u"     NIF: "_s + kNif);
+        EXPECT_EQ(ev.get<tv::Label>(u"L_CGA_Desc_Aline_a"_s).text(), u"Qualidade artística"_s);
+        EXPECT_EQ(ev.get<tv::Label>(u"L_CGA_EscAval_a"_s).text(), u"0-20"_s); // the settings' scale
+        EXPECT_EQ(ev.get<tv::Edit>(u"ECGFatorPond_AlinieA"_s).text(), u"20"_s);
+        type(ev, u"ECGPontAtrib_AlinieA"_s, u"3"_s);
+        EXPECT_EQ(ev.get<tv::Edit>(u"ECGPontPond_AlinieA"_s).text(), u"3,0"_s);
+        EXPECT_TRUE(tv::guard([&] { ev.GravaClick(); }));
+    };
+    boxAnswers = {false}; // "Deseja guardar a informação?" on close: already saved
+    ASSERT_TRUE(click([&] { f().Image3aClick(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    EXPECT_TRUE(dialogs.texts().contains(u"Dados guardados."_s));
+    const auto saved = read([&](const tv::IKZQData &d) { return d.LeGrelhas_Avaliacao(kNif, u"CGA_AM_SGE_A"_s, m_year); });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->text(u"pont_atrib"), u"3"_s);
+
+    QString reopened;
+    onForm = [&](tv::Form &form) {
+        if (&form == FAvaliacaoCandidaturas)
+            reopened = FAvaliacaoCandidaturas->get<TPointsBox>(u"ECGPontAtrib_AlinieA"_s).text();
+    };
+    boxAnswers = {false};
+    ASSERT_TRUE(click([&] { f().Image3aClick(nullptr); }));
+    EXPECT_EQ(reopened, u"3"_s);
+}
