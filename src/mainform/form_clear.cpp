@@ -2,6 +2,7 @@
 // mode of the back office (SoLeitura).
 #include "TTabbedForm.h"
 #include "field_money.h"
+#include "form_money_edits.h"
 #include "platform/text/environment.h"
 #include "platform/ui/guard.h"
 #include "platform/xml/record.h"
@@ -12,34 +13,8 @@ namespace {
 // The 65 money and total edits that show the amount 0 after a clear, in their order.
 const QStringList &formattedMoneyEdits()
 {
-    static const QStringList names = [] {
-        QStringList n = {QStringLiteral("EAdministracaoCentral"),
-                         QStringLiteral("EOCamarasRS"),
-                         QStringLiteral("EOCamarasExRS"),
-                         QStringLiteral("EJFreguesias"),
-                         QStringLiteral("EMecenatoPatrocinios"),
-                         QStringLiteral("EFundosEuropeus"),
-                         QStringLiteral("EOutros"),
-                         QStringLiteral("ESld_AnoAnterior")};
-        for (int y = 1; y <= 3; ++y) {
-            const QString d = QString::number(y);
-            for (const char *f : {"ERec_Quotizacoes", "ERec_IniciativasRealizadas", "ERec_ArrendamentoInstalacoes",
-                                  "ERec_ExploracaoBaresSimilares", "ERec_Subsidios", "ERec_PatrociniosDonativos",
-                                  "EDes_Publicidade", "ERec_OutrasReceitas", "EDes_FiliacaoOutrasOrganizacoes",
-                                  "EDes_SalariosTempoInteiro", "EDes_SalariosTempoParcial", "EDes_Equipamento",
-                                  "EDes_TransportesDeslocacoes", "EDes_ArrendamentoInstalacoes",
-                                  "EDes_ManutencaoInstalacoes", "EDes_Atividades", "EDes_OutrasDespesas"}) {
-                if (y > 1 && qstrcmp(f, "EDes_Equipamento") == 0)
-                    continue;
-                n << QString::fromLatin1(f) + d;
-            }
-        }
-        for (const char *t :
-             {"ETotal", "ERec_Total1", "EDes_Total1", "ERec_Total2", "EDes_Total2", "ERec_Total3", "EDes_Total3"})
-            n << QString::fromLatin1(t);
-        n << QStringLiteral("EAcoesAnoCand3Orcamento");
-        return n;
-    }();
+    static const QStringList names = mainform::budgetMoneyEdits() + mainform::moneyTotalEdits() +
+                                     QStringList{QStringLiteral("EAcoesAnoCand3Orcamento")};
     return names;
 }
 

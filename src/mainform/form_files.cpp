@@ -4,6 +4,7 @@
 #include "accounts/session.h"
 #include "common/TSaveStateHelper.h"
 #include "form_modalities.h"
+#include "form_money_edits.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -18,36 +19,6 @@ const QString kDataExt = QStringLiteral(".dat");
 bool severalFiles(int list)
 {
     return list == 2 || list == 9 || list == 14;
-}
-
-// The money edits whose texts are converted after an open, in their order (the year-1 equipment included).
-const QStringList &convertedMoneyEdits()
-{
-    static const QStringList names = [] {
-        QStringList n = {QStringLiteral("EAdministracaoCentral"),
-                         QStringLiteral("EOCamarasRS"),
-                         QStringLiteral("EOCamarasExRS"),
-                         QStringLiteral("EJFreguesias"),
-                         QStringLiteral("EMecenatoPatrocinios"),
-                         QStringLiteral("EFundosEuropeus"),
-                         QStringLiteral("EOutros"),
-                         QStringLiteral("ESld_AnoAnterior")};
-        for (int y = 1; y <= 3; ++y) {
-            const QString d = QString::number(y);
-            for (const char *f : {"ERec_Quotizacoes", "ERec_IniciativasRealizadas", "ERec_ArrendamentoInstalacoes",
-                                  "ERec_ExploracaoBaresSimilares", "ERec_Subsidios", "ERec_PatrociniosDonativos",
-                                  "EDes_Publicidade", "ERec_OutrasReceitas", "EDes_FiliacaoOutrasOrganizacoes",
-                                  "EDes_SalariosTempoInteiro", "EDes_SalariosTempoParcial", "EDes_Equipamento",
-                                  "EDes_TransportesDeslocacoes", "EDes_ArrendamentoInstalacoes",
-                                  "EDes_ManutencaoInstalacoes", "EDes_Atividades", "EDes_OutrasDespesas"}) {
-                if (y > 1 && qstrcmp(f, "EDes_Equipamento") == 0)
-                    continue;
-                n << QString::fromLatin1(f) + d;
-            }
-        }
-        return n;
-    }();
-    return names;
 }
 
 using Method = void (TTabbedForm::*)(tv::Component *);
@@ -228,7 +199,8 @@ void TTabbedForm::Image2Click(tv::Component *)
 
     // Amounts saved under the other decimal separator read under this one.
     const QChar sep = tv::env().decimalSeparator();
-    for (const QString &name : convertedMoneyEdits()) {
+    // The money edits of the supports and budgets (the year-1 equipment included), in their order.
+    for (const QString &name : mainform::budgetMoneyEdits()) {
         auto &e = get<tv::Edit>(name);
         if (sep == QLatin1Char(','))
             e.setText(TrocaPontoVirg(e.text()));
@@ -237,9 +209,9 @@ void TTabbedForm::Image2Click(tv::Component *)
     }
     // Each amount is parsed into its value and shown formatted again (the balance of the previous year too, so
     // that no text stands for a value the form does not hold).
-    for (const QString &name : convertedMoneyEdits())
+    for (const QString &name : mainform::budgetMoneyEdits())
         (this->*moneyHandlersOf(name).enter)(nullptr);
-    for (const QString &name : convertedMoneyEdits())
+    for (const QString &name : mainform::budgetMoneyEdits())
         (this->*moneyHandlersOf(name).exit)(nullptr);
     RecalculaTotais();
     TrataBtGrelhas();
