@@ -340,21 +340,41 @@ void JourneyTest::fill()
 QStringList snapshotApplication(TTabbedForm &form, bool documentNames)
 {
     QStringList out;
-    const QStringList edits = {
-        u"ENomeEntidade"_s, u"ENaturazaJuridica"_s, u"ENIF"_s, u"ENISS"_s, u"EIBAN"_s, u"EBanco"_s,
-        u"EDiarioRepublica"_s, u"ERepresentanteLegal"_s, u"ECargoOcupado"_s, u"ESite"_s, u"EMorada"_s,
-        u"ECodigoPostal1"_s, u"ECodigoPostal2"_s, u"EDescricaoCodigoPostal"_s, u"ETelefone1"_s, u"EEmail"_s,
-        u"ENomeContacto"_s, u"ETipo1"_s, u"ETipo4"_s, u"EFundosEuropeus"_s, u"EAdministracaoCentral"_s,
-        u"EOCamarasRS"_s, u"EMecenatoPatrocinios"_s, u"ERec_Quotizacoes1"_s, u"EDes_Atividades3"_s,
-        u"EDes_Publicidade2"_s, u"ETotal"_s};
+    const QStringList edits = {u"ENomeEntidade"_s,
+                               u"ENaturazaJuridica"_s,
+                               u"ENIF"_s,
+                               u"ENISS"_s,
+                               u"EIBAN"_s,
+                               u"EBanco"_s,
+                               u"EDiarioRepublica"_s,
+                               u"ERepresentanteLegal"_s,
+                               u"ECargoOcupado"_s,
+                               u"ESite"_s,
+                               u"EMorada"_s,
+                               u"ECodigoPostal1"_s,
+                               u"ECodigoPostal2"_s,
+                               u"EDescricaoCodigoPostal"_s,
+                               u"ETelefone1"_s,
+                               u"EEmail"_s,
+                               u"ENomeContacto"_s,
+                               u"ETipo1"_s,
+                               u"ETipo4"_s,
+                               u"EFundosEuropeus"_s,
+                               u"EAdministracaoCentral"_s,
+                               u"EOCamarasRS"_s,
+                               u"EMecenatoPatrocinios"_s,
+                               u"ERec_Quotizacoes1"_s,
+                               u"EDes_Atividades3"_s,
+                               u"EDes_Publicidade2"_s,
+                               u"ETotal"_s};
     for (const QString &n : edits)
         out << n + u"="_s + form.get<tv::Edit>(n).text().trimmed(); // the validation trims the amounts' display
     for (const QString &n : {u"EDataConstituicao"_s, u"EDataUltimaContagem"_s})
         out << n + u"="_s + form.get<tv::DateEdit>(n).text();
     for (const QString &n : {u"ENoSocios"_s, u"ECodigoM1"_s, u"ECodigoM5"_s})
         out << n + u"="_s + QString::number(form.get<tv::NumberBox>(n).value());
-    for (const QString &n : {u"EHistorial"_s, u"EJustificacao"_s, u"EDescricaoOutros"_s, u"EJustificacaoa"_s,
-                             u"EJustificacaoM7"_s})
+    for (const QString &n :
+         {u"EHistorial"_s, u"EJustificacao"_s, u"EDescricaoOutros"_s, u"EJustificacaoa"_s, u"EJustificacaoM7"_s})
         out << n + u"="_s + form.get<tv::Memo>(n).text();
     for (const QString &n : {u"ETipoOcupacao12"_s, u"ETipoOcupacao43"_s, u"EAnosCandidatura3"_s, u"RB1"_s,
                              u"EOutrosS"_s, u"EIniciativasSM"_s, u"EValora1"_s, u"EValorc0"_s, u"EValorb3"_s})

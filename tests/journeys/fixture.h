@@ -72,7 +72,7 @@ public:
     QString newPwd;              // typed into the password change
     std::deque<bool> boxAnswers; // answers of the yes/no box ("Não" when none is left)
     QStringList boxQuestions;
-    QStringList shownForms; // every modal form shown, in order
+    QStringList shownForms;                 // every modal form shown, in order
     std::function<void(tv::Form &)> onForm; // plays any other modal form (it is closed after, if still shown)
 
     // ---- the server

@@ -9,7 +9,8 @@ using namespace journey;
 
 namespace {
 
-const QString kSignInOffer = u"Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?"_s;
+const QString kSignInOffer =
+    u"Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?"_s;
 const QString kLoadOffer = u"Deseja preencher os dados da entidade?"_s;
 const QString kImportNotice = u"\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de "
                               u"efetuar de seguida a importação."_s;
@@ -33,11 +34,22 @@ void JourneyTest::submitFirstApplication()
     boxAnswers = {true, true}; // sign in? fill in the entity's data?
     firstShow();
     ASSERT_TRUE(f().cSessaoIniciada);
+    // "Sim" to the offer brought the entity's record into the form.
+    EXPECT_EQ(text(u"ENomeEntidade"_s), kEntity);
+    EXPECT_EQ(text(u"ENIF"_s), kNif);
+    EXPECT_EQ(text(u"EEmail"_s), u"geral@exemplo.pt"_s);
 
     // Validation of the entity's data alone lists errors; the whole application none.
     ASSERT_TRUE(click([&] { f().Image5Click(nullptr); }));
-    EXPECT_GT(get<tv::ListBox>(u"ListBox15"_s).count(), 0);
-    EXPECT_TRUE(label(u"LResultaValida"_s).text().startsWith(u"Existe"_s)) << label(u"LResultaValida"_s).text().toStdString();
+    const QStringList errors = get<tv::ListBox>(u"ListBox15"_s).items();
+    EXPECT_TRUE(errors.contains(u"[IBAN] não pode estar vazio!"_s)) << errors.join(u"|"_s).toStdString();
+    EXPECT_TRUE(errors.contains(u"[Natureza jurídica] não pode estar vazio!"_s));
+    // The name and the e-mail came with the entity's record.
+    EXPECT_FALSE(errors.join(u"|"_s).contains(u"[Nome da entidade]"_s));
+    EXPECT_FALSE(errors.join(u"|"_s).contains(u"[E-mail]"_s));
+    EXPECT_TRUE(errors.join(u"|"_s).contains(u"[Nome de contacto]"_s));
+    EXPECT_EQ(label(u"LResultaValida"_s).text(),
+              u"Existem %1 erros (clique em cada linha para corrigir o erro):"_s.arg(errors.size()));
     fill();
     ASSERT_TRUE(click([&] { f().Image5Click(nullptr); }));
     EXPECT_EQ(get<tv::ListBox>(u"ListBox15"_s).items(), QStringList());
@@ -115,8 +127,11 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
     boxQuestions.clear();
     boxAnswers = {false};
     dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
+    dialogs.shown.clear();
     click([&] { f().Image6Click(nullptr); });
     ASSERT_FALSE(boxQuestions.isEmpty());
+    EXPECT_FALSE(dialogs.texts().join(u"|"_s).contains(u"Foi criado documento"_s));
     EXPECT_TRUE(boxQuestions.last().startsWith(u"Já foi efetuada uma submissão por "_s + kNif + u" em "_s));
-    EXPECT_TRUE(boxQuestions.last().endsWith(u"\r\nDeseja submeter e substituir?"_s)) << boxQuestions.last().toStdString();
+    EXPECT_TRUE(boxQuestions.last().endsWith(u"\r\nDeseja submeter e substituir?"_s))
+        << boxQuestions.last().toStdString();
 }

@@ -67,6 +67,10 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     EXPECT_TRUE(get<tv::ListBox>(u"ListBox1"_s).items().value(0).endsWith(u"Número de Identificação Fiscal.PDF"_s));
     EXPECT_TRUE(f().get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
 
+    // "Avaliações" is open to the back office once the import has completed.
+    EXPECT_TRUE(get<tv::Component>(u"Image3a"_s).enabled());
+    EXPECT_EQ(label(u"Label1"_s).text(), u"Avaliações"_s);
+
     // "Avaliações": score, save, close; open again: the scores are back.
     onForm = [&](tv::Form &form) {
         if (&form != FAvaliacaoCandidaturas)
@@ -83,7 +87,8 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     boxAnswers = {false}; // "Deseja guardar a informação?" on close: already saved
     ASSERT_TRUE(click([&] { f().Image3aClick(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_TRUE(dialogs.texts().contains(u"Dados guardados."_s));
-    const auto saved = read([&](const tv::IKZQData &d) { return d.LeGrelhas_Avaliacao(kNif, u"CGA_AM_SGE_A"_s, m_year); });
+    const auto saved =
+        read([&](const tv::IKZQData &d) { return d.LeGrelhas_Avaliacao(kNif, u"CGA_AM_SGE_A"_s, m_year); });
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->text(u"pont_atrib"), u"3"_s);
 
