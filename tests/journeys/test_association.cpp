@@ -134,4 +134,21 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
     EXPECT_TRUE(boxQuestions.last().startsWith(u"Já foi efetuada uma submissão por "_s + kNif + u" em "_s));
     EXPECT_TRUE(boxQuestions.last().endsWith(u"\r\nDeseja submeter e substituir?"_s))
         << boxQuestions.last().toStdString();
+
+    // "Sim" with a changed contact: the new submission replaces the first one and its receipt.
+    edit(u"ENomeContacto"_s).setText(u"Ana Faria"_s);
+    boxQuestions.clear();
+    boxAnswers = {true};
+    dialogs.shown.clear();
+    dialogs.files.clear();
+    dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
+    ASSERT_TRUE(click([&] { f().Image6Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    EXPECT_EQ(boxQuestions.size(), 1);
+    EXPECT_TRUE(dialogs.texts().join(u"|"_s).contains(u"Foi criado documento com o nome:\r\n\""_s + receiptName()));
+    const auto entity = read([&](const tv::IKZQData &d) { return d.LeEntidade(kNif); });
+    ASSERT_TRUE(entity);
+    EXPECT_EQ(entity->text(u"nomecontacto"), u"Ana Faria"_s);
+    const QByteArray pdf = bytes(workingFolder() + kNif + QDir::separator() + receiptName());
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(tv::GetIKZQTransfData()->DownloadFile(receiptName(), kNif, u"T099"_s, m_year).data(), pdf);
 }
