@@ -32,10 +32,7 @@ TFAlteraEMail::TFAlteraEMail()
     Label2.setText(QStringLiteral("NIF *"));
     Label2.setGeometry(16, 8, 120, 19);
     ENIF.setGeometry(16, 26, 140, 24);
-    ENIF.setMaxLength(9);
-    ENIF.setFilterChar(QStringLiteral("0123456789"));
-    ENIF.setTag(1);
-    ENIF.setHint(QStringLiteral("NIF"));
+    backoffice::EstiloNIF(ENIF);
     Button1.setText(QString::fromUtf8("Lê"));
     Button1.setGeometry(166, 24, 60, 28);
 

@@ -31,37 +31,17 @@ TFAlteraEntidades::TFAlteraEntidades()
     Label2.setText(QStringLiteral("NIF *"));
     Label2.setGeometry(24, 16, 120, 21);
     ENIF.setGeometry(24, 38, 140, 24);
-    ENIF.setMaxLength(9);
-    ENIF.setFilterChar(QStringLiteral("0123456789"));
-    ENIF.setTag(1);
-    ENIF.setHint(QStringLiteral("NIF"));
+    backoffice::EstiloNIF(ENIF);
     Button1.setText(QString::fromUtf8("Lê"));
     Button1.setGeometry(176, 36, 60, 28);
 
     Label1.setText(QStringLiteral("Nome da entidade *"));
     Label1.setGeometry(24, 74, 300, 21);
     ENomeEntidade.setGeometry(24, 96, 780, 24);
-    ENomeEntidade.setMaxLength(200);
-    ENomeEntidade.setTag(1);
-    ENomeEntidade.setHint(QStringLiteral("Nome da entidade"));
+    backoffice::EstiloNomeEntidade(ENomeEntidade);
 
-    GBTipo.setGeometry(24, 136, 780, 96);
-    LGBTipo.setText(QStringLiteral("Tipo Entidade"));
-    LGBTipo.setGeometry(12, 4, 300, 21);
-    RBN.setText(QStringLiteral("Sem gestão de equipamentos"));
-    RBN.setGroupName(QStringLiteral("Tipo"));
-    RBN.setGeometry(16, 32, 400, 24);
-    RBE.setText(QStringLiteral("Com gestão de equipamentos"));
-    RBE.setGroupName(QStringLiteral("Tipo"));
-    RBE.setGeometry(16, 60, 400, 24);
-    RBN.setChecked(true);
-
-    Panel1.setGeometry(0, 290 - 44, 830, 44);
-    Panel1.setAlign(tv::Align::Bottom);
-    backoffice::EstiloCancelar(BNovoAcessoCancela);
-    BNovoAcessoCancela.setGeometry(600, 7, 100, 30);
-    backoffice::EstiloOK(BNovoAcessoOK);
-    BNovoAcessoOK.setGeometry(712, 7, 100, 30);
+    backoffice::DesenhaTipoEntidade(GBTipo, LGBTipo, RBN, RBE);
+    backoffice::DesenhaBarraEntidade(Panel1, BNovoAcessoCancela, BNovoAcessoOK);
 
     Button1.OnClick = [this](tv::Component &s) { Button1Click(s); };
     BNovoAcessoOK.OnClick = [this](tv::Component &s) { BNovoAcessoOKClick(s); };

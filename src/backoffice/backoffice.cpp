@@ -36,6 +36,45 @@ void EstiloCancelar(tv::Button &cancelar)
     cancelar.setFontColor(QColor::fromRgba(kVermelho));
 }
 
+void EstiloNIF(tv::Edit &nif)
+{
+    nif.setMaxLength(9);
+    nif.setFilterChar(QStringLiteral("0123456789"));
+    nif.setTag(1);
+    nif.setHint(QStringLiteral("NIF"));
+}
+
+void EstiloNomeEntidade(tv::Edit &nome)
+{
+    nome.setMaxLength(200);
+    nome.setTag(1);
+    nome.setHint(QStringLiteral("Nome da entidade"));
+}
+
+void DesenhaTipoEntidade(tv::Container &box, tv::Label &caption, tv::RadioButton &rbn, tv::RadioButton &rbe)
+{
+    box.setGeometry(24, 136, 780, 96);
+    caption.setText(QStringLiteral("Tipo Entidade"));
+    caption.setGeometry(12, 4, 300, 21);
+    rbn.setText(QStringLiteral("Sem gestão de equipamentos"));
+    rbn.setGroupName(QStringLiteral("Tipo"));
+    rbn.setGeometry(16, 32, 400, 24);
+    rbe.setText(QStringLiteral("Com gestão de equipamentos"));
+    rbe.setGroupName(QStringLiteral("Tipo"));
+    rbe.setGeometry(16, 60, 400, 24);
+    rbn.setChecked(true);
+}
+
+void DesenhaBarraEntidade(tv::Container &panel, tv::Button &cancelar, tv::Button &ok)
+{
+    panel.setGeometry(0, 290 - 44, 830, 44);
+    panel.setAlign(tv::Align::Bottom);
+    EstiloCancelar(cancelar);
+    cancelar.setGeometry(600, 7, 100, 30);
+    EstiloOK(ok);
+    ok.setGeometry(712, 7, 100, 30);
+}
+
 bool SuperAdministrador(const TTabbedForm &main)
 {
     const QString reservado = tv::service::clientSettings().superAdminNif.trimmed();

@@ -9,6 +9,10 @@ class TTabbedForm;
 namespace tv {
 class Form;
 class Button;
+class Container;
+class Edit;
+class Label;
+class RadioButton;
 } // namespace tv
 
 namespace backoffice {
@@ -27,6 +31,14 @@ void Fecha(tv::Form &form, int modalResult);
 // The "OK" and "Cancelar" pair of the small dialogs: "OK" green and default, "Cancelar" red.
 void EstiloOK(tv::Button &ok);
 void EstiloCancelar(tv::Button &cancelar);
+
+// The required inputs of the entity windows: the tax number (nine digits) and the entity's name.
+void EstiloNIF(tv::Edit &nif);
+void EstiloNomeEntidade(tv::Edit &nome);
+// The "Tipo Entidade" box of the entity windows (830 x 290), "Sem gestão de equipamentos" (RBN, checked) over
+// "Com gestão de equipamentos" (RBE), and their bottom bar with "Cancelar" and "OK".
+void DesenhaTipoEntidade(tv::Container &box, tv::Label &caption, tv::RadioButton &rbn, tv::RadioButton &rbe);
+void DesenhaBarraEntidade(tv::Container &panel, tv::Button &cancelar, tv::Button &ok);
 
 // Whether the signed-in account is the reserved super-administrator of the client settings (SuperAdminNif).
 // The account is the one of the open back-office session, never the header label (the entity list overwrites
