@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,6 +62,51 @@ TEST(EvaluationViews, GridFormAndEditor)
     EXPECT_EQ(tv::windowOf(e)->windowTitle(), u8("Configuração de grelhas de avaliação"));
     EXPECT_TRUE(tv::windowOf(e)->windowFlags() & Qt::WindowStaysOnTopHint);
     FAvaliacaoCandidaturas = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Under the Qt views the grid form is modal; the editor opened from it must still take the user's clicks.
+TEST(EvaluationViews, EditorTakesInputOverTheModalGridForm)
+{
+    TFAvaliacaoCandidaturas f;
+    FAvaliacaoCandidaturas = &f;
+    TFConfGrelhasAvaliacao e;
+    FConfGrelhasAvaliacao = &e;
+    f.OnShow = nullptr; // no server here: nothing to load
+    f.OnClose = nullptr;
+    e.OnShow = nullptr;
+    tv::QtViewFactory views;
+    views.attach(f);
+    views.attach(e);
+    int cancels = 0;
+    e.BCGCancela.OnClick = [&](tv::Component &) {
+        ++cancels;
+        e.close();
+    };
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QApplication::processEvents();
+            auto *b = qobject_cast<QPushButton *>(tv::widgetOf(e.BCGCancela));
+            ASSERT_NE(b, nullptr);
+            QTest::mouseClick(tv::windowOf(e)->windowHandle(), Qt::LeftButton, {},
+                              b->mapTo(tv::windowOf(e), b->rect().center()));
+            QApplication::processEvents();
+            if (e.visible())
+                e.close();
+        });
+        f.get<tv::Image>(u8("B_CGA_Aline_c")).click();
+        EXPECT_EQ(e.Criterio, u8("CGA"));
+        EXPECT_EQ(e.TabAlinea, u8("C"));
+        f.close();
+    });
+    f.showModal();
+    EXPECT_EQ(cancels, 1);
+    EXPECT_FALSE(e.visible());
+    FAvaliacaoCandidaturas = nullptr;
+    FConfGrelhasAvaliacao = nullptr;
 }
 
 } // namespace
