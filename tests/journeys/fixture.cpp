@@ -242,7 +242,8 @@ void JourneyTest::fill()
     get<tv::Memo>(u"EHistorial"_s).setText(u"Fundada em 1987.\r\nAtiva & <sempre>."_s);
 
     // Duration and modality (music); the other modalities' tabs hidden as the modality choice leaves them.
-    get<tv::RadioButton>(u"EAnosCandidatura%1"_s.arg(3)).setChecked(true);
+    // The general kind applies for one year (its sign-in sets it so).
+    get<tv::RadioButton>(u"EAnosCandidatura1"_s).setChecked(true);
     get<tv::RadioButton>(u"RB1"_s).setChecked(true);
     for (const char *tab :
          {"TbApoios11", "TbApoios5", "TbApoios6", "TbApoios7", "TbApoios8", "TbApoios9", "TbApoios10"})
@@ -264,7 +265,7 @@ void JourneyTest::fill()
     auto &acoes = dataSet(u"DSAcoesAnoCand3"_s);
     for (int i = 1; i <= 2; ++i) {
         acoes.append();
-        acoes.setValue(u"EAno"_s, m_year + (i - 1) % 3);
+        acoes.setValue(u"EAno"_s, m_year);
         acoes.setValue(u"EAcoesDesenvolver"_s, u"Ação %1"_s.arg(i));
         acoes.setValue(u"ECaracterizacao"_s, u"Caracterização %1"_s.arg(i));
         acoes.setValue(u"EObjetivos"_s, u"Objetivos %1"_s.arg(i));
@@ -302,10 +303,6 @@ void JourneyTest::fill()
     money(u"ERec_Subsidios1"_s, u"400,00"_s);
     money(u"EDes_Atividades1"_s, u"500,00"_s);
     money(u"EDes_Equipamento1"_s, u"400,00"_s);
-    money(u"ERec_Quotizacoes2"_s, u"300,00"_s);
-    money(u"EDes_Publicidade2"_s, u"2,68"_s);
-    money(u"ERec_Quotizacoes3"_s, u"700,00"_s);
-    money(u"EDes_Atividades3"_s, u"650,25"_s);
 
     // Self-evaluation: criterion c scored 0, the others 2n + 1.
     for (char c = 'a'; c <= 'l'; ++c) {
@@ -364,8 +361,8 @@ QStringList snapshotApplication(TTabbedForm &form, bool documentNames)
                                u"EOCamarasRS"_s,
                                u"EMecenatoPatrocinios"_s,
                                u"ERec_Quotizacoes1"_s,
-                               u"EDes_Atividades3"_s,
-                               u"EDes_Publicidade2"_s,
+                               u"EDes_Atividades1"_s,
+                               u"EDes_Equipamento1"_s,
                                u"ETotal"_s};
     for (const QString &n : edits)
         out << n + u"="_s + form.get<tv::Edit>(n).text().trimmed(); // the validation trims the amounts' display
@@ -376,7 +373,7 @@ QStringList snapshotApplication(TTabbedForm &form, bool documentNames)
     for (const QString &n :
          {u"EHistorial"_s, u"EJustificacao"_s, u"EDescricaoOutros"_s, u"EJustificacaoa"_s, u"EJustificacaoM7"_s})
         out << n + u"="_s + form.get<tv::Memo>(n).text();
-    for (const QString &n : {u"ETipoOcupacao12"_s, u"ETipoOcupacao43"_s, u"EAnosCandidatura3"_s, u"RB1"_s,
+    for (const QString &n : {u"ETipoOcupacao12"_s, u"ETipoOcupacao43"_s, u"EAnosCandidatura1"_s, u"RB1"_s,
                              u"EOutrosS"_s, u"EIniciativasSM"_s, u"EValora1"_s, u"EValorc0"_s, u"EValorb3"_s})
         out << n + u"="_s + (form.get<tv::RadioButton>(n).checked() ? u"x"_s : u"-"_s);
     out << u"ECedidoCamara4="_s + (form.get<tv::CheckBox>(u"ECedidoCamara4"_s).checked() ? u"x"_s : u"-"_s);
