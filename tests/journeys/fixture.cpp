@@ -92,7 +92,11 @@ void JourneyTest::startProgram()
 
 void JourneyTest::firstShow()
 {
-    TabbedForm->show();
+    // The main window's view activates the window as it is shown, before the form's show handler runs; headless
+    // there is no view, so the activation comes first here. Errors of the show go to the error box, as in the
+    // program's loop.
+    TabbedForm->activated();
+    click([] { TabbedForm->show(); });
 }
 
 void JourneyTest::drive(tv::Form &form)

@@ -14,6 +14,9 @@ const QString kSignInOffer =
 const QString kLoadOffer = u"Deseja preencher os dados da entidade?"_s;
 const QString kImportNotice = u"\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de "
                               u"efetuar de seguida a importação."_s;
+const QString kSaveOffer = u"Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\n"
+                           u"CASO NÃO O TENHA FEITO, TODOS OS DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\n"
+                           u"Deseja efetuar a gravação?"_s;
 const QString kTemporaryNotice =
     u"Antes de iniciar sessão pela primeira vez, tem de alterar a senha temporária que lhe foi fornecida!"_s;
 
@@ -33,6 +36,7 @@ void JourneyTest::submitFirstApplication()
     newPwd = kPassword;
     boxAnswers = {true, true}; // sign in? fill in the entity's data?
     firstShow();
+    EXPECT_EQ(dialogs.texts(), QStringList{kTemporaryNotice});
     ASSERT_TRUE(f().cSessaoIniciada);
     // "Sim" to the offer brought the entity's record into the form.
     EXPECT_EQ(text(u"ENomeEntidade"_s), kEntity);
@@ -91,6 +95,15 @@ TEST_F(JourneyTest, NewAssociationSubmitsItsFirstApplication)
     EXPECT_FALSE(f().cSessaoIniciada);
     EXPECT_EQ(label(u"LContribuinte"_s).text(), QString());
     EXPECT_EQ(get<tv::Button>(u"BInicioSessao"_s).text(), u"Iniciar sessão"_s);
+
+    // "Sair": the save offer, answered "Não"; the running marker goes, the receipt stays.
+    boxQuestions.clear();
+    boxAnswers = {false};
+    ASSERT_TRUE(click([&] { f().Image10Click(nullptr); }));
+    EXPECT_EQ(boxQuestions, QStringList{kSaveOffer});
+    EXPECT_FALSE(f().visible());
+    EXPECT_FALSE(QFileInfo::exists(workingFolder() + u"0.rcv"_s));
+    EXPECT_TRUE(QFileInfo::exists(receipt));
 
     // The temporary password is gone; the new one signs in.
     EXPECT_FALSE(signInAs(kNif, kTemporary));

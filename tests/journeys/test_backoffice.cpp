@@ -4,6 +4,8 @@
 #include "fixture.h"
 #include "platform/ui/guard.h"
 
+#include <QFileInfo>
+
 using namespace journey;
 
 namespace {
@@ -100,4 +102,11 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     boxAnswers = {false};
     ASSERT_TRUE(click([&] { f().Image3aClick(nullptr); }));
     EXPECT_EQ(reopened, u"3"_s);
+
+    // The back office leaves without the save offer.
+    boxQuestions.clear();
+    ASSERT_TRUE(click([&] { f().Image10Click(nullptr); }));
+    EXPECT_EQ(boxQuestions, QStringList());
+    EXPECT_FALSE(f().visible());
+    EXPECT_FALSE(QFileInfo::exists(workingFolder() + u"0.rcv"_s));
 }
