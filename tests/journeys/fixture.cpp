@@ -385,6 +385,15 @@ QStringList snapshotApplication(TTabbedForm &form, bool documentNames)
     for (const QString &n : {u"DSDesenvAnoAnt1"_s, u"DSParticipaPromovCM2"_s, u"DSAcoesAnoCand3"_s, u"DSOutros4"_s}) {
         auto &ds = form.get<tv::DataSetComponent>(n).dataSet();
         out << n + u" rows="_s + QString::number(ds.recordCount());
+        for (int row = 0; row < ds.recordCount(); ++row) {
+            QStringList values;
+            // The rows' hidden keys are left out: they go on counting from the rows a list ever held (an import
+            // into a filled form numbers its rows from where the deleted ones stopped).
+            for (int field = 0; field < ds.fieldCount(); ++field)
+                if (ds.fieldDefs()[field].type != tv::FieldType::AutoInc)
+                    values << ds.fieldDefs()[field].name + u":"_s + ds.textAt(row, field);
+            out << n + u"["_s + QString::number(row) + u"]="_s + values.join(u'|');
+        }
     }
     for (int l = 1; l <= 14; ++l) {
         QStringList names;

@@ -164,4 +164,11 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
     const QByteArray pdf = bytes(workingFolder() + kNif + QDir::separator() + receiptName());
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(tv::GetIKZQTransfData()->DownloadFile(receiptName(), kNif, u"T099"_s, m_year).data(), pdf);
+
+    // The entity's own import of what it has just submitted gives the same application back.
+    const QStringList sent = snapshotApplication(f(), false);
+    ASSERT_TRUE(click([&] { f().Image7Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    EXPECT_EQ(differences(snapshotApplication(f(), false), sent), QStringList());
+    EXPECT_EQ(text(u"ENomeContacto"_s), u"Ana Faria"_s);
+    EXPECT_FALSE(get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
 }
