@@ -3,6 +3,7 @@
 // folder. MostraEntidades is the back office's way to pick the entity.
 #include "TTabbedForm.h"
 #include "form_modalities.h"
+#include "form_workspaces.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
@@ -30,13 +31,6 @@ const char *const kTextFieldsBeforePostalCode[][2] = {
     {"outrasreferencias", "EOutrasReferencias"},
     {"morada", "EMorada"},
 };
-
-struct WorkSpaceRow
-{
-    const char *tipo;
-    int linha;
-};
-const WorkSpaceRow kWorkSpaces[] = {{"S", 1}, {"E", 2}, {"A", 3}, {"O", 4}};
 
 QString fieldText(const tv::xml::Record &r, const char *name)
 {
@@ -153,7 +147,7 @@ void TTabbedForm::LeEntidade(const QString &nif)
     }
 
     // 4. Work spaces, each row with the same year fallback; a row answered in neither year stays as it is.
-    for (const WorkSpaceRow &ws : kWorkSpaces) {
+    for (const mainform::WorkSpaceRow &ws : mainform::kWorkSpaceRows) {
         const QString tipo = QString::fromLatin1(ws.tipo);
         QString row = tv::GetIKZQData()->LeEspacos_Trabalho(enif, tipo, vAno, ws.linha);
         if (row.isEmpty())
@@ -161,22 +155,7 @@ void TTabbedForm::LeEntidade(const QString &nif)
         const auto rec = tv::xml::Record::parse(row);
         if (!rec)
             continue;
-        const int n = ws.linha;
-        get<tv::Component>(QStringLiteral("LTipo%1").arg(n)).setVisible(true);
-        for (int k = 1; k <= 3; ++k)
-            get<tv::Component>(QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(k)).setVisible(true);
-        get<tv::Edit>(QStringLiteral("ETipo%1").arg(n)).setText(rec->text(u"morada"));
-        QString occupation = rec->text(u"tipoocupacao").trimmed();
-        if (occupation.isEmpty())
-            occupation = QStringLiteral("A");
-        const int choice = occupation == QLatin1String("A")   ? 1
-                           : occupation == QLatin1String("C") ? 2
-                           : occupation == QLatin1String("P") ? 3
-                                                              : 0;
-        if (choice)
-            get<tv::RadioButton>(QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(choice)).setChecked(true);
-        if (rec->text(u"cedidocamara").trimmed() == QLatin1String("S"))
-            get<tv::CheckBox>(QStringLiteral("ECedidoCamara%1").arg(n)).setChecked(true);
+        mainform::mostraEspacoTrabalho(*this, ws.linha, *rec);
     }
 
     // 5. The identification documents, into the entity's documents folder.

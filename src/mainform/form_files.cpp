@@ -3,7 +3,6 @@
 #include "TTabbedForm.h"
 #include "accounts/session.h"
 #include "common/TSaveStateHelper.h"
-#include "form_modalities.h"
 #include "form_money_edits.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
@@ -129,24 +128,7 @@ void TTabbedForm::CarregaDados()
                     get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
     TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
                   get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
-    for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
-        for (const auto &row : m->indicators) {
-            auto &label = get<tv::Label>(QString::fromLatin1(row.justification));
-            auto &memo = get<tv::Memo>(QString::fromLatin1(row.memo));
-            if (row.yesNo())
-                TrataOutrosSN(get<tv::RadioButton>(QString::fromLatin1(row.input)), label, memo);
-            else
-                TrataOutros(get<tv::NumberBox>(QString::fromLatin1(row.input)), label, memo);
-        }
-    }
-    TrataLabel154();
-    TrataLabel76();
-    TrataLabel243();
-    TrataLabel256();
-    TrataLabel271();
-    TrataLabel280();
-    TrataLabel290();
-    TrataLabel296();
+    TrataIndicadores();
     TrataNumParticip(1);
     GAcoesAnoCand3AnoVisivelSN();
     restoreDerivedCaptions();

@@ -2,6 +2,7 @@
 // activity lists, the justification, the supports of the previous year and the list of other supports.
 #include "TTabbedForm.h"
 #include "form_modalities.h"
+#include "form_workspaces.h"
 #include "platform/ui/application.h"
 #include "platform/xml/record.h"
 #include "service/kzqdata.h"
@@ -13,13 +14,6 @@ QString l1(const char *s)
 {
     return QString::fromLatin1(s);
 }
-
-struct WorkSpace
-{
-    const char *tipo;
-    int linha;
-};
-const WorkSpace kWorkSpaces[] = {{"S", 1}, {"E", 2}, {"A", 3}, {"O", 4}};
 
 using RowRead = QString (tv::IKZQData::*)(const QString &, qint32, qint32) const;
 
@@ -128,29 +122,13 @@ bool TTabbedForm::importaModalidade()
 bool TTabbedForm::importaEspacosTrabalho()
 {
     bool found = false;
-    for (const WorkSpace &ws : kWorkSpaces) {
+    for (const mainform::WorkSpaceRow &ws : mainform::kWorkSpaceRows) {
         const auto rec = tv::xml::Record::parse(tv::GetIKZQData()->LeEspacos_Trabalho(
             get<tv::Edit>(QStringLiteral("ENIF")).text(), l1(ws.tipo), vAno, ws.linha));
         if (!rec)
             continue;
         found = true;
-        const int n = ws.linha;
-        get<tv::Label>(QStringLiteral("LTipo%1").arg(n)).setVisible(true);
-        for (int k = 1; k <= 3; ++k)
-            get<tv::RadioButton>(QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(k)).setVisible(true);
-        get<tv::Edit>(QStringLiteral("ETipo%1").arg(n)).setText(rec->text(u"morada"));
-        QString occupation = rec->text(u"tipoocupacao").trimmed();
-        if (occupation.isEmpty())
-            occupation = QStringLiteral("A");
-        const int choice = occupation == QLatin1String("A")   ? 1
-                           : occupation == QLatin1String("C") ? 2
-                           : occupation == QLatin1String("P") ? 3
-                                                              : 0;
-        if (choice)
-            get<tv::RadioButton>(QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(choice)).setChecked(true);
-        // "No" leaves the box as it is.
-        if (rec->text(u"cedidocamara").trimmed() == QLatin1String("S"))
-            get<tv::CheckBox>(QStringLiteral("ECedidoCamara%1").arg(n)).setChecked(true);
+        mainform::mostraEspacoTrabalho(*this, ws.linha, *rec);
     }
     passoImportacao();
     return found;
