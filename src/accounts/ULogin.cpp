@@ -114,19 +114,13 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
         const QString pwd = login->text(u"password");
         const qint32 flag = login->integer(u"flag");
         const QString nif = login->text(u"nif");
-        // An account without an entity record (the back office) gets no name and kind: never those of an
-        // account that signed in earlier in this run.
-        QString nome, tipo;
-        if (const auto ent = tv::xml::Record::parse(tv::GetIKZQData()->LeEntidade(nif))) {
-            nome = ent->text(u"nomeentidade");
-            tipo = ent->text(u"tipoentidade");
-        }
+        const accounts::EntidadeDaConta ent = accounts::LeEntidadeDaConta(nif);
         lUser = user;
         lPwd = pwd;
         lFlag = flag;
         lnif = nif;
-        lnomeentidade = nome;
-        ltipoentidade = tipo;
+        lnomeentidade = ent.nome;
+        ltipoentidade = ent.tipo;
     } catch (const std::exception &) {
         tv::dialogs().message(tv::MessageKind::Plain, kSemLigacao);
         tv::abort();

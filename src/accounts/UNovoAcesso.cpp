@@ -111,17 +111,12 @@ void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
     const QString user = login->text(u"utilizador");
     const QString pwd = login->text(u"password");
     const QString nif = login->text(u"nif");
-    // No entity record (the back office): no name and kind, never those of an earlier account.
-    QString nome, tipo;
-    if (const auto ent = tv::xml::Record::parse(tv::GetIKZQData()->LeEntidade(nif))) {
-        nome = ent->text(u"nomeentidade");
-        tipo = ent->text(u"tipoentidade");
-    }
+    const accounts::EntidadeDaConta ent = accounts::LeEntidadeDaConta(nif);
     lUser = user;
     lPwd = pwd;
     lnif = nif;
-    lnomeentidade = nome;
-    ltipoentidade = tipo;
+    lnomeentidade = ent.nome;
+    ltipoentidade = ent.tipo;
 }
 
 void TFNovoAcesso::FormShow(tv::Form &)

@@ -1,5 +1,7 @@
 #include "session.h"
 #include "mainform/TTabbedForm.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
 
 #include <stdexcept>
 
@@ -43,6 +45,16 @@ void ShowSessionOpen(TTabbedForm &form, const QString &nif, const QString &nomeE
     form.get<tv::Label>(QStringLiteral("LContribuinte")).setText(nif);
     form.get<tv::Label>(QStringLiteral("LEntidade")).setText(nomeEntidade);
     form.cTipoEntidade = tipoEntidade;
+}
+
+EntidadeDaConta LeEntidadeDaConta(const QString &nif)
+{
+    EntidadeDaConta e;
+    if (const auto ent = tv::xml::Record::parse(tv::GetIKZQData()->LeEntidade(nif))) {
+        e.nome = ent->text(u"nomeentidade");
+        e.tipo = ent->text(u"tipoentidade");
+    }
+    return e;
 }
 
 QString ApplicationNif(const TTabbedForm &form)

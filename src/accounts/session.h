@@ -26,6 +26,15 @@ void ShowSessionOpen(TTabbedForm &form, const QString &nif, const QString &nomeE
 // Only the session flag and the sign-in button (the header stays as it is).
 void MarkSessionOpen(TTabbedForm &form);
 
+// The name and kind of the entity of a tax number as the data service keeps them; both empty when it has no
+// entity record (a back-office account), never those of an account read earlier.
+struct EntidadeDaConta
+{
+    QString nome;
+    QString tipo;
+};
+EntidadeDaConta LeEntidadeDaConta(const QString &nif);
+
 // The main form's `ENIF` (the tax number typed into the application).
 QString ApplicationNif(const TTabbedForm &form);
 
