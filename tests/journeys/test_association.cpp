@@ -171,4 +171,68 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
     EXPECT_EQ(differences(snapshotApplication(f(), false), sent), QStringList());
     EXPECT_EQ(text(u"ENomeContacto"_s), u"Ana Faria"_s);
     EXPECT_FALSE(get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
+
+    // The imported application, with the documents the import fetched, is submitted again as it stands.
+    for (int l = 1; l <= 14; ++l)
+        for (const QString &path : get<tv::ListBox>(u"ListBox%1"_s.arg(l)).items())
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    const QByteArray first = tv::GetIKZQTransfData()
+                                 ->DownloadFile(u"Plano de atividades e orçamento refere a "
+                                                u"candidatura_1.xlsx"_s,
+                                                kNif, u"T009"_s, m_year)
+                                 .data();
+    boxAnswers = {true};
+    dialogs.shown.clear();
+    dialogs.files.clear();
+    dialogs.files.push_back(m_base + u"/importada.dat"_s);
+    ASSERT_TRUE(click([&] { f().Image6Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    EXPECT_TRUE(dialogs.texts().join(u"|"_s).contains(u"Foi criado documento"_s))
+        << dialogs.texts().join(u"|"_s).toStdString();
+    EXPECT_EQ(
+        tv::GetIKZQTransfData()
+            ->DownloadFile(u"Plano de atividades e orçamento refere a candidatura_1.xlsx"_s, kNif, u"T009"_s, m_year)
+            .data(),
+        first);
+    EXPECT_FALSE(first.isEmpty());
+}
+
+TEST_F(JourneyTest, DataFileOpenedBeforeSigningInKeepsItsApplication)
+{
+    // Worked on without a session, saved, and opened again in a fresh program.
+    boxAnswers = {false};
+    firstShow();
+    fill();
+    dialogs.files.push_back(m_base + u"/rascunho.dat"_s);
+    ASSERT_TRUE(click([&] { f().Image1Click(nullptr); }));
+    const QStringList saved = snapshotApplication(f());
+    startProgram();
+    boxAnswers = {false};
+    firstShow();
+    dialogs.files.push_back(m_base + u"/rascunho.dat"_s);
+    ASSERT_TRUE(click([&] { f().Image2Click(nullptr); }));
+    EXPECT_EQ(differences(snapshotApplication(f()), saved), QStringList());
+    EXPECT_EQ(label(u"LContribuinte"_s).text(), QString());
+
+    // Another association cannot sign in over this application's tax number.
+    server().server().service().putEntity(u"500000000"_s, u"Outra Associação"_s, u"outra@exemplo.pt"_s, u"N"_s);
+    server().createAccount(u"500000000"_s, u"500000000"_s, 1, u"outra123"_s);
+    loginUser = u"500000000"_s;
+    loginPwd = u"outra123"_s;
+    shownForms.clear();
+    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    EXPECT_FALSE(f().cSessaoIniciada);
+    EXPECT_EQ(FLogin->LDadosInvalidos2.text(),
+              u"O NIF inserido não é igual ao da identidade que está a iniciar sessão!"_s);
+
+    // Its own association signs in (first access) and keeps it, answering "Não" to loading the entity's record.
+    loginUser = kNif;
+    loginPwd = kTemporary;
+    newPwd = kPassword;
+    boxQuestions.clear();
+    boxAnswers = {false};
+    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    ASSERT_TRUE(f().cSessaoIniciada);
+    EXPECT_EQ(boxQuestions, QStringList{kLoadOffer});
+    EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
+    EXPECT_EQ(differences(snapshotApplication(f()), saved), QStringList());
 }
