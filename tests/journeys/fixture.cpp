@@ -103,6 +103,8 @@ void JourneyTest::drive(tv::Form &form)
 {
     if (&form == FCaixaConfirma) {
         boxQuestions << FCaixaConfirma->LTexto.text();
+        if (duringQuestion)
+            duringQuestion();
         const bool yes = !boxAnswers.empty() && boxAnswers.front();
         if (!boxAnswers.empty())
             boxAnswers.pop_front();

@@ -72,6 +72,7 @@ public:
     QString newPwd;              // typed into the password change
     std::deque<bool> boxAnswers; // answers of the yes/no box ("Não" when none is left)
     QStringList boxQuestions;
+    std::function<void()> duringQuestion;   // runs while the yes/no box shows each question
     QStringList shownForms;                 // every modal form shown, in order
     std::function<void(tv::Form &)> onForm; // plays any other modal form (it is closed after, if still shown)
 

@@ -62,6 +62,7 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].mid(0, 2), (QStringList{kNif, kEntity}));
     EXPECT_FALSE(rows[0][3].isEmpty()); // last submission
+    EXPECT_EQ(rows[0][4], u"N"_s);
     EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
     EXPECT_EQ(differences(snapshotApplication(f(), false), submitted), QStringList());
     // The documents come back under the names the submission gave them on the server.

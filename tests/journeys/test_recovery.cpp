@@ -22,7 +22,23 @@ TEST_F(JourneyTest, ApplicationComesBackAfterACrash)
     ASSERT_TRUE(QFile::exists(workingFolder() + u"recover.dat"_s));
     ASSERT_TRUE(QFile::exists(workingFolder() + u"0.rcv"_s));
 
-    // The crash: the forms are gone without their close; the next start recovers.
+    // The crash: the forms are gone without their close; the next start recovers. A tick of the new program's
+    // auto-save while the question is open writes nothing over the interrupted session.
+    startProgram();
+    boxQuestions.clear();
+    boxAnswers = {true, false};
+    duringQuestion = [&] {
+        if (boxQuestions.size() == 1)
+            get<tv::Timer>(u"TAutoSave_Recover"_s).tick();
+    };
+    firstShow();
+    duringQuestion = nullptr;
+    ASSERT_EQ(boxQuestions.size(), 2);
+    EXPECT_EQ(boxQuestions[0], kRecoveryQuestion);
+    EXPECT_EQ(differences(snapshotApplication(f()), typed), QStringList());
+
+    // The recovered session is saved again by the next tick, and a second crash brings it back once more.
+    get<tv::Timer>(u"TAutoSave_Recover"_s).tick();
     startProgram();
     boxQuestions.clear();
     boxAnswers = {true, false};
