@@ -2,6 +2,7 @@
 // or three years; the description of other financing with its counter.
 #include "TTabbedForm.h"
 #include "field_money.h"
+#include "form_money_edits.h"
 #include <algorithm>
 #include <initializer_list>
 
@@ -20,31 +21,7 @@ QString outrosCounter(const tv::Memo &memo)
 // The budget rows of a year (revenues, then expenses); equipment exists in year 1 only.
 QStringList budgetEdits(int year)
 {
-    static const char *const revenues[] = {"ERec_Quotizacoes",
-                                           "ERec_IniciativasRealizadas",
-                                           "ERec_ArrendamentoInstalacoes",
-                                           "ERec_ExploracaoBaresSimilares",
-                                           "ERec_Subsidios",
-                                           "ERec_PatrociniosDonativos",
-                                           "ERec_OutrasReceitas"};
-    static const char *const expenses[] = {"EDes_FiliacaoOutrasOrganizacoes",
-                                           "EDes_SalariosTempoInteiro",
-                                           "EDes_SalariosTempoParcial",
-                                           "EDes_Equipamento",
-                                           "EDes_TransportesDeslocacoes",
-                                           "EDes_ArrendamentoInstalacoes",
-                                           "EDes_ManutencaoInstalacoes",
-                                           "EDes_Atividades",
-                                           "EDes_Publicidade",
-                                           "EDes_OutrasDespesas"};
-    QStringList out;
-    const QString n = QString::number(year);
-    for (const char *r : revenues)
-        out << QString::fromLatin1(r) + n;
-    for (const char *d : expenses)
-        if (year == 1 || qstrcmp(d, "EDes_Equipamento") != 0)
-            out << QString::fromLatin1(d) + n;
-    return out;
+    return mainform::budgetYearEdits(year);
 }
 
 const QStringList &supportEdits()

@@ -6,6 +6,18 @@
 
 namespace mainform {
 
+// The seven supports in the order of the data file, the clearing and the validation (last year's balance is not
+// one of them).
+const QStringList &supportMoneyEdits();
+
+// The budget edits of one year, revenues then expenses, in the order of the totals and of the validation (the
+// equipment in year 1 only).
+QStringList budgetYearEdits(int year);
+
+// The 57 amounts the validation re-reads, in its order: the supports, last year's balance, then the three years'
+// budgets.
+const QStringList &validatedMoneyEdits();
+
 // The 57 money edits of the supports and of the three years' budgets (the year-1 equipment included; no totals,
 // no EAcoesAnoCand3Orcamento): the eight supports and last year's balance, then for each year its revenues and
 // expenses.

@@ -3,6 +3,7 @@
 // vPermiteSubmissao tell whether the application may be submitted.
 #include "TTabbedForm.h"
 #include "field_money.h"
+#include "form_money_edits.h"
 #include <QFileInfo>
 #include <vector>
 
@@ -78,36 +79,9 @@ QString emptyLine(const tv::Component &c)
 }
 
 // The 57 amounts re-read by the validation, in its order (the totals and the action budget are not).
-QStringList revalidatedAmounts()
+const QStringList &revalidatedAmounts()
 {
-    static const char *const supports[] = {"EAdministracaoCentral", "EOCamarasRS",     "EOCamarasExRS", "EJFreguesias",
-                                           "EMecenatoPatrocinios",  "EFundosEuropeus", "EOutros"};
-    static const char *const budget[] = {"ERec_Quotizacoes",
-                                         "ERec_IniciativasRealizadas",
-                                         "ERec_ArrendamentoInstalacoes",
-                                         "ERec_ExploracaoBaresSimilares",
-                                         "ERec_Subsidios",
-                                         "ERec_PatrociniosDonativos",
-                                         "ERec_OutrasReceitas",
-                                         "EDes_FiliacaoOutrasOrganizacoes",
-                                         "EDes_SalariosTempoInteiro",
-                                         "EDes_SalariosTempoParcial",
-                                         "EDes_Equipamento",
-                                         "EDes_TransportesDeslocacoes",
-                                         "EDes_ArrendamentoInstalacoes",
-                                         "EDes_ManutencaoInstalacoes",
-                                         "EDes_Atividades",
-                                         "EDes_Publicidade",
-                                         "EDes_OutrasDespesas"};
-    QStringList out;
-    for (const char *n : supports)
-        out << qs(n);
-    out << QStringLiteral("ESld_AnoAnterior");
-    for (int year = 1; year <= 3; ++year)
-        for (const char *n : budget)
-            if (year == 1 || qstrcmp(n, "EDes_Equipamento") != 0)
-                out << qs(n) + QString::number(year);
-    return out;
+    return mainform::validatedMoneyEdits();
 }
 
 } // namespace
