@@ -1,5 +1,6 @@
 // The association's journeys: its first access with the temporary password up to the submission and the receipt,
 // and its return with the saved data file in a fresh program.
+#include "../report/pdftools.h"
 #include "fixture.h"
 
 #include <QFile>
@@ -83,6 +84,14 @@ TEST_F(JourneyTest, NewAssociationSubmitsItsFirstApplication)
     const QString receipt = workingFolder() + kNif + QDir::separator() + receiptName();
     const QByteArray pdf = bytes(receipt);
     ASSERT_TRUE(pdf.startsWith("%PDF")) << receipt.toStdString();
+    if (pdftools::available()) {
+        // What the association typed, in the receipt.
+        const auto printed = pdftools::text(receipt);
+        ASSERT_TRUE(printed);
+        for (const QString &t : {kEntity, kNif, u"PT50000201231234567890154"_s, u"Evento 1 de DSDesenvAnoAnt1"_s,
+                                 u"Ação 2"_s, u"Rua da Sede, 1"_s})
+            EXPECT_TRUE(printed->contains(t)) << t.toStdString();
+    }
     EXPECT_TRUE(dialogs.texts().last().contains(u"Foi criado documento com o nome:\r\n\""_s + receiptName()));
     EXPECT_EQ(tv::GetIKZQTransfData()->DownloadFile(receiptName(), kNif, u"T099"_s, m_year).data(), pdf);
     const auto submitted = read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); });
