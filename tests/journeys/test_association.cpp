@@ -244,4 +244,24 @@ TEST_F(JourneyTest, DataFileOpenedBeforeSigningInKeepsItsApplication)
     EXPECT_EQ(boxQuestions, QStringList{kLoadOffer});
     EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
     EXPECT_EQ(differences(snapshotApplication(f()), saved), QStringList());
+
+    // The tools menu's "Alterar acessos" changes the password again; the session and the application stay.
+    loginPwd = kPassword;
+    newPwd = u"terceira1"_s;
+    shownForms.clear();
+    bool menuClosed = false;
+    onForm = [&](tv::Form &form) {
+        if (form.name() != u"FFerramentas"_s)
+            return;
+        form.get<tv::Button>(u"Button1"_s).click();
+        menuClosed = !form.visible();
+    };
+    ASSERT_TRUE(click([&] { f().Image9Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    EXPECT_EQ(shownForms, (QStringList{u"FFerramentas"_s, u"FNovoAcesso"_s}));
+    EXPECT_TRUE(menuClosed);
+    EXPECT_TRUE(f().cSessaoIniciada);
+    EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
+    EXPECT_EQ(differences(snapshotApplication(f()), saved), QStringList());
+    EXPECT_FALSE(signInAs(kNif, kPassword));
+    EXPECT_TRUE(signInAs(kNif, u"terceira1"_s));
 }
