@@ -96,13 +96,21 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     EXPECT_EQ(saved->text(u"pont_atrib"), u"3"_s);
 
     QString reopened;
+    dialogs.previews.clear();
     onForm = [&](tv::Form &form) {
-        if (&form == FAvaliacaoCandidaturas)
-            reopened = FAvaliacaoCandidaturas->get<TPointsBox>(u"ECGPontAtrib_AlinieA"_s).text();
+        if (&form != FAvaliacaoCandidaturas)
+            return;
+        reopened = FAvaliacaoCandidaturas->get<TPointsBox>(u"ECGPontAtrib_AlinieA"_s).text();
+        // The printed grid, previewed.
+        EXPECT_TRUE(tv::guard([&] { FAvaliacaoCandidaturas->ImprimeClick(&FAvaliacaoCandidaturas->Image13); }));
     };
     boxAnswers = {false};
     ASSERT_TRUE(click([&] { f().Image3aClick(nullptr); }));
     EXPECT_EQ(reopened, u"3"_s);
+    ASSERT_EQ(dialogs.previews.size(), 1u);
+    const QString printed = dialogs.previews.front().pageTexts.join(u"\n"_s);
+    EXPECT_TRUE(printed.contains(kEntity)) << printed.left(400).toStdString();
+    EXPECT_TRUE(printed.contains(u"Qualidade artística"_s));
 
     // The back office leaves without the save offer.
     boxQuestions.clear();
