@@ -139,14 +139,8 @@ void TTabbedForm::TrataLabel296()
 
 void TTabbedForm::TrataIndicadores()
 {
-    mainform::forEachIndicator([this](const Modality &, const IndicatorRow &ind) {
-        auto &label = get<tv::Label>(l1(ind.justification));
-        auto &memo = get<tv::Memo>(l1(ind.memo));
-        if (ind.yesNo())
-            TrataOutrosSN(get<tv::RadioButton>(l1(ind.input)), label, memo);
-        else
-            TrataOutros(get<tv::NumberBox>(l1(ind.input)), label, memo);
-    });
+    mainform::forEachIndicator(
+        [this](const Modality &, const IndicatorRow &ind) { mainform::trataIndicador(*this, ind); });
     TrataLabel154();
     TrataLabel76();
     TrataLabel243();

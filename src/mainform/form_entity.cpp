@@ -139,11 +139,8 @@ void TTabbedForm::LeEntidade(const QString &nif)
     if (answer.isEmpty())
         answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, vAno - 1);
     if (const auto rec = tv::xml::Record::parse(answer)) {
-        if (const mainform::Modality *m = mainform::modalityOf(rec->text(u"tipocandidatura").left(1))) {
-            get<tv::RadioButton>(QString::fromLatin1(m->radio)).setChecked(true);
-            for (const mainform::Modality *o = mainform::modalitiesBegin(); o != mainform::modalitiesEnd(); ++o)
-                get<tv::TabItem>(QString::fromLatin1(o->tab)).setVisible(o == m);
-        }
+        if (const mainform::Modality *m = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
+            mainform::mostraModalidade(*this, *m);
     }
 
     // 4. Work spaces, each row with the same year fallback; a row answered in neither year stays as it is.

@@ -287,14 +287,8 @@ void TTabbedForm::RBChange(tv::Component *)
                 get<tv::NumberBox>(QString::fromLatin1(row.input)).setText(QStringLiteral("0"));
             }
         }
-        for (const auto &row : m->indicators) {
-            auto &label = get<tv::Label>(QString::fromLatin1(row.justification));
-            auto &memo = get<tv::Memo>(QString::fromLatin1(row.memo));
-            if (row.yesNo())
-                TrataOutrosSN(get<tv::RadioButton>(QString::fromLatin1(row.input)), label, memo);
-            else
-                TrataOutros(get<tv::NumberBox>(QString::fromLatin1(row.input)), label, memo);
-        }
+        for (const auto &row : m->indicators)
+            mainform::trataIndicador(*this, row);
         get<tv::Component>(QString::fromLatin1(m->notice)).setVisible(false);
     }
     for (const Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)

@@ -19,8 +19,8 @@ QStringList budgetYearEdits(int year);
 const QStringList &validatedMoneyEdits();
 
 // The 57 money edits of the supports and of the three years' budgets (the year-1 equipment included; no totals,
-// no EAcoesAnoCand3Orcamento): the eight supports and last year's balance, then for each year its revenues and
-// expenses.
+// no EAcoesAnoCand3Orcamento) in the order of the data file and the clearing: the seven supports and last
+// year's balance, then each year's revenues and expenses with publicity after the sponsorships.
 const QStringList &budgetMoneyEdits();
 
 // The seven total edits: the supports' total, then each year's revenue and expense totals.

@@ -108,11 +108,8 @@ bool TTabbedForm::importaModalidade()
     }
 
     // Exact letters only: anything else chooses no modality and leaves the tabs as they are.
-    if (const mainform::Modality *chosen = mainform::modalityOf(rec->text(u"tipocandidatura").left(1))) {
-        get<tv::RadioButton>(l1(chosen->radio)).setChecked(true);
-        for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
-            get<tv::TabItem>(l1(m->tab)).setVisible(m == chosen);
-    }
+    if (const mainform::Modality *chosen = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
+        mainform::mostraModalidade(*this, *chosen);
 
     get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")).setText(rec->text(u"numeroparticipacoes"));
     passoImportacao();
