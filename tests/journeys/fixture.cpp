@@ -134,6 +134,25 @@ bool JourneyTest::click(const std::function<void()> &handler)
     return tv::guard(handler);
 }
 
+bool JourneyTest::press(const QString &name)
+{
+    tv::Component &c = get<tv::Component>(name);
+    EXPECT_TRUE(c.visible()) << name.toStdString() << " is hidden";
+    EXPECT_TRUE(c.enabled()) << name.toStdString() << " is disabled";
+    if (!c.visible() || !c.enabled())
+        return false;
+    if (auto *image = dynamic_cast<tv::Image *>(&c)) {
+        EXPECT_TRUE(image->OnClick) << name.toStdString() << " has no click handler";
+        return click([image] { image->click(); });
+    }
+    if (auto *button = dynamic_cast<tv::Button *>(&c)) {
+        EXPECT_TRUE(button->OnClick) << name.toStdString() << " has no click handler";
+        return click([button] { button->click(); });
+    }
+    ADD_FAILURE() << name.toStdString() << " cannot be pressed";
+    return false;
+}
+
 tv::ClientDataSet &JourneyTest::dataSet(const QString &name)
 {
     return get<tv::DataSetComponent>(name).dataSet();

@@ -56,8 +56,11 @@ public:
     QString text(const QString &name) { return get<tv::Edit>(name).text(); }
     tv::Label &label(const QString &name) { return get<tv::Label>(name); }
     tv::ClientDataSet &dataSet(const QString &name);
-    // Runs a toolbar handler as the event loop does: false when it ended with an error or an abort.
+    // Runs a handler as the event loop does: false when it ended with an error or an abort.
     bool click(const std::function<void()> &handler);
+    // Presses a control of the main form as the user does: it must be shown and enabled; its bound click handler
+    // runs as the event loop runs it.
+    bool press(const QString &name);
     // Fills every mandatory field of the application, with documents in temporary files.
     void fill();
     void money(const QString &editName, const QString &plain);

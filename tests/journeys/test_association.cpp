@@ -45,7 +45,7 @@ void JourneyTest::submitFirstApplication()
     EXPECT_EQ(text(u"EEmail"_s), u"geral@exemplo.pt"_s);
 
     // Validation of the entity's data alone lists errors; the whole application none.
-    ASSERT_TRUE(click([&] { f().Image5Click(nullptr); }));
+    ASSERT_TRUE(press(u"Image5"_s));
     const QStringList errors = get<tv::ListBox>(u"ListBox15"_s).items();
     EXPECT_TRUE(errors.contains(u"[IBAN] não pode estar vazio!"_s)) << errors.join(u"|"_s).toStdString();
     EXPECT_TRUE(errors.contains(u"[Natureza jurídica] não pode estar vazio!"_s));
@@ -56,17 +56,17 @@ void JourneyTest::submitFirstApplication()
     EXPECT_EQ(label(u"LResultaValida"_s).text(),
               u"Existem %1 erros (clique em cada linha para corrigir o erro):"_s.arg(errors.size()));
     fill();
-    ASSERT_TRUE(click([&] { f().Image5Click(nullptr); }));
+    ASSERT_TRUE(press(u"Image5"_s));
     EXPECT_EQ(get<tv::ListBox>(u"ListBox15"_s).items(), QStringList());
     EXPECT_EQ(label(u"LResultaValida"_s).text(), u"Validação efetuada sem erros!"_s);
 
     // The data file, then the submission (its forced save asks for the file again).
     dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
-    ASSERT_TRUE(click([&] { f().Image1Click(nullptr); }));
+    ASSERT_TRUE(press(u"Image1"_s));
     ASSERT_TRUE(QFileInfo::exists(m_base + u"/candidatura.dat"_s));
     dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
     dialogs.shown.clear();
-    ASSERT_TRUE(click([&] { f().Image6Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_TRUE(press(u"Image6"_s)) << dialogs.texts().join(u"|"_s).toStdString();
 }
 
 TEST_F(JourneyTest, NewAssociationSubmitsItsFirstApplication)
@@ -100,7 +100,7 @@ TEST_F(JourneyTest, NewAssociationSubmitsItsFirstApplication)
 
     // Sign out.
     dialogs.answers.push_back(true);
-    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
     EXPECT_FALSE(f().cSessaoIniciada);
     EXPECT_EQ(label(u"LContribuinte"_s).text(), QString());
     EXPECT_EQ(get<tv::Button>(u"BInicioSessao"_s).text(), u"Iniciar sessão"_s);
@@ -108,7 +108,7 @@ TEST_F(JourneyTest, NewAssociationSubmitsItsFirstApplication)
     // "Sair": the save offer, answered "Não"; the running marker goes, the receipt stays.
     boxQuestions.clear();
     boxAnswers = {false};
-    ASSERT_TRUE(click([&] { f().Image10Click(nullptr); }));
+    ASSERT_TRUE(press(u"Image10"_s));
     EXPECT_EQ(boxQuestions, QStringList{kSaveOffer});
     EXPECT_FALSE(f().visible());
     EXPECT_FALSE(QFileInfo::exists(workingFolder() + u"0.rcv"_s));
@@ -126,7 +126,7 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
         return;
     const QStringList before = snapshotApplication(f());
     dialogs.answers.push_back(true);
-    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
     ASSERT_FALSE(f().cSessaoIniciada);
 
     // A fresh program: sign in with the password in force, no entity data loaded, the saved file opened.
@@ -141,7 +141,7 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
     EXPECT_EQ(boxQuestions, (QStringList{kSignInOffer, kLoadOffer + kImportNotice}));
     EXPECT_EQ(text(u"ENomeEntidade"_s), QString());
     dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
-    ASSERT_TRUE(click([&] { f().Image2Click(nullptr); }));
+    ASSERT_TRUE(press(u"Image2"_s));
     EXPECT_EQ(differences(snapshotApplication(f()), before), QStringList());
     EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
 
@@ -150,7 +150,7 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
     boxAnswers = {false};
     dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
     dialogs.shown.clear();
-    click([&] { f().Image6Click(nullptr); });
+    press(u"Image6"_s);
     ASSERT_FALSE(boxQuestions.isEmpty());
     EXPECT_FALSE(dialogs.texts().join(u"|"_s).contains(u"Foi criado documento"_s));
     EXPECT_TRUE(boxQuestions.last().startsWith(u"Já foi efetuada uma submissão por "_s + kNif + u" em "_s));
@@ -164,7 +164,7 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
     dialogs.shown.clear();
     dialogs.files.clear();
     dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
-    ASSERT_TRUE(click([&] { f().Image6Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_TRUE(press(u"Image6"_s)) << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_EQ(boxQuestions.size(), 1);
     EXPECT_TRUE(dialogs.texts().join(u"|"_s).contains(u"Foi criado documento com o nome:\r\n\""_s + receiptName()));
     const auto entity = read([&](const tv::IKZQData &d) { return d.LeEntidade(kNif); });
@@ -176,7 +176,7 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
 
     // The entity's own import of what it has just submitted gives the same application back.
     const QStringList sent = snapshotApplication(f(), false);
-    ASSERT_TRUE(click([&] { f().Image7Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_TRUE(press(u"Image7"_s)) << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_EQ(differences(snapshotApplication(f(), false), sent), QStringList());
     EXPECT_EQ(text(u"ENomeContacto"_s), u"Ana Faria"_s);
     EXPECT_FALSE(get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
@@ -194,7 +194,7 @@ TEST_F(JourneyTest, AssociationReopensItsDataFileInAFreshProgram)
     dialogs.shown.clear();
     dialogs.files.clear();
     dialogs.files.push_back(m_base + u"/importada.dat"_s);
-    ASSERT_TRUE(click([&] { f().Image6Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_TRUE(press(u"Image6"_s)) << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_TRUE(dialogs.texts().join(u"|"_s).contains(u"Foi criado documento"_s))
         << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_EQ(
@@ -212,13 +212,13 @@ TEST_F(JourneyTest, DataFileOpenedBeforeSigningInKeepsItsApplication)
     firstShow();
     fill();
     dialogs.files.push_back(m_base + u"/rascunho.dat"_s);
-    ASSERT_TRUE(click([&] { f().Image1Click(nullptr); }));
+    ASSERT_TRUE(press(u"Image1"_s));
     const QStringList saved = snapshotApplication(f());
     startProgram();
     boxAnswers = {false};
     firstShow();
     dialogs.files.push_back(m_base + u"/rascunho.dat"_s);
-    ASSERT_TRUE(click([&] { f().Image2Click(nullptr); }));
+    ASSERT_TRUE(press(u"Image2"_s));
     EXPECT_EQ(differences(snapshotApplication(f()), saved), QStringList());
     EXPECT_EQ(label(u"LContribuinte"_s).text(), QString());
 
@@ -228,7 +228,7 @@ TEST_F(JourneyTest, DataFileOpenedBeforeSigningInKeepsItsApplication)
     loginUser = u"500000000"_s;
     loginPwd = u"outra123"_s;
     shownForms.clear();
-    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
     EXPECT_FALSE(f().cSessaoIniciada);
     EXPECT_EQ(FLogin->LDadosInvalidos2.text(),
               u"O NIF inserido não é igual ao da identidade que está a iniciar sessão!"_s);
@@ -239,7 +239,7 @@ TEST_F(JourneyTest, DataFileOpenedBeforeSigningInKeepsItsApplication)
     newPwd = kPassword;
     boxQuestions.clear();
     boxAnswers = {false};
-    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
     ASSERT_TRUE(f().cSessaoIniciada);
     EXPECT_EQ(boxQuestions, QStringList{kLoadOffer});
     EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
@@ -256,7 +256,7 @@ TEST_F(JourneyTest, DataFileOpenedBeforeSigningInKeepsItsApplication)
         form.get<tv::Button>(u"Button1"_s).click();
         menuClosed = !form.visible();
     };
-    ASSERT_TRUE(click([&] { f().Image9Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_TRUE(press(u"Image9"_s)) << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_EQ(shownForms, (QStringList{u"FFerramentas"_s, u"FNovoAcesso"_s}));
     EXPECT_TRUE(menuClosed);
     EXPECT_TRUE(f().cSessaoIniciada);

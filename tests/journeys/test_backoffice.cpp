@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "platform/ui/guard.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace journey;
@@ -28,7 +29,7 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
         return;
     const QStringList submitted = snapshotApplication(f(), false);
     dialogs.answers.push_back(true);
-    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
 
     // The items the municipality configured for the music grid.
     ASSERT_TRUE(signInAs(u"admin"_s, u"admin123"_s));
@@ -58,7 +59,7 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
         ASSERT_FALSE(ds.eof());
         FEntidades->Button1.click();
     };
-    ASSERT_TRUE(click([&] { f().Image6aClick(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_TRUE(press(u"Image6a"_s)) << dialogs.texts().join(u"|"_s).toStdString();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].mid(0, 2), (QStringList{kNif, kEntity}));
     EXPECT_FALSE(rows[0][3].isEmpty()); // last submission
@@ -69,6 +70,21 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     EXPECT_EQ(get<tv::ListBox>(u"ListBox1"_s).count(), 1);
     EXPECT_TRUE(get<tv::ListBox>(u"ListBox1"_s).items().value(0).endsWith(u"Número de Identificação Fiscal.PDF"_s));
     EXPECT_TRUE(f().get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
+
+    // "Abrir pasta": the entity's folder of the year, where the import put the documents.
+    const QString folder = workingFolder() + kNif;
+    ASSERT_TRUE(press(u"Image5a"_s));
+    EXPECT_EQ(dialogs.folders, QStringList{folder});
+    EXPECT_EQ(QDir::toNativeSeparators(QFileInfo(get<tv::ListBox>(u"ListBox1"_s).items().value(0)).absolutePath()),
+              folder);
+
+    // The application as submitted, previewed for the back office ("Imprimir").
+    dialogs.previews.clear();
+    ASSERT_TRUE(press(u"Image4"_s)) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_EQ(dialogs.previews.size(), 1u);
+    const QString application = dialogs.previews.front().pageTexts.join(u"\n"_s);
+    for (const QString &t : {kEntity, u"PT50000201231234567890154"_s, u"Evento 2 de DSParticipaPromovCM2"_s})
+        EXPECT_TRUE(application.contains(t)) << t.toStdString();
 
     // "Avaliações" is open to the back office once the import has completed.
     EXPECT_TRUE(get<tv::Component>(u"Image3a"_s).enabled());
@@ -88,7 +104,7 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
         EXPECT_TRUE(tv::guard([&] { ev.GravaClick(); }));
     };
     boxAnswers = {false}; // "Deseja guardar a informação?" on close: already saved
-    ASSERT_TRUE(click([&] { f().Image3aClick(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_TRUE(press(u"Image3a"_s)) << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_TRUE(dialogs.texts().contains(u"Dados guardados."_s));
     const auto saved =
         read([&](const tv::IKZQData &d) { return d.LeGrelhas_Avaliacao(kNif, u"CGA_AM_SGE_A"_s, m_year); });
@@ -105,7 +121,7 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
         EXPECT_TRUE(tv::guard([&] { FAvaliacaoCandidaturas->ImprimeClick(&FAvaliacaoCandidaturas->Image13); }));
     };
     boxAnswers = {false};
-    ASSERT_TRUE(click([&] { f().Image3aClick(nullptr); }));
+    ASSERT_TRUE(press(u"Image3a"_s));
     EXPECT_EQ(reopened, u"3"_s);
     ASSERT_EQ(dialogs.previews.size(), 1u);
     const QString printed = dialogs.previews.front().pageTexts.join(u"\n"_s);
@@ -114,7 +130,7 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
 
     // The back office leaves without the save offer.
     boxQuestions.clear();
-    ASSERT_TRUE(click([&] { f().Image10Click(nullptr); }));
+    ASSERT_TRUE(press(u"Image10"_s));
     EXPECT_EQ(boxQuestions, QStringList());
     EXPECT_FALSE(f().visible());
     EXPECT_FALSE(QFileInfo::exists(workingFolder() + u"0.rcv"_s));

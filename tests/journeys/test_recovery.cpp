@@ -52,12 +52,12 @@ TEST_F(JourneyTest, ApplicationComesBackAfterACrash)
     loginPwd = kTemporary;
     newPwd = kPassword;
     boxAnswers = {false};
-    ASSERT_TRUE(click([&] { f().BInicioSessaoClick(nullptr); }));
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
     ASSERT_TRUE(f().cSessaoIniciada);
     EXPECT_EQ(differences(snapshotApplication(f()), typed), QStringList());
     dialogs.files.push_back(m_base + u"/recuperada.dat"_s);
     dialogs.shown.clear();
-    ASSERT_TRUE(click([&] { f().Image6Click(nullptr); })) << dialogs.texts().join(u"|"_s).toStdString();
+    ASSERT_TRUE(press(u"Image6"_s)) << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_TRUE(dialogs.texts().join(u"|"_s).contains(u"Foi criado documento"_s))
         << dialogs.texts().join(u"|"_s).toStdString();
     EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); }));
