@@ -7,6 +7,7 @@
 #include "platform/data/dataset.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
+#include "platform/text/trim.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "printing_template.h"
@@ -23,17 +24,7 @@ QString s(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-// The platform's trim: code units up to the blank (blanks and control characters) go at both ends.
-QString trimControl(const QString &t)
-{
-    qsizetype b = 0;
-    qsizetype e = t.size();
-    while (b < e && t.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && t.at(e - 1).unicode() <= 0x20)
-        --e;
-    return t.mid(b, e - b);
-}
+using tv::trimControl;
 
 QString parentheses(QString t)
 {

@@ -1,16 +1,11 @@
 #include "submission_util.h"
+#include "platform/text/trim.h"
 
 namespace submission {
 
 QString trimmed(const QString &text)
 {
-    int b = 0;
-    int e = int(text.size());
-    while (b < e && text.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && text.at(e - 1).unicode() <= 0x20)
-        --e;
-    return text.mid(b, e - b);
+    return tv::trimControl(text);
 }
 
 qint32 StrToInt(const QString &text)

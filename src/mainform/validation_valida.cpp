@@ -4,6 +4,7 @@
 #include "TTabbedForm.h"
 #include "field_money.h"
 #include "form_money_edits.h"
+#include "platform/text/trim.h"
 #include <QFileInfo>
 #include <vector>
 
@@ -21,17 +22,7 @@ QString qs(const char *latin1)
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The platform's trim: code units up to the blank (blanks and control characters) go at both ends.
-QString trimControl(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
+using tv::trimControl;
 
 QString bracketsToParentheses(QString s)
 {

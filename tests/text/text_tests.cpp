@@ -2,6 +2,7 @@
 #include "platform/text/conversion.h"
 #include "platform/text/dates.h"
 #include "platform/text/environment.h"
+#include "platform/text/trim.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -74,6 +75,18 @@ TEST(Dates, ParseDateTimeAndTime)
     EXPECT_FALSE(parseDateTime(QStringLiteral("02-01-2024 10:00:00")).has_value());
     EXPECT_EQ(parseLongTime(QStringLiteral("9:05")), QTime(9, 5, 0));
     EXPECT_FALSE(parseLongTime(QStringLiteral("12:60:00")).has_value());
+}
+
+TEST(Trim, ControlCharactersAndBlanksGoOtherSpacesStay)
+{
+    const QString inner = QStringLiteral("a ") + QChar(0x1F) + QStringLiteral(" b");
+    EXPECT_EQ(trimControl(QStringLiteral(" \t\r\n") + QChar(0x01) + inner + QChar(0x1F) + QStringLiteral(" ")),
+              inner);
+    // DEL and the no-break space are not blanks to the library.
+    const QString del = QString(QChar(0x7F)) + QStringLiteral("x") + QChar(0xA0);
+    EXPECT_EQ(trimControl(QStringLiteral(" ") + del + QStringLiteral(" ")), del);
+    EXPECT_EQ(trimControl(QStringLiteral("  ")), QString());
+    EXPECT_EQ(trimControl(QString()), QString());
 }
 
 TEST(Compare, OrdinalAndCaseFree)
