@@ -56,6 +56,16 @@ void JourneyTest::submitFirstApplication()
     EXPECT_EQ(label(u"LResultaValida"_s).text(),
               u"Existem %1 erros (clique em cada linha para corrigir o erro):"_s.arg(errors.size()));
     fill();
+    // One more activity of the previous year through the row editor, as the user adds it.
+    get<tv::Memo>(u"MEvento1"_s).setText(u"Concerto de Natal"_s);
+    auto &date = get<tv::DateEdit>(u"DData1"_s);
+    date.setText(u"20/12/%1"_s.arg(m_year - 1));
+    if (date.OnExit)
+        date.OnExit(date);
+    get<tv::Memo>(u"MLocal1"_s).setText(u"Igreja Matriz"_s);
+    ASSERT_TRUE(press(u"BtADesenvAnoAnt1"_s)) << dialogs.texts().join(u"|"_s).toStdString();
+    EXPECT_EQ(dataSet(u"DSDesenvAnoAnt1"_s).recordCount(), 3);
+    EXPECT_EQ(get<tv::Memo>(u"MEvento1"_s).text(), QString()); // the editor is ready for the next row
     ASSERT_TRUE(press(u"Image5"_s));
     EXPECT_EQ(get<tv::ListBox>(u"ListBox15"_s).items(), QStringList());
     EXPECT_EQ(label(u"LResultaValida"_s).text(), u"Validação efetuada sem erros!"_s);
@@ -89,7 +99,7 @@ TEST_F(JourneyTest, NewAssociationSubmitsItsFirstApplication)
         const auto printed = pdftools::text(receipt);
         ASSERT_TRUE(printed);
         for (const QString &t : {kEntity, kNif, u"PT50000201231234567890154"_s, u"Evento 1 de DSDesenvAnoAnt1"_s,
-                                 u"Ação 2"_s, u"Rua da Sede, 1"_s})
+                                 u"Ação 2"_s, u"Rua da Sede, 1"_s, u"Concerto de Natal"_s})
             EXPECT_TRUE(printed->contains(t)) << t.toStdString();
     }
     EXPECT_TRUE(dialogs.texts().last().contains(u"Foi criado documento com o nome:\r\n\""_s + receiptName()));
