@@ -64,6 +64,18 @@ void JourneyTest::submitFirstApplication()
         date.OnExit(date);
     get<tv::Memo>(u"MLocal1"_s).setText(u"Igreja Matriz"_s);
     ASSERT_TRUE(press(u"BtADesenvAnoAnt1"_s)) << dialogs.texts().join(u"|"_s).toStdString();
+    // The tax number's document replaced, and a second other document, through the documents page's buttons.
+    auto &nifList = get<tv::ListBox>(u"ListBox1"_s);
+    nifList.setItemIndex(0);
+    ASSERT_TRUE(press(u"Button10"_s));
+    EXPECT_EQ(nifList.count(), 0);
+    const QString nifDocument = makeFile(u"cartão NIF.pdf"_s);
+    dialogs.files.push_back(nifDocument);
+    ASSERT_TRUE(press(u"Button9"_s));
+    EXPECT_EQ(nifList.items(), QStringList{nifDocument});
+    dialogs.files.push_back(makeFile(u"fotografias.pdf"_s));
+    ASSERT_TRUE(press(u"Button35"_s));
+    EXPECT_EQ(get<tv::ListBox>(u"ListBox14"_s).count(), 2);
     EXPECT_EQ(dataSet(u"DSDesenvAnoAnt1"_s).recordCount(), 3);
     EXPECT_EQ(get<tv::Memo>(u"MEvento1"_s).text(), QString()); // the editor is ready for the next row
     ASSERT_TRUE(press(u"Image5"_s));

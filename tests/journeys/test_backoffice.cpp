@@ -66,9 +66,9 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     EXPECT_EQ(rows[0][4], u"N"_s);
     EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
     EXPECT_EQ(differences(snapshotApplication(f(), false), submitted), QStringList());
-    // The documents come back under the names the submission gave them on the server.
+    // The documents come back under the names the submission gave them on the server (the extension kept).
     EXPECT_EQ(get<tv::ListBox>(u"ListBox1"_s).count(), 1);
-    EXPECT_TRUE(get<tv::ListBox>(u"ListBox1"_s).items().value(0).endsWith(u"Número de Identificação Fiscal.PDF"_s));
+    EXPECT_TRUE(get<tv::ListBox>(u"ListBox1"_s).items().value(0).endsWith(u"Número de Identificação Fiscal.pdf"_s));
     EXPECT_TRUE(f().get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
 
     // "Abrir pasta": the entity's folder of the year, where the import put the documents.
