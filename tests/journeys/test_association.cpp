@@ -55,6 +55,11 @@ void JourneyTest::submitFirstApplication()
     EXPECT_TRUE(errors.join(u"|"_s).contains(u"[Nome de contacto]"_s));
     EXPECT_EQ(label(u"LResultaValida"_s).text(),
               u"Existem %1 erros (clique em cada linha para corrigir o erro):"_s.arg(errors.size()));
+    // A click on the IBAN's line takes the user to the IBAN, wherever the form was.
+    get<tv::TabControl>(u"TC1"_s).setActiveTab(&get<tv::TabItem>(u"TbDocs"_s));
+    get<tv::ListBox>(u"ListBox15"_s).userClick(int(errors.indexOf(u"[IBAN] não pode estar vazio!"_s)));
+    EXPECT_EQ(f().focused(), &get<tv::Component>(u"EIBAN"_s));
+    EXPECT_NE(get<tv::TabControl>(u"TC1"_s).activeTab(), &get<tv::TabItem>(u"TbDocs"_s));
     fill();
     // One more activity of the previous year through the row editor, as the user adds it.
     get<tv::Memo>(u"MEvento1"_s).setText(u"Concerto de Natal"_s);
