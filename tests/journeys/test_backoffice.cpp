@@ -128,10 +128,34 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     EXPECT_TRUE(printed.contains(kEntity)) << printed.left(400).toStdString();
     EXPECT_TRUE(printed.contains(u"Qualidade artística"_s));
 
-    // The back office leaves without the save offer.
+    // The back office signs out: the form is cleared and unlocked; the association signs in at the same desk.
+    dialogs.answers.push_back(true);
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
+    EXPECT_FALSE(f().cSessaoIniciada);
+    EXPECT_FALSE(f().uBO);
+    EXPECT_EQ(text(u"ENomeEntidade"_s), QString());
+    EXPECT_FALSE(get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
+    loginUser = kNif;
+    loginPwd = kPassword;
     boxQuestions.clear();
+    boxAnswers = {true};
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
+    ASSERT_TRUE(f().cSessaoIniciada);
+    EXPECT_EQ(f().TipoUser, 0);
+    EXPECT_EQ(text(u"ENomeEntidade"_s), kEntity);
+    EXPECT_FALSE(get<tv::Edit>(u"ENomeEntidade"_s).readOnly());
+    EXPECT_EQ(label(u"Label6"_s).text(), u"Submeter"_s);
+    EXPECT_TRUE(get<tv::Component>(u"Image6"_s).visible() && get<tv::Component>(u"Image6"_s).enabled());
+    EXPECT_FALSE(get<tv::Component>(u"Image3a"_s).visible());
+    dialogs.answers.push_back(true);
+    ASSERT_TRUE(press(u"BInicioSessao"_s));
+
+    // Leaving after the association's session: the save offer again (answered "Não").
+    boxQuestions.clear();
+    boxAnswers = {false};
     ASSERT_TRUE(press(u"Image10"_s));
-    EXPECT_EQ(boxQuestions, QStringList());
+    ASSERT_EQ(boxQuestions.size(), 1);
+    EXPECT_TRUE(boxQuestions[0].startsWith(u"Aconselhamos que efetue a gravação"_s));
     EXPECT_FALSE(f().visible());
     EXPECT_FALSE(QFileInfo::exists(workingFolder() + u"0.rcv"_s));
 }
