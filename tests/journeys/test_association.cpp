@@ -292,3 +292,36 @@ TEST_F(JourneyTest, DataFileOpenedBeforeSigningInKeepsItsApplication)
     EXPECT_FALSE(signInAs(kNif, kPassword));
     EXPECT_TRUE(signInAs(kNif, u"terceira1"_s));
 }
+
+TEST_F(JourneyTest, DataFileOpensUnderTheOtherDecimalSeparator)
+{
+    // Saved where the decimal separator is the comma, opened where it is the point: the same amounts, valid.
+    loginUser = kNif;
+    loginPwd = kTemporary;
+    newPwd = kPassword;
+    boxAnswers = {true, false};
+    firstShow();
+    ASSERT_TRUE(f().cSessaoIniciada);
+    fill();
+    dialogs.files.push_back(m_base + u"/virgula.dat"_s);
+    ASSERT_TRUE(press(u"Image1"_s));
+    QList<double> amounts;
+    for (const QString &name : TTabbedForm::varFieldNames())
+        amounts << *f().varField(name);
+
+    tv::env().setDecimalSeparator(QLatin1Char('.'));
+    startProgram();
+    loginPwd = kPassword;
+    boxAnswers = {true, false};
+    firstShow();
+    ASSERT_TRUE(f().cSessaoIniciada);
+    dialogs.files.push_back(m_base + u"/virgula.dat"_s);
+    ASSERT_TRUE(press(u"Image2"_s));
+    for (qsizetype i = 0; i < amounts.size(); ++i)
+        EXPECT_DOUBLE_EQ(*f().varField(TTabbedForm::varFieldNames()[i]), amounts[i])
+            << TTabbedForm::varFieldNames()[i].toStdString();
+    EXPECT_EQ(text(u"EAdministracaoCentral"_s).trimmed(), u"1 234.50 €"_s);
+    ASSERT_TRUE(press(u"Image5"_s)) << dialogs.texts().join(u"|"_s).toStdString();
+    EXPECT_EQ(get<tv::ListBox>(u"ListBox15"_s).items(), QStringList());
+    EXPECT_EQ(text(u"ETotal"_s).trimmed(), u"2 449.60 €"_s);
+}
