@@ -1,11 +1,8 @@
 #include "fixture.h"
 
-#include "accounts/encrippwd.h"
-#include "platform/soap/transport.h"
 #include "platform/ui/guard.h"
 #include "server/formats.h"
 #include "service/clientsettings.h"
-#include "service/operations.h"
 
 #include <QCoreApplication>
 #include <QDate>
