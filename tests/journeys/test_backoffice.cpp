@@ -119,10 +119,18 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
         reopened = FAvaliacaoCandidaturas->get<TPointsBox>(u"ECGPontAtrib_AlinieA"_s).text();
         // The printed grid, previewed.
         EXPECT_TRUE(tv::guard([&] { FAvaliacaoCandidaturas->ImprimeClick(&FAvaliacaoCandidaturas->Image13); }));
+        // A new score, kept by "Sim" to the close question.
+        type(*FAvaliacaoCandidaturas, u"ECGPontAtrib_AlinieA"_s, u"4"_s);
     };
-    boxAnswers = {false};
+    boxQuestions.clear();
+    boxAnswers = {true};
     ASSERT_TRUE(press(u"Image3a"_s));
     EXPECT_EQ(reopened, u"3"_s);
+    EXPECT_EQ(boxQuestions, QStringList{u"Deseja guardar a informação?"_s});
+    const auto rescored =
+        read([&](const tv::IKZQData &d) { return d.LeGrelhas_Avaliacao(kNif, u"CGA_AM_SGE_A"_s, m_year); });
+    ASSERT_TRUE(rescored);
+    EXPECT_EQ(rescored->text(u"pont_atrib"), u"4"_s);
     ASSERT_EQ(dialogs.previews.size(), 1u);
     const QString printed = dialogs.previews.front().pageTexts.join(u"\n"_s);
     EXPECT_TRUE(printed.contains(kEntity)) << printed.left(400).toStdString();
