@@ -331,7 +331,6 @@ private:
 public:
     // --- end of import ---
 
-
     // --- field editing ---
     // Money fields, budget and totals, list row editors, participations and other supports. The handlers are
     // declared and bound by the design; their bodies live in field_*.cpp. (The money edits' key filter
