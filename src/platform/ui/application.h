@@ -58,8 +58,6 @@ public:
     // Drops every form (tests).
     void reset();
 
-    bool timersLive() const { return m_running; }
-
 private:
     std::vector<std::function<std::unique_ptr<Form>()>> m_factories;
     std::vector<std::unique_ptr<Form>> m_forms;

@@ -24,12 +24,6 @@ void Form::adopt(std::unique_ptr<Component> c)
     m_owned.push_back(std::move(c));
 }
 
-void Form::rename(Component &c, const QString &oldName)
-{
-    m_byName.remove(oldName);
-    m_byName.insert(c.name(), &c);
-}
-
 void Form::setCaption(const QString &c)
 {
     m_caption = c;

@@ -107,8 +107,6 @@ public:
 
 private:
     void adopt(std::unique_ptr<Component> c);
-    friend class Component;
-    void rename(Component &c, const QString &oldName);
 
     QString m_className;
     QString m_name;
