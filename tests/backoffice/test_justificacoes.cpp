@@ -1,7 +1,7 @@
 // "Atualiza Servidor": the twelve self-evaluation justifications of the form rewritten on the server.
 #include "fixture.h"
 
-#include "mainform/backoffice_justificacoes.h"
+#include "mainform/backoffice/justificacoes.h"
 #include "platform/ui/guard.h"
 #include "platform/xml/record.h"
 

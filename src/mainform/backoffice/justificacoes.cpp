@@ -1,0 +1,54 @@
+// "Atualiza Servidor" on the self-evaluation tab: rewrites on the server the twelve justification texts of the
+// entity's self-evaluation for the application year, as they stand in the form.
+#include "mainform/backoffice/justificacoes.h"
+#include "mainform/TTabbedForm.h"
+
+#include "common/UCaixaConfirma.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "service/kzqdata.h"
+
+#include <stdexcept>
+
+namespace backoffice {
+
+QString LiteralSql(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+QString AtualizacaoJustificacao(const QString &justificacao, const QString &nif, QChar criterio, int ano)
+{
+    return QStringLiteral("UPDATE dbo.Auto_Avaliacao SET Justificacao = ") + LiteralSql(justificacao) +
+           QStringLiteral(" WHERE NIF = ") + LiteralSql(nif) + QStringLiteral(" AND id = ") +
+           LiteralSql(QString(criterio)) + QStringLiteral(" AND Ano = ") + QString::number(ano);
+}
+
+} // namespace backoffice
+
+void TTabbedForm::BAtJustClick(tv::Component *)
+{
+    // One click rewrites every justification of the entity on the server, empty memos included: ask first.
+    if (!FCaixaConfirma)
+        throw std::logic_error("the yes/no box does not exist");
+    if (!FCaixaConfirma->Ask(QString::fromUtf8("Confirma que pretende atualizar as justificações no servidor?")))
+        return;
+    try {
+        const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
+        // All twelve criteria for both kinds of entity; a record the server does not hold is left to its answer.
+        for (QChar x : QStringLiteral("abcdefghijkl")) {
+            const QString texto = get<tv::Memo>(QStringLiteral("EJustificacao") + x).text();
+            const QString erro =
+                tv::GetIKZQData()->AtualizaJustificacoes(backoffice::AtualizacaoJustificacao(texto, nif, x, vAno));
+            if (!erro.isEmpty())
+                throw tv::Error(erro);
+        }
+    } catch (const tv::SilentAbort &) {
+        throw;
+    } catch (const std::exception &e) {
+        tv::dialogs().message(tv::MessageKind::Plain,
+                              QStringLiteral("Ocorreu um erro ao atualizar: ") + tv::messageOf(e));
+    }
+}

@@ -1,0 +1,88 @@
+// Documents page: the fourteen lists of attached files with their select and remove buttons.
+#include "mainform/TTabbedForm.h"
+#include "mainform/design/design.h"
+
+using namespace design;
+
+namespace {
+
+struct DocumentList
+{
+    const char *caption;
+    const char *captionText;
+    bool mandatory;
+};
+
+const DocumentList kDocuments[] = {
+    {"Label322", "Número de Identificação Fiscal *", true},
+    {"Label323", "Estatutos da Associação e respetivas alterações *", true},
+    {"Label325",
+     "Escritura Pública de Constituição publicitada em Diário da República ou no Portal da Justiça, ou documento "
+     "equivalente *",
+     true},
+    {"Label326", "Relatório de atividades do ano anterior ao da candidatura *", true},
+    {"Label327", "Ata da aprovação do relatório de atividades do ano anterior ao da candidatura em Assembleia Geral *",
+     true},
+    {"Label329", "Relatório de contas do ano anterior ao da candidatura *", true},
+    {"Label330", "Ata da aprovação do relatório de contas do ano anterior ao da candidatura em Assembleia Geral *",
+     true},
+    {"Label332", "Cópia do parecer do conselho fiscal, relativo às contas do exercício do ano anterior *", true},
+    {"Label334", "Plano de atividades e orçamento para o(s) ano(s) a que se refere a candidatura *", true},
+    {"Label336", "Certidão de não dívida às finanças ou autorização para consulta via internet *", true},
+    {"Label337", "Certidão de não dívida à segurança social ou autorização para consulta via internet *", true},
+    {"Label339", "Registo de públicos das atividades realizadas *", true},
+    {"Label340", "Declaração de compromisso de honra *", true},
+    {"Label341", "Outros documentos considerados relevantes", false},
+};
+
+using Method = void (TTabbedForm::*)(tv::Component *);
+
+#define TV_BUTTON_ENTRY(n) &TTabbedForm::Button##n##Click,
+const Method kButtonClicks[] = {TV_MAIN_DOCUMENT_BUTTONS(TV_BUTTON_ENTRY)};
+#undef TV_BUTTON_ENTRY
+
+// Rows 48 apart with the activity plan's list one line high (one application year).
+constexpr int kFirstRow = 55;
+constexpr int kRowStep = 48;
+
+} // namespace
+
+void TTabbedForm::designDocuments()
+{
+    auto &box = get<tv::ScrollBox>(QStringLiteral("ScrollBox19"));
+    // The settings' total size and file types.
+    label(*this, &box, QStringLiteral("Ltm"), QString(), {16, 6, 900, 21});
+    label(*this, &box, QStringLiteral("Ltf"), QString(), {16, 27, 900, 21});
+    auto &folder = create<tv::Image>(QStringLiteral("img1"), &box);
+    folder.setPicture(QStringLiteral("AbrePasta.png"));
+    folder.setGeometry(1400, 4, 57, 57);
+    folder.OnClick = on(&TTabbedForm::Image5aClick);
+    label(*this, &box, QStringLiteral("lbl1"), QStringLiteral("Abrir pasta"), {1396, 64, 65, 21})
+        .setTextAlign(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    for (int n = 1; n <= 14; ++n) {
+        const DocumentList &doc = kDocuments[n - 1];
+        const int y = kFirstRow + (n - 1) * kRowStep;
+        auto &caption = wrappedLabel(*this, &box, s(doc.caption), s(doc.captionText), {16, y, 560, 42});
+        const int select = 2 * n + 7;
+        button(*this, &box, QStringLiteral("Button%1").arg(select), QStringLiteral("Selecionar ficheiro"),
+               {590, y, 130, 25})
+            .OnClick = on(kButtonClicks[select - 9]);
+        auto &list = create<tv::ListBox>(QStringLiteral("ListBox%1").arg(n), &box);
+        list.setGeometry(730, y, 520, 21);
+        list.setHint(titleOf(caption.text()));
+        if (doc.mandatory)
+            list.setTag(1);
+        linkCaption(list, caption);
+        button(*this, &box, QStringLiteral("Button%1").arg(select + 1), QStringLiteral("Remover ficheiro"),
+               {1260, y, 130, 25})
+            .OnClick = on(kButtonClicks[select + 1 - 9]);
+    }
+    // Hidden copies of the lists for the local data file.
+    for (int n = 1; n <= 14; ++n) {
+        auto &mirror = memo(*this, &box, QStringLiteral("Memo%1Es").arg(n), {16, 760, 100, 40}, 0);
+        mirror.setVisible(false);
+    }
+    // Its filter comes from the service settings.
+    create<tv::FileDialog>(QStringLiteral("TOpenDialog"), QStringLiteral("ODSubmissao"), &box);
+}

@@ -1,0 +1,116 @@
+// Clearing the whole application form (LimpaTudo), the money texts of 0 (FormataCamposValores) and the read-only
+// mode of the back office (SoLeitura).
+#include "mainform/TTabbedForm.h"
+#include "mainform/fields/money.h"
+#include "mainform/fields/money_names.h"
+#include "platform/text/environment.h"
+#include "platform/ui/guard.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
+
+namespace {
+
+// The 65 money and total edits that show the amount 0 after a clear, in their order.
+const QStringList &formattedMoneyEdits()
+{
+    static const QStringList names = mainform::budgetMoneyEdits() + mainform::moneyTotalEdits() +
+                                     QStringList{QStringLiteral("EAcoesAnoCand3Orcamento")};
+    return names;
+}
+
+} // namespace
+
+void TTabbedForm::FormataCamposValores()
+{
+    const QString zero = tv::money::displayText(0);
+    for (const QString &name : formattedMoneyEdits())
+        get<tv::Edit>(name).setText(zero);
+}
+
+void TTabbedForm::LimpaTudo()
+{
+    if (TipoUser > 1)
+        SoLeitura(false);
+
+    const QDate today = tv::env().today();
+    for (tv::Component *c : components()) {
+        if (auto *e = dynamic_cast<tv::Edit *>(c)) {
+            e->setText(QString());
+        } else if (auto *n = dynamic_cast<tv::NumberBox *>(c)) {
+            n->setText(QStringLiteral("0"));
+        } else if (auto *d = dynamic_cast<tv::DateEdit *>(c)) {
+            d->setDate(today);
+            d->setText(QString());
+        } else if (auto *r = dynamic_cast<tv::RadioButton *>(c)) {
+            r->setChecked(false);
+        } else if (auto *m = dynamic_cast<tv::Memo *>(c)) {
+            m->setText(QString());
+        } else if (auto *l = dynamic_cast<tv::ListBox *>(c)) {
+            l->clear();
+        } else if (auto *cb = dynamic_cast<tv::ComboBox *>(c)) {
+            cb->setItemIndex(-1);
+        } else if (auto *ds = dynamic_cast<tv::DataSetComponent *>(c)) {
+            auto &set = ds->dataSet();
+            set.first();
+            while (!set.isEmpty())
+                set.deleteRecord();
+        }
+    }
+
+    // The parsed amounts of every money edit (the totals follow from them just below).
+#define TV_CLEAR_MONEY_VAR(n) Var##n = 0;
+    TV_MAIN_MONEY_EDITS(TV_CLEAR_MONEY_VAR)
+#undef TV_CLEAR_MONEY_VAR
+    FormataCamposValores();
+    RecalculaTotais();
+
+    LimpaCamposDesenvAnoAnt1();
+    LimpaCamposParticipaPromovCM2();
+    LimpaCamposOutros4();
+    LimpaCamposAcoesAnoCand3();
+
+    get<tv::Label>(QStringLiteral("LOutrosContactos")).setText(QString());
+    get<tv::Label>(QStringLiteral("LHistorial")).setText(QString());
+    get<tv::Label>(QStringLiteral("LInfo")).setText(QString());
+    for (char x = 'a'; x <= 'l'; ++x)
+        get<tv::Label>(QStringLiteral("LJustAutoAval") + QLatin1Char(x)).setText(QString());
+
+    // The attachment settings. Nothing of this read is reported: what could be set before a failure stays.
+    try {
+        const QString answer = tv::GetIKZQData()->leConfiguracoes();
+        if (const auto rec = tv::xml::Record::parse(answer)) {
+            const QString types = rec->text(u"tipo_ficheiros").trimmed();
+            get<tv::FileDialog>(QStringLiteral("ODSubmissao")).setFilter(types);
+            get<tv::Label>(QStringLiteral("Ltm"))
+                .setText(QStringLiteral("Tamanho total conjunto dos ficheiros a enviar: ") +
+                         rec->text(u"tamanho_maximo_ficheiros_mb") + QStringLiteral(" Mb"));
+            get<tv::Label>(QStringLiteral("Ltf")).setText(types);
+            NumMaxAnexos = rec->integer(u"numero_max_anexos");
+        }
+    } catch (...) {
+    }
+
+    if (TipoUser > 1)
+        SoLeitura(true);
+}
+
+void TTabbedForm::SoLeitura(bool Sim)
+{
+    for (tv::Component *c : components()) {
+        if (dynamic_cast<tv::Edit *>(c) || dynamic_cast<tv::NumberBox *>(c) || dynamic_cast<tv::DateEdit *>(c) ||
+            dynamic_cast<tv::Memo *>(c)) {
+            c->setReadOnly(Sim);
+        } else if (dynamic_cast<tv::Grid *>(c)) {
+            // The list grids stay read-only when unlocked: their rows change only through the row editors.
+            if (Sim)
+                c->setReadOnly(true);
+        } else if (dynamic_cast<tv::RadioButton *>(c) || dynamic_cast<tv::ListBox *>(c) ||
+                   dynamic_cast<tv::ComboBox *>(c)) {
+            c->setEnabled(!Sim);
+        } else if (dynamic_cast<tv::Button *>(c)) {
+            if (c->name() != QLatin1String("BInicioSessao") && c->name() != QLatin1String("BFechaPainelLog"))
+                c->setEnabled(!Sim);
+        }
+    }
+    get<tv::Component>(QStringLiteral("BAtJust")).setEnabled(true);
+}

@@ -1,0 +1,248 @@
+// The local data file: "Gravar dados" (Gravacao, with GravaDados filling the hidden controls), "Abrir dados"
+// (with CarregaDados rebuilding what the state file cannot hold) and "Novo".
+#include "mainform/TTabbedForm.h"
+#include "accounts/session.h"
+#include "common/TSaveStateHelper.h"
+#include "mainform/fields/money_names.h"
+#include "platform/text/environment.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include <QFileInfo>
+
+namespace {
+
+const QString kDataFilter = QStringLiteral("Data|*.dat");
+const QString kDataExt = QStringLiteral(".dat");
+
+// Lists that hold several files; the others keep their first entry only.
+bool severalFiles(int list)
+{
+    return list == 2 || list == 9 || list == 14;
+}
+
+using Method = void (TTabbedForm::*)(tv::Component *);
+
+struct MoneyHandlers
+{
+    Method enter;
+    Method exit;
+};
+
+const MoneyHandlers &moneyHandlersOf(const QString &edit)
+{
+    static const QHash<QString, MoneyHandlers> table = [] {
+        QHash<QString, MoneyHandlers> t;
+#define TV_FILES_MONEY_ENTRY(n) t.insert(QStringLiteral(#n), {&TTabbedForm::n##Enter, &TTabbedForm::n##Exit});
+        TV_MAIN_MONEY_EDITS(TV_FILES_MONEY_ENTRY)
+#undef TV_FILES_MONEY_ENTRY
+        return t;
+    }();
+    auto it = table.constFind(edit);
+    if (it == table.cend())
+        throw std::logic_error("no money handlers for " + edit.toStdString());
+    return *it;
+}
+
+} // namespace
+
+void TTabbedForm::Image1Click(tv::Component *)
+{
+    vsubm = false;
+    Gravacao();
+}
+
+void TTabbedForm::Gravacao()
+{
+    auto &dialog = get<tv::FileDialog>(QStringLiteral("SDGrava"));
+    dialog.setFileName(QString());
+    dialog.setDefaultExt(kDataExt);
+    dialog.setFilter(kDataFilter);
+    if (!dialog.execute() || dialog.fileName().isEmpty()) {
+        if (vsubm)
+            tv::dialogs().message(tv::MessageKind::Plain,
+                                  QString::fromUtf8("Submissão NÃO efetuada!\r\nNão pode submeter enquando não "
+                                                    "efetuar uma gravação da informação."));
+        tv::abort();
+    }
+    QString file = dialog.fileName();
+    // The datasets' folder is named after the file without its extension, so the file always has one.
+    if (QFileInfo(file).suffix().isEmpty())
+        file += kDataExt;
+    GravaDados();
+    const tv::StateFileResult saved = tv::SaveFormState(*this, file);
+    if (!saved) {
+        // A save that did not happen must stop the command that asked for it (the close, the submission).
+        tv::dialogs().message(tv::MessageKind::Error,
+                              QString::fromUtf8("Não foi possível gravar os dados: ") + saved.error);
+        tv::abort();
+    }
+}
+
+void TTabbedForm::GravaDados()
+{
+    try {
+        get<tv::Edit>(QStringLiteral("EFreg"))
+            .setText(QString::number(get<tv::ComboBox>(QStringLiteral("EFreguesia")).itemIndex()));
+    } catch (const std::exception &) {
+    }
+    for (int n = 1; n <= 14; ++n) {
+        auto &mirror = get<tv::Memo>(QStringLiteral("Memo%1Es").arg(n));
+        const auto &list = get<tv::ListBox>(QStringLiteral("ListBox%1").arg(n));
+        QStringList lines;
+        if (list.count() > 0)
+            lines = severalFiles(n) ? list.items() : QStringList{list.items().first()};
+        mirror.setLines(lines);
+    }
+}
+
+void TTabbedForm::CarregaDados()
+{
+    if (TipoUser >= 2)
+        SoLeitura(false);
+
+    bool ok = false;
+    const int parish = get<tv::Edit>(QStringLiteral("EFreg")).text().toInt(&ok);
+    if (ok)
+        get<tv::ComboBox>(QStringLiteral("EFreguesia")).setItemIndex(parish);
+
+    for (int n = 1; n <= 14; ++n) {
+        try {
+            auto &list = get<tv::ListBox>(QStringLiteral("ListBox%1").arg(n));
+            const auto &mirror = get<tv::Memo>(QStringLiteral("Memo%1Es").arg(n));
+            list.clear();
+            if (severalFiles(n)) {
+                for (const QString &line : mirror.lines())
+                    list.addItem(line);
+            } else if (!mirror.text().trimmed().isEmpty()) {
+                list.addItem(mirror.text());
+            }
+        } catch (const std::exception &) {
+        }
+    }
+
+    ETipo1Typing();
+    ETipo2Typing();
+    ETipo3Typing();
+    ETipo4Typing();
+    TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")), get<tv::Label>(QStringLiteral("Label19")),
+                    get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
+    TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                  get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+    TrataIndicadores();
+    TrataNumParticip(1);
+    GAcoesAnoCand3AnoVisivelSN();
+    restoreDerivedCaptions();
+
+    if (TipoUser >= 2)
+        SoLeitura(true);
+}
+
+void TTabbedForm::restoreDerivedCaptions()
+{
+    // The file's texts of these labels belong to the year and the kind it was saved under (a data file, a recovery
+    // file): they are set again for the form's own.
+    for (int i = 0; i < 3; ++i)
+        get<tv::Label>(QStringLiteral("EAno%1").arg(i + 1)).setText(QString::number(vAno + i));
+    if (m_formKind != 0) {
+        const bool facility = m_formKind == 2;
+        kindCriteria(facility);
+        const QString t6 = get<tv::Component>(QStringLiteral("ECodigoT6")).hint();
+        get<tv::Label>(QStringLiteral("LT6")).setText(t6 + QStringLiteral(" *"));
+        get<tv::Label>(QStringLiteral("Label328"))
+            .setText(facility ? QString::fromUtf8("Máx. 15 registos") : QString::fromUtf8("Máx. 10 registos"));
+        kindTitle(facility);
+    }
+}
+
+void TTabbedForm::Image2Click(tv::Component *)
+{
+    auto &dialog = get<tv::FileDialog>(QStringLiteral("ODAbrir"));
+    dialog.setFileName(QString());
+    if (!dialog.execute() || dialog.fileName().isEmpty())
+        return;
+    const QString file = dialog.fileName();
+
+    auto &contribuinte = get<tv::Label>(QStringLiteral("LContribuinte"));
+    auto &entidade = get<tv::Label>(QStringLiteral("LEntidade"));
+    auto &tipoCandidatura = get<tv::Label>(QStringLiteral("LTipoCandidatura"));
+    auto &info = get<tv::Label>(QStringLiteral("LInfo"));
+    QString header[4];
+    if (cSessaoIniciada) {
+        header[0] = contribuinte.text();
+        header[1] = entidade.text();
+        header[2] = tipoCandidatura.text();
+        header[3] = info.text();
+    }
+
+    LimpaTudo();
+    RepoeForms(true);
+    tv::LoadFormState(*this, file);
+    CarregaDados();
+
+    // Amounts saved under the other decimal separator read under this one.
+    const QChar sep = tv::env().decimalSeparator();
+    // The money edits of the supports and budgets (the year-1 equipment included), in their order.
+    for (const QString &name : mainform::budgetMoneyEdits()) {
+        auto &e = get<tv::Edit>(name);
+        if (sep == QLatin1Char(','))
+            e.setText(TrocaPontoVirg(e.text()));
+        else
+            e.setText(QString(e.text()).replace(QLatin1Char(','), sep));
+    }
+    // Each amount is parsed into its value and shown formatted again (the balance of the previous year too, so
+    // that no text stands for a value the form does not hold).
+    for (const QString &name : mainform::budgetMoneyEdits())
+        (this->*moneyHandlersOf(name).enter)(nullptr);
+    for (const QString &name : mainform::budgetMoneyEdits())
+        (this->*moneyHandlersOf(name).exit)(nullptr);
+    RecalculaTotais();
+    TrataBtGrelhas();
+    TrataAutoavaliacao();
+    for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
+        get<tv::Component>(QString::fromLatin1(g)).setReadOnly(true);
+
+    const QString program = tv::env().programFolder();
+    auto &banner = get<tv::StyleTextObject>(QStringLiteral("StyleTextObject1"));
+    if (QFileInfo::exists(program + QStringLiteral("/Demo.cfg")))
+        banner.setText(QStringLiteral("Demo"));
+    else if (QFileInfo::exists(program + QStringLiteral("/Local.cfg")))
+        banner.setText(QStringLiteral("BD Local"));
+    else
+        banner.setText(QString());
+
+    if (cSessaoIniciada) {
+        contribuinte.setText(header[0]);
+        entidade.setText(header[1]);
+        tipoCandidatura.setText(header[2]);
+        info.setText(header[3]);
+        if (get<tv::Edit>(QStringLiteral("ENIF")).text() != contribuinte.text() && !contribuinte.text().isEmpty())
+            tv::dialogs().message(tv::MessageKind::Plain,
+                                  QString::fromUtf8("Atenção!\r\nO NIF inserido não é igual ao da identidade que "
+                                                    "iniciou sessão."));
+    } else {
+        cSessaoIniciada = false;
+        auto &sessao = get<tv::Button>(QStringLiteral("BInicioSessao"));
+        sessao.setText(QString::fromUtf8("Iniciar sessão"));
+        sessao.setFontColor(QColor::fromRgba(accounts::kSemSessaoCor));
+        contribuinte.setText(QString());
+        entidade.setText(QString());
+        tipoCandidatura.setText(QString());
+        info.setText(QString());
+    }
+
+    const bool backOffice = TipoUser >= 2;
+    get<tv::Label>(QStringLiteral("Label1"))
+        .setText(backOffice ? QString::fromUtf8("Avaliações") : QStringLiteral("Novo"));
+    get<tv::Label>(QStringLiteral("Label5"))
+        .setText(backOffice ? QStringLiteral("Abrir pasta") : QStringLiteral("Validar"));
+    get<tv::Label>(QStringLiteral("Label6"))
+        .setText(backOffice ? QStringLiteral("Entidades") : QStringLiteral("Submeter"));
+}
+
+void TTabbedForm::Image3Click(tv::Component *)
+{
+    if (!tv::dialogs().question(QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?")))
+        return;
+    LimpaTudo();
+    RepoeForms(true);
+}

@@ -1,0 +1,297 @@
+// The two application kinds (general: SemGestaoEquip; entities that manage a municipal cultural facility:
+// ComGestaoEquip), the equipment row of the budget and the modality radios' handler.
+#include "mainform/TTabbedForm.h"
+#include "mainform/form/modalities.h"
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+enum Kind { General = 1, Facility = 2 };
+
+// The indicators that only the facility kind asks.
+const char *const kFacilityRows[][4] = {
+    {"LM4", "ECodigoM4", "LJM4", "EJustificacaoM4"},         {"LM6", "ECodigoM6", "LJM6", "EJustificacaoM6"},
+    {"LT4", "ECodigoT4", "LJT4", "EJustificacaoT4"},         {"LT7", "ECodigoT7", "LJT7", "EJustificacaoT7"},
+    {"LAPV5", "ECodigoAPV5", "LJAPV5", "EJustificacaoAPV5"}, {"LAPV6", "ECodigoAPV6", "LJAPV6", "EJustificacaoAPV6"},
+};
+
+struct CriterionTexts
+{
+    char letter;
+    const char *general;
+    const char *facility;
+};
+
+const CriterionTexts kCriteria[] = {
+    {'a',
+     "a) Interesse público municipal do plano de atividades para o ano em curso e seu contributo para o "
+     "desenvolvimento artístico-cultural do Município de Selvora",
+     "a) Interesse público municipal do plano de atividades para o(s) ano(s) a que se refere a candidatura e seu "
+     "contributo para o desenvolvimento artístico-cultural do Município de Selvora"},
+    {'e', "e) Garantia de continuidade dos projetos", "e) Desenvolvimento de projetos de intervenção comunitária"},
+    {'f',
+     "f) Contributo para a criação de hábitos culturais assentes em ações pedagógicas com impacto nas comunidades "
+     "envolventes",
+     "f) Contributo para a criação de hábitos culturais assentes em ações pedagógicas"},
+    {'g', "g) Apresentação de projetos inovadores", "g) Impacto nas comunidades envolventes"},
+    {'h', "h) Capacidade de gerar receitas próprias e angariar financiamento e outros apoios",
+     "h) Internacionalização de projetos artístico-culturais"},
+    {'i', "i) Justificação da proposta orçamental em relação aos objetivos enunciados",
+     "i) Programação do equipamento cultural municipal"},
+};
+
+const char *const kT6General = "Número de entidades acolhidas e número de intercâmbios artísticos realizados";
+const char *const kT6Facility =
+    "Número de participantes no total das ações pedagógicas no ano anterior ao da candidatura";
+
+// Rows of the type tabs that move with the kind: the controls of the row, Y of the general and the facility kind.
+struct MovingRow
+{
+    std::initializer_list<const char *> controls; // the first one is the row's question label
+    int general;
+    int facility;
+};
+
+const MovingRow kMovingRows[] = {
+    {{"LM5", "ECodigoM5", "LJM5", "EJustificacaoM5"}, 288, 376},
+    {{"LM7", "EIniciativasSM", "EIniciativasNM", "LJM7", "EJustificacaoM7"}, 376, 552},
+    {{"LT5", "ECodigoT5", "LJT5", "EJustificacaoT5"}, 288, 376},
+    {{"LT6", "ECodigoT6", "LJT6", "EJustificacaoT6"}, 376, 464},
+    {{"LAPV7", "ECodigoAPV7", "LJAPV7", "EJustificacaoAPV7"}, 376, 552},
+};
+
+// Supports page: Y of the general kind; the facility kind moves them 32 higher (the parish councils' row is gone).
+const std::pair<const char *, int> kSupportRows[] = {
+    {"Label58", 240},           {"EMecenatoPatrocinios", 237},
+    {"Label61", 272},           {"EOutros", 269},
+    {"Label62", 304},           {"ETotal", 301},
+    {"Label63", 128},           {"EDescricaoOutros", 144},
+    {"Label64", 324},           {"EOutrosS", 324},
+    {"EOutrosN", 324},          {"LEntidadesOutros4", 360},
+    {"LTipoOutros4", 360},      {"Label65", 360},
+    {"MEntidadesOutros4", 377}, {"MTipoOutros4", 377},
+    {"BtAOutros4", 377},        {"BtUOutros4", 418},
+    {"GOutros4", 460},          {"BtROutros4", 460},
+};
+
+// Equipment row of year 1 and the rows below it: Y with the row shown (the row hidden moves them 32 higher).
+const std::pair<const char *, int> kExpenseRows[] = {
+    {"Label137", 303},
+    {"Label138", 335},
+    {"Label237", 367},
+    {"Label239", 399},
+    {"Label129", 431},
+    {"Label240", 463},
+    {"Label139", 495},
+    {"EDes_TransportesDeslocacoes1", 300},
+    {"EDes_ArrendamentoInstalacoes1", 332},
+    {"EDes_ManutencaoInstalacoes1", 364},
+    {"EDes_Atividades1", 396},
+    {"EDes_Publicidade1", 428},
+    {"EDes_OutrasDespesas1", 460},
+    {"EDes_Total1", 492},
+};
+
+void setTop(tv::Component &c, int y)
+{
+    QRect r = c.geometry();
+    r.moveTop(y);
+    c.setGeometry(r);
+}
+
+} // namespace
+
+QString TTabbedForm::LetraModalidade() const
+{
+    for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
+        if (get<tv::RadioButton>(QString::fromLatin1(m->radio)).checked())
+            return QString::fromLatin1(m->letter);
+    return {};
+}
+
+void TTabbedForm::kindTabs(bool facility)
+{
+    get<tv::TabItem>(QStringLiteral("TbEnt5")).setVisible(facility);
+    get<tv::TabItem>(QStringLiteral("TbEnt3")).setVisible(!facility);
+    for (const char *t : {"TbEnt2", "TbEnt4", "TbAtividades", "TbApoios"})
+        get<tv::TabItem>(QString::fromLatin1(t)).setVisible(true);
+    // The back office has no documents tab (its session face hides it), whatever kind it looks at.
+    get<tv::TabItem>(QStringLiteral("TbDocs")).setVisible(TipoUser < 2);
+}
+
+void TTabbedForm::kindCriteria(bool facility)
+{
+    for (const char x : {'j', 'k', 'l'}) {
+        const QString l = QString(QLatin1Char(x));
+        QStringList names = {QStringLiteral("Eid") + l, QStringLiteral("EJustificacao") + l,
+                             QStringLiteral("LJust") + l, QStringLiteral("LJustAutoAval") + l,
+                             QStringLiteral("LMax") + l};
+        for (int v = 0; v <= 20; ++v)
+            names << QStringLiteral("EValor%1%2").arg(l).arg(v);
+        for (const QString &n : names)
+            get<tv::Component>(n).setVisible(facility);
+    }
+    for (const CriterionTexts &c : kCriteria) {
+        const QString x = QString(QLatin1Char(c.letter));
+        const QString text = u(facility ? c.facility : c.general);
+        get<tv::Label>(QStringLiteral("Eid") + x).setText(text + QStringLiteral(" *"));
+        get<tv::Component>(QStringLiteral("EValor") + x + QStringLiteral("0")).setHint(text);
+        get<tv::Component>(QStringLiteral("EJustificacao") + x).setHint(text);
+    }
+}
+
+void TTabbedForm::kindRows(bool facility)
+{
+    for (const auto &row : kFacilityRows)
+        for (const char *c : row)
+            get<tv::Component>(QString::fromLatin1(c)).setVisible(facility);
+}
+
+void TTabbedForm::kindPositions(bool facility)
+{
+    // Modality radios: the general kind lists all eight; the facility kind music, theatre and visual arts.
+    if (facility) {
+        setTop(get<tv::Component>(QStringLiteral("RB1")), 55);
+        setTop(get<tv::Component>(QStringLiteral("RB3")), 91);
+        setTop(get<tv::Component>(QStringLiteral("RB5")), 127);
+    } else {
+        int y = 55;
+        for (const char *rb : {"RB1", "RB8", "RB2", "RB3", "RB4", "RB5", "RB6", "RB7"}) {
+            setTop(get<tv::Component>(QString::fromLatin1(rb)), y);
+            y += 36;
+        }
+    }
+    for (const MovingRow &row : kMovingRows) {
+        auto &question = get<tv::Component>(QString::fromLatin1(*row.controls.begin()));
+        const int dy = (facility ? row.facility : row.general) - question.top();
+        for (const char *c : row.controls) {
+            auto &comp = get<tv::Component>(QString::fromLatin1(c));
+            setTop(comp, comp.top() + dy);
+        }
+    }
+    for (const auto &[name, y] : kSupportRows)
+        setTop(get<tv::Component>(QString::fromLatin1(name)), facility ? y - 32 : y);
+}
+
+void TTabbedForm::kindCounts(bool facility)
+{
+    // DECISIONS: the six counts that only the facility kind asks are reset only when the kind changes, so that
+    // applying the same kind again (a sign-in after opening a file) keeps what the user wrote.
+    const int kind = facility ? Facility : General;
+    if (kind != m_formKind) {
+        for (const auto &row : kFacilityRows) {
+            auto &count = get<tv::NumberBox>(QString::fromLatin1(row[1]));
+            count.setText(QStringLiteral("0"));
+            TrataOutros(count, get<tv::Label>(QString::fromLatin1(row[2])), get<tv::Memo>(QString::fromLatin1(row[3])));
+        }
+    }
+    m_formKind = kind;
+    const QString t6 = u(facility ? kT6Facility : kT6General);
+    get<tv::Label>(QStringLiteral("LT6")).setText(t6 + QStringLiteral(" *"));
+    get<tv::Component>(QStringLiteral("ECodigoT6")).setHint(t6);
+    get<tv::Component>(QStringLiteral("EJustificacaoT6")).setHint(t6);
+    get<tv::Label>(QStringLiteral("Label328")).setText(facility ? u("Máx. 15 registos") : u("Máx. 10 registos"));
+    vLinhas = facility ? 15 : 10;
+}
+
+void TTabbedForm::kindTitle(bool facility)
+{
+    auto &title = get<tv::Label>(QStringLiteral("LTipoCandidatura"));
+    if (!cSessaoIniciada)
+        title.setText(QString());
+    else
+        title.setText(facility ? u("Entidade com gestão de equipamentos") : u("Tessaria Vavevide Geral"));
+}
+
+void TTabbedForm::SemGestaoEquip()
+{
+    kindTabs(false);
+    for (const char *rb : {"RB1", "RB8", "RB2", "RB3", "RB4", "RB5", "RB6", "RB7"})
+        get<tv::Component>(QString::fromLatin1(rb)).setVisible(true);
+    get<tv::Component>(QStringLiteral("Label67")).setVisible(true);
+    get<tv::Component>(QStringLiteral("EJFreguesias")).setVisible(true);
+    kindCriteria(false);
+    kindRows(false);
+    auto &grid = get<tv::Grid>(QStringLiteral("GAcoesAnoCand3"));
+    grid.setColumnVisible(QStringLiteral("EAno"), false);
+    get<tv::Component>(QStringLiteral("LAcoesAnoCand3Ano")).setVisible(false);
+    get<tv::Component>(QStringLiteral("DAcoesAnoCand3Ano")).setVisible(false);
+    kindPositions(false);
+    kindCounts(false);
+    EquipamentoVisivelSN();
+    // The general kind always applies for one year.
+    get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setChecked(true);
+    TrataCompOrcamentos(1);
+    TrataApoioRecAnosAnt();
+    kindTitle(false);
+}
+
+void TTabbedForm::ComGestaoEquip()
+{
+    kindTabs(true);
+    for (const char *rb : {"RB1", "RB3", "RB5"})
+        get<tv::Component>(QString::fromLatin1(rb)).setVisible(true);
+    for (const char *rb : {"RB8", "RB2", "RB4", "RB6", "RB7"})
+        get<tv::Component>(QString::fromLatin1(rb)).setVisible(false);
+    get<tv::Component>(QStringLiteral("Label67")).setVisible(false);
+    get<tv::Component>(QStringLiteral("EJFreguesias")).setVisible(false);
+    kindCriteria(true);
+    kindRows(true);
+    kindPositions(true);
+    kindCounts(true);
+    // With a number of years chosen and none of the kind's modalities, music is taken.
+    const bool years = get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).checked() ||
+                       get<tv::RadioButton>(QStringLiteral("EAnosCandidatura2")).checked() ||
+                       get<tv::RadioButton>(QStringLiteral("EAnosCandidatura3")).checked();
+    const bool offered = get<tv::RadioButton>(QStringLiteral("RB1")).checked() ||
+                         get<tv::RadioButton>(QStringLiteral("RB3")).checked() ||
+                         get<tv::RadioButton>(QStringLiteral("RB5")).checked();
+    if (years && !offered)
+        get<tv::RadioButton>(QStringLiteral("RB1")).setChecked(true);
+    GAcoesAnoCand3AnoVisivelSN();
+    EquipamentoVisivelSN();
+    TrataApoioRecAnosAnt();
+    kindTitle(true);
+}
+
+void TTabbedForm::EquipamentoVisivelSN()
+{
+    const bool shown = cTipoEntidade == QLatin1String("N");
+    get<tv::Component>(QStringLiteral("Label50")).setVisible(shown);
+    auto &equipment = get<tv::Edit>(QStringLiteral("EDes_Equipamento1"));
+    equipment.setVisible(shown);
+    if (!shown) {
+        // The hidden expense is no longer counted, in its value as in its text.
+        equipment.setText(QStringLiteral("0"));
+        VarEDes_Equipamento1 = 0;
+        EDes_Total1Change();
+    }
+    for (const auto &[name, y] : kExpenseRows)
+        setTop(get<tv::Component>(QString::fromLatin1(name)), shown ? y : y - 32);
+}
+
+void TTabbedForm::RBChange(tv::Component *)
+{
+    using mainform::Modality;
+    for (const Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
+        get<tv::TabItem>(QString::fromLatin1(m->tab)).setVisible(false);
+        for (const auto &row : m->indicators) {
+            if (row.yesNo()) {
+                get<tv::RadioButton>(QString::fromLatin1(row.input)).setChecked(false);
+                get<tv::RadioButton>(QString::fromLatin1(row.no)).setChecked(false);
+            } else {
+                get<tv::NumberBox>(QString::fromLatin1(row.input)).setText(QStringLiteral("0"));
+            }
+        }
+        for (const auto &row : m->indicators)
+            mainform::trataIndicador(*this, row);
+        get<tv::Component>(QString::fromLatin1(m->notice)).setVisible(false);
+    }
+    for (const Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
+        if (get<tv::RadioButton>(QString::fromLatin1(m->radio)).checked())
+            get<tv::TabItem>(QString::fromLatin1(m->tab)).setVisible(true);
+}

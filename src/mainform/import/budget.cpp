@@ -1,0 +1,129 @@
+// Import sections 9 and 10: the budget of the three budget years and the self-evaluation of the twelve criteria.
+#include "mainform/TTabbedForm.h"
+#include "platform/ui/guard.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
+#include <QHash>
+
+namespace {
+
+using Handler = void (TTabbedForm::*)(tv::Component *);
+
+struct MoneyHandlers
+{
+    Handler enter = nullptr;
+    Handler exit = nullptr;
+};
+
+const QHash<QString, MoneyHandlers> &moneyHandlers()
+{
+    static const QHash<QString, MoneyHandlers> handlers = [] {
+        QHash<QString, MoneyHandlers> h;
+#define TV_IMPORT_MONEY_HANDLERS(n) h.insert(QStringLiteral(#n), {&TTabbedForm::n##Enter, &TTabbedForm::n##Exit});
+        TV_MAIN_MONEY_EDITS(TV_IMPORT_MONEY_HANDLERS)
+#undef TV_IMPORT_MONEY_HANDLERS
+        return h;
+    }();
+    return handlers;
+}
+
+// One field of the budget record: its name and whether years 2 and 3 have an edit for it. The edit is "E" + the
+// field + the year digit; the balance has one edit without a digit. Totals are written but have no commit.
+struct BudgetField
+{
+    const char *field;
+    bool laterYears;
+    bool total = false;
+};
+
+const BudgetField kBudgetFields[] = {
+    {"Sld_AnoAnterior", false},
+    {"Rec_Quotizacoes", true},
+    {"Rec_IniciativasRealizadas", true},
+    {"Rec_ArrendamentoInstalacoes", true},
+    {"Rec_ExploracaoBaresSimilares", true},
+    {"Rec_Subsidios", true},
+    {"Rec_PatrociniosDonativos", true},
+    {"Rec_OutrasReceitas", true},
+    {"Rec_Total", true, true},
+    {"Des_FiliacaoOutrasOrganizacoes", true},
+    {"Des_SalariosTempoInteiro", true},
+    {"Des_SalariosTempoParcial", true},
+    {"Des_Equipamento", false},
+    {"Des_TransportesDeslocacoes", true},
+    {"Des_ArrendamentoInstalacoes", true},
+    {"Des_ManutencaoInstalacoes", true},
+    {"Des_Atividades", true},
+    {"Des_Publicidade", true},
+    {"Des_OutrasDespesas", true},
+    {"Des_Total", true, true},
+};
+
+QString editOf(const BudgetField &f, int year)
+{
+    const QString field = QString::fromLatin1(f.field);
+    if (field == QLatin1String("Sld_AnoAnterior"))
+        return QStringLiteral("ESld_AnoAnterior");
+    return QLatin1Char('E') + field + QString::number(year);
+}
+
+} // namespace
+
+bool TTabbedForm::importaOrcamentos()
+{
+    bool found = false;
+    const QChar decimal = SimboloDecimal().at(0);
+    for (int k = 0; k < 3; ++k) {
+        const int year = k + 1;
+        // The first year is the key of all three; only the reference year moves.
+        const auto rec = tv::xml::Record::parse(
+            tv::GetIKZQData()->LeOrcam_Apoio_Financeiro(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, vAno + k));
+        if (rec) {
+            found = true;
+            for (const BudgetField &f : kBudgetFields) {
+                if (year > 1 && !f.laterYears)
+                    continue;
+                get<tv::Edit>(editOf(f, year))
+                    .setText(rec->amountText(QString::fromLatin1(f.field).toLower(), decimal));
+            }
+        }
+        // Every amount of the year is committed, with or without a record; the totals follow.
+        for (const BudgetField &f : kBudgetFields) {
+            if ((year > 1 && !f.laterYears) || f.total)
+                continue;
+            const MoneyHandlers &h = moneyHandlers().value(editOf(f, year));
+            // A year without a record keeps its amounts; the commit reads plain numbers, so a shown amount goes
+            // back to its plain form first.
+            if (!rec)
+                (this->*h.enter)(nullptr);
+            (this->*h.exit)(nullptr);
+        }
+    }
+    passoImportacao();
+    return found;
+}
+
+bool TTabbedForm::importaAutoavaliacao()
+{
+    bool found = false;
+    for (QChar id : QStringLiteral("abcdefghijkl")) {
+        // Criteria j to l belong to the facility kind only: no call while the form has the general kind's shape.
+        if (id >= QLatin1Char('j') && !get<tv::RadioButton>(QStringLiteral("EValor") + id + QLatin1Char('0')).visible())
+            continue;
+        const auto rec = tv::xml::Record::parse(
+            tv::GetIKZQData()->LeAuto_Avaliacao(get<tv::Edit>(QStringLiteral("ENIF")).text(), QString(id), vAno));
+        if (rec) {
+            found = true;
+            const qint32 valor = rec->integer(u"valor");
+            auto *radio = findAs<tv::RadioButton>(QStringLiteral("EValor%1%2").arg(id).arg(valor));
+            if (!radio)
+                throw tv::Error(QStringLiteral("'%1' não é uma pontuação de 0 a 20 do critério %2")
+                                    .arg(rec->text(u"valor"), QString(id)));
+            radio->setChecked(true);
+            get<tv::Memo>(QStringLiteral("EJustificacao") + id).setText(rec->text(u"justificacao"));
+        }
+        if (id == QLatin1Char('a') || rec)
+            passoImportacao();
+    }
+    return found;
+}

@@ -1,0 +1,72 @@
+// Import section 11, the fifty modality indicators of all eight modalities, and the refresh of the form's
+// dependent states that the values set by the run did not trigger.
+#include "mainform/TTabbedForm.h"
+#include "mainform/form/modalities.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
+
+namespace {
+
+QString l1(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+} // namespace
+
+bool TTabbedForm::importaIndicadores()
+{
+    bool found = false;
+    for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
+        const QString letter = l1(m->letter);
+        int number = 0;
+        for (const mainform::IndicatorRow &ind : m->indicators) {
+            // The code keeps the modality's letter ("E3"), the components its suffix (ECodigoET3).
+            const QString code = letter + QString::number(++number);
+            const auto rec = tv::xml::Record::parse(tv::GetIKZQData()->LeApoio_Financeiro(
+                get<tv::Edit>(QStringLiteral("ENIF")).text(), letter, code, vAno));
+            if (!rec)
+                continue;
+            found = true;
+            if (ind.yesNo()) {
+                // Exactly "S" is yes; anything else, the empty text included, is no.
+                if (rec->text(u"questao") == QLatin1String("S"))
+                    get<tv::RadioButton>(l1(ind.input)).setChecked(true);
+                else
+                    get<tv::RadioButton>(l1(ind.no)).setChecked(true);
+            } else {
+                get<tv::NumberBox>(l1(ind.input)).setValue(rec->integer(u"numero"));
+            }
+            get<tv::Memo>(l1(ind.memo)).setText(rec->text(u"justificacao"));
+        }
+        passoImportacao();
+    }
+    return found;
+}
+
+void TTabbedForm::refrescaImportacao()
+{
+    // Justifications shown with their counts and answers (a count of 0 drops its justification), tab notices.
+    TrataIndicadores();
+    TrataNumParticip(1);
+    LimpaCamposDesenvAnoAnt1();
+    LimpaCamposParticipaPromovCM2();
+    LimpaCamposOutros4();
+    LimpaCamposAcoesAnoCand3();
+    TrataBtGrelhas();
+    TrataAutoavaliacao();
+
+    auto rows = [this](const char *dataSet) { return get<tv::DataSetComponent>(l1(dataSet)).dataSet().recordCount(); };
+    // Only a list at exactly its limit closes its add button; other counts leave the button as it was.
+    if (rows("DSDesenvAnoAnt1") == 10)
+        get<tv::Button>(QStringLiteral("BtADesenvAnoAnt1")).setEnabled(false);
+    ENumeroParticipacoesExit(nullptr);
+    if (rows("DSAcoesAnoCand3") == vLinhas)
+        get<tv::Button>(QStringLiteral("BtAAcoesAnoCand3")).setEnabled(false);
+    if (rows("DSOutros4") == 5)
+        get<tv::Button>(QStringLiteral("BtAOutros4")).setEnabled(false);
+
+    for (const char *grid : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
+        get<tv::Grid>(l1(grid)).setReadOnly(true);
+    passoImportacao();
+}

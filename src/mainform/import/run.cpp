@@ -1,0 +1,171 @@
+// The toolbar command "Importar" and its run: the application the data service holds for the entity and the
+// application year is read back into the form section by section (import_sections.cpp, import_budget.cpp,
+// import_indicators.cpp, import_documents.cpp), then the submission line of the status bar.
+#include "mainform/TTabbedForm.h"
+#include "platform/text/dates.h"
+#include "platform/text/environment.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
+#include <algorithm>
+
+namespace {
+
+QString u8(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+void notice(const QString &text)
+{
+    tv::dialogs().message(tv::MessageKind::Plain, text);
+}
+
+// The toolbar pictures, their captions and the sign-in button: what a run keeps the user from starting again.
+const char *const kToolbar[] = {
+    "Image1",  "Image2", "Image3", "Image3a", "Image4", "Image5",   "Image5a",  "Image6",
+    "Image6a", "Image7", "Image9", "Image10", "Img2",   "Label333", "Label1",   "Label2",
+    "Label3",  "Label4", "Label5", "Label6",  "Label7", "Label106", "Label108", "BInicioSessao",
+};
+
+// The text of an error after the run's prefix; the silent abort (an amount a money field refused, no network)
+// has no text of its own.
+QString importErrorText(const std::exception &e)
+{
+    if (dynamic_cast<const tv::SilentAbort *>(&e))
+        return u8("operação interrompida");
+    return tv::messageOf(e);
+}
+
+} // namespace
+
+QString TTabbedForm::SimboloDecimal()
+{
+    return QString(tv::env().decimalSeparator());
+}
+
+void TTabbedForm::passoImportacao()
+{
+    auto &pb = get<tv::ProgressBar>(QStringLiteral("PB"));
+    // The bar never shows more than full.
+    pb.setValue(std::min(pb.value() + 1, pb.max()));
+    ++m_passosImportacao;
+    tv::app().processMessages();
+}
+
+void TTabbedForm::barraImportacao(bool ativa)
+{
+    for (const char *name : kToolbar)
+        get<tv::Component>(QString::fromLatin1(name)).setEnabled(ativa);
+    if (ativa) {
+        // "Avaliações" only for the entity whose application was just read: after a failed or empty run the form
+        // holds no modality of this year to evaluate. For an entity user Label1 is the caption of "Novo".
+        get<tv::Component>(QStringLiteral("Image3a")).setEnabled(m_importacaoConcluida);
+        if (TipoUser >= 2)
+            get<tv::Component>(QStringLiteral("Label1")).setEnabled(m_importacaoConcluida);
+        get<tv::Label>(QStringLiteral("Label69")).setVisible(TipoUser < 2);
+        get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
+    } else {
+        get<tv::Label>(QStringLiteral("Label69")).setVisible(false);
+        auto &pb = get<tv::ProgressBar>(QStringLiteral("PB"));
+        pb.setValue(0);
+        pb.setVisible(true);
+    }
+}
+
+void TTabbedForm::Image7Click(tv::Component *)
+{
+    if (m_importando)
+        return;
+    if (!cSessaoIniciada) {
+        notice(u8("Importação NÃO efetuada!\r\nTem de iniciar sessão antes de importar informação."));
+        return;
+    }
+    if (TipoUser >= 2 && get<tv::Edit>(QStringLiteral("ENIF")).text().isEmpty()) {
+        notice(u8("Deve efetuar a selecção de uma entidade antes de importar informação."));
+        return;
+    }
+    if (tv::GetIKZQData()->leSubmissoes(get<tv::Label>(QStringLiteral("LContribuinte")).text(), vAno).isEmpty()) {
+        notice(u8("Não existem dados para importar!"));
+        return;
+    }
+
+    m_importacaoConcluida = false;
+    m_importando = true;
+    barraImportacao(false);
+    // The toolbar and the sign-in button come back whatever happens, also when the error handler's own reload
+    // fails and its error goes on to the error box.
+    struct GiveBack
+    {
+        TTabbedForm &form;
+        ~GiveBack()
+        {
+            form.m_importando = false;
+            form.barraImportacao(true);
+        }
+    } giveBack{*this};
+    Importar();
+}
+
+void TTabbedForm::Importar()
+{
+    const bool backOffice = TipoUser >= 2;
+    const QString contribuinte = get<tv::Label>(QStringLiteral("LContribuinte")).text();
+    m_importacaoConcluida = false;
+    m_passosImportacao = 0;
+
+    if (backOffice)
+        SoLeitura(false);
+    try {
+        LeEntidade(contribuinte);
+        // Every section runs, whatever the earlier ones found.
+        bool found = false;
+        found |= importaModalidade();
+        found |= importaEspacosTrabalho();
+        found |= importaAtividades(3);
+        found |= importaAtividades(4);
+        found |= importaAtividades(5);
+        found |= importaJustificacao();
+        found |= importaApoioAnoAnterior();
+        found |= importaOutrosApoios();
+        found |= importaOrcamentos();
+        found |= importaAutoavaliacao();
+        found |= importaIndicadores();
+        refrescaImportacao();
+        found |= importaDocumentos();
+        found |= importaSubmissao();
+
+        if (found) {
+            notice(u8("Importação concluída!"));
+        } else {
+            LeEntidade(contribuinte);
+            notice(u8("Não existem dados para importar!"));
+        }
+        if (backOffice)
+            SoLeitura(true);
+        m_importacaoConcluida = found;
+    } catch (const std::exception &e) {
+        // What the sections wrote before the failure goes; the entity's own data comes back.
+        const QString why = importErrorText(e);
+        LimpaTudo();
+        LeEntidade(contribuinte);
+        notice(u8("Ocorreu um erro ao importar: ") + why);
+    }
+}
+
+bool TTabbedForm::importaSubmissao()
+{
+    const auto rec =
+        tv::xml::Record::parse(tv::GetIKZQData()->leSubmissoes(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+    if (!rec)
+        return false;
+    const QDateTime when = rec->dateTime(u"data");
+    QString text = tv::formatShortDate(when.date());
+    if (when.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + tv::formatLongTime(when.time());
+    get<tv::Label>(QStringLiteral("LInfo"))
+        .setText(u8("Submissão efetuada pelo utilizador: ") + rec->text(u"utilizador").trimmed() + u8(" em: ") + text);
+    return true;
+}

@@ -1,0 +1,241 @@
+// Import sections 1 to 8: the modality with its years and participations, the four work spaces, the three
+// activity lists, the justification, the supports of the previous year and the list of other supports.
+#include "mainform/TTabbedForm.h"
+#include "mainform/form/modalities.h"
+#include "mainform/form/workspaces.h"
+#include "platform/ui/application.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
+#include <string>
+
+namespace {
+
+QString l1(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+using RowRead = QString (tv::IKZQData::*)(const QString &, qint32, qint32) const;
+
+struct ListSection
+{
+    int section;
+    const char *dataSet;
+    RowRead read;
+};
+const ListSection kListSections[] = {
+    {3, "DSDesenvAnoAnt1", &tv::IKZQData::LeAtividades_Ano_Anterior},
+    {4, "DSParticipaPromovCM2", &tv::IKZQData::LeParticipacoes_Eventos_Camara},
+    {5, "DSAcoesAnoCand3", &tv::IKZQData::LeAtividades_A_Desenvolver},
+};
+
+// Texts of an action row, in the order the fields are set.
+const std::pair<const char16_t *, const char *> kActionTexts[] = {
+    {u"acoesdesenvolver", "EAcoesDesenvolver"},
+    {u"prazosfasesexecucao", "EPrazosFasesExecucao"},
+    {u"meiosdivulgacaopromocao", "EMeiosDivulgacaoPromocao"},
+    {u"parceriasintercambios", "EParceriasIntercambios"},
+    {u"publicosdestinatarios", "EPublicosDestinatarios"},
+    {u"outroselementosrelevantes", "EOutrosElementosRelevantes"},
+    {u"caracterizacao", "ECaracterizacao"},
+    {u"objetivos", "EObjetivos"},
+};
+
+// The supports of the previous year: element and edit, in the order they are written.
+const std::pair<const char16_t *, const char *> kSupports[] = {
+    {u"fundoseuropeus", "EFundosEuropeus"},
+    {u"administracaocentral", "EAdministracaoCentral"},
+    {u"ocamarasrs", "EOCamarasRS"},
+    {u"ocamarasexrs", "EOCamarasExRS"},
+    {u"jfreguesias", "EJFreguesias"},
+    {u"mecenatopatrocinios", "EMecenatoPatrocinios"},
+    {u"outros", "EOutros"},
+    {u"total", "ETotal"},
+};
+
+void deleteRows(tv::ClientDataSet &ds)
+{
+    ds.first();
+    while (!ds.isEmpty())
+        ds.deleteRecord();
+}
+
+// Adds one row at the end, so that the rows keep the server's order; a value the row refuses drops the row and
+// ends the run.
+template <class Fill> void addRow(tv::ClientDataSet &ds, Fill fill)
+{
+    ds.append();
+    try {
+        fill();
+        ds.post();
+    } catch (...) {
+        ds.cancel();
+        throw;
+    }
+}
+
+} // namespace
+
+bool TTabbedForm::importaModalidade()
+{
+    const auto rec = tv::xml::Record::parse(
+        tv::GetIKZQData()->LeModalidade_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+    if (!rec)
+        return false;
+
+    auto &pb = get<tv::ProgressBar>(QStringLiteral("PB"));
+    pb.setMin(0);
+    pb.setMax(44);
+    pb.setValue(0);
+    pb.setVisible(true);
+    tv::app().processMessages();
+
+    const int anos = rec->integer(u"anoscandidatura");
+    if (anos >= 1 && anos <= 3)
+        get<tv::RadioButton>(QStringLiteral("EAnosCandidatura%1").arg(anos)).setChecked(true);
+    passoImportacao();
+
+    // Every indicator of every modality back to nothing answered, tab by tab.
+    for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
+        for (const mainform::IndicatorRow &ind : m->indicators) {
+            if (ind.yesNo()) {
+                get<tv::RadioButton>(l1(ind.input)).setChecked(false);
+                get<tv::RadioButton>(l1(ind.no)).setChecked(false);
+            } else {
+                get<tv::NumberBox>(l1(ind.input)).setValue(0);
+            }
+        }
+    }
+
+    // Exact letters only: anything else chooses no modality and leaves the tabs as they are.
+    if (const mainform::Modality *chosen = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
+        mainform::mostraModalidade(*this, *chosen);
+
+    get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")).setText(rec->text(u"numeroparticipacoes"));
+    passoImportacao();
+    return true;
+}
+
+bool TTabbedForm::importaEspacosTrabalho()
+{
+    bool found = false;
+    for (const mainform::WorkSpaceRow &ws : mainform::kWorkSpaceRows) {
+        const auto rec = tv::xml::Record::parse(tv::GetIKZQData()->LeEspacos_Trabalho(
+            get<tv::Edit>(QStringLiteral("ENIF")).text(), l1(ws.tipo), vAno, ws.linha));
+        if (!rec)
+            continue;
+        found = true;
+        mainform::mostraEspacoTrabalho(*this, ws.linha, *rec);
+    }
+    passoImportacao();
+    return found;
+}
+
+bool TTabbedForm::importaAtividades(int section)
+{
+    const ListSection *list = nullptr;
+    for (const ListSection &s : kListSections)
+        if (s.section == section)
+            list = &s;
+    if (!list)
+        throw std::logic_error("no list section " + std::to_string(section));
+
+    tv::ClientDataSet &ds = get<tv::DataSetComponent>(l1(list->dataSet)).dataSet();
+    deleteRows(ds);
+    qint32 Cont = 1;
+    passoImportacao();
+
+    bool found = false;
+    for (;;) {
+        const auto rec = tv::xml::Record::parse(
+            (tv::GetIKZQData().get()->*(list->read))(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, Cont));
+        if (!rec)
+            break;
+        found = true;
+        addRow(ds, [&] {
+            if (section == 5) {
+                for (const auto &[element, field] : kActionTexts)
+                    ds.setValue(l1(field), rec->text(element));
+                // The field refuses a text that is no year of 2017 to 2100.
+                ds.setValue(QStringLiteral("EAno"), rec->text(u"ano_atividade"));
+                ds.setValue(QStringLiteral("EOrcamento"), rec->amount(u"orcamento"));
+            } else {
+                ds.setValue(QStringLiteral("EEvento"), rec->text(u"evento"));
+                const QDate d = rec->date(u"data");
+                if (d.isValid())
+                    ds.setValue(QStringLiteral("EData"), d);
+                ds.setValue(QStringLiteral("ELocal"), rec->text(u"local"));
+                ds.setValue(QStringLiteral("EOutrasInformacoes"), rec->text(u"outrasinformacoes"));
+            }
+        });
+        ++Cont;
+    }
+    return found;
+}
+
+bool TTabbedForm::importaJustificacao()
+{
+    const auto rec = tv::xml::Record::parse(
+        tv::GetIKZQData()->LeJustificacao_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+    if (rec)
+        get<tv::Memo>(QStringLiteral("EJustificacao")).setText(rec->text(u"justificacao"));
+    passoImportacao();
+    return rec.has_value();
+}
+
+bool TTabbedForm::importaApoioAnoAnterior()
+{
+    const auto rec = tv::xml::Record::parse(
+        tv::GetIKZQData()->LeApoio_Ano_Anterior(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+    if (rec) {
+        const QChar decimal = SimboloDecimal().at(0);
+        for (const auto &[element, edit] : kSupports)
+            get<tv::Edit>(l1(edit)).setText(rec->amountText(element, decimal));
+        get<tv::Memo>(QStringLiteral("EDescricaoOutros")).setText(rec->text(u"descricaooutros"));
+        TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                      get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+    } else {
+        // The amounts stay; the commit below reads plain numbers, so a shown amount goes back to its plain form.
+        EFundosEuropeusEnter();
+        EAdministracaoCentralEnter();
+        EOCamarasRSEnter();
+        EOCamarasExRSEnter();
+        EJFreguesiasEnter();
+        EMecenatoPatrociniosEnter();
+        EOutrosEnter();
+    }
+    // The total follows the seven amounts, whatever the record's total said.
+    EFundosEuropeusExit();
+    EAdministracaoCentralExit();
+    EOCamarasRSExit();
+    EOCamarasExRSExit();
+    EJFreguesiasExit();
+    EMecenatoPatrociniosExit();
+    EOutrosExit();
+    return rec.has_value();
+}
+
+bool TTabbedForm::importaOutrosApoios()
+{
+    tv::ClientDataSet &ds = get<tv::DataSetComponent>(QStringLiteral("DSOutros4")).dataSet();
+    deleteRows(ds);
+    qint32 Cont = 1;
+    passoImportacao();
+    get<tv::RadioButton>(QStringLiteral("EOutrosN")).setChecked(true);
+
+    bool found = false;
+    for (;;) {
+        const auto rec = tv::xml::Record::parse(
+            tv::GetIKZQData()->LeApoio_Ano_Anterior_Outros(get<tv::Edit>(QStringLiteral("ENIF")).text(), Cont, vAno));
+        if (!rec)
+            break;
+        found = true;
+        addRow(ds, [&] {
+            ds.setValue(QStringLiteral("EEntidade"), rec->text(u"entidade"));
+            ds.setValue(QStringLiteral("ETipoApoio"), rec->text(u"tipoapoio"));
+        });
+        ++Cont;
+        get<tv::RadioButton>(QStringLiteral("EOutrosS")).setChecked(true);
+    }
+    return found;
+}

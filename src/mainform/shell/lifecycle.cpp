@@ -1,0 +1,274 @@
+// The main window's life cycle: creation, first show (working folder, running marker, recovery of an
+// interrupted session, version check, sign-in offer), activation and close (save offer, clean-up).
+#include "mainform/TTabbedForm.h"
+
+#include "common/TSaveStateHelper.h"
+#include "common/UCaixaConfirma.h"
+#include "mainform/fields/money.h"
+#include "platform/text/compare.h"
+#include "platform/text/environment.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/xml/record.h"
+#include "service/clientsettings.h"
+#include "service/kzqdata.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+namespace {
+
+const char *const kProgramFolder = "TessariaVavevide";
+const char *const kRunningMarker = "0.rcv";
+const char *const kRecoveryFile = "recover.dat";
+const char *const kRecoveryFolder = "recover";
+const char *const kRecoveryDataSets[] = {"DSAcoesAnoCand3.dat", "DSCamposMemos.dat", "DSDesenvAnoAnt1.dat",
+                                         "DSOutros4.dat", "DSParticipaPromovCM2.dat"};
+
+// The version the build was made with, when the running program does not say.
+#ifdef TV_PROGRAM_VERSION
+const char *const kBuildVersion = TV_PROGRAM_VERSION;
+#else
+const char *const kBuildVersion = "";
+#endif
+
+QString u8(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// The published version ("ultima_versao" of the service settings) when it is newer than ours; empty otherwise,
+// also when the settings cannot be read (the check is then skipped).
+QString newerPublishedVersion(const QString &versao)
+{
+    try {
+        const QString answer = tv::GetIKZQData()->leConfiguracoes();
+        if (answer.isEmpty())
+            return {};
+        const auto record = tv::xml::Record::parse(answer);
+        const QString published = record ? record->text(u"ultima_versao") : QString();
+        if (!published.trimmed().isEmpty() && tv::isNewerVersion(published, versao))
+            return published;
+    } catch (const std::exception &) {
+        // No connection, a service error or an unreadable answer: no check.
+    }
+    return {};
+}
+
+// Labels whose text the session, the application kind or the year decide (the state file holds them too).
+const char *const kLayoutCaptions[] = {"LContribuinte", "LEntidade", "LTipoCandidatura",
+                                       "LInfo",         "Label1",    "Label5",
+                                       "Label6",        "Eida",      "Eide",
+                                       "Eidf",          "Eidg",      "Eidh",
+                                       "Eidi",          "LT6",       "Label328"};
+
+} // namespace
+
+// ---- Banner and version
+
+void TTabbedForm::MostraBanner()
+{
+    QString text;
+    if (tv::service::demoMarkerPresent())
+        text = QStringLiteral("Demo");
+    else if (tv::service::localMarkerPresent())
+        text = QStringLiteral("BD Local");
+    get<tv::StyleTextObject>(QStringLiteral("StyleTextObject1")).setText(text);
+}
+
+QString TTabbedForm::GetAppVersionStr() const
+{
+    QString v = QCoreApplication::applicationVersion();
+    if (v.isEmpty())
+        v = QString::fromLatin1(kBuildVersion);
+    if (v.isEmpty())
+        throw tv::Error(QStringLiteral("Não foi possível ler a versão do programa"));
+    return v;
+}
+
+// ---- Working folder
+
+QString TTabbedForm::PastaTrabalhoDoAno(qint16 Ano)
+{
+    return QDir::toNativeSeparators(tv::env().documentsFolder() + QLatin1Char('/') + QLatin1String(kProgramFolder) +
+                                    QLatin1Char('/') + QString::number(Ano) + QLatin1Char('/'));
+}
+
+bool TTabbedForm::PerguntaSimNao(const QString &question, bool enlarged)
+{
+    if (!FCaixaConfirma)
+        throw std::logic_error("the yes/no box does not exist");
+    return FCaixaConfirma->Ask(question, enlarged);
+}
+
+// ---- Form events
+
+void TTabbedForm::FormCreate(tv::Form &)
+{
+    MostraBanner();
+    LimpaTudo();
+    RepoeForms(true);
+    get<tv::Label>(QStringLiteral("Label63")).setVisible(false);
+    get<tv::Memo>(QStringLiteral("EDescricaoOutros")).setVisible(false);
+    get<tv::Edit>(QStringLiteral("EDes_Equipamento1")).setText(tv::money::displayText(0));
+    // (The parish items' font size is the view's: the combo box draws its items at the form's size 11.)
+}
+
+void TTabbedForm::FormShow(tv::Form &)
+{
+    vNaoAvisa = false;
+    uBO = false;
+    rcvpath = PastaTrabalhoDoAno(vAno);
+    const QString marker = rcvpath + QLatin1String(kRunningMarker);
+    const QString recovery = rcvpath + QLatin1String(kRecoveryFile);
+
+    if (QFile::exists(marker) && QFile::exists(recovery)) {
+        if (PerguntaSimNao(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
+                              "Pretende recuperar os dados que tinha?")))
+            RecuperaSessao(recovery);
+    } else {
+        if (!QDir().mkpath(rcvpath))
+            throw tv::Error(u8("Aplicação necessita de permissão de escrita na pasta documentos!"));
+        if (!QFile::exists(marker)) {
+            QFile f(marker);
+            if (f.open(QIODevice::WriteOnly)) // a marker that cannot be made only costs the next recovery offer
+                f.close();
+        }
+    }
+    // The recovery files are ours from here on: the auto-save may overwrite them.
+    m_autoSaveArmed = true;
+
+    versao = GetAppVersionStr();
+
+    const QString published = newerPublishedVersion(versao);
+    if (!published.isEmpty()) {
+        OfereceAtualizacao(published);
+        close();
+        return;
+    }
+
+    if (PerguntaSimNao(u8("Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?")))
+        BInicioSessaoClick(nullptr);
+}
+
+void TTabbedForm::OfereceAtualizacao(const QString &published)
+{
+    if (PerguntaSimNao(u8("Existe uma versão mais recente: ") + published +
+                       u8(". Para poder continuar tem de efetuar a atualização!\r\n"
+                          "Pretende descarregar a versão mais recente?"))) {
+        const QString page = tv::service::clientSettings().downloadPage;
+        if (!page.trimmed().isEmpty())
+            tv::dialogs().openUrl(page.trimmed());
+    }
+}
+
+void TTabbedForm::FormActivate(tv::Form &)
+{
+    Abriu = true;
+}
+
+void TTabbedForm::FormClose(tv::Form &, tv::CloseAction &Action)
+{
+    if (Abriu && !uBO) {
+        if (PerguntaSimNao(u8("Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\n"
+                              "CASO NÃO O TENHA FEITO, TODOS OS DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\n"
+                              "Deseja efetuar a gravação?"),
+                           true)) {
+            vsubm = false;
+            try {
+                Gravacao();
+            } catch (const tv::SilentAbort &) {
+                // The save dialog was cancelled or the save failed: the program stays open.
+                Action = tv::CloseAction::None;
+                return;
+            }
+        }
+    }
+    LimpaPastaTrabalho();
+}
+
+void TTabbedForm::LimpaPastaTrabalho()
+{
+    if (rcvpath.isEmpty())
+        return;
+    QFile::remove(rcvpath + QLatin1String(kRunningMarker));
+    const QString recovery = rcvpath + QLatin1String(kRecoveryFile);
+    if (QFile::exists(recovery)) {
+        QFile::remove(recovery);
+        const QString folder = rcvpath + QLatin1String(kRecoveryFolder);
+        for (const char *name : kRecoveryDataSets)
+            QFile::remove(folder + QLatin1Char('/') + QLatin1String(name));
+        QDir().rmdir(folder);
+    }
+}
+
+// ---- Recovery of an interrupted session
+
+void TTabbedForm::RecuperaSessao(const QString &recovery)
+{
+    // Captions that follow the session, the kind and the year, not the file: kept as the form shows them now.
+    QHash<tv::Component *, QString> captions;
+    for (tv::Component *c : components()) {
+        if (auto *tab = dynamic_cast<tv::TabItem *>(c))
+            captions.insert(c, tab->text());
+    }
+    for (const char *n : kLayoutCaptions)
+        captions.insert(&get<tv::Label>(QString::fromLatin1(n)), get<tv::Label>(QString::fromLatin1(n)).text());
+
+    tv::LoadFormState(*this, recovery);
+    CarregaDados();
+
+    // The parsed amounts come back from the restored texts as after opening a data file: the texts are put in the
+    // system's decimal notation, each amount is entered and left (which parses and formats it), and the totals are
+    // added up again. The balance of the previous year is only converted.
+    QStringList amounts;
+    for (const char *n : {"EAdministracaoCentral", "EOCamarasRS", "EOCamarasExRS", "EJFreguesias",
+                          "EMecenatoPatrocinios", "EFundosEuropeus", "EOutros"})
+        amounts << QString::fromLatin1(n);
+    for (int year = 1; year <= 3; ++year) {
+        for (const char *n :
+             {"ERec_Quotizacoes", "ERec_IniciativasRealizadas", "ERec_ArrendamentoInstalacoes",
+              "ERec_ExploracaoBaresSimilares", "ERec_Subsidios", "ERec_PatrociniosDonativos", "EDes_Publicidade",
+              "ERec_OutrasReceitas", "EDes_FiliacaoOutrasOrganizacoes", "EDes_SalariosTempoInteiro",
+              "EDes_SalariosTempoParcial", "EDes_Equipamento", "EDes_TransportesDeslocacoes",
+              "EDes_ArrendamentoInstalacoes", "EDes_ManutencaoInstalacoes", "EDes_Atividades", "EDes_OutrasDespesas"}) {
+            if (year > 1 && QLatin1String(n) == QLatin1String("EDes_Equipamento"))
+                continue;
+            amounts << QString::fromLatin1(n) + QString::number(year);
+        }
+    }
+    if (tv::env().decimalSeparator() == QLatin1Char(',')) {
+        QStringList converted = amounts;
+        converted.insert(7, QStringLiteral("ESld_AnoAnterior"));
+        for (const QString &name : converted) {
+            auto &e = get<tv::Edit>(name);
+            e.setText(TrocaPontoVirg(e.text()));
+        }
+    }
+    for (const QString &name : amounts) {
+        auto &e = get<tv::Edit>(name);
+        if (e.OnEnter)
+            e.OnEnter(e);
+    }
+    for (const QString &name : amounts) {
+        auto &e = get<tv::Edit>(name);
+        if (e.OnExit)
+            e.OnExit(e);
+    }
+    RecalculaTotais();
+    TrataBtGrelhas();
+    TrataAutoavaliacao();
+    for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
+        get<tv::Grid>(QString::fromLatin1(g)).setReadOnly(true);
+    MostraBanner();
+
+    for (auto it = captions.cbegin(); it != captions.cend(); ++it) {
+        if (auto *tab = dynamic_cast<tv::TabItem *>(it.key()))
+            tab->setText(it.value());
+        else
+            static_cast<tv::Label *>(it.key())->setText(it.value());
+    }
+    AtribuiAno(vAno);
+}

@@ -1,0 +1,278 @@
+// Session start and end (the sign-in button), the toolbar faces of the three session states, and the reset of
+// the application form's layout (RepoeForms).
+#include "mainform/TTabbedForm.h"
+
+#include "accounts/session.h"
+#include "accounts/session_start.h"
+#include "platform/text/compare.h"
+#include "platform/text/environment.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
+#include "platform/xml/record.h"
+#include "service/kzqdata.h"
+
+#include <optional>
+
+namespace {
+
+QString u8(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+// One control's look in a face; a flag left empty is not changed by that face.
+struct FaceItem
+{
+    const char *name;
+    std::optional<bool> visible;
+    std::optional<bool> enabled;
+    const char *text = nullptr;
+};
+
+using Face = std::initializer_list<FaceItem>;
+
+// clang-format off
+const Face kSemSessao = {
+    {"Splitter1", {}, true},
+    {"CalloutPanel1", {}, true},
+    {"TbDocs", true, {}},
+    {"Label69", true, {}},
+    {"Image3", true, {}},
+    {"Image3a", false, false},
+    {"Label1", true, true, "Novo"},
+    {"Image5", true, {}},
+    {"Image5a", false, {}},
+    {"Label5", {}, {}, "Validar"},
+    {"Image6", true, false},
+    {"Image6a", false, {}},
+    {"Label6", {}, false, "Submeter"},
+    {"Image7", {}, false},
+    {"Label7", {}, false},
+    {"BAtJust", false, {}},
+};
+
+const Face kEntidade = {
+    {"Splitter1", {}, true},
+    {"CalloutPanel1", {}, true},
+    {"TbDocs", true, {}},
+    {"Label69", true, {}},
+    {"Image3", true, {}},
+    {"Image3a", false, {}},
+    {"Label1", {}, true, "Novo"},
+    {"Image5", true, {}},
+    {"Image5a", false, {}},
+    {"Label5", {}, {}, "Validar"},
+    {"Image6", true, true},
+    {"Image6a", false, {}},
+    {"Label6", {}, true, "Submeter"},
+    {"Image7", {}, true},
+    {"Label7", {}, true},
+    {"BAtJust", false, {}},
+};
+
+// "Importar" keeps its state: the back office reaches the import through "Entidades".
+const Face kBackOffice = {
+    {"Splitter1", {}, false},
+    {"CalloutPanel1", {}, false},
+    {"TbDocs", false, {}},
+    {"Label69", false, {}},
+    {"Image3", false, {}},
+    {"Image3a", true, false},
+    {"Label1", {}, false, "Avaliações"},
+    {"Image5", false, {}},
+    {"Image5a", true, {}},
+    {"Label5", {}, {}, "Abrir pasta"},
+    {"Image6", false, {}},
+    {"Image6a", true, {}},
+    {"Label6", {}, true, "Entidades"},
+    {"BAtJust", true, true},
+};
+
+// clang-format on
+
+} // namespace
+
+// ---- Faces
+
+void TTabbedForm::AplicaFace(FaceSessao face)
+{
+    const Face &items = face == FaceSessao::SemSessao  ? kSemSessao
+                        : face == FaceSessao::Entidade ? kEntidade
+                                                       : kBackOffice;
+    for (const FaceItem &item : items) {
+        tv::Component &c = get<tv::Component>(QString::fromLatin1(item.name));
+        if (item.visible)
+            c.setVisible(*item.visible);
+        if (item.enabled)
+            c.setEnabled(*item.enabled);
+        if (item.text)
+            get<tv::Label>(c.name()).setText(u8(item.text));
+    }
+}
+
+// ---- The sign-in button
+
+void TTabbedForm::BInicioSessaoClick(tv::Component *)
+{
+    if (cSessaoIniciada) {
+        if (tv::dialogs().question(u8("Confirma que pretende terminar sessão?")))
+            TerminaSessao();
+    } else {
+        IniciaSessao();
+    }
+    // Rows change only through the row editors.
+    for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
+        get<tv::Grid>(QString::fromLatin1(g)).setReadOnly(true);
+}
+
+void TTabbedForm::TerminaSessao()
+{
+    auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
+    button.setText(u8("Iniciar sessão"));
+    button.setFontColor(QColor::fromRgba(accounts::kSemSessaoCor));
+    if (TipoUser > 1) {
+        // Still with the session open, so that the reset lays the form out for the current kind.
+        LimpaTudo();
+        RepoeForms(true);
+    }
+    for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
+        get<tv::Label>(QString::fromLatin1(l)).setText(QString());
+    cSessaoIniciada = false;
+    TipoUser = 0;
+    // Signed out, the form is no longer in back-office mode: closing offers the save again and the row editors
+    // check their dates.
+    uBO = false;
+    SoLeitura(false);
+    AplicaFace(FaceSessao::SemSessao);
+}
+
+void TTabbedForm::IniciaSessao()
+{
+    // A newer published version closes the program, whatever the answer to the download offer. Settings that
+    // cannot be read end the command quietly.
+    QString published;
+    try {
+        const QString answer = tv::GetIKZQData()->leConfiguracoes();
+        if (answer.isEmpty())
+            return;
+        const auto record = tv::xml::Record::parse(answer);
+        published = record ? record->text(u"ultima_versao") : QString();
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!published.trimmed().isEmpty() && tv::isNewerVersion(published, versao)) {
+        OfereceAtualizacao(published);
+        uBO = false;
+        close();
+        return;
+    }
+
+    if (!accounts::MostraIniciarSessao(*this))
+        return;
+
+    get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(cTipoEntidade);
+    const bool backOffice = TipoUser >= 2;
+    if (!backOffice) {
+        uBO = false;
+        SoLeitura(false);
+        AplicaFace(FaceSessao::Entidade);
+    } else {
+        uBO = true;
+        LimpaTudo();
+        // The entity list starts again at the current year in every back-office session.
+        if (tv::Form *list = tv::app().findForm(QStringLiteral("FEntidades")); list && list->OnCreate)
+            list->OnCreate(*this);
+        SoLeitura(true);
+        AplicaFace(FaceSessao::BackOffice);
+    }
+    if (cTipoEntidade != QLatin1String("E"))
+        SemGestaoEquip();
+    else
+        ComGestaoEquip();
+
+    const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
+    if (!backOffice && !nif.isEmpty()) {
+        QString question = u8("Deseja preencher os dados da entidade?");
+        if (!tv::GetIKZQData()->leSubmissoes(nif, vAno).isEmpty())
+            question += u8("\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de efetuar "
+                           "de seguida a importação.");
+        if (PerguntaSimNao(question))
+            LeEntidade(nif);
+    }
+}
+
+// ---- Reset of the layout
+
+void TTabbedForm::AtribuiAno(qint16)
+{
+    const int y = vAno;
+    get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setText(QStringLiteral("1 ano (%1)").arg(y));
+    get<tv::RadioButton>(QStringLiteral("EAnosCandidatura2"))
+        .setText(QStringLiteral("2 anos (%1/%2)").arg(y).arg(y + 1));
+    get<tv::RadioButton>(QStringLiteral("EAnosCandidatura3"))
+        .setText(QStringLiteral("3 anos (%1/%2)").arg(y).arg(y + 2));
+    for (int i = 0; i < 3; ++i)
+        get<tv::Label>(QStringLiteral("EAno%1").arg(i + 1)).setText(QString::number(y + i));
+}
+
+// The indicator rules of every type tab: the same pass the indicators run after a load.
+void TTabbedForm::RegrasIndicadores()
+{
+    TrataIndicadores();
+}
+
+void TTabbedForm::RepoeForms(bool RepoeAno)
+{
+    if (RepoeAno)
+        vAno = qint16(tv::env().today().year());
+    AtribuiAno(vAno);
+    get<tv::ComboBox>(QStringLiteral("DAcoesAnoCand3Ano")).clear();
+    vPermiteSubmissao = QStringLiteral("N");
+    GAcoesAnoCand3AnoVisivelSN();
+    if (cSessaoIniciada) {
+        if (cTipoEntidade != QLatin1String("E"))
+            SemGestaoEquip();
+        else
+            ComGestaoEquip();
+    } else {
+        // Signed out the form takes the facility layout with music and one year, for an entity of the other kind.
+        get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setChecked(true);
+        get<tv::RadioButton>(QStringLiteral("RB1")).setChecked(true);
+        ComGestaoEquip();
+        cTipoEntidade = QStringLiteral("N");
+        get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(QStringLiteral("N"));
+        get<tv::Label>(QStringLiteral("LInfo")).setText(QString());
+    }
+    vsubm = false;
+    if (TipoUser < 2)
+        get<tv::Label>(QStringLiteral("Label69")).setVisible(true);
+    get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
+    TrataEspacosTrabalho();
+    TrataNumParticip(1);
+    for (const char *mark :
+         {"ErroENIF", "ErroENISS", "ErroEIBAN", "ErroEEmail", "ErroECodigoPostal", "ErroENumeroParticipacoes"})
+        get<tv::Label>(QString::fromLatin1(mark)).setVisible(false);
+    get<tv::RadioButton>(QStringLiteral("EOutrosS")).setChecked(false);
+    get<tv::RadioButton>(QStringLiteral("EOutrosN")).setChecked(false);
+    TrataCompOrcamentos(1);
+    TrataApoioRecAnosAnt();
+    TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")), get<tv::Label>(QStringLiteral("Label19")),
+                    get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
+    RegrasIndicadores();
+
+    get<tv::TabItem>(QStringLiteral("TbApoios4")).setVisible(true);
+    for (const char *tab :
+         {"TbApoios11", "TbApoios5", "TbApoios6", "TbApoios7", "TbApoios8", "TbApoios9", "TbApoios10"})
+        get<tv::TabItem>(QString::fromLatin1(tab)).setVisible(false);
+
+    get<tv::Component>(QStringLiteral("CalloutPanel1")).setHeight(10);
+    for (const char *list : {"ListBox15", "ListBox16", "ListBox17"})
+        get<tv::ListBox>(QString::fromLatin1(list)).clear();
+
+    get<tv::TabItem>(QStringLiteral("TbIdentMest")).select();
+    get<tv::TabItem>(QStringLiteral("TbEnt1")).select();
+
+    TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                  get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+}

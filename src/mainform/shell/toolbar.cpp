@@ -1,0 +1,37 @@
+// The toolbar commands that belong to no other concern: exit, validate, open the entity's folder, the back
+// office's entity list followed by the import, and the tools menu.
+#include "mainform/TTabbedForm.h"
+
+#include "platform/ui/application.h"
+
+#include <stdexcept>
+
+void TTabbedForm::Image10Click(tv::Component *)
+{
+    close();
+}
+
+void TTabbedForm::Image5Click(tv::Component *)
+{
+    Valida();
+}
+
+void TTabbedForm::Image5aClick(tv::Component *)
+{
+    AbrePastaFicheiros();
+}
+
+void TTabbedForm::Image6aClick(tv::Component *)
+{
+    MostraEntidades();
+    // Also without a pick: the import says what is missing.
+    Image7Click();
+}
+
+void TTabbedForm::Image9Click(tv::Component *)
+{
+    tv::Form *tools = tv::app().findForm(QStringLiteral("FFerramentas"));
+    if (!tools)
+        throw std::logic_error("the tools menu does not exist");
+    tools->showModal();
+}

@@ -1,0 +1,120 @@
+// The attached documents of the submission run: each file of the fourteen lists is uploaded through the file
+// transfer service and then recorded on the data service under the list's type code and base name.
+#include "mainform/TTabbedForm.h"
+#include "mainform/submission/util.h"
+
+#include "platform/soap/attachment.h"
+#include "service/kzqdata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace submission;
+
+namespace {
+
+struct DocumentList
+{
+    const char *type;
+    const char *baseName; // ending in "_": every file of the list is sent, numbered from 0
+};
+
+const DocumentList kDocumentLists[] = {
+    {"T001", "Número de Identificação Fiscal"},
+    {"T002", "Estatutos da Associação e respetivas alterações_"},
+    {"T003", "Escritura Pública de Constituição"},
+    {"T004", "Relatório de atividades do ano anterior ao da candidatura"},
+    {"T005", "Ata da aprovação do relatório de atividades do ano anterior"},
+    {"T006", "Relatório de contas do ano anterior ao da candidatura"},
+    {"T007", "Ata da aprovação do relatório de contas do ano anterior"},
+    {"T008", "Cópia do parecer do conselho fiscal"},
+    {"T009", "Plano de atividades e orçamento refere a candidatura_"},
+    {"T010", "Certidão de não dívida às finanças ou autorização para consulta via internet"},
+    {"T011", "Certidão de não dívida à segurança social ou autorização para consulta via internet"},
+    {"T012", "Registo de públicos das atividades realizadas"},
+    {"T013", "Declaração de compromisso de honra"},
+    {"T014", "Outros documentos considerados relevantes_"},
+};
+
+// Position just after the last path separator of a local path (0 when it has none).
+int nameStart(const QString &path)
+{
+    int sep = int(path.lastIndexOf(QLatin1Char('/')));
+    if (QDir::separator() != QLatin1Char('/'))
+        sep = qMax(sep, int(path.lastIndexOf(QDir::separator())));
+    return sep + 1;
+}
+
+// The extension of the file-name part with its dot, as it stands ("" when there is none).
+QString extensionOf(const QString &path)
+{
+    const QString name = path.mid(nameStart(path));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+} // namespace
+
+namespace submission {
+
+QString documentName(int list, int position, const QString &localPath)
+{
+    const QString base = QString::fromUtf8(kDocumentLists[list - 1].baseName);
+    const bool numbered = base.endsWith(QLatin1Char('_'));
+    return base + (numbered ? QString::number(position) : QString()) + extensionOf(localPath);
+}
+
+} // namespace submission
+
+void TTabbedForm::submitDocuments(qint32 ano)
+{
+    const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
+    tv::soap::Attachment afile;
+    for (int list = 1; list <= 14; ++list) {
+        auto &lb = get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list));
+        const QString type = QString::fromLatin1(kDocumentLists[list - 1].type);
+        const bool every = QString::fromUtf8(kDocumentLists[list - 1].baseName).endsWith(QLatin1Char('_'));
+        const int files = every ? lb.count() : qMin(lb.count(), 1);
+        for (int i = 0; i < files; ++i) {
+            lb.setItemIndex(i);
+            const QString path = lb.items().at(i);
+            afile = tv::soap::Attachment::fromFile(path);
+            const QString name = documentName(list, i, path);
+            if (!tv::GetIKZQTransfData()->UploadFile(name, nif, type, afile, ano))
+                throw tv::Error(QStringLiteral("Erro ao gravar: ") + path.mid(nameStart(path)));
+            written(
+                tv::GetIKZQData()->InserirDocumentos(nif, type, name, path.left(nameStart(path)), ano, every ? i : 0));
+        }
+        submissionProgress();
+    }
+}
+
+QString TTabbedForm::submitReceipt()
+{
+    const QString name = get<tv::Label>(QStringLiteral("LContribuinte")).text() +
+                         QString::fromUtf8(" - comprovativo de submissão para ") + QString::number(vAno) +
+                         QStringLiteral(".pdf");
+    const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
+    const QString path = rcvpath + nif + QDir::separator() + name;
+
+    // A receipt left by an earlier submission must never be sent for this one: when the printing cannot write
+    // the new file, the upload below finds none and fails.
+    const bool stale = QFileInfo(path).isFile() && !QFile::remove(path);
+    Origem = 1;
+    struct ResetOrigem
+    {
+        qint32 &origem;
+        ~ResetOrigem() { origem = 0; }
+    } resetOrigem{Origem};
+    ImprimeClick(&get<tv::Component>(QStringLiteral("Img2")));
+    Origem = 0;
+    if (stale)
+        throw tv::Error(QStringLiteral("Erro ao gravar: ") + name);
+
+    const auto receipt = tv::soap::Attachment::fromFile(path);
+    if (!tv::GetIKZQTransfData()->UploadFile(name, nif, QStringLiteral("T099"), receipt, vAno))
+        throw tv::Error(QStringLiteral("Erro ao gravar: ") + name);
+    written(tv::GetIKZQData()->InserirDocumentos(nif, QStringLiteral("T099"), name, rcvpath, vAno, 0));
+    return name;
+}

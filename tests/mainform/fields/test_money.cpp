@@ -1,0 +1,143 @@
+// Money texts: display, edit and plain forms under both decimal separators, rounding and parsing.
+#include "mainform/fields/money.h"
+#include "platform/text/conversion.h"
+#include "platform/text/environment.h"
+#include <gtest/gtest.h>
+
+using namespace tv;
+
+namespace {
+
+struct FormatCase
+{
+    double amount;
+    const char16_t *display; // with "," as separator
+    const char16_t *edit;
+    const char16_t *plain;
+};
+
+// Texts written with ","; the "." variants are derived by swapping the one separator.
+const FormatCase kFormats[] = {
+    {0, u"  0,00 €", u"0,00", u"0"},
+    {0.5, u"  0,50 €", u"0,50", u"0,5"},
+    {12.5, u"  12,50 €", u"12,50", u"12,5"},
+    {999, u"  999,00 €", u"999,00", u"999"},
+    {1234.5, u" 1 234,50 €", u"1234,50", u"1234,5"},
+    {123456.78, u" 123 456,78 €", u"123456,78", u"123456,78"},
+    {1234567.89, u"1 234 567,89 €", u"1234567,89", u"1234567,89"},
+    {12345678.9, u"12 345 678,90 €", u"12345678,90", u"12345678,9"},
+    {1000000000.05, u"1000 000 000,05 €", u"1000000000,05", u"1000000000,05"},
+    {99999999999999.0, u"99999999 999 999,00 €", u"99999999999999,00", u"99999999999999"},
+    // Half a cent rounds away from zero on the decimal value of the amount.
+    {0.005, u"  0,01 €", u"0,01", u"0,005"},
+    {1.005, u"  1,01 €", u"1,01", u"1,005"},
+    {2.675, u"  2,68 €", u"2,68", u"2,675"},
+    {1.004, u"  1,00 €", u"1,00", u"1,004"},
+    {999.995, u" 1 000,00 €", u"1000,00", u"999,995"},
+    {9999999.999, u"10 000 000,00 €", u"10000000,00", u"9999999,999"},
+    {0.1 + 0.2, u"  0,30 €", u"0,30", u"0,3"},
+    {0.00001, u"  0,00 €", u"0,00", u"0,00001"},
+};
+
+QString withPoint(const char16_t *s)
+{
+    return QString::fromUtf16(s).replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+} // namespace
+
+TEST(MoneyText, FormsUnderBothSeparators)
+{
+    for (const auto &c : kFormats) {
+        SCOPED_TRACE(c.amount);
+        EXPECT_EQ(money::displayText(c.amount, QLatin1Char(',')), QString::fromUtf16(c.display));
+        EXPECT_EQ(money::editText(c.amount, QLatin1Char(',')), QString::fromUtf16(c.edit));
+        EXPECT_EQ(money::plainText(c.amount, QLatin1Char(',')), QString::fromUtf16(c.plain));
+        EXPECT_EQ(money::displayText(c.amount, QLatin1Char('.')), withPoint(c.display));
+        EXPECT_EQ(money::editText(c.amount, QLatin1Char('.')), withPoint(c.edit));
+        EXPECT_EQ(money::plainText(c.amount, QLatin1Char('.')), withPoint(c.plain));
+    }
+}
+
+TEST(MoneyText, EverySeparatorFormReadsBackToItsRoundedAmount)
+{
+    // What the validation and the edit start rely on: display and edit texts parse back to the shown amount.
+    for (QChar d : {QLatin1Char(','), QLatin1Char('.')}) {
+        for (const auto &c : kFormats) {
+            SCOPED_TRACE(c.amount);
+            const double shown = money::parse(money::editText(c.amount, d), d);
+            EXPECT_EQ(money::parse(money::withoutBlanks(money::withoutEuro(money::displayText(c.amount, d))), d),
+                      shown);
+            EXPECT_DOUBLE_EQ(money::parse(money::plainText(c.amount, d), d), c.amount);
+        }
+    }
+}
+
+TEST(MoneyText, UsesTheEnvironmentSeparator)
+{
+    ScopedEnvironment keep;
+    env().setDecimalSeparator(QLatin1Char('.'));
+    EXPECT_EQ(money::displayText(1234.5), QStringLiteral(" 1 234.50 €"));
+    EXPECT_EQ(money::parse(QStringLiteral("12.5")), 12.5);
+    env().setDecimalSeparator(QLatin1Char(','));
+    EXPECT_EQ(money::displayText(1234.5), QStringLiteral(" 1 234,50 €"));
+    EXPECT_FALSE(money::tryParse(QStringLiteral("12.5")));
+}
+
+TEST(MoneyParse, Grammar)
+{
+    struct Case
+    {
+        const char16_t *text;
+        std::optional<double> comma; // under ","
+        std::optional<double> point; // under "."
+    };
+    const Case cases[] = {
+        {u"12,5", 12.5, std::nullopt},
+        {u"12.5", std::nullopt, 12.5},
+        {u"  12,5  ", 12.5, std::nullopt},
+        {u",", 0.0, std::nullopt},
+        {u".", std::nullopt, 0.0},
+        {u",5", 0.5, std::nullopt},
+        {u"5,", 5.0, std::nullopt},
+        {u"+5", 5.0, 5.0},
+        {u"-5", -5.0, -5.0},
+        {u"1e3", 1000.0, 1000.0},
+        {u"1,5E-1", 0.15, std::nullopt},
+        {u"0", 0.0, 0.0},
+        {u"", std::nullopt, std::nullopt},
+        {u"   ", std::nullopt, std::nullopt},
+        {u"-", std::nullopt, std::nullopt},
+        {u"1,2,3", std::nullopt, std::nullopt},
+        {u"1 234,50", std::nullopt, std::nullopt},
+        {u"12€", std::nullopt, std::nullopt},
+        {u"1e", std::nullopt, std::nullopt},
+        {u"inf", std::nullopt, std::nullopt},
+        {u"nan", std::nullopt, std::nullopt},
+        {u"0x10", std::nullopt, std::nullopt},
+        {u"1e400", std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const QString t = QString::fromUtf16(c.text);
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_EQ(money::tryParse(t, QLatin1Char(',')), c.comma);
+        EXPECT_EQ(money::tryParse(t, QLatin1Char('.')), c.point);
+    }
+}
+
+TEST(MoneyParse, FailureCarriesTheLibraryText)
+{
+    try {
+        money::parse(QStringLiteral("1,2,3"), QLatin1Char(','));
+        FAIL() << "no error";
+    } catch (const ConversionError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'1,2,3' is not a valid floating point value"));
+    }
+}
+
+TEST(MoneyText, Helpers)
+{
+    EXPECT_EQ(money::withoutEuro(QStringLiteral(" 1 234,50 €")), QStringLiteral(" 1 234,50"));
+    EXPECT_EQ(money::withoutBlanks(QStringLiteral(" 1 234,50")), QStringLiteral("1234,50"));
+    EXPECT_EQ(money::pointToComma(QStringLiteral("1.234.5")), QStringLiteral("1,234,5"));
+}

@@ -1,0 +1,359 @@
+// The local data file: a whole application saved, the form cleared and the file opened again; the header and
+// toolbar after an open; failed and cancelled saves.
+#include "fixture.h"
+#include "mainform/fields/money.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kNif = QStringLiteral("500000000");
+
+struct Amount
+{
+    const char *edit;
+    double value;
+};
+
+// Amounts of the application, as the user types them (plain digits).
+const Amount kAmounts[] = {
+    {"EAdministracaoCentral", 1000}, {"EOutros", 250.5},           {"ESld_AnoAnterior", 321.09},
+    {"ERec_Quotizacoes1", 1500},     {"ERec_Subsidios1", 2750.25}, {"EDes_Atividades1", 700},
+    {"EDes_Publicidade1", 99.99},    {"ERec_Quotizacoes2", 800},   {"EDes_OutrasDespesas2", 1234567.8},
+};
+
+} // namespace
+
+class FilesTest : public FormTest
+{
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        signIn(QStringLiteral("E"));
+    }
+    // An open entity session of the given kind, laid out as the sign-in leaves it.
+    void signIn(const QString &kind)
+    {
+        form->cSessaoIniciada = true;
+        form->TipoUser = 0;
+        form->cTipoEntidade = kind;
+        label("LContribuinte").setText(kNif);
+        label("LEntidade").setText(u8("Associação Um"));
+        if (kind == QLatin1String("E"))
+            form->ComGestaoEquip();
+        else
+            form->SemGestaoEquip();
+    }
+    QString typed(double v) { return tv::money::editText(v); }
+
+    void fillApplication()
+    {
+        edit("ENomeEntidade").setText(u8("Associação Um — Coro & Companhia"));
+        edit("ENIF").setText(kNif);
+        get<tv::ComboBox>("EFreguesia").setItemIndex(5);
+        number("ENoSocios").setText(QStringLiteral("120"));
+        get<tv::DateEdit>("EDataUltimaContagem").setDate(QDate(2025, 12, 31));
+        memo("EHistorial").setText(u8("Fundada em 1990.\r\nGrupo coral \"Vozes\".\r\nSede: Rua/Travessa 3"));
+        edit("ETipo1").setText(u8("Rua da Sé, 1"));
+        ASSERT_TRUE(tv::guard([&] { form->ETipo1Typing(); }));
+        radio("ETipoOcupacao12").setChecked(true);
+        get<tv::CheckBox>("ECedidoCamara1").setChecked(true);
+
+        radio("EAnosCandidatura2").setChecked(true);
+        radio("RB3").setChecked(true);
+        typeCount("ECodigoT1", QStringLiteral("4"));
+        typeMemo("EJustificacaoT1", u8("Quatro peças em cena"));
+        typeCount("ECodigoT6", QStringLiteral("2"));
+        typeMemo("EJustificacaoT6", u8("Duas ações"));
+        radio("EValorc12").setChecked(true);
+        typeMemo("EJustificacaoc", u8("Parcerias com escolas"));
+        radio("EValorj3").setChecked(true);
+
+        for (const Amount &a : kAmounts)
+            ASSERT_TRUE(typeInto(a.edit, typed(a.value))) << a.edit;
+        typeMemo("EDescricaoOutros", u8("Donativos de sócios"));
+
+        auto &events = dataSet("DSDesenvAnoAnt1");
+        events.append();
+        events.setValue(u8("EEvento"), u8("Concerto de Natal"));
+        events.setValue(u8("EData"), QDate(2025, 12, 20));
+        events.setValue(u8("ELocal"), u8("Sé"));
+        events.post();
+        number("ENumeroParticipacoes").setText(QStringLiteral("2"));
+        ASSERT_TRUE(tv::guard([&] { form->TrataNumParticip(0); }));
+        auto &part = dataSet("DSParticipaPromovCM2");
+        part.append();
+        part.setValue(u8("EEvento"), u8("Feira"));
+        part.setValue(u8("EData"), QDate(2025, 6, 1));
+        part.post();
+        auto &actions = dataSet("DSAcoesAnoCand3");
+        for (int i = 0; i < 2; ++i) {
+            actions.append();
+            actions.setValue(u8("EAno"), 2026 + i);
+            actions.setValue(u8("EAcoesDesenvolver"), u8("Ação %1").arg(i + 1));
+            actions.setValue(u8("EOrcamento"), 1500.5 + i);
+            actions.post();
+        }
+        radio("EOutrosS").setChecked(true);
+        auto &others = dataSet("DSOutros4");
+        others.append();
+        others.setValue(u8("EEntidade"), u8("Junta de Freguesia"));
+        others.setValue(u8("ETipoApoio"), u8("Cedência de sala"));
+        others.post();
+
+        list(1).setItems({u8("/docs/nif.pdf")});
+        list(2).setItems({u8("/docs/est1.pdf"), u8("/docs/est2.pdf"), u8("/docs/est 3.pdf")});
+        list(3).setItems({u8("/docs/escritura.pdf"), u8("/docs/second.pdf")});
+        list(9).setItems({u8("/docs/plano1.pdf"), u8("/docs/plano2.pdf")});
+        list(14).setItems({u8("/docs/outro1.pdf"), u8("/docs/outro2.pdf")});
+    }
+
+    // Saves through "Gravar dados"; false when the command stopped.
+    bool save(const QString &path)
+    {
+        dialogs.files.push_back(path);
+        return tv::guard([&] { form->Image1Click(); });
+    }
+    bool open(const QString &path)
+    {
+        dialogs.files.push_back(path);
+        return tv::guard([&] { form->Image2Click(); });
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(FilesTest, SavedApplicationComesBackWhole)
+{
+    fillApplication();
+    const QString path = folder.filePath(u8("pedido.dat"));
+    ASSERT_TRUE(save(path));
+    EXPECT_EQ(dialogs.fileRequests.back().filter, u8("Data|*.dat"));
+    EXPECT_EQ(dialogs.fileRequests.back().defaultExt, u8(".dat"));
+    EXPECT_TRUE(dialogs.fileRequests.back().save);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    for (const char *ds : {"DSDesenvAnoAnt1", "DSParticipaPromovCM2", "DSAcoesAnoCand3", "DSOutros4", "DSCamposMemos"})
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath(u8("pedido/") + QString::fromLatin1(ds) + u8(".dat")))) << ds;
+
+    // Another day, another year: the file's year captions must not come back.
+    tv::env().setFixedNow(QDateTime(QDate(2027, 2, 1), QTime(9, 0)));
+    form->LimpaTudo();
+    ASSERT_EQ(edit("ENomeEntidade").text(), QString());
+    dialogs.clear();
+    ASSERT_TRUE(open(path));
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u8(" | ")).toStdString();
+
+    EXPECT_EQ(form->vAno, 2027);
+    EXPECT_EQ(label("EAno1").text(), u8("2027"));
+    EXPECT_EQ(label("EAno2").text(), u8("2028"));
+    EXPECT_EQ(label("EAno3").text(), u8("2029"));
+    EXPECT_EQ(label("Label328").text(), u8("Máx. 15 registos"));
+
+    EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Um — Coro & Companhia"));
+    EXPECT_EQ(get<tv::ComboBox>("EFreguesia").itemIndex(), 5);
+    EXPECT_EQ(number("ENoSocios").text(), u8("120"));
+    EXPECT_EQ(get<tv::DateEdit>("EDataUltimaContagem").date(), QDate(2025, 12, 31));
+    EXPECT_TRUE(comp("EDataUltimaContagem").visible());
+    EXPECT_EQ(memo("EHistorial").lines().size(), 3);
+    EXPECT_EQ(memo("EHistorial").text(), u8("Fundada em 1990.\r\nGrupo coral \"Vozes\".\r\nSede: Rua/Travessa 3"));
+    EXPECT_EQ(edit("ETipo1").text(), u8("Rua da Sé, 1"));
+    EXPECT_TRUE(radio("ETipoOcupacao12").checked());
+
+    EXPECT_TRUE(radio("EAnosCandidatura2").checked());
+    EXPECT_TRUE(radio("RB3").checked());
+    EXPECT_TRUE(comp("TbApoios6").visible());
+    EXPECT_FALSE(comp("TbApoios4").visible());
+    EXPECT_EQ(number("ECodigoT1").text(), u8("4"));
+    EXPECT_EQ(memo("EJustificacaoT1").text(), u8("Quatro peças em cena"));
+    EXPECT_TRUE(comp("EJustificacaoT1").visible());
+    EXPECT_EQ(number("ECodigoT6").text(), u8("2"));
+    EXPECT_EQ(memo("EJustificacaoT6").text(), u8("Duas ações"));
+    EXPECT_TRUE(comp("Label256").visible());
+    EXPECT_TRUE(radio("EValorc12").checked());
+    EXPECT_TRUE(radio("EValorj3").checked());
+    EXPECT_EQ(memo("EJustificacaoc").text(), u8("Parcerias com escolas"));
+    EXPECT_EQ(label("LJustAutoAvalc").text(), u8("Restam 1979 carateres"));
+
+    double supports = 0, rec1 = 0, des1 = 0, des2 = 0;
+    for (const Amount &a : kAmounts) {
+        EXPECT_DOUBLE_EQ(var(a.edit), a.value) << a.edit;
+        EXPECT_EQ(edit(a.edit).text(), tv::money::displayText(a.value)) << a.edit;
+        const QString n = QString::fromLatin1(a.edit);
+        if (n == QLatin1String("EAdministracaoCentral") || n == QLatin1String("EOutros"))
+            supports += a.value;
+        else if (n.startsWith(QLatin1String("ERec_")) && n.endsWith(QLatin1Char('1')))
+            rec1 += a.value;
+        else if (n.startsWith(QLatin1String("EDes_")) && n.endsWith(QLatin1Char('1')))
+            des1 += a.value;
+        else if (n.startsWith(QLatin1String("EDes_")) && n.endsWith(QLatin1Char('2')))
+            des2 += a.value;
+    }
+    EXPECT_EQ(edit("ETotal").text(), tv::money::displayText(supports));
+    EXPECT_EQ(edit("ERec_Total1").text(), tv::money::displayText(rec1));
+    EXPECT_EQ(edit("EDes_Total1").text(), tv::money::displayText(des1));
+    EXPECT_EQ(edit("EDes_Total2").text(), tv::money::displayText(des2));
+    EXPECT_EQ(memo("EDescricaoOutros").text(), u8("Donativos de sócios"));
+    EXPECT_TRUE(comp("EDescricaoOutros").visible());
+
+    auto &events = dataSet("DSDesenvAnoAnt1");
+    ASSERT_EQ(events.recordCount(), 1);
+    events.first();
+    EXPECT_EQ(events.text(u8("EEvento")), u8("Concerto de Natal"));
+    EXPECT_EQ(events.value(u8("EData")).toDate(), QDate(2025, 12, 20));
+    EXPECT_EQ(number("ENumeroParticipacoes").text(), u8("2"));
+    EXPECT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 1);
+    auto &actions = dataSet("DSAcoesAnoCand3");
+    ASSERT_EQ(actions.recordCount(), 2);
+    actions.last();
+    EXPECT_EQ(actions.text(u8("EAcoesDesenvolver")), u8("Ação 2"));
+    EXPECT_DOUBLE_EQ(actions.value(u8("EOrcamento")).toDouble(), 1501.5);
+    EXPECT_TRUE(radio("EOutrosS").checked());
+    ASSERT_EQ(dataSet("DSOutros4").recordCount(), 1);
+    EXPECT_TRUE(comp("GOutros4").visible());
+
+    EXPECT_EQ(list(1).items(), QStringList{u8("/docs/nif.pdf")});
+    EXPECT_EQ(list(2).items(), (QStringList{u8("/docs/est1.pdf"), u8("/docs/est2.pdf"), u8("/docs/est 3.pdf")}));
+    // A one-file list keeps its first entry only.
+    EXPECT_EQ(list(3).items(), QStringList{u8("/docs/escritura.pdf")});
+    EXPECT_EQ(list(9).items(), (QStringList{u8("/docs/plano1.pdf"), u8("/docs/plano2.pdf")}));
+    EXPECT_EQ(list(14).items(), (QStringList{u8("/docs/outro1.pdf"), u8("/docs/outro2.pdf")}));
+    EXPECT_EQ(list(4).count(), 0);
+
+    // The header of the open session and the entity toolbar.
+    EXPECT_EQ(label("LContribuinte").text(), kNif);
+    EXPECT_EQ(label("LEntidade").text(), u8("Associação Um"));
+    EXPECT_EQ(label("LTipoCandidatura").text(), u8("Entidade com gestão de equipamentos"));
+    EXPECT_EQ(label("Label1").text(), u8("Novo"));
+    EXPECT_EQ(label("Label6").text(), u8("Submeter"));
+    EXPECT_EQ(form->vPermiteSubmissao, u8("N"));
+    for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
+        EXPECT_TRUE(comp(g).readOnly()) << g;
+}
+
+TEST_F(FilesTest, AmountsCrossTheDecimalSeparator)
+{
+    for (const QChar writer : {QLatin1Char(','), QLatin1Char('.')}) {
+        const QChar reader = writer == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+        tv::env().setDecimalSeparator(writer);
+        form->LimpaTudo();
+        signIn(QStringLiteral("N"));
+        edit("ENIF").setText(kNif);
+        ASSERT_TRUE(typeInto("ERec_Subsidios1", tv::money::editText(2750.25)));
+        ASSERT_TRUE(typeInto("EMecenatoPatrocinios", tv::money::editText(12.5)));
+        const QString path = folder.filePath(u8("sep%1.dat").arg(writer == QLatin1Char(',') ? 1 : 2));
+        ASSERT_TRUE(save(path));
+        tv::env().setDecimalSeparator(reader);
+        ASSERT_TRUE(open(path)) << "written with " << writer.toLatin1();
+        EXPECT_DOUBLE_EQ(var("ERec_Subsidios1"), 2750.25);
+        EXPECT_EQ(edit("ERec_Subsidios1").text(), tv::money::displayText(2750.25));
+        EXPECT_DOUBLE_EQ(var("ETotal"), 12.5);
+        EXPECT_EQ(edit("ERec_Total1").text(), tv::money::displayText(2750.25));
+    }
+}
+
+TEST_F(FilesTest, HeaderAfterAnOpenFollowsTheSessionNotTheFile)
+{
+    edit("ENIF").setText(u8("123456789"));
+    const QString path = folder.filePath(u8("outra.dat"));
+    ASSERT_TRUE(save(path));
+
+    // Another entity's file: loaded, the header kept, the warning once.
+    ASSERT_TRUE(open(path));
+    EXPECT_EQ(edit("ENIF").text(), u8("123456789"));
+    EXPECT_EQ(label("LContribuinte").text(), kNif);
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{u8("Atenção!\r\nO NIF inserido não é igual ao da identidade que iniciou sessão.")});
+
+    // Signed out: the header emptied, the button to sign in.
+    dialogs.clear();
+    form->cSessaoIniciada = false;
+    get<tv::Button>("BInicioSessao").setText(u8("Terminar sessão"));
+    ASSERT_TRUE(open(path));
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    EXPECT_EQ(label("LContribuinte").text(), QString());
+    EXPECT_EQ(label("LEntidade").text(), QString());
+    EXPECT_EQ(get<tv::Button>("BInicioSessao").text(), u8("Iniciar sessão"));
+    EXPECT_EQ(get<tv::Button>("BInicioSessao").fontColor(), QColor::fromRgba(0xFF2E8B57));
+
+    // The back office gets it read-only, with its captions.
+    form->cSessaoIniciada = true;
+    form->TipoUser = 2;
+    ASSERT_TRUE(open(path));
+    EXPECT_TRUE(comp("ENIF").readOnly());
+    EXPECT_FALSE(comp("Button9").enabled());
+    EXPECT_EQ(label("Label1").text(), u8("Avaliações"));
+    EXPECT_EQ(label("Label5").text(), u8("Abrir pasta"));
+    EXPECT_EQ(label("Label6").text(), u8("Entidades"));
+
+    // A cancelled open dialog changes nothing.
+    edit("ESite").setText(u8("www.um.pt"));
+    form->TipoUser = 0;
+    form->SoLeitura(false);
+    dialogs.files.push_back(std::nullopt);
+    ASSERT_TRUE(tv::guard([&] { form->Image2Click(); }));
+    EXPECT_EQ(edit("ESite").text(), u8("www.um.pt"));
+}
+
+TEST_F(FilesTest, CancelledOrFailedSavesStopTheCaller)
+{
+    // Cancelled: a silent stop, with the submission's message when it asked.
+    dialogs.files.push_back(std::nullopt);
+    EXPECT_THROW(form->Gravacao(), tv::SilentAbort);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    setSubmissionSave(true);
+    dialogs.files.push_back(std::nullopt);
+    EXPECT_THROW(form->Gravacao(), tv::SilentAbort);
+    EXPECT_EQ(dialogs.texts(), QStringList{u8("Submissão NÃO efetuada!\r\nNão pode submeter enquando não efetuar uma "
+                                              "gravação da informação.")});
+
+    // A file that cannot be written: reported, the caller stopped, nothing left behind.
+    dialogs.clear();
+    setSubmissionSave(false);
+    QFile blocker(folder.filePath(u8("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dialogs.files.push_back(folder.filePath(u8("blocker/pedido.dat")));
+    EXPECT_THROW(form->Gravacao(), tv::SilentAbort);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(u8("Não foi possível gravar os dados: ")))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_GT(dialogs.shown[0].text.size(), u8("Não foi possível gravar os dados: ").size());
+
+    // A name without an extension gets ".dat", so that its datasets' folder is not the file itself.
+    dialogs.clear();
+    dialogs.files.push_back(folder.filePath(u8("semextensao")));
+    EXPECT_NO_THROW(form->Gravacao());
+    EXPECT_TRUE(QFileInfo(folder.filePath(u8("semextensao.dat"))).isFile());
+    EXPECT_TRUE(QFileInfo(folder.filePath(u8("semextensao"))).isDir());
+}
+
+TEST_F(FilesTest, SaveFillsTheMirrorsAndTheParishIndex)
+{
+    get<tv::ComboBox>("EFreguesia").setItemIndex(-1);
+    list(5).setItems({u8("/a.pdf"), u8("/b.pdf")});
+    list(14).setItems({u8("/c.pdf"), u8("/d.pdf")});
+    memo("Memo7Es").setText(u8("stale"));
+    form->GravaDados();
+    EXPECT_EQ(edit("EFreg").text(), u8("-1"));
+    EXPECT_EQ(memo("Memo5Es").lines(), QStringList{u8("/a.pdf")});
+    EXPECT_EQ(memo("Memo14Es").lines(), (QStringList{u8("/c.pdf"), u8("/d.pdf")}));
+    EXPECT_EQ(memo("Memo7Es").text(), QString());
+}
+
+TEST_F(FilesTest, CaptionsOfTheFilesKindDoNotComeBack)
+{
+    signIn(QStringLiteral("N"));
+    const QString general = label("Eida").text();
+    const QString path = folder.filePath(u8("geral.dat"));
+    ASSERT_TRUE(save(path));
+    signIn(QStringLiteral("E"));
+    const QString facility = label("Eida").text();
+    ASSERT_NE(general, facility);
+    ASSERT_TRUE(open(path));
+    EXPECT_EQ(label("Eida").text(), facility);
+    EXPECT_EQ(label("LT6").text(), comp("ECodigoT6").hint() + u8(" *"));
+    EXPECT_EQ(label("Label328").text(), u8("Máx. 15 registos"));
+}
