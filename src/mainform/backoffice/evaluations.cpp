@@ -1,3 +1,5 @@
+// Concern: the back office's own commands on the main form (its evaluations, the justification rewrite).
+// Calls: the evaluation forms and the data service; reads the entity header the session writes.
 // "Avaliações": opens the evaluation grid form for the entity in the header and the application's first year.
 #include "mainform/TTabbedForm.h"
 

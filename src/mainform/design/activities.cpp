@@ -1,3 +1,5 @@
+// Concern: the main form's design tables, in component order (every page, control, limit and handler binding).
+// Calls: only the platform's component model; the handlers it binds live in the other folders.
 // Activity pages: the previous year's activities and participations, the actions of the application years.
 #include "mainform/TTabbedForm.h"
 #include "mainform/design/design.h"

@@ -1,3 +1,5 @@
+// Concern: the field rules of the pages (money, budget and totals, list row editors, supports, indicators,
+// counters, identification marks). Calls: form/ for the modality table; validation/ reads what it leaves.
 // Budget of the application years, the previous year's financing and their seven totals; the layout for one, two
 // or three years; the description of other financing with its counter.
 #include "mainform/TTabbedForm.h"

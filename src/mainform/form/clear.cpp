@@ -1,3 +1,5 @@
+// Concern: the form as a whole (kinds, clearing and read-only, the entity load, data files, document lists,
+// modalities, work spaces). Calls: fields/ for money texts and the rules it reapplies, the data service.
 // Clearing the whole application form (LimpaTudo), the money texts of 0 (FormataCamposValores) and the read-only
 // mode of the back office (SoLeitura).
 #include "mainform/TTabbedForm.h"

@@ -1,3 +1,5 @@
+// Concern: the import of a submitted application back into the form, section by section.
+// Calls: form/ (modalities, work spaces, clearing), fields/ (money), the data and transfer services.
 // Import sections 9 and 10: the budget of the three budget years and the self-evaluation of the twelve criteria.
 #include "mainform/TTabbedForm.h"
 #include "platform/ui/guard.h"

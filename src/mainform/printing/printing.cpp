@@ -1,3 +1,5 @@
+// Concern: printing the application and the receipt through the report engine.
+// Calls: fields/ for money texts, the report template beside it, the dialog service for preview and PDF.
 // Printing of the application: the form's values go into the report objects of the same names, the footers,
 // headers and year captions are written, the pages and rows of the entity's kind and modality are chosen, and the
 // report is previewed ("Imprimir"), written as a PDF the user names ("Gravar PDF") or, in receipt mode, written

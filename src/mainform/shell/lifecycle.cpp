@@ -1,3 +1,5 @@
+// Concern: the window's life (start, recovery, close), the session, the timers and the toolbar.
+// Calls: accounts/ for the sign-in, form/ for clearing and kinds, common/ for the state files.
 // The main window's life cycle: creation, first show (working folder, running marker, recovery of an
 // interrupted session, version check, sign-in offer), activation and close (save offer, clean-up).
 #include "mainform/TTabbedForm.h"

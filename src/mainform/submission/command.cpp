@@ -1,3 +1,5 @@
+// Concern: submitting the application and its documents, ending with the receipt.
+// Calls: validation/ before the run, the data and transfer services, printing/ for the receipt.
 // The toolbar command "Submeter": the service settings, the application period, the program version and the
 // validation before the run; the receipt after it; and the toolbar given back whatever happens once the run has
 // taken it.

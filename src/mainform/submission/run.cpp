@@ -1,7 +1,7 @@
 // The submission run: the checks before anything is sent, the busy state of the toolbar, the progress bar, the
 // fixed order of the calls and their one error handler, the opening, the entity, the modality, the work spaces
-// and the closing. The content of the application and the documents are in submission_content.cpp and
-// submission_documents.cpp.
+// and the closing. The content of the application and the documents are in content.cpp and
+// documents.cpp.
 #include "mainform/TTabbedForm.h"
 #include "mainform/submission/util.h"
 

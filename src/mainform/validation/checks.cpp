@@ -1,3 +1,5 @@
+// Concern: validating the application (number checks, the whole-form walk, the result panel).
+// Calls: fields/ for the amounts and counts; submission/ reads its verdict.
 // Check digits of the tax number (NIF), of the social security number (NISS) and of the IBAN, and the syntax of an
 // e-mail address. Characters are UTF-16 code units; only the ASCII digits count as digits.
 #include "mainform/TTabbedForm.h"
