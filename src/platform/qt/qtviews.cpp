@@ -43,8 +43,10 @@ QString display(const QString &t)
     return s;
 }
 
+class ScrollArea;
+
 // Lays out children the way the forms expect: aligned children take strips in creation order, the rest keep their
-// own geometry.
+// own geometry. Changes asked for during one event-loop turn are laid out once at its end.
 class AlignBox : public QWidget
 {
 public:
@@ -52,9 +54,26 @@ public:
     std::vector<std::pair<Component *, QWidget *>> items;
     // A text drawn behind the children (the header banner).
     QLabel *background = nullptr;
+    // The scroll area whose content this box is.
+    ScrollArea *scroll = nullptr;
+
+    void requestRelayout()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                if (m_pending)
+                    relayout();
+            },
+            Qt::QueuedConnection);
+    }
 
     void relayout()
     {
+        m_pending = false;
         QRect free = rect();
         Component *client = nullptr;
         QWidget *clientW = nullptr;
@@ -91,6 +110,37 @@ public:
             clientW->setGeometry(free);
     }
 
+    // The size the children need: the union of the placed ones plus the strips of the aligned ones.
+    QSize extent() const
+    {
+        QRect placed;
+        int strips = 0;  // heights of the top and bottom strips
+        int columns = 0; // widths of the left and right strips
+        for (auto &[c, w] : items) {
+            if (!c->visible())
+                continue;
+            switch (c->align()) {
+            case Align::None:
+                placed |= c->geometry();
+                break;
+            case Align::Top:
+            case Align::Bottom:
+                strips += c->height();
+                break;
+            case Align::Left:
+            case Align::Right:
+                columns += c->width();
+                break;
+            case Align::Client:
+                break;
+            }
+        }
+        // A margin below and beside the last control, so that it never touches the edge.
+        constexpr int margin = 16;
+        return {std::max(placed.isNull() ? 0 : placed.right() + margin, columns),
+                std::max(placed.isNull() ? 0 : placed.bottom() + margin, strips)};
+    }
+
 protected:
     void resizeEvent(QResizeEvent *) override
     {
@@ -98,6 +148,69 @@ protected:
             background->setGeometry(rect());
         relayout();
     }
+
+private:
+    bool m_pending = false;
+};
+
+// A scroll area whose content extent follows its children: a child that moves, shows, hides or changes its
+// alignment asks for a refit, and the refits asked during one event-loop turn run once at its end.
+class ScrollArea : public QScrollArea
+{
+public:
+    ScrollArea(QWidget *parent, AlignBox *inner) : QScrollArea(parent), m_inner(inner)
+    {
+        inner->scroll = this;
+        setWidget(inner);
+        setWidgetResizable(false);
+        setFrameShape(QFrame::NoFrame);
+    }
+
+    void requestFit()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                if (m_pending)
+                    fit();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void fit()
+    {
+        m_pending = false;
+        if (m_fitting)
+            return;
+        m_fitting = true;
+        // A scroll bar that appears or goes narrows the viewport, so a second pass may be needed.
+        for (int pass = 0; pass < 3; ++pass) {
+            const QSize need = m_inner->extent();
+            const QSize want(std::max(need.width(), viewport()->width()), std::max(need.height(), viewport()->height()));
+            if (m_inner->size() == want)
+                break;
+            m_inner->resize(want);
+            if (!m_inner->isVisible())
+                m_inner->relayout(); // a hidden widget gets its resize event only when shown
+        }
+        m_fitting = false;
+    }
+
+protected:
+    bool viewportEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize)
+            fit();
+        return QScrollArea::viewportEvent(e);
+    }
+
+private:
+    AlignBox *m_inner;
+    bool m_pending = false;
+    bool m_fitting = false;
 };
 
 AlignBox *boxOf(QWidget *w);
@@ -246,13 +359,25 @@ public:
     void sync() override
     {
         m_syncing = true;
-        if (!dynamic_cast<TabItem *>(&m_c))
+        const bool tab = dynamic_cast<TabItem *>(&m_c) != nullptr;
+        if (!tab)
             m_w->setVisible(m_c.visible());
         m_w->setEnabled(m_c.enabled());
-        if (m_c.align() == Align::None && !dynamic_cast<TabItem *>(&m_c) && !m_c.geometry().isNull())
-            m_w->setGeometry(m_c.geometry());
-        else if (auto *box = boxOf(m_w->parentWidget()))
-            box->relayout();
+        const bool moved = !m_placed || m_c.geometry() != m_lastGeometry || m_c.visible() != m_lastVisible ||
+                           m_c.align() != m_lastAlign;
+        if (moved && !tab) {
+            m_placed = true;
+            m_lastGeometry = m_c.geometry();
+            m_lastVisible = m_c.visible();
+            m_lastAlign = m_c.align();
+            if (m_c.align() == Align::None && !m_c.geometry().isNull())
+                m_w->setGeometry(m_c.geometry());
+            if (auto *box = boxOf(m_w->parentWidget())) {
+                box->requestRelayout();
+                if (box->scroll)
+                    box->scroll->requestFit();
+            }
+        }
         update();
         m_syncing = false;
     }
@@ -295,6 +420,13 @@ protected:
     QWidget *m_w;
     FormWindow *m_win;
     bool m_syncing = false;
+
+private:
+    // What the last sync placed, so that only a real move asks the parent for a new layout.
+    bool m_placed = false;
+    QRect m_lastGeometry;
+    bool m_lastVisible = true;
+    Align m_lastAlign = Align::None;
 };
 
 class LabelView : public View
@@ -669,27 +801,7 @@ public:
 class ScrollView : public View
 {
 public:
-    ScrollView(ScrollBox &c, QScrollArea *w, AlignBox *inner, FormWindow *win) : View(c, w, win), m_inner(inner)
-    {
-        w->setWidget(inner);
-        w->setWidgetResizable(false);
-        w->setFrameShape(QFrame::NoFrame);
-    }
-    void fit()
-    {
-        QRect r;
-        for (auto &[c, cw] : m_inner->items)
-            if (c->visible())
-                r |= c->geometry();
-        auto *area = static_cast<QScrollArea *>(m_w);
-        int wdt = std::max(r.right() + 16, area->viewport()->width());
-        int hgt = std::max(r.bottom() + 16, area->viewport()->height());
-        m_inner->resize(wdt, hgt);
-    }
-    void update() override { fit(); }
-
-private:
-    AlignBox *m_inner;
+    ScrollView(ScrollBox &c, ScrollArea *w, FormWindow *win) : View(c, w, win) {}
 };
 
 class TabControlView : public View
@@ -887,8 +999,6 @@ protected:
     {
         m_client->setGeometry(rect());
         m_client->relayout();
-        for (auto *s : m_scrolls)
-            s->fit();
     }
     void closeEvent(QCloseEvent *e) override
     {
@@ -1029,11 +1139,9 @@ private:
             m_inner[&c] = q;
             w = q;
         } else if (auto *x = dynamic_cast<ScrollBox *>(&c)) {
-            auto *q = new QScrollArea(host);
             auto *inner = new AlignBox();
-            auto v = std::make_unique<ScrollView>(*x, q, inner, this);
-            m_scrolls.push_back(v.get());
-            m_views.push_back(std::move(v));
+            auto *q = new ScrollArea(host, inner);
+            add<ScrollView>(*x, q);
             m_inner[&c] = inner;
             w = q;
         } else if (auto *x = dynamic_cast<ProgressBar *>(&c)) {
@@ -1072,7 +1180,6 @@ private:
     Form &m_form;
     AlignBox *m_client;
     std::vector<std::unique_ptr<View>> m_views;
-    std::vector<ScrollView *> m_scrolls;
     std::unordered_map<Component *, QWidget *> m_inner;
     QEventLoop *m_loop = nullptr;
     bool m_activated = false;
