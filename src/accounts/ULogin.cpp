@@ -172,7 +172,8 @@ void TFLogin::BLoginOKClick(tv::Component &)
                                                  "temporária que lhe foi fornecida!"));
             if (!FNovoAcesso)
                 throw std::logic_error("the password change form does not exist");
-            FNovoAcesso->showModal();
+            // The user name and temporary password were just typed here: only the new password is left to type.
+            FNovoAcesso->PrimeiroAcesso(EUser.text(), EPwd.text());
         }
         const int result = main.cSessaoIniciada ? tv::mrOk : tv::mrCancel;
         if (isModal())

@@ -7,6 +7,8 @@
 #include "platform/xml/record.h"
 #include "service/kzqdata.h"
 
+#include <utility>
+
 TFNovoAcesso *FNovoAcesso = nullptr;
 
 namespace {
@@ -122,24 +124,35 @@ void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
 void TFNovoAcesso::FormShow(tv::Form &)
 {
     TTabbedForm &main = accounts::MainForm();
+    const std::optional<Entregue> entregue = std::exchange(m_entregue, std::nullopt);
     if (main.cSessaoIniciada) {
         // A back-office user (2 or 3) signed in with the user name; the header then holds the tax number of the
         // entity picked in the entity list, not the account.
         EUser.setText(main.TipoUser >= 2 ? main.User : main.get<tv::Label>(QStringLiteral("LContribuinte")).text());
         EUser.setEnabled(false);
+        EPasswordAnt.setText(QString());
         EPasswordAnt.setFocus();
     } else {
         EUser.setEnabled(true);
-        EUser.setText(QString());
-        EUser.setFocus();
+        EUser.setText(entregue ? entregue->user : QString());
+        EPasswordAnt.setText(entregue ? entregue->pwd : QString());
+        if (entregue)
+            EPasswordNova1.setFocus();
+        else
+            EUser.setFocus();
     }
-    EPasswordAnt.setText(QString());
     EPasswordNova1.setText(QString());
     EPasswordNova2.setText(QString());
     LDadosInvalidos.setText(QString());
     LDadosInvalidos.setVisible(false);
     for (tv::Label *m : {&ErroEUser, &ErroEPasswordAnt, &ErroEPasswordNova1, &ErroEPasswordNova2})
         m->setVisible(false);
+}
+
+int TFNovoAcesso::PrimeiroAcesso(const QString &User, const QString &Pwd)
+{
+    m_entregue = Entregue{User, Pwd};
+    return showModal();
 }
 
 void TFNovoAcesso::showError(const QString &text, tv::Component &focus)

@@ -4,6 +4,8 @@
 // password and opens the session in the main form; the tools menu and the dialog then close.
 #include "platform/ui/form.h"
 
+#include <optional>
+
 class TFNovoAcesso : public tv::Form
 {
 public:
@@ -27,6 +29,9 @@ public:
     tv::NonVisual &XMLDocument1;
 
     void FormShow(tv::Form &Sender);
+    // The first access: shows the dialog modally with the user name and the temporary password just typed into
+    // the sign-in dialog, so that only the new password is left to type (the focus is on it).
+    int PrimeiroAcesso(const QString &User, const QString &Pwd);
     void BNovoAcessoOKClick(tv::Component &Sender);
     void BNovoAcessoCancelaClick(tv::Component &Sender);
 
@@ -36,6 +41,14 @@ public:
 
 private:
     void showError(const QString &text, tv::Component &focus);
+
+    // What the first access hands over, for the one showing it opens.
+    struct Entregue
+    {
+        QString user;
+        QString pwd;
+    };
+    std::optional<Entregue> m_entregue;
 
     // The result of the last Login.
     QString lUser;

@@ -192,14 +192,16 @@ TEST_F(AccountsTest, SignInDecisionTable)
     }
 }
 
-TEST_F(AccountsTest, FirstAccessOpensTheChangeEmptyWithTheFocusOnTheUserName)
+TEST_F(AccountsTest, FirstAccessOpensTheChangeWithTheSignInTypedAndTheFocusOnTheNewPassword)
 {
     bool checked = false;
     onNovoAcesso = [&](TFNovoAcesso &f) {
         EXPECT_TRUE(f.EUser.enabled());
-        EXPECT_TRUE(f.EUser.focused());
-        for (const tv::Edit *e : {&f.EUser, &f.EPasswordAnt, &f.EPasswordNova1, &f.EPasswordNova2})
-            EXPECT_TRUE(e->text().isEmpty()) << e->name().toStdString();
+        EXPECT_EQ(f.EUser.text(), kNifT);
+        EXPECT_EQ(f.EPasswordAnt.text(), kPwdT);
+        EXPECT_TRUE(f.EPasswordNova1.focused());
+        EXPECT_TRUE(f.EPasswordNova1.text().isEmpty());
+        EXPECT_TRUE(f.EPasswordNova2.text().isEmpty());
         EXPECT_FALSE(m_login->LDadosInvalidos.visible());
         checked = true;
         click(f.BNovoAcessoCancela);
@@ -209,6 +211,18 @@ TEST_F(AccountsTest, FirstAccessOpensTheChangeEmptyWithTheFocusOnTheUserName)
     EXPECT_FALSE(o.stayedOpen);
     EXPECT_FALSE(o.afterClose.session);
     EXPECT_EQ(o.afterClose.button, u"Iniciar sessão"_s);
+
+    // What the first access handed over is for that showing only: the next opening without a session is empty.
+    checked = false;
+    onNovoAcesso = [&](TFNovoAcesso &f) {
+        for (const tv::Edit *e : {&f.EUser, &f.EPasswordAnt, &f.EPasswordNova1, &f.EPasswordNova2})
+            EXPECT_TRUE(e->text().isEmpty()) << e->name().toStdString();
+        EXPECT_TRUE(f.EUser.focused());
+        checked = true;
+        click(f.BNovoAcessoCancela);
+    };
+    m_novo->showModal();
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(AccountsTest, ErrorLabelsGoAwayOnShowTypingAndEntering)

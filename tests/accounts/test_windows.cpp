@@ -1,0 +1,86 @@
+// The sign-in and the first access in their real windows (offscreen), typed and clicked as a person does.
+#include "accounts/encrippwd.h"
+#include "fixture.h"
+#include "platform/qt/qtviews.h"
+#include "service/kzqdata.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace acctest;
+
+namespace {
+
+template <class W> W *widget(tv::Component &c)
+{
+    return qobject_cast<W *>(tv::widgetOf(c));
+}
+
+} // namespace
+
+class AccountWindows : public AccountsTest
+{
+protected:
+    void SetUp() override
+    {
+        AccountsTest::SetUp();
+        m_views.attach(*m_login);
+        m_views.attach(*m_novo);
+    }
+
+    // The user at the sign-in window: types the name and the password and presses "OK". `then` runs once the
+    // window the press opens is on screen (inside its modal loop).
+    void signInAtTheWindow(const QString &user, const QString &pwd, const std::function<void()> &then)
+    {
+        QTimer::singleShot(0, [=, this]() {
+            QTest::keyClicks(widget<QLineEdit>(m_login->EUser), user);
+            QTest::keyClicks(widget<QLineEdit>(m_login->EPwd), pwd);
+            QTimer::singleShot(0, then);
+            QTest::mouseClick(widget<QPushButton>(m_login->BLoginOK), Qt::LeftButton);
+        });
+        accounts::MostraIniciarSessao(*m_main);
+    }
+
+    tv::QtViewFactory m_views;
+};
+
+TEST_F(AccountWindows, FirstAccessComesFilledFromTheSignInWithTheFocusOnTheNewPassword)
+{
+    const QString nova = u"definitiva9"_s;
+    bool seen = false;
+    signInAtTheWindow(kNifT, kPwdT, [&]() {
+        QWidget *window = tv::windowOf(*m_novo);
+        ASSERT_TRUE(window && window->isVisible());
+        seen = true;
+        auto *user = widget<QLineEdit>(m_novo->EUser);
+        auto *old = widget<QLineEdit>(m_novo->EPasswordAnt);
+        auto *nova1 = widget<QLineEdit>(m_novo->EPasswordNova1);
+        auto *nova2 = widget<QLineEdit>(m_novo->EPasswordNova2);
+        EXPECT_EQ(user->text(), kNifT);
+        EXPECT_TRUE(user->isEnabled());
+        EXPECT_EQ(old->text(), kPwdT);
+        EXPECT_EQ(old->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(nova1->text().isEmpty());
+        EXPECT_TRUE(nova2->text().isEmpty());
+        // The window's focus (offscreen no window is ever active, so the application's focus stays empty).
+        ASSERT_EQ(window->focusWidget(), nova1);
+        // Only the new password is left to type: the focus is already where it goes.
+        QTest::keyClicks(window->focusWidget(), nova);
+        QTest::keyClicks(nova2, nova);
+        QTest::mouseClick(widget<QPushButton>(m_novo->BNovoAcessoOK), Qt::LeftButton);
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(m_dlg.shown.size(), 1u);
+    const MainState s = MainState::of(*m_main);
+    EXPECT_TRUE(s.session);
+    EXPECT_EQ(s.contribuinte, kNifT);
+    EXPECT_EQ(s.entidade, kNomeT);
+    EXPECT_FALSE(tv::windowOf(*m_novo)->isVisible());
+    EXPECT_FALSE(tv::windowOf(*m_login)->isVisible());
+    // The temporary password is gone: the new one signs in on the server.
+    EXPECT_FALSE(tv::GetIKZQData()->login(kNifT, accounts::encrippwd(nova)).isEmpty());
+    EXPECT_TRUE(tv::GetIKZQData()->login(kNifT, accounts::encrippwd(kPwdT)).isEmpty());
+}
