@@ -189,24 +189,21 @@ TEST_F(EngineTest, GrowingCellsSetTheRowHeightAndMoveWhatIsBelow)
     Report r;
     listReport(r, *ds, true, false, 60);
     const PreparedPage page = r.prepare().pages().at(0);
-    std::vector<const DrawItem *> n, t, spacer;
+    std::vector<const DrawItem *> n, t;
     for (const DrawItem &d : page.items) {
         if (d.objectName == QStringLiteral("CellN"))
             n.push_back(&d);
         if (d.objectName == QStringLiteral("CellTexto"))
             t.push_back(&d);
-        if (d.objectName == QStringLiteral("Spacer"))
-            spacer.push_back(&d);
+        EXPECT_NE(d.objectName, QStringLiteral("Spacer")); // a line of blanks only holds room
     }
     ASSERT_EQ(n.size(), 2u);
     ASSERT_EQ(t.size(), 2u);
-    ASSERT_EQ(spacer.size(), 2u);
     EXPECT_GT(t[0]->lines.size(), 5);
     EXPECT_GT(t[0]->rect.height(), 6 * 3);
-    // The number cell takes the row's height; the spacer line comes under the grown text, the next row after it.
+    // The number cell takes the row's height; the spacer's room comes under the grown text, the next row after it.
     EXPECT_DOUBLE_EQ(n[0]->rect.height(), t[0]->rect.height());
-    EXPECT_NEAR(spacer[0]->rect.top(), t[0]->rect.bottom(), 0.01);
-    EXPECT_NEAR(n[1]->rect.top(), spacer[0]->rect.bottom(), 0.01);
+    EXPECT_NEAR(n[1]->rect.top(), t[0]->rect.bottom() + 4, 0.01);
     EXPECT_DOUBLE_EQ(t[1]->rect.height(), 6); // a short row keeps the band's height
 }
 
@@ -237,15 +234,24 @@ TEST_F(EngineTest, RowsMoveWholeOrSplitBetweenLines)
         else
             EXPECT_EQ(numberCells, 6);
         if (allowSplit) {
-            // A split leaves no gap: the page ends at its footer.
+            // A split row fills the page down to its own gap (the spacer's 4 mm) above the footer, and the next
+            // page starts with its continuation's text, never with an empty band.
             const PreparedPage &p = out.pages()[0];
             double lowest = 0;
             for (const DrawItem &d : p.items)
                 if (d.objectName == QStringLiteral("CellTexto"))
                     lowest = std::max(lowest, d.rect.bottom());
             const double footerTop = p.item(QStringLiteral("LinfoPage1"))->rect.top();
-            EXPECT_LE(lowest, footerTop + 0.01);
-            EXPECT_GT(lowest, footerTop - 5);
+            EXPECT_LE(lowest, footerTop - 4 + 0.01);
+            EXPECT_GT(lowest, footerTop - 4 - 5);
+            for (size_t i = 1; i < out.pages().size(); ++i) {
+                const DrawItem *first = nullptr;
+                for (const DrawItem &d : out.pages()[i].items)
+                    if (d.objectName == QStringLiteral("CellTexto") && (!first || d.rect.top() < first->rect.top()))
+                        first = &d;
+                ASSERT_NE(first, nullptr);
+                EXPECT_FALSE(first->lines.isEmpty()) << "page " << i + 1;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 // name; the list cells are named "frxDB" + dataset + field; fixed texts, frames and rules are "Memo", "Shape" and
 // "Line" + a number (the numbers the printing addresses are fixed, the rest are given from 1000 on).
 #include "mainform/printing/template.h"
+#include "platform/report/textmetrics.h"
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -68,15 +69,19 @@ public:
         Band &h = p.addBand(BandType::PageHeader, QStringLiteral("PageHeader%1").arg(n), header);
         text(h, {0, 0, 150, 6}, QStringLiteral("Tessaria Vavevide"), {}, 11, true);
         text(h, {0, 7, 200, 5}, s(section), {}, 9.5, true);
-        text(h, {0, 13, 150, 5}, s(subsection), {}, 9, true);
+        Memo &title = text(h, {0, 13, 150, 5}, s(subsection), {}, 9, true);
         if (n == 1) {
             Picture &pic = h.add<Picture>(QStringLiteral("Picture1"), QRectF(kWidth - 34, 0, 34, 17));
             pic.setPng(emblemPng());
         } else {
-            Memo &cab = h.add<Memo>(QStringLiteral("CabEntidade%1").arg(n), QRectF(75, 13, 195, 5));
+            // The entity line stands right of the subsection title, from 75 mm on or after a long title, down to
+            // the rule; a long name takes a smaller font and a second line there, so the NIF at its start shows.
+            const double titleEnd = title.left() + title.padding + metrics::textWidth(title.text(), title.font) + 4;
+            const double left = std::max(75.0, std::ceil(titleEnd));
+            Memo &cab = h.add<Memo>(QStringLiteral("CabEntidade%1").arg(n), QRectF(left, 13, 270 - left, 6.3));
             cab.font.size = 9;
             cab.alignment = Qt::AlignRight | Qt::AlignTop;
-            cab.wordWrap = false;
+            cab.shrinkToFit = true;
         }
         line(h, 19.5, 0.4);
 
@@ -85,6 +90,7 @@ public:
         info.font.size = 7;
         info.expandMacros = true;
         info.wordWrap = false;
+        info.shrinkToFit = true;
         Memo &num = text(f, {kWidth - 35, 0.5, 35, 5}, QStringLiteral("[Page]/[TotalPages#]"), {}, 7);
         num.expandMacros = true;
         num.alignment = Qt::AlignRight | Qt::AlignTop;
@@ -94,6 +100,16 @@ public:
     }
 
     Page &currentPage() { return *m_page; }
+
+    // A band of the current page's body printed once: it moves whole to the next page when it does not fit, or
+    // is cut between two lines of its texts when `split`.
+    Band &row(double height, bool split = false)
+    {
+        Band &b = m_page->addBand(BandType::MasterData,
+                                  QStringLiteral("Row%1_%2").arg(m_page->number()).arg(m_page->bands().size()), height);
+        b.allowSplit = split;
+        return b;
+    }
 
     // A fixed text; `name` empty: the next free "Memo" number.
     Memo &text(Band &b, const QRectF &r, const QString &t, const QString &name = {}, double size = 8, bool bold = false)
@@ -123,13 +139,27 @@ public:
     {
         return value(b, name, r, kMoneyZero, Qt::AlignRight | Qt::AlignVCenter);
     }
-    // A framed box of fixed size for a long text (its font shrinks to fit).
-    Memo &box(Band &b, const QString &name, const QRectF &r, double size = 8)
+    // A framed value box of a body row: it grows with its text, and the other boxes of its row grow with it.
+    Memo &field(Band &b, const QString &name, const QRectF &r)
+    {
+        Memo &m = value(b, name, r);
+        m.stretch = Memo::Stretch::MaxHeight;
+        return m;
+    }
+    // A framed box of a body row for a text of several lines; it grows with its text.
+    Memo &longText(Band &b, const QString &name, const QRectF &r, double size = 8)
     {
         Memo &m = value(b, name, r, {}, Qt::AlignLeft | Qt::AlignTop);
         m.font.size = size;
+        m.stretch = Memo::Stretch::Grow;
+        return m;
+    }
+    // A framed box of fixed size for a long text: its font shrinks to fit, its lines may take columns.
+    Memo &box(Band &b, const QString &name, const QRectF &r, int columns = 3)
+    {
+        Memo &m = value(b, name, r, {}, Qt::AlignLeft | Qt::AlignTop);
         m.shrinkToFit = true;
-        m.minFontSize = 4.5;
+        m.maxColumns = columns;
         return m;
     }
 
@@ -163,6 +193,7 @@ public:
         m.frame = Frame::all(0.2);
         m.fill = kHeadFill;
         m.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        m.shrinkToFit = true;
         return m;
     }
     // A cell of a list row: framed, growing with its text, as tall as the row's tallest cell.
@@ -192,116 +223,101 @@ private:
 
 // ---- Pages 1 to 5: the entity's data ----
 
+// Pages 1 to 3 and 36: the titles are the page header, the body a band a row, so that a value box grows with its
+// text and the rows below move down, on to the next page when needed.
 void identification(Builder &b)
 {
-    Band &h = b.page(1, "Dados da entidade", "Identificação");
+    b.page(1, "Dados da entidade", "Identificação", kTop + 2);
     constexpr double L = 90;   // value column
     constexpr double L2 = 150; // second pair's caption
     constexpr double V2 = 205; // second pair's value
-    double y = kTop + 2;
-    auto row = [&](const char *caption, const char *name, double width) {
-        b.text(h, {0, y, L - 2, 5}, caption);
-        b.value(h, s(name), {L, y, width, 5});
+    constexpr double step = 8;
+    Band *h = nullptr;
+    auto row = [&](const char *caption, const char *name, double width, double height = 8) {
+        h = &b.row(height);
+        b.text(*h, {0, 0, L - 2, 5}, caption);
+        b.field(*h, s(name), {L, 0, width, 5});
     };
     auto pair = [&](const char *caption, const char *name, double width) {
-        b.text(h, {L2, y, V2 - L2 - 2, 5}, caption);
-        b.value(h, s(name), {V2, y, width, 5});
+        b.text(*h, {L2, 0, V2 - L2 - 2, 5}, caption);
+        b.field(*h, s(name), {V2, 0, width, 5});
     };
-    constexpr double step = 8;
     row("Nome da entidade", "ENomeEntidade", kWidth - L);
-    y += step;
     row("Natureza jurídica", "ENaturazaJuridica", kWidth - L);
-    y += step;
     row("NIF", "ENIF", 30);
     pair("NISS", "ENISS", 35);
-    y += step;
     row("IBAN", "EIBAN", 55);
     pair("Banco", "EBanco", kWidth - V2);
-    y += step;
     row("Data de constituição", "EDataConstituicao", 25);
     pair("Data publicação dos estatutos", "EDataPublicacaoEstatutos", 25);
-    y += step;
     row("Diário da República", "EDiarioRepublica", kWidth - L);
-    y += step;
     row("Representante legal", "ERepresentanteLegal", 120);
-    y += step;
     row("Cargo ocupado", "ECargoOcupado", 120);
-    y += step;
     row("Nº de sócios", "ENoSocios", 25);
     pair("Data da última contagem", "EDataUltimaContagem", 25);
-    y += step;
     row("Nº de trabalhadores  assalariados a tempo inteiro", "ENoTrabAssalTempoInteiro", 25);
-    y += step;
     row("Nº de trabalhadores  assalariados a tempo parcial", "ENoTrabAssalTempoParcial", 25);
-    y += step;
-    row("Site", "ESite", 120);
-    y += step + 2;
-    b.text(h, {0, y, L - 2, 5}, "Referência de valor", nullptr, 8, true);
-    y += step;
-    b.text(h, {5, y, 38, 5}, "Utilidade pública:");
-    b.text(h, {44, y, L - 46, 5}, "Diário da República");
-    b.value(h, QStringLiteral("EUtilidadePublicaDiarioRep"), {L, y, kWidth - L, 5});
-    y += step;
-    b.text(h, {5, y, 38, 5}, "Mérito cultural:");
-    b.text(h, {44, y, L - 46, 5}, "Diário da República");
-    b.value(h, QStringLiteral("EMeritoVavevideDiarioRep"), {L, y, kWidth - L, 5});
-    y += step;
-    b.text(h, {5, y, 38, 5}, "Outra(s):");
-    b.value(h, QStringLiteral("EOutrasReferencias"), {L, y, kWidth - L, 5});
+    row("Site", "ESite", 120, step + 2);
+    Band &refs = b.row(step);
+    b.text(refs, {0, 0, L - 2, 5}, "Referência de valor", nullptr, 8, true);
+    auto reference = [&](const char *caption, const char *journal, const char *name) {
+        Band &r = b.row(step);
+        b.text(r, {5, 0, 38, 5}, caption);
+        if (journal)
+            b.text(r, {44, 0, L - 46, 5}, journal);
+        b.field(r, s(name), {L, 0, kWidth - L, 5});
+    };
+    reference("Utilidade pública:", "Diário da República", "EUtilidadePublicaDiarioRep");
+    reference("Mérito cultural:", "Diário da República", "EMeritoVavevideDiarioRep");
+    reference("Outra(s):", nullptr, "EOutrasReferencias");
 }
 
 void contacts(Builder &b)
 {
-    Band &h = b.page(2, "Dados da entidade", "Contactos");
+    b.page(2, "Dados da entidade", "Contactos", kTop + 2);
     constexpr double L = 90;
-    double y = kTop + 2;
     constexpr double step = 9;
-    b.text(h, {0, y, L - 2, 5}, "Morada");
-    b.value(h, QStringLiteral("EMorada"), {L, y, kWidth - L, 5});
-    y += step;
-    b.text(h, {0, y, L - 2, 5}, "Código postal");
-    b.value(h, QStringLiteral("ECodigoPostal1"), {L, y, 14, 5});
-    b.text(h, {L + 14, y, 4, 5}, "-").alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-    b.value(h, QStringLiteral("ECodigoPostal2"), {L + 18, y, 11, 5});
-    b.value(h, QStringLiteral("EDescricaoCodigoPostal"), {L + 32, y, 60, 5});
-    b.text(h, {190, y, 24, 5}, "Freguesia");
-    b.value(h, QStringLiteral("EFreg"), {215, y, kWidth - 215, 5});
-    y += step;
-    b.text(h, {0, y, L - 2, 5}, "Telefone");
-    b.value(h, QStringLiteral("ETelefone1"), {L, y, 30, 5});
-    b.value(h, QStringLiteral("ETelefone2"), {L + 35, y, 30, 5});
-    y += step;
-    b.text(h, {0, y, L - 2, 5}, "Email");
-    b.value(h, QStringLiteral("EEmail"), {L, y, 120, 5});
-    y += step;
-    b.text(h, {0, y, L - 2, 5}, "Nome contacto");
-    b.value(h, QStringLiteral("ENomeContacto"), {L, y, 120, 5});
-    y += step;
-    b.text(h, {0, y, L - 2, 5}, "Cargo ocupado");
-    b.value(h, QStringLiteral("ECargoOcupadoContacto"), {L, y, 120, 5});
-    y += step;
-    b.text(h, {0, y, L - 2, 5}, "Outros contactos");
-    b.box(h, QStringLiteral("EOutrosContactos"), {L, y, kWidth - L, 25});
+    auto row = [&](const char *caption, double height = 9, bool split = false) -> Band & {
+        Band &r = b.row(height, split);
+        b.text(r, {0, 0, L - 2, 5}, caption);
+        return r;
+    };
+    b.field(row("Morada"), QStringLiteral("EMorada"), {L, 0, kWidth - L, 5});
+    Band &postal = row("Código postal");
+    b.field(postal, QStringLiteral("ECodigoPostal1"), {L, 0, 14, 5});
+    b.text(postal, {L + 14, 0, 4, 5}, "-").alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+    b.field(postal, QStringLiteral("ECodigoPostal2"), {L + 18, 0, 11, 5});
+    b.field(postal, QStringLiteral("EDescricaoCodigoPostal"), {L + 32, 0, 60, 5});
+    b.text(postal, {190, 0, 24, 5}, "Freguesia");
+    b.field(postal, QStringLiteral("EFreg"), {215, 0, kWidth - 215, 5});
+    Band &phones = row("Telefone");
+    b.field(phones, QStringLiteral("ETelefone1"), {L, 0, 30, 5});
+    b.field(phones, QStringLiteral("ETelefone2"), {L + 35, 0, 30, 5});
+    b.field(row("Email"), QStringLiteral("EEmail"), {L, 0, 120, 5});
+    b.field(row("Nome contacto"), QStringLiteral("ENomeContacto"), {L, 0, 120, 5});
+    b.field(row("Cargo ocupado"), QStringLiteral("ECargoOcupadoContacto"), {L, 0, 120, 5});
+    b.longText(row("Outros contactos", 25, true), QStringLiteral("EOutrosContactos"), {L, 0, kWidth - L, 25});
 }
 
 void workSpaces(Builder &b)
 {
-    Band &h = b.page(3, "Dados da entidade", "Espaços de trabalho");
+    b.page(3, "Dados da entidade", "Espaços de trabalho", kTop + 2);
     const char *const blocks[] = {"Sede", "Ensaios", "Armazém", "Outro"};
     const char *const occupations[] = {"Arrendado", "Cedido", "Próprio"};
     for (int n = 1; n <= 4; ++n) {
-        const double y = kTop + 2 + (n - 1) * 40;
-        b.text(h, {0, y, 60, 5}, blocks[n - 1], nullptr, 8.5, true);
-        b.text(h, {5, y + 7, 33, 5}, "Morada");
-        b.value(h, QStringLiteral("ETipo%1").arg(n), {40, y + 7, kWidth - 40, 5});
-        b.text(h, {5, y + 15, 33, 5}, "Tipo de ocupação");
+        Band &h = b.row(38);
+        b.text(h, {0, 0, 60, 5}, blocks[n - 1], nullptr, 8.5, true);
+        b.text(h, {5, 7, 33, 5}, "Morada");
+        b.longText(h, QStringLiteral("ETipo%1").arg(n), {40, 7, kWidth - 40, 5}).alignment =
+            Qt::AlignLeft | Qt::AlignVCenter;
+        b.text(h, {5, 15, 33, 5}, "Tipo de ocupação");
         for (int k = 1; k <= 3; ++k) {
             const double x = 42 + (k - 1) * 38;
-            b.check(h, QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(k), {x, y + 15.5, 4, 4}, true, true);
-            b.text(h, {x + 5, y + 15, 30, 5}, occupations[k - 1]);
+            b.check(h, QStringLiteral("ETipoOcupacao%1%2").arg(n).arg(k), {x, 15.5, 4, 4}, true, true);
+            b.text(h, {x + 5, 15, 30, 5}, occupations[k - 1]);
         }
-        b.check(h, QStringLiteral("ECedidoCamara%1").arg(n), {42, y + 23.5, 4, 4}, true, true);
-        b.text(h, {47, y + 23, 120, 5}, "É cedido pela Câmara Municipal de Selvora ?");
+        b.check(h, QStringLiteral("ECedidoCamara%1").arg(n), {42, 23.5, 4, 4}, true, true);
+        b.text(h, {47, 23, 120, 5}, "É cedido pela Câmara Municipal de Selvora ?");
     }
 }
 
@@ -451,7 +467,7 @@ void financing(Builder &b)
         b.money(h, s(r.edit), {120, r.top, 42, 5});
     }
     b.text(h, {180, 76, kWidth - 180, 5}, "Identificação de outro(s)", "Memo207");
-    b.box(h, QStringLiteral("EDescricaoOutros"), {180, 82, kWidth - 180, 40});
+    b.box(h, QStringLiteral("EDescricaoOutros"), {180, 82, kWidth - 180, 40}, 2);
     constexpr double q = 137;
     b.text(h, {0, q, 130, 5}, "Apoios não financeiros recebidos no ano anterior ao da candidatura", "Memo205", 8, true);
     b.text(h, {135, q, 8, 5}, "Sim", "Memo209");
@@ -731,7 +747,7 @@ void indicatorPages(Builder &b)
 
 void documents(Builder &b)
 {
-    Band &h = b.page(36, "Apoio financeiro municipal à atividade permanente", "Submissão documentos");
+    b.page(36, "Apoio financeiro municipal à atividade permanente", "Submissão documentos", kTop + 1);
     const char *const captions[] = {
         "Número de Identificação Fiscal",
         "Estatutos da Associação e respetivas alterações",
@@ -750,9 +766,10 @@ void documents(Builder &b)
         "Outros documentos considerados relevantes",
     };
     for (int i = 0; i < 14; ++i) {
-        const double y = kTop + 1 + i * 11.2;
-        b.text(h, {0, y, 118, 10.2}, captions[i], nullptr, 7.5).alignment = Qt::AlignLeft | Qt::AlignVCenter;
-        b.box(h, QStringLiteral("ListBox%1").arg(i + 1), {120, y, kWidth - 120, 10.2}, 7.5);
+        // A list of many files grows its row and may continue on the next page.
+        Band &r = b.row(11.2, true);
+        b.text(r, {0, 0, 118, 10.2}, captions[i], nullptr, 7.5).alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        b.longText(r, QStringLiteral("ListBox%1").arg(i + 1), {120, 0, kWidth - 120, 10.2}, 7.5);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 
 namespace tv::report {
 
@@ -34,6 +35,8 @@ struct Cell
     double lineHeight = 0;
     Memo::Stretch stretch = Memo::Stretch::None;
     bool macros = false;
+    int columns = 1;
+    bool truncated = false;
 };
 
 struct Instance
@@ -51,6 +54,101 @@ const Memo *asMemo(const Cell &c)
 double textHeight(const Cell &c, const Memo &m)
 {
     return double(c.lines.size()) * c.lineHeight + 2 * m.padding;
+}
+
+// A text of a fixed box as it is printed: at the memo's font when it fits; else, for a box that may shrink, at the
+// largest font down to its smallest (in half points) at which it fits in one to maxColumns columns; else cut after
+// the last line that fits, which ends in "…". Lines too wide for a box that does not wrap are cut the same way.
+struct Fitted
+{
+    QStringList lines;
+    Font font;
+    double lineHeight = 0;
+    int columns = 1;
+    bool truncated = false;
+};
+
+const QString kEllipsis = QString(QChar(0x2026));
+
+QString elided(const QString &line, const Font &f, double width)
+{
+    QString t = line;
+    while (!t.isEmpty() && metrics::textWidth(t + kEllipsis, f) > width + kEps)
+        t.chop(1);
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
+    return t + kEllipsis;
+}
+
+Fitted fitBox(const QString &text, const Memo &m, const QSizeF &box)
+{
+    const double innerW = box.width() - 2 * m.padding;
+    const double innerH = box.height() - 2 * m.padding;
+    auto columnWidth = [&](int cols) { return (innerW - (cols - 1) * kColumnGap) / cols; };
+    auto rowsOf = [&](const Fitted &f) { return std::max(1, int(std::floor((innerH + kEps) / f.lineHeight))); };
+    auto attempt = [&](const Font &font, int cols) {
+        Fitted f;
+        f.font = font;
+        f.columns = cols;
+        f.lines = metrics::wrap(text, font, columnWidth(cols), m.wordWrap);
+        f.lineHeight = metrics::lineHeight(font);
+        return f;
+    };
+    auto fits = [&](const Fitted &f) {
+        if ((f.lines.size() + f.columns - 1) / f.columns > rowsOf(f))
+            return false;
+        if (!m.wordWrap)
+            for (const QString &l : f.lines)
+                if (metrics::textWidth(l, f.font) > columnWidth(f.columns) + kEps)
+                    return false;
+        return true;
+    };
+    Fitted first = attempt(m.font, 1);
+    if (text.isEmpty() || fits(first))
+        return first;
+    Fitted best = first;
+    if (m.shrinkToFit) {
+        const int maxCols = std::max(1, m.maxColumns);
+        Font font = m.font;
+        for (double size = m.font.size; size >= m.minFontSize - kEps; size -= 0.5) {
+            font.size = size;
+            for (int cols = 1; cols <= maxCols; ++cols) {
+                if (columnWidth(cols) < 10)
+                    break;
+                Fitted f = attempt(font, cols);
+                if (fits(f))
+                    return f;
+                // At the smallest font the one showing the largest share of the text is cut.
+                const double shown = double(rowsOf(f) * cols) / double(f.lines.size());
+                const double bestShown = double(rowsOf(best) * best.columns) / double(best.lines.size());
+                if (best.font.size > size + kEps || shown > bestShown + kEps)
+                    best = f;
+            }
+        }
+    }
+    const qsizetype capacity = qsizetype(rowsOf(best)) * best.columns;
+    const double width = columnWidth(best.columns);
+    if (best.lines.size() > capacity) {
+        best.lines = best.lines.mid(0, capacity);
+        best.truncated = true;
+        best.lines.back() = elided(best.lines.back(), best.font, width);
+    }
+    if (!m.wordWrap)
+        for (QString &l : best.lines)
+            if (metrics::textWidth(l, best.font) > width + kEps) {
+                l = elided(l, best.font, width);
+                best.truncated = true;
+            }
+    return best;
+}
+
+// A memo that prints nothing and has no frame or fill: it only holds room (the blank line under a list row).
+bool isSpacer(const Cell &c)
+{
+    if (c.object->type() != ObjectType::Memo || (c.object->frame.any() && c.object->frame.color.alpha() > 0) ||
+        c.object->fill.alpha() > 0)
+        return false;
+    return c.text.trimmed().isEmpty();
 }
 
 // Objects that start below a grown object move down by its growth (and by the moves above it).
@@ -136,30 +234,32 @@ private:
         c.macros = m.expandMacros;
         c.stretch = m.stretch;
         c.font = m.font;
-        const double inner = m.width() - 2 * m.padding;
-        c.lines = metrics::wrap(c.text, c.font, inner, m.wordWrap);
-        c.lineHeight = metrics::lineHeight(c.font);
         if (m.stretch != Memo::Stretch::None) {
+            c.lines = metrics::wrap(c.text, c.font, m.width() - 2 * m.padding, m.wordWrap);
+            c.lineHeight = metrics::lineHeight(c.font);
             const double needed = textHeight(c, m);
             if (needed > c.rect.height())
                 c.rect.setHeight(needed);
-        } else if (m.shrinkToFit) {
-            while (textHeight(c, m) > c.rect.height() + kEps && c.font.size - 0.5 >= m.minFontSize - kEps) {
-                c.font.size -= 0.5;
-                c.lines = metrics::wrap(c.text, c.font, inner, m.wordWrap);
-                c.lineHeight = metrics::lineHeight(c.font);
-            }
+        } else {
+            Fitted f = fitBox(c.text, m, c.rect.size());
+            c.lines = std::move(f.lines);
+            c.font = f.font;
+            c.lineHeight = f.lineHeight;
+            c.columns = f.columns;
+            c.truncated = f.truncated;
         }
     }
 
     // Cuts an instance at `cut` (from its top): what lies above stays, the rest starts a new instance. A text that
-    // crosses the cut and may grow is cut between two lines; other objects crossing it move to the rest whole.
+    // crosses the cut and may grow is cut between two lines; other objects crossing it move to the rest whole. The
+    // rest has no cells when nothing of it is left to print (only room, or frames of cells whose text is done).
     std::pair<Instance, Instance> split(const Instance &in, double cut) const
     {
         Instance first;
         Instance rest;
         first.bottomGap = 0;
         rest.bottomGap = in.bottomGap;
+        bool restPrints = false;
         for (const Cell &c : in.cells) {
             if (c.rect.bottom() <= cut + kEps) {
                 first.cells.push_back(c);
@@ -168,14 +268,16 @@ private:
             Cell r = c;
             r.origTop = c.rect.top() - cut;
             r.origBottom = c.rect.bottom() - cut;
+            const Memo *m = asMemo(c);
             if (c.rect.top() >= cut - kEps) {
                 r.rect.moveTop(c.rect.top() - cut);
+                restPrints = restPrints || !isSpacer(c);
                 rest.cells.push_back(std::move(r));
                 continue;
             }
-            const Memo *m = asMemo(c);
             if (m && c.stretch != Memo::Stretch::None && c.lineHeight > 0) {
-                const int fit = std::max(0, int(std::floor((cut - c.rect.top() - m->padding + kEps) / c.lineHeight)));
+                const int fit =
+                    std::max(0, int(std::floor((cut - c.rect.top() - 2 * m->padding + kEps) / c.lineHeight)));
                 const int n = int(c.lines.size());
                 const int k = std::min(fit, n);
                 if (k > 0) {
@@ -186,6 +288,8 @@ private:
                     first.cells.push_back(std::move(f));
                 }
                 if (k < n || c.stretch == Memo::Stretch::MaxHeight) {
+                    // A finished cell of a row goes on only as the frame beside the cells that continue.
+                    restPrints = restPrints || k < n;
                     r.lines = c.lines.mid(k);
                     r.rect = QRectF(c.rect.left(), 0, c.rect.width(),
                                     k < n ? double(n - k) * c.lineHeight + 2 * m->padding : 0);
@@ -193,6 +297,7 @@ private:
                 }
                 continue;
             }
+            restPrints = restPrints || !isSpacer(c);
             r.rect.moveTop(0);
             rest.cells.push_back(std::move(r));
         }
@@ -200,9 +305,23 @@ private:
         for (Cell &c : first.cells)
             if (c.stretch == Memo::Stretch::MaxHeight)
                 c.rect.setBottom(cut);
+        if (!restPrints) {
+            rest.cells.clear();
+            return {std::move(first), std::move(rest)};
+        }
         shiftDown(rest.cells);
         finishInstance(rest, 0);
         return {std::move(first), std::move(rest)};
+    }
+
+    // The room an instance keeps under its lowest printing object (a row's gap, its blank line).
+    static double tailGap(const Instance &in)
+    {
+        double bottom = 0;
+        for (const Cell &c : in.cells)
+            if (!isSpacer(c))
+                bottom = std::max(bottom, c.rect.bottom());
+        return std::max(0.0, in.height - bottom);
     }
 
     void layoutPage(const Page &page)
@@ -285,11 +404,17 @@ private:
                 return;
             }
             const bool tooTall = in.height > m_bottom - m_bodyTop + kEps;
-            const double room = m_bottom - m_y;
-            if ((allowSplit || tooTall) && room > kEps) {
-                auto [first, rest] = split(in, room);
+            // A part left on this page keeps the row's gap above the footer.
+            const double gap = std::min(tailGap(in), 0.5 * (m_bottom - m_bodyTop));
+            const double cut = m_bottom - m_y - gap;
+            if ((allowSplit || tooTall) && cut > kEps) {
+                auto [first, rest] = split(in, cut);
                 if (!first.cells.empty())
                     place(first, m_y);
+                if (rest.cells.empty()) {
+                    m_y += cut + gap;
+                    return;
+                }
                 const bool progressed = !first.cells.empty() || m_y > m_bodyTop + kEps;
                 newPage();
                 if (!progressed) {
@@ -319,22 +444,31 @@ private:
         const QMarginsF &mg = m_page->margins;
         m_y = mg.top();
         if (m_header) {
-            Instance h = instance(*m_header, nullptr, -1);
+            const Instance &h = fixedInstance(*m_header);
             place(h, m_y);
             m_y += h.height;
         }
         m_bottom = m_page->paperSize.height() - mg.bottom();
         if (m_footer) {
-            Instance f = instance(*m_footer, nullptr, -1);
+            const Instance &f = fixedInstance(*m_footer);
             m_bottom -= f.height;
             place(f, m_bottom);
         }
         if (m_reprint) {
-            Instance h = instance(*m_reprint, nullptr, -1);
+            const Instance &h = fixedInstance(*m_reprint);
             place(h, m_y);
             m_y += h.height;
         }
         m_bodyTop = m_y;
+    }
+
+    // A band without data is the same on every output page: measured once.
+    const Instance &fixedInstance(const Band &band)
+    {
+        auto it = m_fixed.find(&band);
+        if (it == m_fixed.end())
+            it = m_fixed.emplace(&band, instance(band, nullptr, -1)).first;
+        return it->second;
     }
 
     void place(const Instance &in, double y)
@@ -342,6 +476,8 @@ private:
         PreparedPage &page = m_out.m_pages.back();
         const double x = m_page->margins.left();
         for (const Cell &c : in.cells) {
+            if (isSpacer(c))
+                continue;
             DrawItem d;
             const Object &o = *c.object;
             d.objectName = o.name();
@@ -359,9 +495,11 @@ private:
                 d.wordWrap = m.wordWrap;
                 d.padding = m.padding;
                 d.lineHeight = c.lineHeight;
+                d.columns = c.columns;
+                d.truncated = c.truncated;
                 d.clip = true;
                 if (c.macros)
-                    m_macros.push_back({int(m_out.m_pages.size()) - 1, int(page.items.size()), m.width()});
+                    m_macros.push_back({int(m_out.m_pages.size()) - 1, int(page.items.size()), &m});
                 break;
             }
             case ObjectType::CheckBox: {
@@ -407,7 +545,16 @@ private:
             t.replace(QStringLiteral("[TotalPages#]"), total);
             t.replace(QStringLiteral("[Date]"), date);
             d.text = t;
-            d.lines = metrics::wrap(t, d.font, ref.width - 2 * d.padding, d.wordWrap);
+            if (ref.memo->stretch != Memo::Stretch::None) {
+                d.lines = metrics::wrap(t, d.font, ref.memo->width() - 2 * d.padding, d.wordWrap);
+                continue;
+            }
+            Fitted f = fitBox(t, *ref.memo, d.rect.size());
+            d.lines = std::move(f.lines);
+            d.font = f.font;
+            d.lineHeight = f.lineHeight;
+            d.columns = f.columns;
+            d.truncated = f.truncated;
         }
     }
 
@@ -415,7 +562,7 @@ private:
     {
         int page;
         int item;
-        double width;
+        const Memo *memo;
     };
 
     const Report &m_report;
@@ -428,6 +575,7 @@ private:
     double m_bodyTop = 0;
     double m_bottom = 0;
     std::vector<MacroRef> m_macros;
+    std::unordered_map<const Band *, Instance> m_fixed;
 };
 
 PreparedReport Report::prepare() const

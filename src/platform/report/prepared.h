@@ -32,6 +32,10 @@ struct DrawItem
     double padding = 0.5;
     double lineHeight = 0; // mm
     bool clip = false;     // a fixed box: nothing is drawn outside it
+    // A fixed box may set its lines in columns (top to bottom, then left to right), kColumnGap apart.
+    int columns = 1;
+    // The text did not fit even at the box's smallest font: the last line shown ends in "…".
+    bool truncated = false;
 
     // Shape
     Shape::Kind shape = Shape::Kind::Rectangle;
@@ -47,6 +51,18 @@ struct DrawItem
     QImage image;
     bool keepAspectRatio = true;
 };
+
+inline constexpr double kColumnGap = 4; // mm between the columns of a text
+
+// One laid-out line of a text item where it is painted: its box (mm, on the page; as wide as the line's own
+// advance, one line height tall) and its text without trailing blanks.
+struct PlacedLine
+{
+    QRectF rect;
+    QString text;
+};
+// The lines of a text item as the painting places them (alignment, columns).
+std::vector<PlacedLine> placedLines(const DrawItem &d);
 
 struct PreparedPage
 {
@@ -72,6 +88,8 @@ public:
     QString title;
     QString author;
     QString subject;
+    // The file name the preview's "Gravar PDF" and exports propose (empty: the title).
+    QString fileName;
 
     // Paints one page on a painter whose origin is the paper's top left corner and whose device has the given
     // resolution.

@@ -57,29 +57,11 @@ void drawText(QPainter &p, const DrawItem &d)
         if (d.clip)
             p.setClipRect(r, Qt::IntersectClip);
         const QFont font = metrics::qfont(d.font);
-        const QFontMetricsF fm(font);
+        const double ascent = QFontMetricsF(font).ascent();
         p.setFont(font);
         p.setPen(d.font.color);
-        const double pad = d.padding * U;
-        const double lh = d.lineHeight * U;
-        const double block = double(d.lines.size()) * lh;
-        double y = r.top() + pad;
-        if (d.alignment & Qt::AlignBottom)
-            y = r.bottom() - pad - block;
-        else if (d.alignment & Qt::AlignVCenter)
-            y = r.top() + (r.height() - block) / 2;
-        for (const QString &raw : d.lines) {
-            QString line = raw;
-            while (!line.isEmpty() && line.back().isSpace())
-                line.chop(1);
-            double x = r.left() + pad;
-            if (d.alignment & Qt::AlignRight)
-                x = r.right() - pad - fm.horizontalAdvance(line);
-            else if (d.alignment & Qt::AlignHCenter)
-                x = r.left() + (r.width() - fm.horizontalAdvance(line)) / 2;
-            p.drawText(QPointF(x, y + fm.ascent()), line);
-            y += lh;
-        }
+        for (const PlacedLine &l : placedLines(d))
+            p.drawText(QPointF(l.rect.left() * U, l.rect.top() * U + ascent), l.text);
         p.restore();
     }
     drawFrame(p, r, d.frame);
@@ -158,6 +140,39 @@ QPageLayout pageLayout(const QSizeF &mm)
 }
 
 } // namespace
+
+std::vector<PlacedLine> placedLines(const DrawItem &d)
+{
+    std::vector<PlacedLine> out;
+    if (d.lines.isEmpty())
+        return out;
+    const QFontMetricsF fm(metrics::qfont(d.font));
+    const int columns = std::max(1, d.columns);
+    const qsizetype perColumn = (d.lines.size() + columns - 1) / columns;
+    const double inner = d.rect.width() - 2 * d.padding;
+    const double colWidth = (inner - (columns - 1) * kColumnGap) / columns;
+    const double block = double(std::min(perColumn, d.lines.size())) * d.lineHeight;
+    double top = d.rect.top() + d.padding;
+    if (d.alignment & Qt::AlignBottom)
+        top = d.rect.bottom() - d.padding - block;
+    else if (d.alignment & Qt::AlignVCenter)
+        top = d.rect.top() + (d.rect.height() - block) / 2;
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        QString line = d.lines[i];
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+        const double width = fm.horizontalAdvance(line) / U;
+        const double colLeft = d.rect.left() + d.padding + double(i / perColumn) * (colWidth + kColumnGap);
+        double x = colLeft;
+        if (d.alignment & Qt::AlignRight)
+            x = colLeft + colWidth - width;
+        else if (d.alignment & Qt::AlignHCenter)
+            x = colLeft + (colWidth - width) / 2;
+        const double y = top + double(i % perColumn) * d.lineHeight;
+        out.push_back({QRectF(x, y, width, d.lineHeight), line});
+    }
+    return out;
+}
 
 QString PreparedPage::text() const
 {

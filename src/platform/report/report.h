@@ -142,10 +142,12 @@ public:
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = true;
     Stretch stretch = Stretch::None;
-    // A fixed box whose text does not fit prints it smaller, down to minFontSize; below that the text is cut at
-    // the box's edge.
+    // A fixed box never hides text silently: one whose text does not fit prints it smaller, down to minFontSize,
+    // in up to maxColumns columns (a list of short lines fills the width); a text that fits in none of them, and
+    // any text of a box that does not shrink, is cut after the last line that fits, which ends in "…".
     bool shrinkToFit = false;
-    double minFontSize = 5;
+    double minFontSize = 6;
+    int maxColumns = 1;
     // Replaces "[Page]", "[TotalPages#]" and "[Date]" when the pages are built.
     bool expandMacros = false;
     // Field of the band's dataset printed in place of the text (empty: the text).

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
@@ -57,7 +58,38 @@ double textWidth(const QString &text, const Font &f)
     return QFontMetricsF(qfont(f)).horizontalAdvance(text) / kUnitsPerMm;
 }
 
+namespace {
+
+QStringList wrapUncached(const QString &text, const Font &f, double widthMm, bool wordWrap);
+
+} // namespace
+
 QStringList wrap(const QString &text, const Font &f, double widthMm, bool wordWrap)
+{
+    if (text.isEmpty())
+        return {QString()};
+    // The same template texts and cells are broken again on every page and every print: kept, within a bound.
+    static QHash<QString, QStringList> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|")
+                            .arg(f.family)
+                            .arg(f.size)
+                            .arg(int(f.bold) + 2 * int(f.italic))
+                            .arg(qint64(std::llround(widthMm * 1000)))
+                            .arg(int(wordWrap))
+                            .arg(text.size()) +
+                        text;
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() > 20000)
+        cache.clear();
+    QStringList lines = wrapUncached(text, f, widthMm, wordWrap);
+    cache.insert(key, lines);
+    return lines;
+}
+
+namespace {
+
+QStringList wrapUncached(const QString &text, const Font &f, double widthMm, bool wordWrap)
 {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -86,5 +118,7 @@ QStringList wrap(const QString &text, const Font &f, double widthMm, bool wordWr
     }
     return out;
 }
+
+} // namespace
 
 } // namespace tv::report::metrics

@@ -1,0 +1,105 @@
+#include "pagecheck.h"
+#include "platform/report/report.h"
+
+namespace pagecheck {
+
+using tv::report::DrawItem;
+using tv::report::PlacedLine;
+
+namespace {
+
+constexpr double kTolerance = 0.05; // mm
+
+bool inside(const QRectF &inner, const QRectF &outer)
+{
+    return inner.left() >= outer.left() - kTolerance && inner.right() <= outer.right() + kTolerance &&
+           inner.top() >= outer.top() - kTolerance && inner.bottom() <= outer.bottom() + kTolerance;
+}
+
+QRectF shrunk(const QRectF &r)
+{
+    return r.adjusted(kTolerance, kTolerance, -kTolerance, -kTolerance);
+}
+
+} // namespace
+
+QStringList faults(const tv::report::PreparedReport &report, double margin)
+{
+    QStringList out;
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const tv::report::PreparedPage &page = report.pages()[size_t(i)];
+        const QRectF printable(margin, margin, page.paperSize.width() - 2 * margin,
+                               page.paperSize.height() - 2 * margin);
+        auto fault = [&](const DrawItem &d, const QString &what) {
+            out << QStringLiteral("page %1 (template %2), %3: %4").arg(i + 1).arg(page.templatePage).arg(d.objectName,
+                                                                                                        what);
+        };
+        struct Drawn
+        {
+            const DrawItem *item;
+            QRectF extent;
+            std::vector<PlacedLine> lines;
+        };
+        std::vector<Drawn> drawn;
+        for (const DrawItem &d : page.items) {
+            if (!inside(d.rect, printable))
+                fault(d, QStringLiteral("outside the printable area"));
+            if (d.kind != DrawItem::Kind::Text || d.lines.isEmpty())
+                continue;
+            const int columns = std::max(1, d.columns);
+            const qsizetype rows = (d.lines.size() + columns - 1) / columns;
+            if (double(rows) * d.lineHeight > d.rect.height() - 2 * d.padding + kTolerance)
+                fault(d, QStringLiteral("%1 lines of %2 mm in a box of %3 mm")
+                             .arg(rows)
+                             .arg(d.lineHeight, 0, 'f', 2)
+                             .arg(d.rect.height(), 0, 'f', 2));
+            if (d.truncated)
+                fault(d, QStringLiteral("text cut"));
+            Drawn dr{&d, QRectF(), tv::report::placedLines(d)};
+            for (const PlacedLine &l : dr.lines) {
+                if (l.text.isEmpty())
+                    continue;
+                if (!inside(l.rect, d.rect.adjusted(d.padding, 0, -d.padding, 0)))
+                    fault(d, QStringLiteral("line \"%1\" drawn outside its box").arg(l.text));
+                dr.extent = dr.extent.isNull() ? l.rect : dr.extent.united(l.rect);
+            }
+            if (!dr.extent.isNull())
+                drawn.push_back(std::move(dr));
+        }
+        for (size_t a = 0; a < drawn.size(); ++a)
+            for (size_t b = a + 1; b < drawn.size(); ++b) {
+                if (!shrunk(drawn[a].extent).intersects(shrunk(drawn[b].extent)))
+                    continue;
+                bool over = false;
+                for (const PlacedLine &la : drawn[a].lines)
+                    for (const PlacedLine &lb : drawn[b].lines)
+                        over = over || (!la.text.isEmpty() && !lb.text.isEmpty() &&
+                                        shrunk(la.rect).intersects(shrunk(lb.rect)));
+                if (over)
+                    fault(*drawn[a].item, QStringLiteral("drawn over %1").arg(drawn[b].item->objectName));
+            }
+    }
+    return out;
+}
+
+QStringList printedLines(const tv::report::PreparedReport &report, const QString &objectName)
+{
+    const QString key = tv::report::asciiLower(objectName);
+    QStringList out;
+    for (const auto &page : report.pages())
+        for (const DrawItem &d : page.items)
+            if (d.objectName.size() == key.size() && tv::report::asciiLower(d.objectName) == key)
+                out << d.lines;
+    return out;
+}
+
+QString squeezed(const QString &text)
+{
+    QString out;
+    for (QChar c : text)
+        if (!c.isSpace())
+            out += c;
+    return out;
+}
+
+} // namespace pagecheck
