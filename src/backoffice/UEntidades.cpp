@@ -322,6 +322,8 @@ void TFEntidades::DesenhaRelatorio()
         auto &cell = data.add<Memo>(QStringLiteral("frxDBDataset1") + c.field, QRectF(c.left, 0, c.width, 5));
         cell.dataField = c.field;
         cell.wordWrap = false;
+        // A long value prints smaller rather than cut (a full NIF is wider than its column at 9 pt).
+        cell.shrinkToFit = true;
     }
     frxReport1.setDataSet(QStringLiteral("frxDBDataset1"), &CLSEntidades.dataSet());
 }
