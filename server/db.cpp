@@ -128,6 +128,20 @@ CREATE TABLE auditoria (id INTEGER PRIMARY KEY, quando INTEGER NOT NULL, peer TE
   utilizador TEXT, operacao TEXT NOT NULL, nif TEXT, detalhe TEXT);
 )SQL";
 
+// Version 2: the entity's identification sent during a submission waits with the draft until the closing call.
+const char kSchemaV2[] = R"SQL(
+CREATE TABLE entidade_rascunho (sid INTEGER PRIMARY KEY REFERENCES submissao(id) ON DELETE CASCADE,
+  nomeentidade TEXT NOT NULL, naturazajuridica TEXT NOT NULL, niss TEXT NOT NULL, iban TEXT NOT NULL,
+  banco TEXT NOT NULL, diariorepublica TEXT NOT NULL, representantelegal TEXT NOT NULL, cargoocupado TEXT NOT NULL,
+  site TEXT NOT NULL, utilidadepublicadiariorep TEXT NOT NULL, merito_diariorep TEXT NOT NULL,
+  outrasreferencias TEXT NOT NULL, morada TEXT NOT NULL, codigopostal TEXT NOT NULL,
+  descricaocodigopostal TEXT NOT NULL, freguesia TEXT NOT NULL, email TEXT NOT NULL, nomecontacto TEXT NOT NULL,
+  cargoocupadocontacto TEXT NOT NULL, outroscontactos TEXT NOT NULL, historial TEXT NOT NULL,
+  dataultimacontagem TEXT, dataconstituicao TEXT, datapublicacaoestatutos TEXT,
+  telefone1 INTEGER NOT NULL, telefone2 INTEGER NOT NULL, nosocios INTEGER NOT NULL,
+  notrabassaltempointeiro INTEGER NOT NULL, notrabassaltempoparcial INTEGER NOT NULL);
+)SQL";
+
 } // namespace
 
 bool DbError::isConstraint() const
@@ -281,13 +295,21 @@ void Database::close()
 
 void Database::migrate()
 {
-    Stmt v(m_db, "PRAGMA user_version");
-    v.next();
-    const qint64 version = v.integer(0);
-    if (version >= 1)
+    qint64 version = 0;
+    {
+        Stmt v(m_db, "PRAGMA user_version");
+        v.next();
+        version = v.integer(0);
+    }
+    std::string script;
+    if (version < 1)
+        script += std::string(kSchemaV1);
+    if (version < 2)
+        script += std::string(kSchemaV2);
+    if (script.empty())
         return;
     char *err = nullptr;
-    std::string script = std::string("BEGIN IMMEDIATE;") + kSchemaV1 + "PRAGMA user_version = 1; COMMIT;";
+    script = "BEGIN IMMEDIATE;" + script + "PRAGMA user_version = 2; COMMIT;";
     if (sqlite3_exec(m_db, script.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = std::string("schema: ") + (err ? err : "?");
         sqlite3_free(err);

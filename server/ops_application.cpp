@@ -148,6 +148,7 @@ Answer Service::Submeter(const Params &p, const CallContext &ctx, const Session 
             throw Refusal(QStringLiteral("Erro: submissão incompleta (%1).").arg(missing.join(QStringLiteral(", "))));
         if (auto old = closedSid(nif, ano))
             replaced = deleteSubmission(*old);
+        applyStagedEntity(sid, nif);
         m_db.exec("UPDATE submissao SET estado='fechada', fechada_em=?, utilizador=? WHERE id=?", now, user, sid);
         tx.commit();
     }

@@ -41,6 +41,8 @@ const TextField kEntTexts[] = {
     {"TipoEntidade", "tipoentidade", 1},
     {"Historial", "historial", 5000},
 };
+// The kind is the back office's to change: a submission never writes it.
+constexpr size_t kTipoEntidadeIndex = 21;
 const char *const kEntDates[][2] = {{"DataUltimaContagem", "dataultimacontagem"},
                                     {"DataConstituicao", "dataconstituicao"},
                                     {"DataPublicacaoEstatutos", "datapublicacaoestatutos"}};
@@ -127,36 +129,63 @@ Answer Service::writeEntity(const Params &p, const CallContext &ctx, const Sessi
         return Answer::ok();
     }
 
+    // The identification waits with the draft and becomes the entity's at the closing call, so that a run that
+    // fails leaves the entity as the last complete submission left it.
     WriteTransaction tx(m_db);
-    if (!m_db.query("SELECT 1 FROM submissao WHERE nif=? AND estado='aberta' AND peer=?", nif, ctx.peer).next())
+    auto d = m_db.query("SELECT id FROM submissao WHERE nif=? AND estado='aberta' AND peer=?"
+                        " ORDER BY aberta_em DESC, id DESC LIMIT 1",
+                        nif, ctx.peer);
+    if (!d.next())
         throw Refusal(QStringLiteral("Erro: não existe submissão aberta para este NIF."));
+    const qint64 sid = d.integer(0);
     auto cur = m_db.query("SELECT tipoentidade FROM entidade WHERE nif=?", nif);
     if (!cur.next())
         throw Refusal(QStringLiteral("Erro: entidade inexistente."));
     if (cur.text(0) != tipo)
         throw Refusal(
             QStringLiteral("Erro: o tipo de entidade foi alterado pelos serviços; termine e inicie sessão novamente."));
-    QByteArray sets;
-    for (size_t i = 1; i < std::size(kEntTexts); ++i)
-        sets += QByteArray(kEntTexts[i].column) + "=?,";
-    for (const auto &d : kEntDates)
-        sets += QByteArray(d[1]) + "=?,";
-    for (const auto &i : kEntInts)
-        sets += QByteArray(i[1]) + "=?,";
-    const QByteArray sql = "UPDATE entidade SET " + sets + "alterada_em=? WHERE nif=?";
+    const QByteArray columns = stagedEntityColumns();
+    QByteArray marks = "?";
+    for (int i = 0; i < columns.count(',') + 1; ++i)
+        marks += ",?";
+    const QByteArray sql = "INSERT OR REPLACE INTO entidade_rascunho (sid," + columns + ") VALUES (" + marks + ")";
     Stmt s(m_db.handle(), sql.constData());
     int k = 1;
-    for (qsizetype i = 1; i < texts.size(); ++i)
-        s.bind(k++, texts[i]);
-    for (const QString &d : dates)
-        s.bind(k++, d.isEmpty() ? std::optional<QString>() : std::optional<QString>(d));
+    s.bind(k++, sid);
+    for (size_t i = 1; i < std::size(kEntTexts); ++i)
+        if (i != kTipoEntidadeIndex)
+            s.bind(k++, texts[qsizetype(i)]);
+    for (const QString &dt : dates)
+        s.bind(k++, dt.isEmpty() ? std::optional<QString>() : std::optional<QString>(dt));
     for (qint64 v : ints)
         s.bind(k++, v);
-    s.bind(k++, nowSeconds());
-    s.bind(k, nif);
     s.run();
     tx.commit();
     return Answer::ok();
+}
+
+QByteArray Service::stagedEntityColumns()
+{
+    QByteArray cols;
+    for (size_t i = 1; i < std::size(kEntTexts); ++i)
+        if (i != kTipoEntidadeIndex)
+            cols += QByteArray(kEntTexts[i].column) + ",";
+    for (const auto &dt : kEntDates)
+        cols += QByteArray(dt[1]) + ",";
+    for (const auto &in : kEntInts)
+        cols += QByteArray(in[1]) + ",";
+    cols.chop(1);
+    return cols;
+}
+
+void Service::applyStagedEntity(qint64 sid, const QString &nif)
+{
+    const QByteArray cols = stagedEntityColumns();
+    const QByteArray sql = "UPDATE entidade SET (" + cols + ") = (SELECT " + cols +
+                           " FROM entidade_rascunho WHERE sid=?), alterada_em=? WHERE nif=? AND EXISTS"
+                           " (SELECT 1 FROM entidade_rascunho WHERE sid=?)";
+    m_db.exec(sql.constData(), sid, nowSeconds(), nif, sid);
+    m_db.exec("DELETE FROM entidade_rascunho WHERE sid=?", sid);
 }
 
 Answer Service::InserirEntidadeNova(const Params &p, const CallContext &ctx, const Session &who)

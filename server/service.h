@@ -142,6 +142,9 @@ private:
     Answer insertEventRow(const char *table, const Params &p, const CallContext &ctx);
     Answer readEventRow(const char *table, const Params &p);
     Answer writeEntity(const Params &p, const CallContext &ctx, const Session &who, bool create);
+    // The entity columns a submission stages with its draft, and their move into the entity at the closing call.
+    static QByteArray stagedEntityColumns();
+    void applyStagedEntity(qint64 sid, const QString &nif);
 
     const ServerConfig m_config;
     Database &m_db;

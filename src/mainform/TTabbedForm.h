@@ -110,6 +110,7 @@ public:
     bool cSessaoIniciada = false;
     bool vSim = false;           // answer of the yes/no box
     qint32 NumMaxAnexos = 0;     // files allowed in ListBox14 (service settings)
+    qint32 TamanhoMaxAnexosMb = 0; // total size of the files a submission may send, in Mb (0: not known)
     qint32 Origem = 0;           // 1 while the submission receipt is printed
     QString versao;              // the program's version, four numbers joined by points
     QString vPermiteSubmissao;   // "N" not validated, "E" errors found, "S" submission allowed
@@ -156,6 +157,8 @@ private:
     void OfereceAtualizacao(const QString &published);
     bool PerguntaSimNao(const QString &question, bool enlarged = false);
     void RecuperaSessao(const QString &recovery);
+    // The add buttons of the four lists follow the lists' row limits (off while the form is read-only).
+    void ListasSeguemLimites();
     void LimpaPastaTrabalho();
     void RegrasIndicadores();
 
@@ -249,6 +252,8 @@ private:
     void submitClosing(qint32 ano);
     // Prints the receipt into the working folder, uploads and records it; answers its file name.
     QString submitReceipt();
+    // What the attached files exceed of the limits the form knows (one line each); empty when nothing.
+    QStringList attachmentsOverLimits() const;
 
 public:
     // --- end of submission ---
@@ -327,6 +332,7 @@ private:
     bool importaDocumentos();
     bool importaDocumento(const QString &record, int list, const QString &folder);
     bool importaSubmissao();
+    QStringList m_documentosEmFalta; // documents of the last run that were recorded but could not be fetched
 
 public:
     // --- end of import ---

@@ -73,7 +73,8 @@ TEST_F(Entities, KindChangedByTheBackOfficeStopsTheEntitysNextSubmission)
     e.TipoEntidade = u"E"_s;
     e.Historial = u"Nova história"_s;
     EXPECT_EQ(tv::GetIKZQData()->InserirEntidade(e), QString());
-    EXPECT_EQ(tv::GetIKZQData()->LeEntidadeHistorial(kNifN), u"Nova história"_s);
+    // Accepted, it waits with the draft: the entity changes only when the submission is closed.
+    EXPECT_EQ(tv::GetIKZQData()->LeEntidadeHistorial(kNifN), QString());
 }
 
 TEST_F(Entities, EntityListWalksEveryEntityOnceWithTheCursor)

@@ -87,6 +87,8 @@ void TTabbedForm::LimpaTudo()
                 .setText(QStringLiteral("Tamanho total conjunto dos ficheiros a enviar: ") +
                          rec->text(u"tamanho_maximo_ficheiros_mb") + QStringLiteral(" Mb"));
             get<tv::Label>(QStringLiteral("Ltf")).setText(types);
+            if (const auto mb = tv::xml::parseRecordInteger(rec->text(u"tamanho_maximo_ficheiros_mb").trimmed()))
+                TamanhoMaxAnexosMb = *mb;
             NumMaxAnexos = rec->integer(u"numero_max_anexos");
         }
     } catch (...) {

@@ -1,17 +1,11 @@
 // The fourteen lists of attached documents: picking a file into a list, removing an entry, opening the entity's
 // documents folder. A list entry is the full local path of the file; nothing is copied.
 #include "mainform/TTabbedForm.h"
+#include "mainform/form/modalities.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-// Larger files are refused (12 MiB).
-constexpr qint64 kMaxFileSize = qint64(12) * 1024 * 1024;
-
-} // namespace
 
 qint64 TTabbedForm::FileSize(const QString &fileName)
 {
@@ -42,7 +36,7 @@ void TTabbedForm::InsereFicheiroLista(tv::ListBox &LB, qint32 MaxItemLista)
     const QString file = dialog.fileName();
     if (MaxItemLista != 1 && JaConstanaLista(LB, file))
         tv::abort();
-    if (FileSize(file) > kMaxFileSize) {
+    if (FileSize(file) > mainform::kMaxDocumentBytes) {
         tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ficheiro demasiado grande!"));
         tv::abort();
     }

@@ -63,6 +63,9 @@ struct IndicatorOfInput
 // The row whose count box or "Sim" radio is named `input`; empty for any other name.
 IndicatorOfInput indicatorOfInput(QStringView input);
 
+// The largest attached file a list takes and a submission sends (12 MiB).
+constexpr qint64 kMaxDocumentBytes = qint64(12) * 1024 * 1024;
+
 // Document type code of list n (1 to 14): "T001" ... "T014".
 QString documentTypeCode(int list);
 // The submission receipt's document type.

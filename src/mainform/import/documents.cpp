@@ -6,7 +6,6 @@
 #include "platform/xml/record.h"
 #include "service/kzqdata.h"
 #include <QDir>
-#include <QFile>
 #include <optional>
 
 namespace {
@@ -25,15 +24,15 @@ bool TTabbedForm::importaDocumento(const QString &record, int list, const QStrin
     if (!rec)
         return false;
     const QString stored = rec->text(u"nomeficheiro");
+    const QString type = mainform::documentTypeCode(list);
     // The name comes from the server: one that is not a bare file name could write outside the entity's folder,
     // so it is neither listed nor downloaded.
     const QString name = mainform::bareFileName(stored);
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        m_documentosEmFalta << (stored.isEmpty() ? QString::fromUtf8("(documento %1 sem nome)").arg(type) : stored);
         return true;
+    }
     const QString path = folder + QLatin1Char('/') + name;
-    const QString type = mainform::documentTypeCode(list);
-    // Listed before the download, so the entry stands even when the file does not come.
-    get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list)).addItem(path);
 
     std::optional<tv::soap::Attachment> file;
     try {
@@ -43,11 +42,13 @@ bool TTabbedForm::importaDocumento(const QString &record, int list, const QStrin
     }
     if (!QDir().mkpath(folder))
         throw tv::Error(QStringLiteral("Impossivel gravar ficheiro"));
-    // An older copy goes also when the download failed; neither the delete nor the write is reported.
-    if (QFile::exists(path))
-        QFile::remove(path);
-    if (file)
-        file->saveToFile(path);
+    // Listed only when its file is there: a failed download or write leaves an older copy of that name alone
+    // (the write replaces it only once the new content is complete) and the document is named at the end.
+    if (!file || !file->saveToFile(path)) {
+        m_documentosEmFalta << name;
+        return true;
+    }
+    get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list)).addItem(path);
     return true;
 }
 

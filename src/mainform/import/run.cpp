@@ -2,6 +2,7 @@
 // application year is read back into the form section by section (sections.cpp, budget.cpp,
 // indicators.cpp, documents.cpp), then the submission line of the status bar.
 #include "mainform/TTabbedForm.h"
+#include "common/TSaveStateHelper.h"
 #include "platform/text/dates.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
@@ -9,7 +10,9 @@
 #include "platform/ui/guard.h"
 #include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -37,6 +40,17 @@ QString importErrorText(const std::exception &e)
     if (dynamic_cast<const tv::SilentAbort *>(&e))
         return u8("operação interrompida");
     return tv::messageOf(e);
+}
+
+// The closing message of a run that found data: the documents that were recorded but did not arrive are named,
+// since they are not in the lists.
+QString concluida(const QStringList &emFalta)
+{
+    QString text = u8("Importação concluída!");
+    if (!emFalta.isEmpty())
+        text += u8("\r\n\r\nNão foi possível descarregar estes documentos, que não constam das listas:\r\n") +
+                emFalta.join(QStringLiteral("\r\n"));
+    return text;
 }
 
 } // namespace
@@ -115,6 +129,30 @@ void TTabbedForm::Importar()
     const QString contribuinte = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     m_importacaoConcluida = false;
     m_passosImportacao = 0;
+    m_documentosEmFalta.clear();
+
+    // An entity user's form is not cleared by the run: what it held (unsaved work included) is kept aside so
+    // that a failed run can give it back whole instead of leaving a cleared form for the next auto-save.
+    std::unique_ptr<QTemporaryDir> antes;
+    QString estadoAntes;
+    if (!backOffice) {
+        antes = std::make_unique<QTemporaryDir>();
+        estadoAntes = antes->isValid() ? antes->filePath(QStringLiteral("antes.dat")) : QString();
+        tv::StateFileResult saved;
+        if (!estadoAntes.isEmpty()) {
+            GravaDados();
+            saved = tv::SaveFormState(*this, estadoAntes);
+        } else {
+            saved.ok = false;
+            saved.error = antes->errorString();
+        }
+        if (!saved) {
+            notice(u8("Importação NÃO efetuada!\r\nNão foi possível guardar o estado atual do formulário: ") +
+                   saved.error);
+            ListasSeguemLimites();
+            return;
+        }
+    }
 
     if (backOffice)
         SoLeitura(false);
@@ -138,7 +176,7 @@ void TTabbedForm::Importar()
         found |= importaSubmissao();
 
         if (found) {
-            notice(u8("Importação concluída!"));
+            notice(concluida(m_documentosEmFalta));
         } else {
             LeEntidade(contribuinte);
             notice(u8("Não existem dados para importar!"));
@@ -147,12 +185,20 @@ void TTabbedForm::Importar()
             SoLeitura(true);
         m_importacaoConcluida = found;
     } catch (const std::exception &e) {
-        // What the sections wrote before the failure goes; the entity's own data comes back.
         const QString why = importErrorText(e);
-        LimpaTudo();
-        LeEntidade(contribuinte);
-        notice(u8("Ocorreu um erro ao importar: ") + why);
+        if (backOffice) {
+            // The run had cleared the form: what the sections wrote before the failure goes; the entity's own
+            // data comes back.
+            LimpaTudo();
+            LeEntidade(contribuinte);
+            notice(u8("Ocorreu um erro ao importar: ") + why);
+        } else {
+            RecuperaSessao(estadoAntes);
+            notice(u8("Ocorreu um erro ao importar: ") + why +
+                   u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
+        }
     }
+    ListasSeguemLimites();
 }
 
 bool TTabbedForm::importaSubmissao()
@@ -161,10 +207,14 @@ bool TTabbedForm::importaSubmissao()
         tv::xml::Record::parse(tv::GetIKZQData()->leSubmissoes(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
     if (!rec)
         return false;
-    const QDateTime when = rec->dateTime(u"data");
-    QString text = tv::formatShortDate(when.date());
-    if (when.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + tv::formatLongTime(when.time());
+    // A date the client cannot read is shown as it came: the application itself has been read whole.
+    const QString data = rec->text(u"data");
+    QString text = data;
+    if (const auto when = tv::xml::parseRecordDateTime(data)) {
+        text = tv::formatShortDate(when->date());
+        if (when->time() != QTime(0, 0))
+            text += QLatin1Char(' ') + tv::formatLongTime(when->time());
+    }
     get<tv::Label>(QStringLiteral("LInfo"))
         .setText(u8("Submissão efetuada pelo utilizador: ") + rec->text(u"utilizador").trimmed() + u8(" em: ") + text);
     return true;

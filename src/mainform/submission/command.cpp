@@ -6,6 +6,8 @@
 #include "mainform/TTabbedForm.h"
 #include "mainform/submission/util.h"
 
+using submission::failureText;
+
 #include "common/UCaixaConfirma.h"
 #include "platform/text/compare.h"
 #include "platform/text/environment.h"
@@ -18,6 +20,16 @@
 
 void TTabbedForm::Image6Click(tv::Component *)
 {
+    // The attachments must fit the limits of the service settings the form read when it was cleared: a run the
+    // server would refuse half-way is not started.
+    if (const QStringList over = attachmentsOverLimits(); !over.isEmpty()) {
+        tv::dialogs().message(tv::MessageKind::Plain,
+                              QString::fromUtf8("Submissão NÃO efetuada!\r\nOs documentos anexos excedem os limites "
+                                                "definidos:\r\n") +
+                                  over.join(QStringLiteral("\r\n")));
+        return;
+    }
+
     // 1: the service settings.
     const QString settings = tv::GetIKZQData()->leConfiguracoes();
     if (settings.isEmpty()) {
@@ -86,7 +98,23 @@ void TTabbedForm::Image6Click(tv::Component *)
         tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Erro ao submeter!"));
         return;
     }
-    const QString name = submitReceipt();
+    QString name;
+    try {
+        name = submitReceipt();
+    } catch (const std::exception &e) {
+        // The application is on the server: the user must not read this as a failed submission.
+        submissionIdle();
+        restore.returned = false;
+        QString why = failureText(e);
+        if (why.isEmpty())
+            why = QString::fromUtf8("o comprovativo não foi criado.");
+        tv::dialogs().message(tv::MessageKind::Error,
+                              info + QStringLiteral("\r\n\r\n") +
+                                  QString::fromUtf8("A candidatura foi submetida, mas não foi possível concluir o "
+                                                    "comprovativo de submissão: ") +
+                                  why);
+        return;
+    }
     tv::app().processMessages();
     tv::dialogs().message(
         tv::MessageKind::Plain,

@@ -3,7 +3,9 @@
 #include "mainform/TTabbedForm.h"
 #include "mainform/submission/util.h"
 
+#include "mainform/form/modalities.h"
 #include "platform/soap/attachment.h"
+#include "platform/text/environment.h"
 #include "service/kzqdata.h"
 
 #include <QDir>
@@ -54,6 +56,22 @@ QString extensionOf(const QString &path)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
+// The files of list 1 to 14 that a submission sends: every entry of the lists of several files, the first of
+// the others.
+QStringList filesToSend(const TTabbedForm &form, int list)
+{
+    const QStringList items = form.get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list)).items();
+    const bool every = QString::fromUtf8(kDocumentLists[list - 1].baseName).endsWith(QLatin1Char('_'));
+    return every ? items : items.mid(0, 1);
+}
+
+// An amount of bytes in megabytes with one decimal, in the user's notation ("12,5").
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(QLatin1Char('.'),
+                                                                              tv::env().decimalSeparator());
+}
+
 } // namespace
 
 namespace submission {
@@ -75,10 +93,10 @@ void TTabbedForm::submitDocuments(qint32 ano)
         auto &lb = get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list));
         const QString type = QString::fromLatin1(kDocumentLists[list - 1].type);
         const bool every = QString::fromUtf8(kDocumentLists[list - 1].baseName).endsWith(QLatin1Char('_'));
-        const int files = every ? lb.count() : qMin(lb.count(), 1);
-        for (int i = 0; i < files; ++i) {
+        const QStringList files = filesToSend(*this, list);
+        for (int i = 0; i < files.size(); ++i) {
             lb.setItemIndex(i);
-            const QString path = lb.items().at(i);
+            const QString path = files.at(i);
             afile = tv::soap::Attachment::fromFile(path);
             const QString name = documentName(list, i, path);
             if (!tv::GetIKZQTransfData()->UploadFile(name, nif, type, afile, ano))
@@ -88,6 +106,32 @@ void TTabbedForm::submitDocuments(qint32 ano)
         }
         submissionProgress();
     }
+}
+
+QStringList TTabbedForm::attachmentsOverLimits() const
+{
+    QStringList over;
+    qint64 total = 0;
+    for (int list = 1; list <= 14; ++list) {
+        for (const QString &path : filesToSend(*this, list)) {
+            const qint64 size = QFileInfo(path).size();
+            total += size;
+            if (size > mainform::kMaxDocumentBytes)
+                over << QString::fromUtf8("O ficheiro \"%1\" tem %2 Mb; cada ficheiro pode ter até %3 Mb.")
+                            .arg(path.mid(nameStart(path)), megabytes(size), megabytes(mainform::kMaxDocumentBytes));
+        }
+    }
+    const int others = get<tv::ListBox>(QStringLiteral("ListBox14")).count();
+    if (NumMaxAnexos > 1 && others > NumMaxAnexos)
+        over << QString::fromUtf8("A lista \"Outros documentos considerados relevantes\" tem %1 ficheiros; o máximo "
+                                  "é %2.")
+                    .arg(others)
+                    .arg(NumMaxAnexos);
+    if (TamanhoMaxAnexosMb > 0 && total > qint64(TamanhoMaxAnexosMb) * 1024 * 1024)
+        over << QString::fromUtf8("Os ficheiros a enviar somam %1 Mb; o total permitido é %2 Mb.")
+                    .arg(megabytes(total))
+                    .arg(TamanhoMaxAnexosMb);
+    return over;
 }
 
 QString TTabbedForm::submitReceipt()

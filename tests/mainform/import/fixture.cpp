@@ -61,10 +61,15 @@ void ImportTest::TearDown()
     form.reset();
 }
 
-void ImportTest::file(const QString &type, const QString &name, const QByteArray &bytes)
+void ImportTest::file(const QString &type, const QString &name, const QByteArray &bytes, int year)
 {
-    m_files.insert(QStringList{QStringLiteral("DownloadFile"), name, kNif, type, QString::number(kAno)}.join(u'|'),
+    m_files.insert(QStringList{QStringLiteral("DownloadFile"), name, kNif, type, QString::number(year)}.join(u'|'),
                    bytes);
+}
+
+void ImportTest::noFile(const QString &type, const QString &name)
+{
+    m_files.remove(QStringList{QStringLiteral("DownloadFile"), name, kNif, type, QString::number(kAno)}.join(u'|'));
 }
 
 int ImportTest::callsOf(const QString &operation) const

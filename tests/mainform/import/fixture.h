@@ -55,8 +55,10 @@ public:
         m_answers.clear();
         m_files.clear();
     }
-    // The content DownloadFile answers for that name and document type (NIF kNif, year kAno).
-    void file(const QString &type, const QString &name, const QByteArray &bytes);
+    // The content DownloadFile answers for that name and document type (NIF kNif, year kAno unless given).
+    void file(const QString &type, const QString &name, const QByteArray &bytes, int year = imptest::kAno);
+    // DownloadFile answers a fault for that document again (kNif, kAno).
+    void noFile(const QString &type, const QString &name);
     // Calls whose key starts with this text fail as a lost connection does, after `after` good ones ("": none).
     void fail(const QString &keyPrefix, int after = 0)
     {
@@ -98,6 +100,12 @@ public:
         return *form->varField(QStringLiteral("Var") + QString::fromUtf8(editName));
     }
     int steps() const { return form->m_passosImportacao; }
+    // The auto-save writing into this working folder (with a trailing separator), or not at all.
+    void autoSaveInto(const QString &folder)
+    {
+        form->rcvpath = folder;
+        form->m_autoSaveArmed = !folder.isEmpty();
+    }
     bool concluded() const { return form->m_importacaoConcluida; }
     int linhas() const { return form->vLinhas; }
     // The entity's documents folder of kAno.

@@ -67,22 +67,52 @@ TEST_F(ImportTest, DocumentListsAreRebuiltFromTheRecordsAndTheFilesDownloaded)
     EXPECT_EQ(reads, expected);
 }
 
-TEST_F(ImportTest, ReimportReplacesFilesAndAFailedDownloadLeavesTheEntryWithoutAFile)
+TEST_F(ImportTest, ADocumentThatDidNotArriveIsNotListedKeepsItsOlderFileAndIsNamed)
 {
-    scriptApplication();
-    signInEntity();
-    const QString dir = entityFolder() + u8("/");
-    ASSERT_TRUE(writeFile(dir + u8("Cartão NIF.pdf"), "antigo"));
-    ASSERT_TRUE(writeFile(dir + u8("Estatutos_1.pdf"), "antigo"));
-    // Estatutos_1.pdf cannot be fetched this time.
-    fail(u8("DownloadFile|Estatutos_1.pdf"));
+    struct Case
+    {
+        const char *what;
+        bool transport;  // the download call fails as a lost connection does
+        bool fault;      // the server answers a fault (no such file)
+        bool unwritable; // the content came but cannot be written where it goes
+    };
+    const Case cases[] = {
+        {"connection lost", true, false, false},
+        {"fault of the server", false, true, false},
+        {"file cannot be written", false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearAnswers();
+        dialogs.clear();
+        scriptApplication();
+        signInEntity();
+        const QString dir = entityFolder() + u8("/");
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(writeFile(dir + u8("Cartão NIF.pdf"), "antigo"));
+        if (c.unwritable)
+            ASSERT_TRUE(QDir().mkpath(dir + u8("Estatutos_1.pdf"))); // a folder stands where the file would go
+        else
+            ASSERT_TRUE(writeFile(dir + u8("Estatutos_1.pdf"), "antigo"));
+        if (c.transport)
+            fail(u8("DownloadFile|Estatutos_1.pdf"));
+        if (c.fault)
+            noFile(u8("T002"), u8("Estatutos_1.pdf"));
 
-    ASSERT_TRUE(importar());
-    EXPECT_EQ(shown(), QStringList{u8("Importação concluída!")});
-    EXPECT_EQ(readAll(dir + u8("Cartão NIF.pdf")), QByteArray("%PDF cartao\0\r\n", 15));
-    EXPECT_EQ(list(2).items(), (QStringList{dir + u8("Estatutos_0.pdf"), dir + u8("Estatutos_1.pdf")}));
-    EXPECT_FALSE(QFile::exists(dir + u8("Estatutos_1.pdf")));
-    EXPECT_EQ(readAll(dir + u8("Estatutos_0.pdf")), QByteArray("estatutos 0"));
+        ASSERT_TRUE(importar());
+        EXPECT_EQ(shown(), QStringList{u8("Importação concluída!\r\n\r\nNão foi possível descarregar estes documentos, "
+                                          "que não constam das listas:\r\nEstatutos_1.pdf")});
+        // The documents that came replace their older copies; the one that did not is not listed and its older
+        // copy stays.
+        EXPECT_EQ(readAll(dir + u8("Cartão NIF.pdf")), QByteArray("%PDF cartao\0\r\n", 15));
+        EXPECT_EQ(list(2).items(), QStringList{dir + u8("Estatutos_0.pdf")});
+        EXPECT_EQ(readAll(dir + u8("Estatutos_0.pdf")), QByteArray("estatutos 0"));
+        if (!c.unwritable)
+            EXPECT_EQ(readAll(dir + u8("Estatutos_1.pdf")), QByteArray("antigo"));
+        EXPECT_TRUE(concluded());
+        fail(QString());
+        form->LimpaTudo();
+    }
 }
 
 TEST_F(ImportTest, NamesThatAreNotBareFileNamesAreSkipped)
@@ -109,7 +139,11 @@ TEST_F(ImportTest, NamesThatAreNotBareFileNamesAreSkipped)
     const QStringList written = QDir(dir).entryList(QDir::Files);
     EXPECT_EQ(written.size(), 4) << written.join(u',').toStdString(); // T001, two of T002, the good one
     EXPECT_FALSE(QFile::exists(root.filePath(u8("docs/TessariaVavevide/2026/fora.pdf"))));
-    EXPECT_EQ(shown(), QStringList{u8("Importação concluída!")});
+    // They are recorded documents the user does not get: the closing message names them.
+    EXPECT_EQ(shown(), QStringList{u8("Importação concluída!\r\n\r\nNão foi possível descarregar estes documentos, que "
+                                      "não constam das listas:\r\n../fora.pdf\r\nsub/dentro.pdf\r\na\\b.pdf\r\n"
+                                      "C:fora.pdf\r\n..\r\nCON.pdf\r\nnul\r\nfim.\r\ntab\tnome.pdf\r\n"
+                                      "(documento T014 sem nome)")});
 }
 
 TEST_F(ImportTest, AFolderThatCannotBeMadeEndsTheRun)
@@ -126,7 +160,8 @@ TEST_F(ImportTest, AFolderThatCannotBeMadeEndsTheRun)
     ASSERT_TRUE(writeFile(root.filePath(u8("docs/TessariaVavevide/2026")), "não é pasta"));
 
     ASSERT_TRUE(importar());
-    EXPECT_EQ(shown(), QStringList{u8("Ocorreu um erro ao importar: Impossivel gravar ficheiro")});
+    EXPECT_EQ(shown(), QStringList{u8("Ocorreu um erro ao importar: Impossivel gravar ficheiro\r\nA importação não foi "
+                                      "efetuada: o formulário ficou como estava antes de importar.")});
     EXPECT_TRUE(list(5).items().isEmpty());
     EXPECT_TRUE(get<tv::Component>("Image7").enabled());
 }
@@ -139,6 +174,7 @@ TEST_F(ImportTest, DocumentsGoUnderTheYearOfTheRun)
     form->vAno = 2024;
     answer("leSubmissoes|123456789|2024", rec({{"data", u8("01-03-2024 10:00:00")}, {"utilizador", kNif}}));
     answer("LeDocumentos|123456789|T001|2024|0", rec({{"nomeficheiro", u8("Cartão NIF.pdf")}}));
+    file(u8("T001"), u8("Cartão NIF.pdf"), QByteArray("2024"), 2024);
 
     ASSERT_TRUE(importar());
     EXPECT_EQ(list(1).items(), QStringList{root.filePath(u8("docs/TessariaVavevide/2024/123456789/Cartão NIF.pdf"))});

@@ -146,7 +146,8 @@ TEST_F(ImportTest, RefreshClosesOnlyListsAtTheirLimit)
     };
     const Case cases[] = {
         {"at the limits", 10, 10, 5, "10", 10, false, false, false, false, 10},
-        {"below and above", 9, 11, 6, "10", 4, true, true, true, true, 4},
+        // Lists above their limit take no more rows either.
+        {"below and above", 9, 11, 6, "10", 4, true, false, false, true, 4},
         {"participations 0", 1, 1, 1, "0", 3, true, true, true, false, 0},
     };
     for (const Case &c : cases) {

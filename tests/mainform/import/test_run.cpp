@@ -196,37 +196,6 @@ TEST_F(ImportTest, EveryEndingGivesTheToolbarBack)
     }
 }
 
-TEST_F(ImportTest, FailureMidRunStopsTheReadsAndLeavesOnlyTheEntity)
-{
-    scriptApplication();
-    signInEntity();
-    edit("ETipo2").setText(u8("Sala de ensaios antiga"));
-    fail(u8("LeAtividades_A_Desenvolver"));
-
-    ASSERT_TRUE(importar());
-    ASSERT_EQ(shown().size(), 1);
-    EXPECT_TRUE(shown()[0].startsWith(kErro + u8("Connection refused - URL:"))) << shown()[0].toStdString();
-    // Nothing after the failing section was asked for.
-    for (const char *later : {"LeJustificacao_Candidatura", "LeApoio_Ano_Anterior", "LeOrcam_Apoio_Financeiro",
-                              "LeAuto_Avaliacao", "LeApoio_Financeiro"})
-        EXPECT_FALSE(called(QString::fromLatin1(later))) << later;
-    EXPECT_FALSE(called(u8("LeDocumentos|123456789|T004")));
-    // The handler cleared the form (what the entity user had before included) and reloaded the entity.
-    const int failure = int(calls.indexOf(QRegularExpression(u8("^LeAtividades_A_Desenvolver.*"))));
-    ASSERT_GE(failure, 0);
-    EXPECT_EQ(calls.mid(failure + 1).first(), u8("leConfiguracoes"));
-    EXPECT_TRUE(calls.mid(failure + 1).contains(u8("LeEntidade|123456789")));
-    EXPECT_EQ(dataSet("DSDesenvAnoAnt1").recordCount(), 0);
-    EXPECT_EQ(edit("ETipo2").text(), QString());
-    EXPECT_FALSE(radio("EAnosCandidatura2").checked());
-    EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Teste"));
-    EXPECT_EQ(edit("ENIF").text(), kNif);
-    EXPECT_EQ(label("LInfo").text(), QString());
-    EXPECT_FALSE(concluded());
-    EXPECT_TRUE(get<tv::Component>("Image7").enabled());
-    EXPECT_TRUE(get<tv::Component>("BInicioSessao").enabled());
-}
-
 TEST_F(ImportTest, ProgressStepsFollowWhatWasFound)
 {
     struct Case
@@ -246,6 +215,7 @@ TEST_F(ImportTest, ProgressStepsFollowWhatWasFound)
         if (c.everything) {
             scriptApplication();
             answer("LeDocumentos|123456789|T002|2026|2", rec({{"nomeficheiro", u8("Estatutos_2.pdf")}}));
+            file(u8("T002"), u8("Estatutos_2.pdf"), QByteArray("estatutos 2"));
             for (QChar x : u8("jkl"))
                 answer(u8("LeAuto_Avaliacao|123456789|") + x + u8("|2026"), rec({{"valor", u8("1")}}));
             signInEntity(QLatin1Char('E'));

@@ -167,8 +167,8 @@ TEST_F(ImportTest, ListsKeepTheServersOrderAndHaveNoLimitOfTheirOwn)
     ASSERT_EQ(events.recordCount(), 12);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(events.valueAt(i, events.fieldIndex(u8("EEvento"))).toString(), u8("E%1").arg(i + 1));
-    // Twelve rows is more than ten: the add button is left as it was (enabled).
-    EXPECT_TRUE(get<tv::Button>("BtADesenvAnoAnt1").enabled());
+    // Twelve rows is more than ten: the list takes no more rows.
+    EXPECT_FALSE(get<tv::Button>("BtADesenvAnoAnt1").enabled());
     auto &actions = dataSet("DSAcoesAnoCand3");
     ASSERT_EQ(actions.recordCount(), 1);
     EXPECT_DOUBLE_EQ(actions.valueAt(0, actions.fieldIndex(u8("EOrcamento"))).toDouble(), 1500.75);

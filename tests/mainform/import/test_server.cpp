@@ -441,7 +441,14 @@ TEST_P(ImportFromServer, EveryFieldRowAmountIndicatorAndDocumentComesBack)
     TTabbedForm &f = freshForm(nif, c.kind, c.backOffice);
     m_dialogs.clear();
     ASSERT_TRUE(tv::guard([&] { f.Image7Click(nullptr); }));
-    ASSERT_EQ(m_dialogs.texts(), QStringList{u8("Importação concluída!")});
+    // The names the client will not write are recorded documents the user does not get: the message names them.
+    QStringList skipped;
+    for (const Document &d : documents())
+        if (d.hostile)
+            skipped << d.name;
+    ASSERT_EQ(m_dialogs.texts(), QStringList{u8("Importação concluída!\r\n\r\nNão foi possível descarregar estes "
+                                                "documentos, que não constam das listas:\r\n") +
+                                             skipped.join(u8("\r\n"))});
     auto edit = [&](const QString &n) -> tv::Edit & { return f.get<tv::Edit>(n); };
     auto memo = [&](const QString &n) -> tv::Memo & { return f.get<tv::Memo>(n); };
     auto radio = [&](const QString &n) -> tv::RadioButton & { return f.get<tv::RadioButton>(n); };

@@ -220,42 +220,69 @@ TEST_F(SubmissionTest, ReceiptIsPrintedUploadedAndRecorded)
                   u"Caso não o receba verifique se não se encontra na pasta de correio não solicitado ou spam."_s);
 }
 
-TEST_F(SubmissionTest, ReceiptFailuresLeaveTheSubmissionAndGiveTheToolbarBack)
+TEST_F(SubmissionTest, AFailureAfterTheClosingCallSaysTheApplicationWasSubmitted)
 {
-    // The entity's folder cannot be made: a file stands where the year's folder would be.
-    fill();
-    QDir().mkpath(QFileInfo(rcvpath().chopped(1)).path());
-    {
-        QFile blocker(rcvpath().chopped(1));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
-    EXPECT_FALSE(clickSubmeter());
-    EXPECT_EQ(count(u"Submeter"_s), 1);
-    for (const auto &c : callsOf(u"UploadFile"_s))
-        EXPECT_NE(c.param(u"Tipo"_s), u"T099"_s);
-    ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown.back().kind, tv::MessageKind::Error);
-    EXPECT_FALSE(dialogs.texts().join(u'|').contains(u"Foi criado documento"_s));
-    EXPECT_EQ(f().Origem, 0);
-    EXPECT_TRUE(toolbarUsable());
-    EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); }));
-}
-
-TEST_F(SubmissionTest, ReceiptUploadRefusedIsShownInTheErrorBox)
-{
-    fill();
-    intercept = [](const Call &c) -> std::optional<tv::soap::CallResult> {
-        if (c.operation == u"UploadFile"_s && c.param(u"Tipo"_s) == u"T099"_s)
-            return tv::service::textAnswer(u"false"_s);
-        return std::nullopt;
-    };
-    EXPECT_FALSE(clickSubmeter());
     const QString name = kNif + u" - comprovativo de submissão para "_s + QString::number(m_year) + u".pdf"_s;
-    ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown.back().kind, tv::MessageKind::Error);
-    EXPECT_EQ(dialogs.shown.back().text, u"Erro ao gravar: "_s + name + u"."_s);
-    EXPECT_EQ(operations().last(), u"UploadFile"_s);
-    EXPECT_TRUE(toolbarUsable());
-    // The submission itself is complete on the server.
-    EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); }));
+    struct Case
+    {
+        const char *what;
+        bool blockFolder;    // a file stands where the year's folder would be: the receipt cannot be printed
+        QString failOn;      // the T099 call answered in the server's place
+        QString answer;      // its answer ("false" for the upload, an error text for the record)
+        bool transport;      // or that call fails as a lost connection does
+        QString failure;     // what the message names as the step that failed ("" : any text)
+    };
+    const Case cases[] = {
+        {"receipt not printed", true, {}, {}, false, {}},
+        {"receipt upload refused", false, u"UploadFile"_s, u"false"_s, false, u"Erro ao gravar: "_s + name},
+        {"receipt upload lost", false, u"UploadFile"_s, {}, true, {}},
+        {"receipt record refused", false, u"InserirDocumentos"_s, u"Erro: documento recusado."_s, false,
+         u"Erro: documento recusado."_s},
+    };
+    bool first = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        fill();
+        if (c.blockFolder) {
+            QDir().mkpath(QFileInfo(rcvpath().chopped(1)).path());
+            QFile blocker(rcvpath().chopped(1));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        intercept = [&c](const Call &call) -> std::optional<tv::soap::CallResult> {
+            if (c.failOn.isEmpty() || call.operation != c.failOn)
+                return std::nullopt;
+            const QString type = call.operation == u"UploadFile"_s ? call.param(u"Tipo"_s) : call.param(u"id"_s);
+            if (type != u"T099"_s)
+                return std::nullopt;
+            if (c.transport)
+                throw tv::ServiceError(u"Connection refused"_s, tv::ServiceError::Kind::Transport);
+            return tv::service::textAnswer(c.answer);
+        };
+        // Nothing reaches the error box as if the submission had failed.
+        EXPECT_TRUE(clickSubmeter());
+        ASSERT_FALSE(dialogs.shown.empty());
+        const QString info = label(u"LInfo"_s).text();
+        ASSERT_TRUE(info.startsWith(u"Submissão com sucesso. Efetuada pelo utilizador: "_s)) << info.toStdString();
+        const QString prefix = info + u"\r\n\r\nA candidatura foi submetida, mas não foi possível concluir o "
+                                      u"comprovativo de submissão: "_s;
+        const QString text = dialogs.shown.back().text;
+        EXPECT_EQ(dialogs.shown.back().kind, tv::MessageKind::Error);
+        EXPECT_TRUE(text.startsWith(prefix)) << text.toStdString();
+        EXPECT_GT(text.size(), prefix.size());
+        if (!c.failure.isEmpty())
+            EXPECT_EQ(text.mid(prefix.size()), c.failure);
+        EXPECT_FALSE(dialogs.texts().join(u'|').contains(u"Foi criado documento"_s));
+        EXPECT_FALSE(dialogs.texts().join(u'|').contains(u"Erro ao submeter!"_s));
+        EXPECT_EQ(count(u"Submeter"_s), 1);
+        EXPECT_EQ(f().Origem, 0);
+        EXPECT_TRUE(toolbarUsable());
+        // The submission itself is complete on the server.
+        EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); }));
+        intercept = nullptr;
+    }
 }
