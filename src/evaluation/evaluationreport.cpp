@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QFile>
+#include <QImage>
 
 #include <algorithm>
 
@@ -30,7 +31,6 @@ QString u8(const char *s)
 constexpr int kPages = 24;
 const QColor kGrey(217, 217, 217);
 constexpr double kWidth = 190; // printable width of A4 with 10 mm margins
-constexpr double kItemTop = 77;
 constexpr double kItemHeight = 38;
 
 // A grid's pages in the template: the grid, its first page, and the letters of each of its pages.
@@ -76,12 +76,17 @@ Memo &cell(Band &b, const QString &name, const QRectF &r, const QString &t, bool
     return m;
 }
 
-Band &pageBand(tv::report::Report &report, int n)
+// The page header: the logo, the municipality, the page number, the headings. The grid follows in bands (its
+// column heads, a band per item, the subtotal), so that an item with a long description or legend grows and the
+// items below it move on, to a continuation page under the same heads when needed.
+constexpr double kHeaderHeight = 59;
+
+Page &gridPage(tv::report::Report &report, int n)
 {
     Page &p = report.addPage(QStringLiteral("Page%1").arg(n));
     p.setPortraitA4();
-    Band &b = p.addBand(BandType::PageHeader, QStringLiteral("PageHeader%1").arg(n), 277);
-    b.add<tv::report::Picture>(QStringLiteral("Logo%1").arg(n), QRectF(85, 0, 20, 20));
+    Band &b = p.addBand(BandType::PageHeader, QStringLiteral("PageHeader%1").arg(n), kHeaderHeight);
+    b.add<tv::report::Picture>(QStringLiteral("Logo%1").arg(n), QRectF(70, 0, 50, 20));
     text(b, QStringLiteral("Municipio%1").arg(n), QRectF(0, 21, kWidth, 6), u8("CÂMARA MUNICIPAL DE SELVORA"), 10, true,
          Qt::AlignCenter);
     Memo &page = text(b, QStringLiteral("Pagina%1").arg(n), QRectF(160, 0, 30, 5),
@@ -92,59 +97,73 @@ Band &pageBand(tv::report::Report &report, int n)
              u8("GRELHA DE AVALIAÇÃO DAS CANDIDATURAS AO APOIO FINANCEIRO MUNICIPAL AO TESSARIA VAVEVIDE"), 9, true,
              Qt::AlignCenter)
             .wordWrap = true;
-        text(b, QStringLiteral("M_Desc_Mapa"), QRectF(0, 38, kWidth, 6), QString(), 8, true, Qt::AlignCenter);
+        text(b, QStringLiteral("M_Desc_Mapa"), QRectF(0, 38, kWidth, 7), QString(), 8, true, Qt::AlignCenter)
+            .shrinkToFit = true;
     }
-    text(b, QStringLiteral("M_LIdentAssoc_%1").arg(n), QRectF(0, 46, kWidth, 6), QString(), 9, true, Qt::AlignCenter);
-    text(b, QStringLiteral("M_Lnome_nif_%1").arg(n), QRectF(0, 52, kWidth, 6), QString(), 8, false, Qt::AlignCenter);
-    return b;
+    text(b, QStringLiteral("M_LIdentAssoc_%1").arg(n), QRectF(0, 45, kWidth, 6), QString(), 9, true, Qt::AlignCenter)
+        .shrinkToFit = true;
+    // "NOME: " + an entity name of up to 200 characters + the NIF: two smaller lines at most.
+    text(b, QStringLiteral("M_Lnome_nif_%1").arg(n), QRectF(0, 51, kWidth, 7), QString(), 8, false, Qt::AlignCenter)
+        .shrinkToFit = true;
+    return p;
 }
 
-void gridHeader(Band &b, bool general, int n)
+void gridHeader(Page &page, bool general, int n)
 {
+    Band &b = page.addBand(BandType::Header, QStringLiteral("Cabecalho%1").arg(n), 16);
+    b.reprintOnNewPage = true;
     const QString p = QStringLiteral("Cab%1_").arg(n);
-    cell(b, p + QStringLiteral("Grupo"), QRectF(0, 60, 110, 15),
+    cell(b, p + QStringLiteral("Grupo"), QRectF(0, 0, 110, 15),
          general ? u8("CRITÉRIOS GERAIS DE AVALIAÇÃO") : u8("CRITÉRIOS ESPECÍFICOS DE AVALIAÇÃO"), true, true);
-    cell(b, p + QStringLiteral("Avaliacao"), QRectF(110, 60, 40, 5), u8("Avaliação"), true, true);
-    cell(b, p + QStringLiteral("Escala"), QRectF(110, 65, 20, 10), u8("Escala de avaliação"), true);
-    cell(b, p + QStringLiteral("Pontuacao"), QRectF(130, 65, 20, 10), u8("Pontuação atribuida"), true);
-    cell(b, p + QStringLiteral("Ponderacao"), QRectF(150, 60, 40, 5), u8("Ponderação"), true, true);
-    cell(b, p + QStringLiteral("Fator"), QRectF(150, 65, 20, 10), u8("Fator de ponderação\r\n(%)"), true);
-    cell(b, p + QStringLiteral("PontPond"), QRectF(170, 65, 20, 10), u8("Pontuação após ponderação"), true);
+    cell(b, p + QStringLiteral("Avaliacao"), QRectF(110, 0, 40, 5), u8("Avaliação"), true, true);
+    cell(b, p + QStringLiteral("Escala"), QRectF(110, 5, 20, 10), u8("Escala de avaliação"), true);
+    cell(b, p + QStringLiteral("Pontuacao"), QRectF(130, 5, 20, 10), u8("Pontuação atribuida"), true);
+    cell(b, p + QStringLiteral("Ponderacao"), QRectF(150, 0, 40, 5), u8("Ponderação"), true, true);
+    cell(b, p + QStringLiteral("Fator"), QRectF(150, 5, 20, 10), u8("Fator de ponderação\r\n(%)"), true);
+    cell(b, p + QStringLiteral("PontPond"), QRectF(170, 5, 20, 10), u8("Pontuação após ponderação"), true);
 }
 
-void itemBlock(Band &b, const Grid &g, QChar l, int row)
+// The band of one item: its line of description and four values (fixed boxes; a description at its limit of 200
+// characters fits), then the caption and the legend, which grows with its lines.
+void itemBlock(Page &page, const Grid &g, QChar l)
 {
-    const double top = kItemTop + row * kItemHeight;
-    Memo &desc = cell(b, QStringLiteral("M_") + descName(g, l), QRectF(0, top, 110, 14), QString());
+    Band &b = page.addBand(BandType::MasterData, itemBandName(page.number(), l), kItemHeight);
+    Memo &desc = cell(b, QStringLiteral("M_") + descName(g, l), QRectF(0, 0, 110, 14), QString());
     desc.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    cell(b, QStringLiteral("M_") + scaleName(g, l), QRectF(110, top, 20, 14), QStringLiteral("0"));
-    cell(b, QStringLiteral("M_") + pointsName(g, l), QRectF(130, top, 20, 14), QStringLiteral("0"));
-    cell(b, QStringLiteral("M_") + weightName(g, l), QRectF(150, top, 20, 14), QStringLiteral("0"));
-    cell(b, QStringLiteral("M_") + scoreName(g, l), QRectF(170, top, 20, 14), QStringLiteral("0"));
-    text(b, QStringLiteral("EscCap_%1_%2").arg(b.name(), QString(l)), QRectF(0, top + 15, 35, 5),
-         u8("Escala de avaliação :"), 7, true);
-    Memo &legend = text(b, QStringLiteral("M_") + legendName(g, l), QRectF(35, top + 15, 155, 21), QString(), 7);
+    cell(b, QStringLiteral("M_") + scaleName(g, l), QRectF(110, 0, 20, 14), QStringLiteral("0"));
+    cell(b, QStringLiteral("M_") + pointsName(g, l), QRectF(130, 0, 20, 14), QStringLiteral("0"));
+    cell(b, QStringLiteral("M_") + weightName(g, l), QRectF(150, 0, 20, 14), QStringLiteral("0"));
+    cell(b, QStringLiteral("M_") + scoreName(g, l), QRectF(170, 0, 20, 14), QStringLiteral("0"));
+    text(b, QStringLiteral("EscCap_%1_%2").arg(page.number()).arg(l), QRectF(0, 15, 35, 5), u8("Escala de avaliação :"),
+         7, true);
+    Memo &legend = text(b, QStringLiteral("M_") + legendName(g, l), QRectF(35, 15, 155, 21), QString(), 7);
     legend.alignment = Qt::AlignLeft | Qt::AlignTop;
-    legend.shrinkToFit = true;
+    legend.stretch = Memo::Stretch::Grow;
 }
 
-void subtotal(Band &b, const QString &weight, const QString &score, int n)
+void subtotal(Page &page, const QString &weight, const QString &score, int n)
 {
-    const double top = kItemTop + 5 * kItemHeight + 2;
-    cell(b, QStringLiteral("Subtotal%1").arg(n), QRectF(0, top, 150, 7),
+    Band &b = page.addBand(BandType::MasterData, QStringLiteral("Subtotal%1").arg(n), 10);
+    cell(b, QStringLiteral("Subtotal%1").arg(n), QRectF(0, 2, 150, 7),
          u8("Subtotal: Pontuação final dos critérios gerais após ponderação"), true, true)
         .alignment = Qt::AlignRight | Qt::AlignVCenter;
-    cell(b, weight, QRectF(150, top, 20, 7), QStringLiteral("0"), false, true);
-    cell(b, score, QRectF(170, top, 20, 7), QStringLiteral("0"), false, true);
+    cell(b, weight, QRectF(150, 2, 20, 7), QStringLiteral("0"), false, true);
+    cell(b, score, QRectF(170, 2, 20, 7), QStringLiteral("0"), false, true);
+    if (n == 2) {
+        // Lies over the row, frame lines included, when page 3 carries the subtotal.
+        auto &cover = b.add<tv::report::Shape>(QStringLiteral("G_Totais_2_Pagina"), QRectF(-1, 0, kWidth + 2, 10));
+        cover.fill = QColor(255, 255, 255);
+        cover.frame = tv::report::Frame::none();
+    }
 }
 
-void finalPage(Band &b)
+void finalPage(Page &page)
 {
-    text(b, QStringLiteral("CF_Titulo"), QRectF(0, 64, kWidth, 8), u8("CLASSIFICAÇÃO FINAL"), 10, true,
-         Qt::AlignCenter);
-    cell(b, QStringLiteral("CF_Cab1"), QRectF(20, 76, 90, 8), u8("CRITÉRIOS"), true, true);
-    cell(b, QStringLiteral("CF_Cab2"), QRectF(110, 76, 30, 8), u8("PONDERAÇÃO"), true, true);
-    cell(b, QStringLiteral("CF_Cab3"), QRectF(140, 76, 30, 8), u8("TOTAL"), true, true);
+    Band &b = page.addBand(BandType::MasterData, QStringLiteral("ClassificacaoFinal"), 60);
+    text(b, QStringLiteral("CF_Titulo"), QRectF(0, 5, kWidth, 8), u8("CLASSIFICAÇÃO FINAL"), 10, true, Qt::AlignCenter);
+    cell(b, QStringLiteral("CF_Cab1"), QRectF(20, 17, 90, 8), u8("CRITÉRIOS"), true, true);
+    cell(b, QStringLiteral("CF_Cab2"), QRectF(110, 17, 30, 8), u8("PONDERAÇÃO"), true, true);
+    cell(b, QStringLiteral("CF_Cab3"), QRectF(140, 17, 30, 8), u8("TOTAL"), true, true);
     struct Row
     {
         const char *caption;
@@ -154,7 +173,7 @@ void finalPage(Band &b)
     const Row rows[] = {{"Critérios gerais", "M_CF_TOT_CG_FT_POND", "M_CF_TOT_CG_PONT_POND"},
                         {"Critérios específicos", "M_CF_TOT_CE_FT_POND", "M_CF_TOT_CE_PONT_POND"},
                         {"Classificação final", "M_CF_TOTFINAL_CE_FT_POND", "M_CF_TOTFINAL_CE_PONT_POND"}};
-    double top = 84;
+    double top = 25;
     int n = 0;
     for (const Row &r : rows) {
         ++n;
@@ -171,42 +190,52 @@ void finalPage(Band &b)
 void buildEvaluationReport(tv::report::Report &report)
 {
     report.name = QStringLiteral("frxReport1");
-    std::vector<Band *> bands;
+    std::vector<Page *> pages;
     for (int n = 1; n <= kPages; ++n)
-        bands.push_back(&pageBand(report, n));
-    auto band = [&](int n) -> Band & { return *bands[std::size_t(n - 1)]; };
+        pages.push_back(&gridPage(report, n));
+    auto page = [&](int n) -> Page & { return *pages[std::size_t(n - 1)]; };
 
     for (const GridPages &gp : gridPages()) {
         const Grid &g = *gp.grid;
-        gridHeader(band(gp.first), g.general, gp.first);
+        gridHeader(page(gp.first), g.general, gp.first);
         if (gp.twoPages)
-            gridHeader(band(gp.first + 1), g.general, gp.first + 1);
+            gridHeader(page(gp.first + 1), g.general, gp.first + 1);
         // Only the items the grid has: rows without an item would print empty descriptions and zeros.
         const int onThisGrid = g.general ? 10 : g.items;
-        for (int i = 0; i < onThisGrid; ++i) {
-            const bool second = i >= gp.split;
-            itemBlock(band(gp.first + (second ? 1 : 0)), g, letter(i), second ? i - gp.split : i);
-        }
+        for (int i = 0; i < onThisGrid; ++i)
+            itemBlock(page(gp.first + (i >= gp.split ? 1 : 0)), g, letter(i));
         const int last = gp.twoPages ? gp.first + 1 : gp.first;
         if (g.general) {
-            subtotal(band(2), QStringLiteral("M_ECGA_TOT_FT_POND"), QStringLiteral("M_ECGA_TOT_PONT_POND"), 2);
-            // Lies over page 2's subtotal when page 3 carries it.
-            auto &cover = band(2).add<tv::report::Shape>(QStringLiteral("G_Totais_2_Pagina"),
-                                                         QRectF(0, kItemTop + 5 * kItemHeight + 1, kWidth, 9));
-            cover.fill = QColor(255, 255, 255);
-            cover.frame = tv::report::Frame::none();
-            gridHeader(band(3), true, 3);
-            itemBlock(band(3), g, letter(10), 0);
-            itemBlock(band(3), g, letter(11), 1);
-            subtotal(band(3), QStringLiteral("M_ECGA_TOT_FT_POND_3"), QStringLiteral("M_ECGA_TOT_PONT_POND_3"), 3);
+            subtotal(page(2), QStringLiteral("M_ECGA_TOT_FT_POND"), QStringLiteral("M_ECGA_TOT_PONT_POND"), 2);
+            gridHeader(page(3), true, 3);
+            itemBlock(page(3), g, letter(10));
+            itemBlock(page(3), g, letter(11));
+            subtotal(page(3), QStringLiteral("M_ECGA_TOT_FT_POND_3"), QStringLiteral("M_ECGA_TOT_PONT_POND_3"), 3);
         } else if (last == 5) {
-            subtotal(band(5), QStringLiteral("M_ECGA_TOT_FT_POND_5"), QStringLiteral("M_ECGA_TOT_PONT_POND_5"), 5);
+            subtotal(page(5), QStringLiteral("M_ECGA_TOT_FT_POND_5"), QStringLiteral("M_ECGA_TOT_PONT_POND_5"), 5);
         } else {
-            subtotal(band(last), QStringLiteral("M_") + totalWeightName(g), QStringLiteral("M_") + totalScoreName(g),
+            subtotal(page(last), QStringLiteral("M_") + totalWeightName(g), QStringLiteral("M_") + totalScoreName(g),
                      last);
         }
     }
-    finalPage(band(kPages));
+    finalPage(page(kPages));
+}
+
+QString itemBandName(int page, QChar letter)
+{
+    return QStringLiteral("Item%1_%2").arg(page).arg(letter);
+}
+
+QByteArray logoPng()
+{
+    // The municipality's own file beside the program, else the plain logo the program carries.
+    for (const QString &path : {tv::env().programFolder() + QStringLiteral("/Logo.png"), QStringLiteral(":/evaluation/Logo.png")}) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            if (QByteArray png = file.readAll(); !QImage::fromData(png, "PNG").isNull())
+                return png;
+    }
+    return {};
 }
 
 QList<int> evaluationPages(const QString &modalityLetter, const QString &entityKind)
@@ -272,11 +301,10 @@ void TFAvaliacaoCandidaturas::ImprimeClick(tv::Component *Sender)
     } catch (const std::exception &) {
     }
 
-    // The municipality's logo is a file of the deployment beside the program.
-    QFile logo(tv::env().programFolder() + QStringLiteral("/Logo.png"));
-    const QByteArray png = logo.open(QIODevice::ReadOnly) ? logo.readAll() : QByteArray();
+    // The logo, read at every print so that the municipality's file replaces the program's own at once.
+    const QByteArray png = eval::logoPng();
     for (int n = 1; n <= frxReport1.pageCount(); ++n)
-        if (auto *p = frxReport1.find<tv::report::Picture>(QStringLiteral("Logo%1").arg(n)); p && p->png().isEmpty())
+        if (auto *p = frxReport1.find<tv::report::Picture>(QStringLiteral("Logo%1").arg(n)))
             p->setPng(png);
 
     // 2. Headings of every page.
@@ -324,15 +352,11 @@ void TFAvaliacaoCandidaturas::ImprimeClick(tv::Component *Sender)
     frxReport1.get<tv::report::Shape>(QStringLiteral("G_Totais_2_Pagina")).setVisible(pages.contains(3));
     // Page 2's row j prints only when the form shows general item j (entities with a facility).
     const eval::Grid &ga = eval::generalGrid();
-    const bool j = get<tv::Component>(eval::groupBoxName(ga, u'j')).visible();
-    for (const QString &name : {eval::descName(ga, u'j'), eval::scaleName(ga, u'j'), eval::pointsName(ga, u'j'),
-                                eval::weightName(ga, u'j'), eval::scoreName(ga, u'j'), eval::legendName(ga, u'j')})
-        frxReport1.get<Memo>(QStringLiteral("M_") + name).setVisible(j);
-    frxReport1.get<Memo>(QStringLiteral("EscCap_PageHeader2_j")).setVisible(j);
+    frxReport1.findBand(eval::itemBandName(2, u'j'))->setVisible(get<tv::Component>(eval::groupBoxName(ga, u'j')).visible());
 
     // 6. Preview or PDF.
     if (Sender && Sender->name() == QLatin1String("Image13")) {
-        frxReport1.showReport(caption());
+        frxReport1.showReport(caption(), QStringLiteral("Grelha de avaliação da entidade ") + LContribuinte.text());
         return;
     }
     SDGrava.setDefaultExt(QStringLiteral(".pdf"));

@@ -42,7 +42,10 @@ QStringList faults(const tv::report::PreparedReport &report, double margin)
         };
         std::vector<Drawn> drawn;
         for (const DrawItem &d : page.items) {
-            if (!inside(d.rect, printable))
+            // A white cover without a frame leaves no mark of its own on the paper.
+            const bool blank = d.kind == DrawItem::Kind::Shape && !d.frame.any() &&
+                               (d.fill.alpha() == 0 || d.fill == QColor(Qt::white));
+            if (!blank && !inside(d.rect, printable))
                 fault(d, QStringLiteral("outside the printable area"));
             if (d.kind != DrawItem::Kind::Text || d.lines.isEmpty())
                 continue;

@@ -28,30 +28,51 @@ QPrintPreviewDialog *createReportPreview(const report::PreparedReport &report, Q
         view->setZoomFactor(1.0);
     if (auto *bar = dlg->findChild<QToolBar *>()) {
         bar->addSeparator();
-        QAction *save = bar->addAction(QStringLiteral("Gravar PDF"));
-        save->setObjectName(QStringLiteral("GravarPDF"));
-        save->setToolTip(QStringLiteral("Gravar o documento em PDF"));
-        QObject::connect(save, &QAction::triggered, dlg, [&report, title] {
-            guard([&] {
-                FileDialogRequest r;
-                r.save = true;
-                r.title = QStringLiteral("Gravar PDF");
-                r.filter = QStringLiteral("pdf|*.pdf");
-                r.defaultExt = QStringLiteral(".pdf");
-                r.fileName = title;
-                r.overwritePrompt = true;
-                const auto file = dialogs().fileDialog(r);
-                if (!file || file->isEmpty())
-                    return;
-                QString error;
-                if (report.writePdf(*file, &error))
-                    dialogs().message(MessageKind::Information, QStringLiteral("Criação do documento efetuada."));
-                else
-                    dialogs().message(
-                        MessageKind::Error,
-                        QStringLiteral("Não foi possível gravar o documento \"%1\".\r\n%2").arg(*file, error));
+        struct Output
+        {
+            report::PreparedReport::Format format;
+            const char *objectName;
+            const char *caption;
+            const char *toolTip;
+            const char *extension;
+            bool overwritePrompt; // the export filters write without asking, as the report's own do
+        };
+        using F = report::PreparedReport::Format;
+        const Output outputs[] = {
+            {F::Pdf, "GravarPDF", "Gravar PDF", "Gravar o documento em PDF", "pdf", true},
+            {F::Xml, "ExportarXML", "Exportar XML", "Exportar o documento para uma folha de cálculo (XML)", "xml", false},
+            {F::Rtf, "ExportarRTF", "Exportar RTF", "Exportar o documento para um processador de texto (RTF)", "rtf", false},
+            {F::Csv, "ExportarCSV", "Exportar CSV", "Exportar o documento em texto separado por ponto e vírgula (CSV)",
+             "csv", false},
+        };
+        const QString fileName = report.fileName.isEmpty() ? title : report.fileName;
+        for (const Output &o : outputs) {
+            QAction *action = bar->addAction(QString::fromUtf8(o.caption));
+            action->setObjectName(QString::fromLatin1(o.objectName));
+            action->setToolTip(QString::fromUtf8(o.toolTip));
+            QObject::connect(action, &QAction::triggered, dlg, [&report, fileName, o] {
+                guard([&] {
+                    const QString ext = QString::fromLatin1(o.extension);
+                    FileDialogRequest r;
+                    r.save = true;
+                    r.title = QString::fromUtf8(o.caption);
+                    r.filter = ext + QLatin1Char('|') + QStringLiteral("*.") + ext;
+                    r.defaultExt = QLatin1Char('.') + ext;
+                    r.fileName = fileName;
+                    r.overwritePrompt = o.overwritePrompt;
+                    const auto file = dialogs().fileDialog(r);
+                    if (!file || file->isEmpty())
+                        return;
+                    QString error;
+                    if (report.write(o.format, *file, &error))
+                        dialogs().message(MessageKind::Information, QStringLiteral("Criação do documento efetuada."));
+                    else
+                        dialogs().message(
+                            MessageKind::Error,
+                            QStringLiteral("Não foi possível gravar o documento \"%1\".\r\n%2").arg(*file, error));
+                });
             });
-        });
+        }
     }
     return dlg;
 }

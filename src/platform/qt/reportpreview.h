@@ -1,6 +1,7 @@
 #pragma once
 // The print preview of prepared report pages: zoom, page navigation, page setup, print (to any printer) and
-// "Gravar PDF" (save as a PDF file through the dialog service).
+// "Gravar PDF" (save as a PDF file through the dialog service) and the exports to XML, RTF and CSV; each proposes
+// the pages' file name (or the title).
 #include "platform/report/prepared.h"
 
 class QWidget;

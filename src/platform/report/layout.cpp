@@ -356,8 +356,9 @@ private:
                     newPage();
                 place(head, m_y);
                 m_y += head.height;
-                if (b.reprintOnNewPage)
-                    m_reprint = &b;
+                // Heads marked so repeat over every band of their data that a new page takes (up to a footer or
+                // the next heads).
+                m_reprint = b.reprintOnNewPage ? &b : nullptr;
                 break;
             }
             case BandType::MasterData: {
@@ -365,10 +366,10 @@ private:
                 const int rows = b.dataSet.isEmpty() ? 1 : (ds ? ds->recordCount() : 0);
                 for (int row = 0; row < rows; ++row)
                     flow(instance(b, ds, ds ? row : -1), b.allowSplit);
-                m_reprint = nullptr;
                 break;
             }
             case BandType::Footer:
+                m_reprint = nullptr;
                 flow(instance(b, nullptr, -1), false);
                 break;
             }

@@ -101,6 +101,19 @@ public:
     // reason when the file cannot be written.
     bool writePdf(const QString &fileName, QString *error = nullptr) const;
     bool writePdf(QIODevice &device, QString *error = nullptr) const;
+    // The preview window's export filters, each a file that a spreadsheet or a word processor opens: every text
+    // of every page (headers and footers included), a row per line of objects, left to right.
+    enum class Format { Pdf, Xml, Rtf, Csv };
+    // CSV: ";" between cells, quotes only where a cell needs them, UTF-8 with its byte order mark.
+    QByteArray csv() const;
+    // XML: a spreadsheet document (SpreadsheetML), one sheet, empty rows between pages kept, head fills and bold.
+    QByteArray xml() const;
+    // RTF: a section per page of the page's size, each text in a frame at its place, with its font, frame and
+    // alignment; pictures as PNG.
+    QByteArray rtf() const;
+    // Writes the pages in a format; it replaces an existing file only when the whole document was written.
+    bool write(Format format, const QString &fileName, QString *error = nullptr) const;
+
     // A page as an image (white background) or as a picture at the given resolution.
     QImage pageImage(int index, double dotsPerInch = 96) const;
     QPicture pagePicture(int index, double dotsPerInch = 96) const;

@@ -161,9 +161,10 @@ const PreparedReport &Report::prepared() const
     return m_prepared ? *m_prepared : empty;
 }
 
-void Report::showReport(const QString &title)
+void Report::showReport(const QString &title, const QString &fileName)
 {
     prepareReport();
+    m_prepared->fileName = fileName;
     dialogs().previewReport(*m_prepared, title.isEmpty() ? pdf.title : title);
 }
 

@@ -355,8 +355,9 @@ public:
     // prepareReport builds the pages afresh and keeps them;
     void prepareReport();
     const PreparedReport &prepared() const;
-    // showReport builds them afresh and opens the modal preview (through the dialog service);
-    void showReport(const QString &title = {});
+    // showReport builds them afresh and opens the modal preview (through the dialog service), whose save and
+    // exports propose fileName (empty: the title);
+    void showReport(const QString &title = {}, const QString &fileName = {});
     // exportPdf writes the kept pages (built first when there are none) to filter.fileName. A file that cannot be
     // written shows the engine's error box and answers false; an existing file is replaced.
     bool exportPdf(const PdfExport &filter);

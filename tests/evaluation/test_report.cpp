@@ -1,0 +1,134 @@
+// The printed evaluation grid as its pages are drawn: legends of any scale and descriptions at their limit print
+// whole, nothing lies outside its box or over another text, the logo heads every page, the covered subtotal leaves
+// no line behind.
+#include "../report/pagecheck.h"
+#include "evaluation/UAvaliacaoCandidaturas.h"
+#include "evaluation/evaluationreport.h"
+#include "evaluation/grids.h"
+#include "platform/report/prepared.h"
+#include "platform/report/report.h"
+#include "platform/text/environment.h"
+#include "platform/ui/dialogs.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u8(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QString prose(int length)
+{
+    QString t;
+    while (t.size() < length)
+        t += u8("Qualidade artística e regularidade da programação cultural apresentada; ");
+    return t.left(length).trimmed();
+}
+
+// A legend written a line per value of the scale: "0 - ..." to "<top> - ...".
+QString scaleLegend(int top)
+{
+    QStringList lines;
+    for (int v = 0; v <= top; ++v)
+        lines << QStringLiteral("%1 - ").arg(v) + prose(60);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+struct Case
+{
+    const char *modality; // TipoEntidade
+    const char *kind;     // TipoCandidatura
+    const char *code;     // the specific grid printed
+    int scale;            // 10, 20, or 0 for a long legend in prose
+};
+
+TEST(EvaluationReport, LegendsAndDescriptionsPrintWholeInsideTheirBoxes)
+{
+    tv::ScopedEnvironment environment;
+    tv::ScopedScriptedDialogs dialogs;
+    QTemporaryDir folder; // the program's folder, without a logo of the municipality
+    tv::env().setProgramFolder(folder.path());
+    const Case cases[] = {{"M", "N", "AM", 10}, {"M", "E", "AM", 20}, {"T", "E", "AT", 0}, {"O", "N", "OA", 20}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.modality) + c.kind + " " + std::to_string(c.scale));
+        TFAvaliacaoCandidaturas f;
+        f.TipoEntidade = u8(c.modality);
+        f.TipoCandidatura = u8(c.kind);
+        f.LContribuinte.setText(QStringLiteral("501234567"));
+        f.LEntidade.setText(prose(200));
+        const QString legend = c.scale ? scaleLegend(c.scale) : prose(2000);
+        QHash<QString, QString> printed;
+        const QString variant = QString::fromLatin1(c.kind == std::string("E") ? "CGE" : "SGE");
+        for (const eval::Grid *g : {&eval::generalGrid(), eval::specificGrid(u8(c.code), variant)}) {
+            ASSERT_NE(g, nullptr);
+            for (int i = 0; i < g->items; ++i) {
+                const QChar l = eval::letter(i);
+                f.get<tv::Label>(eval::descName(*g, l)).setText(prose(200));
+                f.get<tv::Memo>(eval::legendName(*g, l)).setText(legend);
+                if (f.get<tv::Component>(eval::groupBoxName(*g, l)).visible())
+                    for (const QString &name : {eval::descName(*g, l), eval::legendName(*g, l)})
+                        printed.insert(QStringLiteral("M_") + name,
+                                       name == eval::legendName(*g, l) ? legend : prose(200));
+            }
+        }
+        f.ImprimeClick(&f.Image13);
+        ASSERT_EQ(dialogs.previews.size(), 1u);
+        dialogs.previews.clear();
+        const tv::report::PreparedReport &out = f.frxReport1.prepared();
+        // TV_REPORT_SAMPLES=folder keeps each case's pages as a PDF there, to be looked at.
+        if (const QString samples = qEnvironmentVariable("TV_REPORT_SAMPLES"); !samples.isEmpty())
+            out.writePdf(QDir(samples).filePath(
+                QStringLiteral("grelha-%1%2-%3.pdf").arg(u8(c.modality), u8(c.kind)).arg(c.scale)));
+        const QStringList faults = pagecheck::faults(out);
+        EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+        for (auto it = printed.begin(); it != printed.end(); ++it) {
+            const tv::report::Object *o = f.frxReport1.findObject(it.key());
+            if (!o->band()->page()->visible() || !o->band()->visible())
+                continue;
+            EXPECT_EQ(pagecheck::squeezed(pagecheck::printedLines(out, it.key()).join(QString())),
+                      pagecheck::squeezed(it.value()))
+                << it.key().toStdString();
+        }
+        for (const auto &page : out.pages()) {
+            // Every page starts with the program's logo.
+            bool logo = false;
+            for (const tv::report::DrawItem &d : page.items)
+                logo = logo || (d.kind == tv::report::DrawItem::Kind::Picture && !d.image.isNull());
+            EXPECT_TRUE(logo) << "template page " << page.templatePage;
+            // The cover of page 2's subtotal lies over the whole row, its frame lines included.
+            const tv::report::DrawItem *cover = page.item(QStringLiteral("G_Totais_2_Pagina"));
+            if (!cover)
+                continue;
+            EXPECT_EQ(f.TipoCandidatura, u8("E"));
+            for (const char *cell : {"Subtotal2", "M_ECGA_TOT_FT_POND", "M_ECGA_TOT_PONT_POND"}) {
+                const tv::report::DrawItem *d = page.item(u8(cell));
+                ASSERT_NE(d, nullptr);
+                const double half = d->frame.width / 2;
+                EXPECT_TRUE(cover->rect.contains(d->rect.adjusted(-half, -half, half, half))) << cell;
+            }
+        }
+    }
+}
+
+TEST(EvaluationReport, TheMunicipalitysLogoBesideTheProgramReplacesTheProgramsOwn)
+{
+    tv::ScopedEnvironment environment;
+    QTemporaryDir folder;
+    tv::env().setProgramFolder(folder.path());
+    const QImage own = QImage::fromData(eval::logoPng(), "PNG");
+    ASSERT_FALSE(own.isNull());
+    EXPECT_GT(own.width(), own.height()); // the shield beside "Município de Selvora"
+    QImage theirs(40, 40, QImage::Format_RGB32);
+    theirs.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(theirs.save(QDir(folder.path()).filePath(QStringLiteral("Logo.png"))));
+    const QImage replaced = QImage::fromData(eval::logoPng(), "PNG");
+    EXPECT_EQ(replaced.size(), QSize(40, 40));
+    EXPECT_EQ(replaced.pixelColor(5, 5), QColor(200, 30, 30));
+}
+
+} // namespace
