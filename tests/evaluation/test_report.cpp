@@ -80,6 +80,8 @@ TEST(EvaluationReport, LegendsAndDescriptionsPrintWholeInsideTheirBoxes)
         ASSERT_EQ(dialogs.previews.size(), 1u);
         dialogs.previews.clear();
         const tv::report::PreparedReport &out = f.frxReport1.prepared();
+        // The preview's own "Gravar PDF" and exports propose the grid's file name.
+        EXPECT_EQ(out.fileName, u8("Grelha de avaliação da entidade 501234567"));
         // TV_REPORT_SAMPLES=folder keeps each case's pages as a PDF there, to be looked at.
         if (const QString samples = qEnvironmentVariable("TV_REPORT_SAMPLES"); !samples.isEmpty())
             out.writePdf(QDir(samples).filePath(

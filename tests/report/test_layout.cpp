@@ -1,5 +1,6 @@
 // Layout of report templates: lookup by name, page visibility, page numbers, data bands, growing texts, paging.
 #include "fixture.h"
+#include "pagecheck.h"
 #include "platform/report/textmetrics.h"
 
 using namespace rt;
@@ -308,4 +309,69 @@ TEST_F(EngineTest, HeadsKeepWithTheirFirstRow)
     ASSERT_EQ(out.pageCount(), 2);
     EXPECT_EQ(out.pages()[0].item(QStringLiteral("Head")), nullptr);
     EXPECT_NE(out.pages()[1].item(QStringLiteral("Head")), nullptr);
+}
+
+// A fixed box never hides text silently: it shrinks, takes columns, and only past its smallest font is it cut, with
+// "…" at the cut.
+TEST_F(EngineTest, FixedBoxesShrinkTakeColumnsAndMarkACut)
+{
+    QStringList shortLines;
+    for (int i = 1; i <= 25; ++i)
+        shortLines << QStringLiteral("%1. evento cultural na sede da associação").arg(i);
+    const QString list = shortLines.join(QStringLiteral("\r\n"));
+    const QString longLine = QString(QStringLiteral("Associação Cultural e Recreativa ")).repeated(2).trimmed();
+    struct Case
+    {
+        const char *what;
+        QRectF box;
+        QString text;
+        bool shrink;
+        int columns;
+        bool wordWrap;
+        // expected
+        bool smaller;
+        int columnsUsed;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a list in a wide box takes columns at its own size", {0, 0, 258, 33}, list, true, 3, true, false, 3, false},
+        {"a list without columns shrinks to 6 pt and is cut", {0, 0, 258, 33}, list, true, 1, true, true, 1, true},
+        {"prose shrinks until it fits", {0, 0, 120, 12}, longLine.repeated(5), true, 3, true, true, 1, false},
+        {"a box that may not shrink is cut", {0, 0, 120, 5}, longLine.repeated(5), false, 1, true, false, 1, true},
+        {"a line without wrap shrinks onto its line", {0, 0, 80, 5}, longLine, true, 1, false, true, 1, false},
+        {"a line without wrap that may not shrink ends in the mark", {0, 0, 80, 5}, longLine, false, 1, false, false,
+         1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Report r;
+        Page &p = addStandardPage(r, QStringLiteral("Page1"), QStringLiteral("Um"));
+        Band &b = p.addBand(BandType::MasterData, QStringLiteral("Dados"), 40);
+        Memo &m = b.add<Memo>(QStringLiteral("Caixa"), c.box, c.text);
+        m.font.size = 8;
+        m.frame = Frame::all();
+        m.shrinkToFit = c.shrink;
+        m.maxColumns = c.columns;
+        m.wordWrap = c.wordWrap;
+        const PreparedReport out = r.prepare();
+        const DrawItem *d = out.pages().at(0).item(QStringLiteral("Caixa"));
+        ASSERT_NE(d, nullptr);
+        EXPECT_DOUBLE_EQ(d->rect.height(), c.box.height()); // the box keeps its size
+        EXPECT_EQ(d->font.size < 8, c.smaller) << d->font.size;
+        EXPECT_GE(d->font.size, 6);
+        EXPECT_EQ(d->columns, c.columnsUsed);
+        EXPECT_EQ(d->truncated, c.cut);
+        const QString printed = d->lines.join(QString()).remove(QLatin1Char(' '));
+        const QString whole = QString(c.text).remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        if (c.cut) {
+            EXPECT_TRUE(d->lines.back().endsWith(QChar(0x2026))) << d->lines.back().toStdString();
+            EXPECT_TRUE(whole.startsWith(printed.chopped(1)));
+        } else {
+            EXPECT_EQ(printed, whole);
+        }
+        // Whatever the case, the lines drawn stay inside the box.
+        QStringList faults = pagecheck::faults(out);
+        faults.removeIf([](const QString &f) { return f.endsWith(QStringLiteral("text cut")); });
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    }
 }
