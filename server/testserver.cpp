@@ -30,6 +30,16 @@ void TestServer::stop()
         m_server->stop();
 }
 
+void TestServer::restart()
+{
+    const int samePort = port();
+    stop();
+    m_server.reset();
+    m_server = std::make_unique<AppServer>(m_dataDir, qEnvironmentVariableIsSet("KZQ_SERVER_LOG"));
+    m_server->bind(QStringLiteral("127.0.0.1"), samePort);
+    m_server->start();
+}
+
 int TestServer::port() const
 {
     return m_server->port();

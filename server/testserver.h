@@ -44,6 +44,9 @@ public:
 
     AppServer &server() { return *m_server; }
     void stop();
+    // Stops the server if it runs and starts it again over the same data folder on the same port (sessions, kept
+    // in memory, are gone), as after a crash and a restart.
+    void restart();
 
 private:
     QString m_dataDir;
