@@ -772,10 +772,5 @@ void TFAvaliacaoCandidaturas::B_AlineClick(tv::Component *Sender)
     // always belong to the item clicked last.
     if (ed.visible())
         ed.FormShow(ed);
-    // A window of its own would not take input beside a window-system modal window, so over the modal grid form
-    // the editor runs modally itself.
-    if (isModal() && view() && !ed.visible())
-        ed.showModal();
-    else
-        ed.show();
+    ed.show();
 }

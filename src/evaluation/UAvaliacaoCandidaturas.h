@@ -16,23 +16,16 @@ namespace eval {
 struct Grid;
 }
 
-// A points box: remembers the text it held when the user left it, before the box clamped it to its maximum,
-// so that the points rule can refuse points above the scale.
+// A points box: the points rule reads what the user typed, before the box clamped it to its maximum, so that it can
+// refuse points above the scale.
 class TPointsBox : public tv::NumberBox
 {
 public:
     using tv::NumberBox::NumberBox;
-    void leaving() override
-    {
-        m_left = text();
-        tv::NumberBox::leaving();
-    }
-    // The text at the last exit (the shown text when it was never left).
-    QString textAtExit() const { return m_left.isNull() ? text() : m_left; }
-    void clearExit() { m_left = QString(); }
-
-private:
-    QString m_left;
+    // The points as the user typed them, before the box's range clamped them (the shown text when nothing was typed
+    // since code set the box).
+    QString textAtExit() const { return typedText().isNull() ? text() : typedText(); }
+    void clearExit() { forgetTyped(); }
 };
 
 class TFAvaliacaoCandidaturas : public tv::Form

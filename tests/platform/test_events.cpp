@@ -91,6 +91,14 @@ TEST(EditRules, LengthForTypingOnly)
     e.setMaxLengthAppliesToCode(false);
     e.setText(QStringLiteral("123456"));
     EXPECT_EQ(e.text(), QStringLiteral("123456"));
+    // A text longer than the limit can be edited, but typing never cuts it nor makes it longer.
+    e.userTyped(QStringLiteral("1234567"));
+    EXPECT_EQ(e.text(), QStringLiteral("123456"));
+    e.userTyped(QStringLiteral("12356"));
+    EXPECT_EQ(e.text(), QStringLiteral("12356"));
+    e.userTyped(QStringLiteral("1235678"));
+    EXPECT_EQ(e.text(), QStringLiteral("12356"));
+    e.setText(QString());
     e.userTyped(QStringLiteral("1234567"));
     EXPECT_EQ(e.text(), QStringLiteral("1234"));
 }

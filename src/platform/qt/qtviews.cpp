@@ -3,6 +3,7 @@
 #include "platform/ui/guard.h"
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +27,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QValidator>
 #include <functional>
 #include <unordered_map>
 
@@ -35,6 +39,21 @@ namespace {
 
 std::unordered_map<const Form *, QWidget *> g_windows;
 std::unordered_map<const Component *, QWidget *> g_widgets;
+
+class FormWindow;
+// The windows running modally, innermost last.
+std::vector<FormWindow *> g_modal;
+
+// Set while code (a property change, the building of a window) drives the widgets: the signals Qt emits then are
+// not the user's input.
+int g_codeDepth = 0;
+struct CodeDriven
+{
+    CodeDriven() { ++g_codeDepth; }
+    ~CodeDriven() { --g_codeDepth; }
+    CodeDriven(const CodeDriven &) = delete;
+    CodeDriven &operator=(const CodeDriven &) = delete;
+};
 
 QString display(const QString &t)
 {
@@ -358,6 +377,7 @@ public:
     }
     void sync() override
     {
+        CodeDriven code;
         m_syncing = true;
         const bool tab = dynamic_cast<TabItem *>(&m_c) != nullptr;
         if (!tab)
@@ -395,7 +415,7 @@ protected:
     // User input goes through the guard.
     void user(const std::function<void()> &fn)
     {
-        if (!m_syncing)
+        if (!m_syncing && g_codeDepth == 0)
             guard(fn);
     }
     struct FocusFilter : QObject
@@ -477,19 +497,98 @@ private:
     Edit &m_e;
 };
 
+// What a single-line input takes from one change by the user: only the characters it accepts, never a line break,
+// and no more than its limit. What does not fit is cut from what the user inserted at the cursor, never from the
+// end of the text; a text set by code longer than the limit may be edited but does not grow.
+class InputRules : public QValidator
+{
+public:
+    // Whether a character may stand between the two parts of the resulting text around it.
+    std::function<bool(QChar ch, const QString &left, const QString &right)> accepts;
+    int limit = 0; // 0: none
+    // Texts set by code pass unchanged.
+    bool bypass = false;
+
+    State validate(QString &input, int &pos) const override
+    {
+        if (bypass) {
+            m_before = input;
+            return Acceptable;
+        }
+        const QString &before = m_before;
+        // The change ends at the cursor: the text after it is what stayed, the rest of the common part before it.
+        const qsizetype after = std::clamp<qsizetype>(input.size() - pos, 0, std::min(input.size(), before.size()));
+        qsizetype suf = 0;
+        while (suf < after && input[input.size() - 1 - suf] == before[before.size() - 1 - suf])
+            ++suf;
+        qsizetype pre = 0;
+        while (pre < input.size() - suf && pre < before.size() - suf && input[pre] == before[pre])
+            ++pre;
+        const QString inserted = input.mid(pre, input.size() - pre - suf);
+        const QString right = input.right(suf);
+        QString left = input.left(pre);
+        for (QChar ch : inserted)
+            if (!isBreak(ch) && (!accepts || accepts(ch, left, right)))
+                left += ch;
+        QString kept = left.mid(pre);
+        if (limit > 0) {
+            const qsizetype room = std::max<qsizetype>(limit, before.size()) - pre - suf;
+            if (kept.size() > room)
+                kept.truncate(std::max<qsizetype>(room, 0));
+        }
+        if (kept.size() != inserted.size()) {
+            const qsizetype dropped = inserted.size() - kept.size();
+            if (pos >= pre + inserted.size())
+                pos -= int(dropped);
+            else if (pos > pre + kept.size())
+                pos = int(pre + kept.size());
+            input = input.left(pre) + kept + input.right(suf);
+        }
+        m_before = input;
+        return Acceptable;
+    }
+
+    static bool isBreak(QChar ch)
+    {
+        return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator ||
+               ch == QChar::ParagraphSeparator;
+    }
+
+private:
+    mutable QString m_before;
+};
+
+// Puts a text set by code into a line edit, keeping the cursor and the selection where the user left them.
+void echoText(QLineEdit *q, InputRules &rules, const QString &t)
+{
+    if (q->text() == t)
+        return;
+    const int cursor = q->cursorPosition();
+    const bool selected = q->hasSelectedText();
+    const int anchor = !selected ? cursor : q->selectionStart() == cursor ? q->selectionEnd() : q->selectionStart();
+    rules.bypass = true;
+    q->setText(t);
+    rules.bypass = false;
+    const int n = int(t.size());
+    if (selected && anchor != cursor)
+        q->setSelection(std::min(anchor, n), std::min(cursor, n) - std::min(anchor, n));
+    else
+        q->setCursorPosition(std::min(cursor, n));
+}
+
 class EditView : public View
 {
 public:
     EditView(Edit &c, QLineEdit *w, FormWindow *win) : View(c, w, win), m_e(c), m_q(w), m_keys(c)
     {
         w->installEventFilter(&m_keys);
+        m_rules.accepts = [this](QChar ch, const QString &, const QString &) {
+            return m_e.filterChar().isEmpty() || m_e.filterChar().contains(ch);
+        };
+        w->setValidator(&m_rules);
         QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) {
             user([this, t]() { m_e.userTyped(t); });
-            if (m_q->text() != m_e.text()) {
-                int pos = m_q->cursorPosition();
-                m_q->setText(m_e.text());
-                m_q->setCursorPosition(std::min<int>(pos, int(m_e.text().size())));
-            }
+            echoText(m_q, m_rules, m_e.text());
         });
         QObject::connect(w, &QLineEdit::returnPressed, [this]() {
             user([this]() {
@@ -501,8 +600,8 @@ public:
     }
     void update() override
     {
-        if (m_q->text() != m_e.text())
-            m_q->setText(m_e.text());
+        m_rules.limit = m_e.maxLength();
+        echoText(m_q, m_rules, m_e.text());
         m_q->setReadOnly(m_e.readOnly());
         m_q->setEchoMode(m_e.password() ? QLineEdit::Password : QLineEdit::Normal);
         m_q->setPlaceholderText(m_e.textPrompt());
@@ -514,38 +613,95 @@ private:
     Edit &m_e;
     QLineEdit *m_q;
     KeyFilter m_keys;
+    InputRules m_rules;
 };
+
+// Length of a memo's text as the memo keeps it: a line break counts as CR LF.
+qsizetype keptLength(QStringView t)
+{
+    return t.size() + t.count(QLatin1Char('\n'));
+}
 
 class MemoView : public View
 {
 public:
     MemoView(Memo &c, QPlainTextEdit *w, FormWindow *win) : View(c, w, win), m_m(c), m_q(w)
     {
+        QObject::connect(w->document(), &QTextDocument::contentsChange, [this](int pos, int, int added) {
+            m_changeAt = pos;
+            m_added = added;
+        });
         QObject::connect(w, &QPlainTextEdit::textChanged, [this]() {
             if (m_syncing)
                 return;
+            refuseOverflow();
             QString t = m_q->toPlainText();
             user([this, t]() { m_m.userTyped(t); });
-            if (display(m_m.text()) != m_q->toPlainText()) {
-                m_syncing = true;
-                m_q->setPlainText(display(m_m.text()));
-                m_q->moveCursor(QTextCursor::End);
-                m_syncing = false;
-            }
+            if (display(m_m.text()) != m_q->toPlainText())
+                echo(display(m_m.text()));
         });
     }
     void update() override
     {
-        QString t = display(m_m.text());
-        if (m_q->toPlainText() != t)
-            m_q->setPlainText(t);
+        echo(display(m_m.text()));
         m_q->setReadOnly(m_m.readOnly());
         m_q->setLineWrapMode(m_m.wordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     }
 
 private:
+    // Over the limit, what the user just inserted loses its end; the text around it stays.
+    void refuseOverflow()
+    {
+        const int limit = m_m.maxLength();
+        if (limit <= 0)
+            return;
+        const QString all = m_q->toPlainText();
+        qsizetype over = keptLength(all) - limit;
+        if (over <= 0)
+            return;
+        const int from = std::clamp(m_changeAt, 0, int(all.size()));
+        const int to = std::clamp(m_changeAt + m_added, from, int(all.size()));
+        int cut = to;
+        while (cut > from && over > 0) {
+            --cut;
+            over -= all[cut] == QLatin1Char('\n') ? 2 : 1;
+        }
+        m_syncing = true;
+        QTextCursor c(m_q->document());
+        c.setPosition(cut);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        if (over > 0) {
+            // Nothing inserted is left to cut (text set beyond the limit): the end goes, as the memo keeps it.
+            c.movePosition(QTextCursor::End);
+            c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, int(over));
+            c.removeSelectedText();
+        }
+        m_syncing = false;
+    }
+    // Sets the shown text keeping the user's cursor and selection.
+    void echo(const QString &t)
+    {
+        if (m_q->toPlainText() == t)
+            return;
+        QTextCursor c = m_q->textCursor();
+        const int pos = c.position();
+        const int anchor = c.anchor();
+        const bool was = m_syncing;
+        m_syncing = true;
+        m_q->setPlainText(t);
+        const int n = int(t.size());
+        QTextCursor d(m_q->document());
+        d.setPosition(std::min(anchor, n));
+        d.setPosition(std::min(pos, n), QTextCursor::KeepAnchor);
+        m_q->setTextCursor(d);
+        m_syncing = was;
+    }
+
     Memo &m_m;
     QPlainTextEdit *m_q;
+    int m_changeAt = 0;
+    int m_added = 0;
 };
 
 class NumberView : public View
@@ -553,21 +709,26 @@ class NumberView : public View
 public:
     NumberView(NumberBox &c, QLineEdit *w, FormWindow *win) : View(c, w, win), m_n(c), m_q(w)
     {
-        QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) {
-            QString digits;
-            for (QChar ch : t)
-                if (ch.isDigit() || (ch == QLatin1Char('-') && digits.isEmpty()))
-                    digits += ch;
-            if (digits != t)
-                m_q->setText(digits);
-            user([this, digits]() { m_n.userTyped(digits); });
-        });
+        // Digits; a sign in front only where negative numbers are allowed; a decimal separator only with decimals.
+        m_rules.accepts = [this](QChar ch, const QString &left, const QString &right) {
+            if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+                return !left.isEmpty() || !right.startsWith(QLatin1Char('-'));
+            if (ch == QLatin1Char('-'))
+                return left.isEmpty() && !right.startsWith(QLatin1Char('-')) && m_n.min() < 0;
+            const auto hasSeparator = [](const QString &t) {
+                return t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('.'));
+            };
+            if (ch == QLatin1Char(',') || ch == QLatin1Char('.'))
+                return m_n.decimalDigits() > 0 && !hasSeparator(left) && !hasSeparator(right);
+            return false;
+        };
+        w->setValidator(&m_rules);
+        QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) { user([this, t]() { m_n.userTyped(t); }); });
         QObject::connect(w, &QLineEdit::returnPressed, [this]() { user([this]() { m_n.userConfirm(); }); });
     }
     void update() override
     {
-        if (m_q->text() != m_n.text())
-            m_q->setText(m_n.text());
+        echoText(m_q, m_rules, m_n.text());
         m_q->setReadOnly(m_n.readOnly());
         m_q->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -575,34 +736,102 @@ public:
 private:
     NumberBox &m_n;
     QLineEdit *m_q;
+    InputRules m_rules;
+};
+
+// A date edit that can show an empty state (its minimum date stands for it). Typing into the empty state starts
+// from today's date with the day selected, so that "15/03/2024" typed as a Portuguese user types it lands whole;
+// its calendar opens on the current month.
+class DateBox : public QDateEdit
+{
+public:
+    explicit DateBox(QWidget *parent) : QDateEdit(parent)
+    {
+        setCalendarPopup(true);
+        setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        setMinimumDate(emptyDate());
+        setSpecialValueText(QStringLiteral(" "));
+        // The date reaches the component when the user is done with it, not at every digit.
+        setKeyboardTracking(false);
+        calendarWidget()->installEventFilter(&m_popup);
+    }
+    static QDate emptyDate() { return {1752, 9, 14}; }
+    bool showsEmpty() const { return date() == minimumDate(); }
+    // Set while the view itself changes the date.
+    bool arming = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const QString t = e->text();
+        const bool digit = t.size() == 1 && t.front().isDigit();
+        if (showsEmpty() && !isReadOnly() && digit) {
+            arming = true;
+            setDate(QDate::currentDate());
+            arming = false;
+            setCurrentSection(QDateTimeEdit::DaySection);
+            setSelectedSection(QDateTimeEdit::DaySection);
+        }
+        // A full day or month moves on by itself; the separator typed after it must not skip the next section.
+        const bool separator = t == QLatin1String("/") || t == QLatin1String("-") || t == QLatin1String(".");
+        if (separator && m_advanced) {
+            m_advanced = false;
+            e->accept();
+            return;
+        }
+        const Section was = currentSection();
+        QDateEdit::keyPressEvent(e);
+        m_advanced = digit && currentSection() != was;
+    }
+
+private:
+    struct PopupFilter : QObject
+    {
+        explicit PopupFilter(DateBox *b) : box(b) {}
+        DateBox *box;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && box->showsEmpty()) {
+                const QDate today = QDate::currentDate();
+                static_cast<QCalendarWidget *>(o)->setCurrentPage(today.year(), today.month());
+            }
+            return false;
+        }
+    };
+    PopupFilter m_popup{this};
+    bool m_advanced = false;
 };
 
 class DateView : public View
 {
 public:
-    DateView(DateEdit &c, QDateEdit *w, FormWindow *win) : View(c, w, win), m_d(c), m_q(w)
+    DateView(DateEdit &c, DateBox *w, FormWindow *win) : View(c, w, win), m_d(c), m_q(w)
     {
-        w->setCalendarPopup(true);
-        w->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        w->setMinimumDate(QDate(1752, 9, 14));
-        w->setSpecialValueText(QStringLiteral(" "));
         QObject::connect(w, &QDateEdit::dateChanged, [this](const QDate &d) {
-            if (d == m_q->minimumDate())
+            if (m_q->arming)
                 return;
+            if (d == m_q->minimumDate()) {
+                // A date before the calendar's first was typed: refused, the component's own state shows again.
+                QMetaObject::invokeMethod(m_q, [this]() { update(); }, Qt::QueuedConnection);
+                return;
+            }
             user([this, d]() { m_d.userSetDate(d); });
         });
     }
     void update() override
     {
         QDate want = m_d.isEmpty() || !m_d.date().isValid() ? m_q->minimumDate() : m_d.date();
-        if (m_q->date() != want)
+        if (m_q->date() != want) {
+            m_q->arming = true;
             m_q->setDate(want);
+            m_q->arming = false;
+        }
         m_q->setReadOnly(m_d.readOnly());
     }
 
 private:
     DateEdit &m_d;
-    QDateEdit *m_q;
+    DateBox *m_q;
 };
 
 class RadioView : public View
@@ -812,7 +1041,10 @@ public:
         QObject::connect(w, &QTabWidget::currentChanged, [this](int i) {
             if (m_building)
                 return;
-            user([this, i]() { m_t.userSelect(i); });
+            if (g_codeDepth > 0) // Qt moved off a tab that code hid, or the first tab came
+                guard([this, i]() { m_t.setTabIndex(i); });
+            else
+                user([this, i]() { m_t.userSelect(i); });
             syncIndex();
         });
         if (c.tabHeight() > 0)
@@ -862,19 +1094,35 @@ public:
     GridView(Grid &c, QTableView *w, FormWindow *win) : View(c, w, win), m_g(c), m_q(w), m_model(new DataSetModel(w))
     {
         w->setModel(m_model);
+        // The highlighted row is the current row, whether the mouse, the keyboard or code chose it.
+        QObject::connect(w->selectionModel(), &QItemSelectionModel::currentRowChanged,
+                         [this](const QModelIndex &now, const QModelIndex &) {
+                             if (m_selecting || !now.isValid())
+                                 return;
+                             const int row = now.row();
+                             if (row == m_model->currentRow())
+                                 return;
+                             if (m_model->setCurrentFromUser(row))
+                                 user([this]() { m_g.userSelectRow(m_model->currentRow()); });
+                         });
+        // A click on the row that is already current chooses it again, as the platform's grid reports it.
+        w->viewport()->installEventFilter(&m_press);
         QObject::connect(w, &QTableView::clicked, [this](const QModelIndex &i) {
-            int row = i.row();
-            m_model->setCurrentFromUser(row);
-            user([this, row]() { m_g.userSelectRow(row); });
+            if (i.row() == m_press.rowBefore && i.row() == m_model->currentRow())
+                user([this]() { m_g.userSelectRow(m_model->currentRow()); });
         });
         QObject::connect(m_model, &DataSetModel::currentRowChanged, [this](int row) { selectRow(row); });
     }
     void selectRow(int row)
     {
-        if (row >= 0)
+        m_selecting = true;
+        if (row >= 0 && row < m_model->rowCount()) {
             m_q->selectRow(row);
-        else
+        } else {
             m_q->clearSelection();
+            m_q->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
+        m_selecting = false;
     }
     void update() override
     {
@@ -907,6 +1155,19 @@ private:
     Grid &m_g;
     QTableView *m_q;
     DataSetModel *m_model;
+    bool m_selecting = false;
+    struct PressFilter : QObject
+    {
+        explicit PressFilter(DataSetModel *m) : model(m) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress)
+                rowBefore = model->currentRow();
+            return false;
+        }
+        DataSetModel *model;
+        int rowBefore = -1;
+    } m_press{m_model};
 };
 
 class GenericView : public View
@@ -928,6 +1189,8 @@ public:
     }
     ~FormWindow() override
     {
+        releaseOwned();
+        std::erase(g_modal, this);
         m_form.setView(nullptr);
         g_windows.erase(&m_form);
         for (auto &v : m_views)
@@ -956,6 +1219,9 @@ public:
 
     void show() override
     {
+        // A form shown while a modal form runs belongs to that window, so that the modal run does not block it.
+        if (!g_modal.empty() && g_modal.back() != this && parentWidget() != g_modal.back())
+            setParent(g_modal.back(), windowFlags());
         if (m_form.maximized())
             showMaximized();
         else {
@@ -981,11 +1247,22 @@ public:
         focusInitial();
         QEventLoop loop;
         m_loop = &loop;
+        g_modal.push_back(this);
+        struct End
+        {
+            FormWindow &w;
+            ~End()
+            {
+                std::erase(g_modal, &w);
+                w.m_loop = nullptr;
+                // The forms it owned outlive the run (the item editor stays open when the grid form closes).
+                w.releaseOwned();
+                w.QWidget::hide();
+                w.setWindowModality(Qt::NonModal);
+            }
+        } end{*this};
         if (m_form.visible())
             loop.exec();
-        m_loop = nullptr;
-        QWidget::hide();
-        setWindowModality(Qt::NonModal);
     }
     void endModal() override
     {
@@ -1021,6 +1298,22 @@ protected:
     }
 
 private:
+    // Gives the windows of forms shown during this window's modal run back their own top level.
+    void releaseOwned()
+    {
+        for (QObject *o : children()) {
+            auto *w = dynamic_cast<FormWindow *>(o);
+            if (!w)
+                continue;
+            const bool shown = w->isVisible();
+            const QPoint at = w->pos();
+            w->setParent(nullptr, w->windowFlags());
+            w->move(at);
+            if (shown)
+                w->QWidget::show();
+        }
+    }
+
     void centre()
     {
         QWidget *owner = QApplication::activeWindow();
@@ -1049,6 +1342,7 @@ private:
 
     void build()
     {
+        CodeDriven code;
         for (Component *c : m_form.components()) {
             if (!c->isUiObject())
                 continue;
@@ -1096,7 +1390,7 @@ private:
             add<NumberView>(*x, q);
             w = q;
         } else if (auto *x = dynamic_cast<DateEdit *>(&c)) {
-            auto *q = new QDateEdit(host);
+            auto *q = new DateBox(host);
             add<DateView>(*x, q);
             w = q;
         } else if (auto *x = dynamic_cast<RadioButton *>(&c)) {

@@ -104,7 +104,10 @@ void Edit::commit(const QString &t)
 
 void Edit::userTyped(const QString &t)
 {
-    QString v = filtered(t, true);
+    // A text that code set beyond the limit can be edited; typing never makes a text longer than the limit.
+    QString v = filtered(t, false);
+    if (m_maxLength > 0 && v.size() > std::max<qsizetype>(m_maxLength, m_text.size()))
+        v.truncate(std::max<qsizetype>(m_maxLength, m_text.size()));
     if (v == m_text)
         return;
     m_text = v;
@@ -244,6 +247,13 @@ QString NumberBox::format(double v) const
 
 void NumberBox::setValue(double v)
 {
+    setValue(v, true);
+}
+
+void NumberBox::setValue(double v, bool fromCode)
+{
+    if (fromCode)
+        forgetTyped();
     if (v < m_min)
         v = m_min;
     if (v > m_max)
@@ -264,6 +274,7 @@ void NumberBox::setValue(double v)
 
 void NumberBox::setText(const QString &t)
 {
+    forgetTyped();
     if (t.trimmed().isEmpty()) {
         if (m_text.isEmpty())
             return;
@@ -290,6 +301,7 @@ void NumberBox::userConfirm()
     if (!m_typing)
         return;
     m_typing = false;
+    m_confirmedTyping = m_typed;
     bool ok = false;
     double v = QString(m_typed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (m_typed.trimmed().isEmpty()) {
@@ -303,7 +315,7 @@ void NumberBox::userConfirm()
         return;
     }
     m_text.clear(); // force the text to be set again even for the same value
-    setValue(v);
+    setValue(v, false);
 }
 
 // ---- DateEdit
@@ -615,6 +627,16 @@ void TabControl::setTabIndex(int i)
     if (i < 0 || i >= t.size())
         return;
     setActiveTab(t[i]);
+}
+
+void TabControl::userSelect(int i)
+{
+    auto t = tabs();
+    if (i < 0 || i >= t.size())
+        return;
+    setActiveTab(t[i]);
+    if (activeTab() == t[i])
+        t[i]->userClick();
 }
 
 TabItem::TabItem(Form &owner, const QString &name, TabControl *parent)

@@ -150,12 +150,17 @@ public:
     void leaving() override { userConfirm(); }
     void userTyped(const QString &t);
     void userConfirm();
+    // What the user typed at the last confirmation, before the range clamped it; null once code set the box.
+    const QString &typedText() const { return m_confirmedTyping; }
+    void forgetTyped() { m_confirmedTyping = QString(); }
 
     Handler OnChange;
     Handler OnChangeTracking;
 
 private:
     QString format(double v) const;
+    void setValue(double v, bool fromCode);
+    QString m_confirmedTyping;
     double m_value = 0;
     double m_min = 0;
     double m_max = 2147483647;
@@ -354,7 +359,8 @@ public:
     void setTabIndex(int i);
     int tabHeight() const { return m_tabHeight; }
     void setTabHeight(int h) { m_tabHeight = h; }
-    void userSelect(int i) { setTabIndex(i); }
+    // The user switched to a tab: it becomes active, then its OnClick runs.
+    void userSelect(int i);
     Handler OnChange;
 
 private:
@@ -372,6 +378,7 @@ public:
     TabControl *tabControl() const;
     bool isSelected() const;
     void select();
+    void userClick() { fire(OnClick); }
     Handler OnClick;
 
 private:

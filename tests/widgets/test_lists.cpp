@@ -1,0 +1,200 @@
+// Grids and tabs in the real window: the highlighted row is the current row, whoever chose it, and the handlers
+// that work on the chosen row use it; a tab switched to by the user runs its OnClick.
+#include "mainform/TTabbedForm.h"
+#include "platform/text/environment.h"
+#include "platform/ui/dialogs.h"
+#include "sheet.h"
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace widgets;
+
+namespace {
+
+int highlighted(QTableView *t)
+{
+    const auto rows = t->selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.front().row() : -1;
+}
+
+// Keys, clicks and code all move the one current row.
+TEST(Grids, HighlightedRowIsTheCurrentRow)
+{
+    Sheet s;
+    s.addRows({QStringLiteral("Ana"), QStringLiteral("Bruno"), QStringLiteral("Carla"), QStringLiteral("Dora")});
+    QList<int> chosen;
+    s.grid.OnSelChanged = [&](tv::Component &) { chosen << s.rows.dataSet().recNo(); };
+    s.open();
+    auto *t = s.widget<QTableView>(s.grid);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(highlighted(t), 0);
+    s.focus(s.grid);
+    QTest::keyClick(t, Qt::Key_Down);
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(highlighted(t), 2);
+    EXPECT_EQ(s.rows.dataSet().recNo(), 3);
+    QTest::keyClick(t, Qt::Key_Up);
+    EXPECT_EQ(s.rows.dataSet().recNo(), 2);
+    const QRect last = t->visualRect(t->model()->index(3, 0));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, last.center());
+    EXPECT_EQ(highlighted(t), 3);
+    EXPECT_EQ(s.rows.dataSet().recNo(), 4);
+    // A click on the current row chooses it again.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, last.center());
+    EXPECT_EQ(chosen, (QList<int>{2, 3, 2, 4, 4}));
+    // Code moves the cursor: the highlight follows, and nothing is reported as the user's choice.
+    s.rows.dataSet().first();
+    EXPECT_EQ(highlighted(t), 0);
+    EXPECT_EQ(chosen.size(), 5);
+    // Removing the current row leaves the highlight on the row that became current.
+    s.remove.OnClick = [&](tv::Component &) { s.rows.dataSet().deleteRecord(); };
+    s.focus(s.grid);
+    QTest::keyClick(t, Qt::Key_Down);
+    QTest::mouseClick(s.widget(s.remove), Qt::LeftButton);
+    EXPECT_EQ(s.names(), (QStringList{QStringLiteral("Ana"), QStringLiteral("Carla"), QStringLiteral("Dora")}));
+    EXPECT_EQ(highlighted(t), s.rows.dataSet().recNo() - 1);
+}
+
+// Keys in an empty grid choose nothing and break nothing.
+TEST(Grids, KeysInAnEmptyGrid)
+{
+    Sheet s;
+    int chosen = 0;
+    s.grid.OnSelChanged = [&](tv::Component &) { ++chosen; };
+    s.open();
+    auto *t = s.widget<QTableView>(s.grid);
+    s.focus(s.grid);
+    for (Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Space})
+        QTest::keyClick(t, k);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(highlighted(t), -1);
+    EXPECT_TRUE(s.rows.dataSet().isEmpty());
+}
+
+// The main form's lists and sub tabs, through the real window.
+class MainFormLists : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tv::env().setFixedNow(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        tv::env().setDecimalSeparator(QLatin1Char(','));
+        form = std::make_unique<TTabbedForm>();
+        form->vAno = 2026;
+        tv::QtViewFactory views;
+        views.attach(*form);
+    }
+    void TearDown() override
+    {
+        delete tv::windowOf(*form);
+        form.reset();
+    }
+    // Brings the page that holds a component to the front, as the user opens its tabs, the outer one first.
+    void reveal(tv::Component &c)
+    {
+        QList<tv::TabItem *> tabs;
+        for (tv::Component *p = c.parent(); p; p = p->parent())
+            if (auto *tab = dynamic_cast<tv::TabItem *>(p))
+                tabs.prepend(tab);
+        for (tv::TabItem *tab : tabs)
+            tab->select();
+    }
+    void open()
+    {
+        QWidget *w = tv::windowOf(*form);
+        w->resize(1366, 768);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    }
+    template <class W = QWidget> W *widget(const char *name)
+    {
+        return qobject_cast<W *>(tv::widgetOf(form->get<tv::Component>(QString::fromUtf8(name))));
+    }
+    void click(const char *name)
+    {
+        QWidget *b = widget(name);
+        ASSERT_TRUE(b && b->isVisible() && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    tv::Memo &memo(const char *name) { return form->get<tv::Memo>(QString::fromUtf8(name)); }
+
+    tv::ScopedEnvironment keep;
+    tv::ScopedScriptedDialogs dialogs;
+    std::unique_ptr<TTabbedForm> form;
+};
+
+TEST_F(MainFormLists, RemoveLineRemovesTheRowHighlightedWithTheKeyboard)
+{
+    form->get<tv::RadioButton>(QStringLiteral("EOutrosS")).setChecked(true);
+    open();
+    reveal(form->get<tv::Component>(QStringLiteral("GOutros4")));
+    QApplication::processEvents();
+    for (const char *who : {"Junta de Freguesia", "Escola Secundária", "Clube Desportivo"}) {
+        memo("MEntidadesOutros4").setText(QString::fromUtf8(who));
+        memo("MTipoOutros4").setText(QStringLiteral("Cedência de espaço"));
+        click("BtAOutros4");
+    }
+    auto &ds = form->get<tv::DataSetComponent>(QStringLiteral("DSOutros4")).dataSet();
+    ASSERT_EQ(ds.recordCount(), 3) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    auto *grid = widget<QTableView>("GOutros4");
+    ASSERT_TRUE(grid);
+    grid->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(grid, Qt::Key_Home);
+    QTest::keyClick(grid, Qt::Key_Down);
+    const int row = highlighted(grid);
+    ASSERT_EQ(row, 1);
+    const QString chosen = ds.textAt(row, ds.fieldIndex(QStringLiteral("EEntidade")));
+    EXPECT_EQ(memo("MEntidadesOutros4").text(), chosen) << "the row editor shows the chosen row";
+    click("BtROutros4");
+    ASSERT_EQ(ds.recordCount(), 2);
+    for (int r = 0; r < ds.recordCount(); ++r)
+        EXPECT_NE(ds.textAt(r, ds.fieldIndex(QStringLiteral("EEntidade"))), chosen);
+}
+
+struct TabCase
+{
+    const char *from; // the sub tab the user is on
+    const char *to;   // the sub tab the user clicks
+    const char *memo; // an editor input its handler clears
+};
+
+TEST_F(MainFormLists, SwitchingToASubTabRunsItsHandler)
+{
+    const TabCase cases[] = {
+        {"TbAtiv2", "TbAtiv1", "MEvento1"},
+        {"TbAtiv1", "TbAtiv2", "MAcoesAnoCand3Acoes"},
+        {"TbApoios0", "TbApoios1", "MEntidadesOutros4"},
+    };
+    form->get<tv::RadioButton>(QStringLiteral("EOutrosS")).setChecked(true);
+    open();
+    for (const TabCase &c : cases) {
+        SCOPED_TRACE(c.to);
+        auto &from = form->get<tv::TabItem>(QString::fromUtf8(c.from));
+        auto &to = form->get<tv::TabItem>(QString::fromUtf8(c.to));
+        reveal(from);
+        from.select();
+        QApplication::processEvents();
+        memo(c.memo).setText(QStringLiteral("por gravar"));
+        auto *tabs = qobject_cast<QTabWidget *>(tv::widgetOf(*to.tabControl()));
+        ASSERT_TRUE(tabs && tabs->isVisible());
+        const int index = int(to.tabControl()->tabs().indexOf(&to));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+        QApplication::processEvents();
+        EXPECT_TRUE(to.isSelected());
+        EXPECT_EQ(memo(c.memo).text(), QString());
+        // Code switching the tab is no click.
+        memo(c.memo).setText(QStringLiteral("por gravar"));
+        from.select();
+        to.select();
+        EXPECT_EQ(memo(c.memo).text(), QStringLiteral("por gravar"));
+    }
+}
+
+} // namespace
