@@ -9,6 +9,7 @@
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/form.h"
 
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
@@ -54,13 +55,30 @@ inline QStringList formValues(const tv::Form &form, const QSet<QString> &leftOut
     return out;
 }
 
-// The lines of actual that differ from expected, each shown with the expected one.
+// What differs between two walks, by component (a component's dataset rows under their own keys): each
+// changed value with the expected one, and each component found in one walk only.
 inline QStringList valueDifferences(const QStringList &actual, const QStringList &expected)
 {
+    auto keyed = [](const QStringList &lines) {
+        QMap<QString, QString> m;
+        for (const QString &line : lines) {
+            qsizetype eq = line.indexOf(QLatin1Char('='));
+            m.insert(line.left(eq), line.mid(eq + 1));
+        }
+        return m;
+    };
+    const QMap<QString, QString> a = keyed(actual), e = keyed(expected);
     QStringList out;
-    for (qsizetype i = 0; i < qMax(actual.size(), expected.size()); ++i)
-        if (actual.value(i) != expected.value(i))
-            out << actual.value(i) + QStringLiteral("  (antes: ") + expected.value(i) + QStringLiteral(")");
+    for (auto it = e.cbegin(); it != e.cend(); ++it) {
+        if (!a.contains(it.key()))
+            out << it.key() + QStringLiteral(": em falta (antes: ") + it.value() + QStringLiteral(")");
+        else if (a.value(it.key()) != it.value())
+            out << it.key() + QStringLiteral("=") + a.value(it.key()) + QStringLiteral("  (antes: ") + it.value() +
+                       QStringLiteral(")");
+    }
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (!e.contains(it.key()))
+            out << it.key() + QStringLiteral("=") + it.value() + QStringLiteral("  (a mais)");
     return out;
 }
 

@@ -1,8 +1,8 @@
 // The toolbar command "Importar" and its run: the application the data service holds for the entity and the
 // application year is read back into the form section by section (sections.cpp, budget.cpp,
 // indicators.cpp, documents.cpp), then the submission line of the status bar.
-#include "mainform/TTabbedForm.h"
 #include "common/TSaveStateHelper.h"
+#include "mainform/TTabbedForm.h"
 #include "platform/text/dates.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"

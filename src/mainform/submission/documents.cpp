@@ -68,8 +68,8 @@ QStringList filesToSend(const TTabbedForm &form, int list)
 // An amount of bytes in megabytes with one decimal, in the user's notation ("12,5").
 QString megabytes(qint64 bytes)
 {
-    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1).replace(QLatin1Char('.'),
-                                                                              tv::env().decimalSeparator());
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1)
+        .replace(QLatin1Char('.'), tv::env().decimalSeparator());
 }
 
 } // namespace

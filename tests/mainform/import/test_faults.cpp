@@ -13,7 +13,8 @@ using namespace imptest;
 namespace {
 
 const QString kErro = u8("Ocorreu um erro ao importar: ");
-const QString kNadaAlterado = u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar.");
+const QString kNadaAlterado =
+    u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar.");
 
 QByteArray readAll(const QString &path)
 {

@@ -155,7 +155,8 @@ TEST_F(SubmissionFaults, AFailedResubmissionLeavesTheEarlierOneAndItsEntityWhole
     fill();
     ASSERT_TRUE(clickSubmeter());
     const QStringList earlier = serverHolds();
-    ASSERT_TRUE(earlier.contains(u"entidade.nomeentidade=Associação Recreativa"_s)) << earlier.join(u'\n').toStdString();
+    ASSERT_TRUE(earlier.contains(u"entidade.nomeentidade=Associação Recreativa"_s))
+        << earlier.join(u'\n').toStdString();
     changeTheApplication();
 
     struct Case

@@ -1,0 +1,161 @@
+// A whole submission and its import through the main form's own commands ("Submeter", "Importar") against
+// KZQAppServer on loopback, for two shapes of application, each with five documents of 1 MB besides the small
+// ones. Each run reports its time and, measured in the same run, the time of as many bare HTTP round trips (a
+// fresh libcurl handle per POST of a small envelope to the same server) as the command made calls, and the ratio
+// of the two. Goals: under 1 s, under 3x the bare round trips.
+#include "tests/mainform/submission/fixture.h"
+
+#include "platform/soap/envelope.h"
+#include "platform/ui/guard.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The submission fixture outside GoogleTest: its server, form, recorder and application filler.
+class Bench : public SubmissionTest
+{
+public:
+    void TestBody() override {}
+    void start() { SetUp(); }
+    void finish() { TearDown(); }
+
+    void prepare(int years)
+    {
+        subm::Shape shape;
+        shape.years = years;
+        shape.rows = years == 1 ? 2 : 6;
+        shape.fourthSpace = years != 1;
+        shape.facilityCriteria = years != 1;
+        shape.muchText = years != 1;
+        fill(shape);
+        // Five documents of 1 MB.
+        for (int l = 3; l <= 7; ++l) {
+            const QString path = anexos() + u"grande%1.pdf"_s.arg(l);
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(1024 * 1024, char('a' + l)));
+            auto &lb = get<tv::ListBox>(u"ListBox%1"_s.arg(l));
+            lb.clear();
+            lb.addItem(path);
+        }
+    }
+    bool importar()
+    {
+        return tv::guard([this] { f().Image7Click(&get<tv::Component>(u"Image7"_s)); });
+    }
+
+    // Seconds taken by n bare round trips to the server's data service.
+    double bareRoundTrips(size_t n)
+    {
+        const QByteArray body =
+            tv::soap::writeRequest(u"urn:UKZQData-IKZQData"_s, u"leConfiguracoes", QList<tv::soap::Param>{});
+        const QByteArray url = server().dataUrl().toUtf8();
+        QElapsedTimer t;
+        t.start();
+        for (size_t i = 0; i < n; ++i) {
+            CURL *c = curl_easy_init();
+            curl_slist *headers = curl_slist_append(nullptr, "Content-Type: text/xml; charset=utf-8");
+            headers = curl_slist_append(headers, "SOAPAction: \"urn:UKZQData-IKZQData#leConfiguracoes\"");
+            std::string answer;
+            curl_easy_setopt(c, CURLOPT_URL, url.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(body.size()));
+            curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+            curl_easy_setopt(
+                c, CURLOPT_WRITEFUNCTION, +[](char *p, size_t s, size_t k, void *u) {
+                    static_cast<std::string *>(u)->append(p, s * k);
+                    return s * k;
+                });
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+            curl_easy_perform(c);
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(c);
+        }
+        return double(t.nsecsElapsed()) / 1e9;
+    }
+};
+
+void report(benchmark::State &state, Bench &b, double seconds, double &bare)
+{
+    bare = b.bareRoundTrips(b.calls.size());
+    state.SetIterationTime(seconds);
+    state.counters["calls"] = double(b.calls.size());
+    state.counters["bare_ms"] = bare * 1000;
+    state.counters["ratio"] = seconds / bare;
+}
+
+void BM_Submission(benchmark::State &state)
+{
+    Bench b;
+    b.start();
+    b.prepare(int(state.range(0)));
+    for (auto _ : state) {
+        b.calls.clear();
+        b.boxAnswers = {true}; // replace the earlier run's submission
+        b.dialogs.clear();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = b.clickSubmeter();
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        if (!ok || b.label(u"LInfo"_s).text().isEmpty()) {
+            state.SkipWithError("the submission did not go through");
+            break;
+        }
+        double bare = 0;
+        report(state, b, seconds, bare);
+    }
+    b.finish();
+}
+
+void BM_Import(benchmark::State &state)
+{
+    Bench b;
+    b.start();
+    b.prepare(int(state.range(0)));
+    if (!b.clickSubmeter() || b.label(u"LInfo"_s).text().isEmpty()) {
+        state.SkipWithError("the submission did not go through");
+        b.finish();
+        return;
+    }
+    for (auto _ : state) {
+        b.calls.clear();
+        b.dialogs.clear();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = b.importar();
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        if (!ok || b.dialogs.texts() != QStringList{u"Importação concluída!"_s}) {
+            state.SkipWithError("the import did not conclude");
+            break;
+        }
+        double bare = 0;
+        report(state, b, seconds, bare);
+    }
+    b.finish();
+}
+
+// Argument: the application's years (1: general kind, music, short texts; 3: three years, six rows per list,
+// four work spaces, criteria j to l, long texts).
+BENCHMARK(BM_Submission)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_Import)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
