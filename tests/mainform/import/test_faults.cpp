@@ -128,3 +128,33 @@ TEST_F(ImportTest, ASubmissionDateTheClientCannotReadIsShownAsItCame)
         form->LimpaTudo();
     }
 }
+
+TEST_F(ImportTest, ARunThatCannotKeepTheFormAsideDoesNotStart)
+{
+    scriptApplication();
+    signInEntity();
+    edit("ETipo2").setText(u8("Sala de ensaios antiga"));
+    // No temporary folder can be made: the temporary place is a file.
+    const QString blocker = root.filePath(u8("não é pasta"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", blocker.toLocal8Bit());
+    const bool ran = importar();
+    if (hadTmp)
+        qputenv("TMPDIR", tmp);
+    else
+        qunsetenv("TMPDIR");
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown()[0].startsWith(
+        u8("Importação NÃO efetuada!\r\nNão foi possível guardar o estado atual do formulário: ")))
+        << shown()[0].toStdString();
+    // Nothing was read and nothing changed.
+    EXPECT_EQ(callsOf(u8("LeEntidade")), 0);
+    EXPECT_EQ(edit("ETipo2").text(), u8("Sala de ensaios antiga"));
+    EXPECT_TRUE(get<tv::Component>("Image7").enabled());
+    EXPECT_FALSE(concluded());
+}
