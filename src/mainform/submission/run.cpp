@@ -227,11 +227,11 @@ void TTabbedForm::submitClosing(qint32 ano)
     if (answer.left(9) != contribuinte)
         throw tv::ServiceError(answer);
     submissionProgress();
+    // The server has closed the submission: a date-time the client cannot read is shown as it came rather than
+    // reporting a submission that took place as failed.
     const QString stamp = answer.mid(14, 19);
     const auto when = tv::xml::parseRecordDateTime(trimmed(stamp));
-    if (!when)
-        throw tv::ConversionError::notADate(stamp);
     get<tv::Label>(QStringLiteral("LInfo"))
         .setText(QString::fromUtf8("Submissão com sucesso. Efetuada pelo utilizador: ") + answer.left(14) +
-                 tv::formatDateTime(*when));
+                 (when ? tv::formatDateTime(*when) : trimmed(stamp)));
 }

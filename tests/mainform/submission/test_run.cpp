@@ -436,35 +436,38 @@ TEST_F(SubmissionTest, UnreadableOtherDocumentEndsTheRunAfterTheListsBeforeIt)
 
 TEST_F(SubmissionTest, ClosingAnswersThatAreNotASuccess)
 {
-    struct Case
-    {
-        QString answer;
-        QString message;
+    // An error text: shown whole, no receipt.
+    fill();
+    intercept = [&](const Call &call) -> std::optional<tv::soap::CallResult> {
+        if (call.operation == u"Submeter"_s)
+            return tv::service::textAnswer(u"Erro: o utilizador não corresponde ao NIF da candidatura."_s);
+        return std::nullopt;
     };
-    const Case cases[] = {
-        // An error text: shown whole.
-        {u"Erro: o utilizador não corresponde ao NIF da candidatura."_s,
-         u"Erro: o utilizador não corresponde ao NIF da candidatura."_s},
-        // The tax number but no date-time after it.
-        {kNif + u"     "_s + u"ontem às tantas"_s, u"'ontem às tantas' is not a valid date"_s},
+    clickSubmeter();
+    EXPECT_TRUE(dialogs.texts().contains(
+        u"Ocorreu um erro ao submeter: Erro: o utilizador não corresponde ao NIF da candidatura."_s))
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(label(u"LInfo"_s).text(), QString());
+    EXPECT_EQ(count(u"UploadFile"_s), 17); // no receipt
+    EXPECT_TRUE(toolbarUsable());
+}
+
+TEST_F(SubmissionTest, AClosedSubmissionWithADateTheClientCannotReadIsASuccess)
+{
+    // The tax number, then no date-time the client reads: the server has closed the submission.
+    fill();
+    intercept = [&](const Call &call) -> std::optional<tv::soap::CallResult> {
+        if (call.operation == u"Submeter"_s)
+            return tv::service::textAnswer(kNif + u"     "_s + u"ontem às tantas"_s);
+        return std::nullopt;
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.answer.toStdString());
-        TearDown();
-        SetUp();
-        fill();
-        intercept = [&](const Call &call) -> std::optional<tv::soap::CallResult> {
-            if (call.operation == u"Submeter"_s)
-                return tv::service::textAnswer(c.answer);
-            return std::nullopt;
-        };
-        clickSubmeter();
-        EXPECT_TRUE(dialogs.texts().contains(u"Ocorreu um erro ao submeter: "_s + c.message))
-            << dialogs.texts().join(u'|').toStdString();
-        EXPECT_EQ(label(u"LInfo"_s).text(), QString());
-        EXPECT_EQ(count(u"UploadFile"_s), 17); // no receipt
-        EXPECT_TRUE(toolbarUsable());
-    }
+    clickSubmeter();
+    EXPECT_FALSE(dialogs.texts().join(u'|').contains(u"Ocorreu um erro ao submeter"_s))
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(label(u"LInfo"_s).text(),
+              u"Submissão com sucesso. Efetuada pelo utilizador: "_s + kNif + u"     ontem às tantas"_s);
+    EXPECT_EQ(count(u"UploadFile"_s), 18); // the receipt goes too
+    EXPECT_TRUE(toolbarUsable());
 }
 
 TEST_F(SubmissionTest, WindowCannotBeClosedWhileTheRunSends)
