@@ -15,6 +15,9 @@ int main(int argc, char **argv)
     app.setViewFactory(&views);
     RegisterForms(app);
     const int code = app.run();
+    // The windows, then the forms with their timers, go while the Qt application object still exists.
+    tv::destroyWindows();
+    app.reset();
     tv::setDialogService(nullptr);
     return code;
 }

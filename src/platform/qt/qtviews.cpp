@@ -1499,4 +1499,10 @@ QWidget *widgetOf(Component &c)
     return it == g_widgets.end() ? nullptr : it->second;
 }
 
+void destroyWindows()
+{
+    while (!g_windows.empty())
+        delete g_windows.begin()->second; // each window leaves the map as it goes
+}
+
 } // namespace tv

@@ -33,5 +33,7 @@ void installPortuguese();
 QWidget *windowOf(Form &form);
 // The widget of a component once a view is attached.
 QWidget *widgetOf(Component &c);
+// Destroys every form's window, so that the views go before their forms and before the Qt application object.
+void destroyWindows();
 
 } // namespace tv

@@ -90,7 +90,9 @@ void Application::terminate()
 
 void Application::reset()
 {
-    m_forms.clear();
+    // The last created goes first, so that no form outlives one created before it.
+    while (!m_forms.empty())
+        m_forms.pop_back();
     m_factories.clear();
     m_terminated = false;
     m_running = false;

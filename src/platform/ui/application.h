@@ -55,7 +55,8 @@ public:
     void setModalDriver(ModalDriver d) { m_modalDriver = std::move(d); }
     const ModalDriver &modalDriver() const { return m_modalDriver; }
 
-    // Drops every form (tests).
+    // Drops every form, the last created first (at the end of the program, and in tests); their views must be
+    // gone before.
     void reset();
 
 private:
