@@ -2,7 +2,7 @@
 
 #include "platform/soap/soaperror.h"
 
-#include <QXmlStreamReader>
+#include "platform/xml/reader.h"
 
 namespace tv::soap {
 
@@ -291,12 +291,15 @@ const Element &Envelope::result() const
 
 namespace {
 
-constexpr int kMaxDepth = 32;
+using tv::xml::XmlReader;
+using Token = tv::xml::XmlReader::Token;
 
 class EnvelopeReader
 {
 public:
-    explicit EnvelopeReader(QByteArrayView xml) : m_xml(xml.toByteArray()) {}
+    EnvelopeReader(QByteArrayView xml, const tv::xml::ReaderLimits &limits) : m_doc(decoded(xml)), m_xml(m_doc, limits)
+    {
+    }
 
     Envelope read()
     {
@@ -304,12 +307,12 @@ public:
         // Envelope
         if (!nextStart(0))
             fail(QStringLiteral("documento vazio"));
-        if (m_xml.name() != u"Envelope" || m_xml.namespaceUri() != QLatin1String(kEnvelopeNs))
+        if (m_xml.localName() != u"Envelope" || m_xml.namespaceUri() != QLatin1String(kEnvelopeNs))
             fail(QStringLiteral("o elemento raiz não é um envelope SOAP 1.1"));
         // Header (skipped) and Body
         bool body = false;
         while (nextStart(1)) {
-            if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.name() == u"Body") {
+            if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == u"Body") {
                 body = true;
                 break;
             }
@@ -319,75 +322,70 @@ public:
             fail(QStringLiteral("envelope sem Body"));
         if (!nextStart(2))
             fail(QStringLiteral("Body vazio"));
-        if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.name() == u"Fault") {
+        if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == u"Fault") {
             env.kind = Envelope::Kind::Fault;
             readFault(env);
         } else {
-            env.operation = m_xml.name().toString();
-            env.ns = m_xml.namespaceUri().toString();
+            env.operation = m_xml.localName().toString();
+            env.ns = m_xml.namespaceUri();
             readChildren(env);
         }
         // The rest of the document must still be well formed.
-        while (!m_xml.atEnd())
-            next();
+        while (next() != Token::EndDocument) {
+        }
         return env;
     }
 
 private:
-    [[noreturn]] void fail(const QString &why)
+    [[noreturn]] static void fail(const QString &why)
     {
         throw SoapError(SoapError::Kind::Malformed, QStringLiteral("Mensagem SOAP inválida: ") + why);
     }
 
-    QXmlStreamReader::TokenType next()
+    static QString decoded(QByteArrayView xml)
     {
-        const auto t = m_xml.readNext();
-        switch (t) {
-        case QXmlStreamReader::Invalid:
-            fail(m_xml.errorString());
-        case QXmlStreamReader::DTD:
-            fail(QStringLiteral("DOCTYPE não é aceite"));
-        case QXmlStreamReader::EntityReference:
-            fail(QStringLiteral("referência a entidade não é aceite"));
-        case QXmlStreamReader::StartElement:
-            if (++m_depth > kMaxDepth)
-                fail(QStringLiteral("demasiados níveis"));
-            m_scopes.append(m_xml.namespaceDeclarations());
-            break;
-        case QXmlStreamReader::EndElement:
-            --m_depth;
-            m_scopes.removeLast();
-            break;
-        default:
-            break;
+        try {
+            return XmlReader::decode(xml);
+        } catch (const tv::xml::XmlError &e) {
+            fail(e.message());
         }
-        return t;
+    }
+
+    Token next()
+    {
+        try {
+            const Token t = m_xml.next();
+            m_depth = m_xml.depth();
+            return t;
+        } catch (const tv::xml::XmlError &e) {
+            fail(e.message());
+        }
     }
 
     // Advances to the next start element at the given depth (0 = root); false at the end of the enclosing element.
     bool nextStart(int depth)
     {
-        while (!m_xml.atEnd()) {
-            const auto t = next();
-            if (t == QXmlStreamReader::StartElement && m_depth == depth + 1)
+        for (;;) {
+            const Token t = next();
+            if (t == Token::EndDocument)
+                return false;
+            if (t == Token::StartElement && m_depth == depth + 1)
                 return true;
-            if (t == QXmlStreamReader::EndElement && m_depth < depth)
+            if (t == Token::EndElement && m_depth < depth)
                 return false;
         }
-        if (m_xml.hasError())
-            fail(m_xml.errorString());
-        return false;
     }
 
     void skipElement()
     {
         const int depth = m_depth;
-        while (!m_xml.atEnd()) {
-            const auto t = next();
-            if (t == QXmlStreamReader::EndElement && m_depth < depth)
+        for (;;) {
+            const Token t = next();
+            if (t == Token::EndDocument)
+                fail(QStringLiteral("documento incompleto"));
+            if (t == Token::EndElement && m_depth < depth)
                 return;
         }
-        fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("documento incompleto"));
     }
 
     // Text of the current element; elements inside are refused unless allowed (then skipped).
@@ -395,28 +393,20 @@ private:
     {
         QString text;
         const int depth = m_depth;
-        while (!m_xml.atEnd()) {
-            const auto t = next();
-            if (t == QXmlStreamReader::Characters) {
+        for (;;) {
+            const Token t = next();
+            if (t == Token::Characters) {
                 if (m_depth == depth)
                     text += m_xml.text();
-            } else if (t == QXmlStreamReader::StartElement) {
+            } else if (t == Token::StartElement) {
                 if (!allowElements)
-                    fail(QStringLiteral("o parâmetro %1 contém elementos").arg(m_xml.name()));
-            } else if (t == QXmlStreamReader::EndElement && m_depth < depth) {
+                    fail(QStringLiteral("o parâmetro %1 contém elementos").arg(m_xml.localName()));
+            } else if (t == Token::EndElement && m_depth < depth) {
                 return text;
+            } else if (t == Token::EndDocument) {
+                fail(QStringLiteral("documento incompleto"));
             }
         }
-        fail(m_xml.hasError() ? m_xml.errorString() : QStringLiteral("documento incompleto"));
-    }
-
-    QString resolvePrefix(QStringView prefix) const
-    {
-        for (qsizetype i = m_scopes.size() - 1; i >= 0; --i)
-            for (const QXmlStreamNamespaceDeclaration &d : m_scopes.at(i))
-                if (d.prefix() == prefix)
-                    return d.namespaceUri().toString();
-        return {};
     }
 
     void readChildren(Envelope &env)
@@ -424,18 +414,17 @@ private:
         const int depth = m_depth;
         while (nextStart(depth)) {
             Element e;
-            e.name = m_xml.name().toString();
-            const QXmlStreamAttributes attrs = m_xml.attributes();
-            for (const QXmlStreamAttribute &a : attrs) {
-                if (a.name() == u"href" && a.namespaceUri().isEmpty()) {
-                    e.href = a.value().toString();
-                } else if (a.namespaceUri() == QLatin1String(kXsiNs) && a.name() == u"type") {
-                    const QStringView v = a.value();
+            e.name = m_xml.localName().toString();
+            for (const tv::xml::XmlAttribute &a : m_xml.attributes()) {
+                if (a.localName == u"href" && a.namespaceUri.isEmpty()) {
+                    e.href = a.value;
+                } else if (a.namespaceUri == QLatin1String(kXsiNs) && a.localName == u"type") {
+                    const QStringView v = a.value;
                     const qsizetype colon = v.indexOf(u':');
                     e.typeName = (colon < 0 ? v : v.mid(colon + 1)).toString();
-                    e.typeNs = resolvePrefix(colon < 0 ? QStringView() : v.left(colon));
-                } else if (a.namespaceUri() == QLatin1String(kXsiNs) && a.name() == u"nil") {
-                    e.nil = a.value() == u"true" || a.value() == u"1";
+                    e.typeNs = m_xml.resolve(colon < 0 ? QStringView() : v.left(colon));
+                } else if (a.namespaceUri == QLatin1String(kXsiNs) && a.localName == u"nil") {
+                    e.nil = a.value == u"true" || a.value == u"1";
                 }
             }
             e.text = readText(false);
@@ -447,7 +436,7 @@ private:
     {
         const int depth = m_depth;
         while (nextStart(depth)) {
-            const QString name = m_xml.name().toString();
+            const QString name = m_xml.localName().toString();
             if (name == u"faultcode")
                 env.faultCode = readText(false).trimmed();
             else if (name == u"faultstring")
@@ -457,17 +446,22 @@ private:
         }
     }
 
-    QXmlStreamReader m_xml;
+    QString m_doc;
+    XmlReader m_xml;
     int m_depth = 0;
-    QList<QXmlStreamNamespaceDeclarations> m_scopes;
 };
 
 } // namespace
 
+Envelope parseEnvelope(QByteArrayView xml, const tv::xml::ReaderLimits &limits)
+{
+    EnvelopeReader reader(xml, limits);
+    return reader.read();
+}
+
 Envelope parseEnvelope(QByteArrayView xml)
 {
-    EnvelopeReader reader(xml);
-    return reader.read();
+    return parseEnvelope(xml, tv::xml::ReaderLimits{});
 }
 
 } // namespace tv::soap

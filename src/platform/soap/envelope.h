@@ -18,6 +18,7 @@
 // unchanged, and characters XML 1.0 forbids (most C0 controls, U+FFFE, U+FFFF, lone surrogates) are replaced by
 // U+FFFD, one code unit for one, so lengths stay the same.
 #include "platform/soap/values.h"
+#include "platform/xml/reader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -91,6 +92,9 @@ struct Envelope
 // a DOCTYPE, an entity reference other than the predefined ones, nesting deeper than 32 levels, a missing
 // Envelope/Body or an empty Body, and parameters that hold elements.
 Envelope parseEnvelope(QByteArrayView xml);
+// The same under stricter limits (the server reads requests with these); a document beyond one of them is refused
+// as soon as the reader meets it.
+Envelope parseEnvelope(QByteArrayView xml, const tv::xml::ReaderLimits &limits);
 
 // XML text escaping as used by the writer (exposed for the record writer and tests).
 void appendEscaped(QByteArray &out, QStringView text, bool inAttribute);

@@ -3,7 +3,7 @@
 #include "platform/soap/envelope.h"
 #include "platform/text/conversion.h"
 
-#include <QXmlStreamReader>
+#include "platform/xml/reader.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -63,49 +63,41 @@ std::optional<Record> Record::parse(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    QXmlStreamReader xml(text);
     Record r;
-    int depth = 0;
     bool seenRoot = false;
     Field *current = nullptr;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::Invalid:
-            fail(xml.errorString());
-        case QXmlStreamReader::DTD:
-            fail(QStringLiteral("DOCTYPE não é aceite"));
-        case QXmlStreamReader::EntityReference:
-            fail(QStringLiteral("referência a entidade não é aceite"));
-        case QXmlStreamReader::StartElement:
-            if (++depth > kMaxDepth)
-                fail(QStringLiteral("demasiados níveis"));
-            if (depth == 1) {
-                if (seenRoot)
-                    fail(QStringLiteral("mais de um elemento raiz"));
-                seenRoot = true;
-                r.m_root = xml.name().toString();
-            } else if (depth == 2) {
-                r.m_fields.append(Field{xml.name().toString(), QString(), false});
-                current = &r.m_fields.last();
-            } else if (current) {
-                current->hasElements = true;
+    try {
+        ReaderLimits limits;
+        limits.maxDepth = kMaxDepth;
+        XmlReader xml(text, limits);
+        for (auto t = xml.next(); t != XmlReader::Token::EndDocument; t = xml.next()) {
+            switch (t) {
+            case XmlReader::Token::StartElement:
+                if (xml.depth() == 1) {
+                    seenRoot = true;
+                    r.m_root = xml.localName().toString();
+                } else if (xml.depth() == 2) {
+                    r.m_fields.append(Field{xml.localName().toString(), QString(), false});
+                    current = &r.m_fields.last();
+                } else if (current) {
+                    current->hasElements = true;
+                }
+                break;
+            case XmlReader::Token::EndElement:
+                if (xml.depth() == 1)
+                    current = nullptr;
+                break;
+            case XmlReader::Token::Characters:
+                if (xml.depth() == 2 && current)
+                    current->text += xml.text();
+                break;
+            case XmlReader::Token::EndDocument:
+                break;
             }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (depth == 2)
-                current = nullptr;
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            if (depth == 2 && current)
-                current->text += xml.text();
-            break;
-        default:
-            break;
         }
+    } catch (const XmlError &e) {
+        fail(e.message());
     }
-    if (xml.hasError())
-        fail(xml.errorString());
     if (!seenRoot)
         fail(QStringLiteral("sem elemento raiz"));
     for (Field &f : r.m_fields)
