@@ -24,7 +24,7 @@ AppServer::AppServer(const QString &dataDir, bool logToStderr) : m_config(Server
         });
     m_service->purge();
     m_service->removeOrphanFiles();
-    m_endpoint = std::make_unique<Endpoint>(m_config, *m_service);
+    m_endpoint = std::make_unique<Endpoint>(m_config, *m_service, *m_files);
 }
 
 AppServer::~AppServer()
@@ -41,7 +41,7 @@ void AppServer::run()
 {
     m_purger = std::thread([this] {
         std::unique_lock lock(m_stopMutex);
-        while (!m_stopCv.wait_for(lock, std::chrono::minutes(10), [this] { return m_stopping; })) {
+        while (!m_stopCv.wait_for(lock, std::chrono::minutes(5), [this] { return m_stopping; })) {
             lock.unlock();
             try {
                 m_service->purge();
@@ -66,6 +66,8 @@ void AppServer::stop()
         m_stopping = true;
     }
     m_stopCv.notify_all();
+    if (m_service)
+        m_service->interrupt();
     if (m_endpoint)
         m_endpoint->stop();
     if (m_thread.joinable())

@@ -29,6 +29,23 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     const QVariant hosts = s.value(QStringLiteral("allowed_hosts"));
     if (hosts.isValid())
         c.allowedHosts = hosts.toStringList();
+    c.trustedProxies = s.value(QStringLiteral("trusted_proxies"), c.trustedProxies).toStringList();
+    for (QString &t : c.trustedProxies)
+        t = t.trimmed();
+    c.trustedProxies.removeAll(QString());
+    auto positive = [&](const char *key, int &value, int minimum) {
+        const int v = s.value(QLatin1String(key), value).toInt();
+        value = v >= minimum ? v : value;
+    };
+    positive("max_connections", c.maxConnections, 1);
+    positive("max_connections_per_peer", c.maxConnectionsPerPeer, 1);
+    positive("header_seconds", c.headerSeconds, 1);
+    positive("request_seconds", c.requestSeconds, 1);
+    positive("argon2_memory_kib", c.argon2MemoryKib, 8192);
+    positive("argon2_iterations", c.argon2Iterations, 1);
+    positive("hash_threads", c.hashThreads, 0);
+    positive("audit_retention_days", c.auditRetentionDays, 1);
+    positive("query_console_seconds", c.queryConsoleSeconds, 1);
     s.endGroup();
     if (c.scrambleMultiplier <= 0 || c.scrambleAddend < 0)
         c.scrambleMultiplier = 13, c.scrambleAddend = 100003;
@@ -51,6 +68,16 @@ void ServerConfig::save() const
     s.setValue(QStringLiteral("session_idle_hours"), sessionIdleHours);
     s.setValue(QStringLiteral("max_file_bytes"), maxFileBytes);
     s.setValue(QStringLiteral("allowed_hosts"), allowedHosts);
+    s.setValue(QStringLiteral("trusted_proxies"), trustedProxies);
+    s.setValue(QStringLiteral("max_connections"), maxConnections);
+    s.setValue(QStringLiteral("max_connections_per_peer"), maxConnectionsPerPeer);
+    s.setValue(QStringLiteral("header_seconds"), headerSeconds);
+    s.setValue(QStringLiteral("request_seconds"), requestSeconds);
+    s.setValue(QStringLiteral("argon2_memory_kib"), argon2MemoryKib);
+    s.setValue(QStringLiteral("argon2_iterations"), argon2Iterations);
+    s.setValue(QStringLiteral("hash_threads"), hashThreads);
+    s.setValue(QStringLiteral("audit_retention_days"), auditRetentionDays);
+    s.setValue(QStringLiteral("query_console_seconds"), queryConsoleSeconds);
     s.endGroup();
     s.sync();
 }

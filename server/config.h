@@ -18,6 +18,22 @@ struct ServerConfig
     int sessionIdleHours = 8;
     qint64 maxFileBytes = 12582912; // the client's own per-file limit
     QStringList allowedHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
+    // Reverse proxies whose X-Forwarded-For names the client; from any other peer the header is ignored.
+    QStringList trustedProxies;
+    // Connections and deadlines of the HTTP side.
+    int maxConnections = 512;
+    int maxConnectionsPerPeer = 16;
+    int headerSeconds = 10;  // to send the request line and the headers
+    int requestSeconds = 30; // to send the whole request, plus one second per 16 KiB of its body
+    // Password hashes (Argon2id): memory in KiB and passes. Older hashes still verify and are redone at the next
+    // sign-in with these.
+    int argon2MemoryKib = 19456;
+    int argon2Iterations = 2;
+    int hashThreads = 0; // hashes computed at once; 0: the processor count, at most 8
+    // Audit rows older than this many days are removed.
+    int auditRetentionDays = 90;
+    // The query console's time limit per statement.
+    int queryConsoleSeconds = 5;
 
     // Reads DIR/server.ini; writes it with the defaults when it does not exist yet.
     static ServerConfig load(const QString &dataDir);

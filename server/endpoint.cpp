@@ -7,7 +7,9 @@
 #include "platform/soap/values.h"
 #include "service/operations.h"
 
-#include <httplib.h>
+#include "server/storage.h"
+
+#include <QFile>
 #include <stdexcept>
 
 namespace kzq {
@@ -20,17 +22,28 @@ const QByteArray kTextType = QByteArrayLiteral("text/plain; charset=utf-8");
 
 HttpReply plain(int status, const char *text)
 {
-    return HttpReply{status, kTextType, QByteArray(text)};
+    return HttpReply{status, kTextType, QByteArray(text), {}};
 }
 
 HttpReply fault(const QString &text)
 {
-    return HttpReply{500, kXmlType, tv::soap::writeFault(text)};
+    return HttpReply{500, kXmlType, tv::soap::writeFault(text), {}};
+}
+
+// A request is a handful of parameters: far fewer elements and attributes than an answer may hold.
+tv::xml::ReaderLimits requestLimits()
+{
+    tv::xml::ReaderLimits l;
+    l.maxDepth = 16;
+    l.maxElements = 512;
+    l.maxAttributes = 16;
+    l.maxTextLength = kMaxXmlBody;
+    return l;
 }
 
 // Turns the Body's children into typed values by the declared types of the operation table.
 Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelope &env,
-                    const tv::soap::MultipartParts *parts)
+                    const tv::soap::MultipartLayout *parts, QByteArrayView body, const QString &bodyFile)
 {
     using tv::soap::ValueType;
     Params out;
@@ -46,8 +59,7 @@ Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelop
         switch (def.type) {
         case ValueType::String:
         case ValueType::WideString:
-            if (hasForbiddenXmlChars(e.text))
-                throw invalid();
+            // The reader has already refused every character XML 1.0 forbids.
             out.set(wire, e.nil ? QString() : e.text);
             break;
         case ValueType::Integer: {
@@ -89,9 +101,19 @@ Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelop
         case ValueType::Attachment: {
             // A missing part leaves the parameter out; the operation then refuses the upload.
             const QByteArray cid = e.contentId();
-            const tv::soap::MimePart *part = (parts && !cid.isEmpty()) ? parts->find(cid) : nullptr;
-            if (part)
-                out.set(wire, part->body);
+            if (!parts || cid.isEmpty())
+                break;
+            for (const tv::soap::MimePartLayout &part : parts->parts) {
+                if (part.contentId != cid)
+                    continue;
+                // The file stays where it is unless it travelled encoded.
+                if (!bodyFile.isEmpty() &&
+                    (part.encoding.isEmpty() || part.encoding == "binary" || part.encoding == "8bit"))
+                    out.set(wire, FileSlice{bodyFile, part.offset, part.length});
+                else
+                    out.set(wire, tv::soap::partContent(part, body));
+                break;
+            }
             break;
         }
         }
@@ -101,35 +123,18 @@ Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelop
 
 } // namespace
 
-Endpoint::Endpoint(const ServerConfig &config, Service &service)
-    : m_config(config), m_service(service), m_http(std::make_unique<httplib::Server>())
+Endpoint::Endpoint(const ServerConfig &config, Service &service, FileStore &files)
+    : m_config(config), m_service(service), m_files(files)
 {
-    httplib::Server &s = *m_http;
-    s.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    s.set_keep_alive_timeout(2);
-    s.set_read_timeout(30, 0);
-    s.set_write_timeout(60, 0);
-    s.set_payload_max_length(size_t(config.maxFileBytes) + 256 * 1024 + 64 * 1024);
-
-    auto serve = [this](const httplib::Request &req, httplib::Response &res) {
-        CallContext ctx;
-        ctx.peer = QString::fromStdString(req.remote_addr);
-        ctx.loopback = ctx.peer.startsWith(QLatin1String("127.")) || ctx.peer == QLatin1String("::1") ||
-                       ctx.peer.startsWith(QLatin1String("::ffff:127."));
-        const HttpReply r = handle(QString::fromStdString(req.method), QString::fromStdString(req.path),
-                                   QByteArray::fromStdString(req.get_header_value("Host")),
-                                   QByteArray::fromStdString(req.get_header_value("Content-Type")),
-                                   QByteArray::fromStdString(req.get_header_value("SOAPAction")),
-                                   QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())), ctx);
-        res.status = r.status;
-        res.set_content(r.body.constData(), size_t(r.body.size()), r.contentType.constData());
-    };
-    s.Post(".*", serve);
-    s.Get(".*", serve);
-    s.Put(".*", serve);
-    s.Delete(".*", serve);
-    s.Patch(".*", serve);
-    s.Options(".*", serve);
+    HttpLimits limits;
+    limits.headerSeconds = config.headerSeconds;
+    limits.requestSeconds = config.requestSeconds;
+    limits.maxConnectionsPerPeer = config.maxConnectionsPerPeer;
+    limits.maxConnections = config.maxConnections;
+    m_http = std::make_unique<HttpServer>(
+        limits, [this](const HttpRequest &head) { return admit(head); },
+        [this](HttpRequest &r) { return handle(r); }, [this] { return m_files.newTempFile(); },
+        [this](const QString &path) { m_files.releaseTempFile(path); });
 }
 
 Endpoint::~Endpoint()
@@ -139,22 +144,12 @@ Endpoint::~Endpoint()
 
 void Endpoint::bind(const QString &address, int port)
 {
-    const std::string host = address.toStdString();
-    if (port == 0) {
-        const int p = m_http->bind_to_any_port(host);
-        if (p <= 0)
-            throw std::runtime_error("cannot bind " + host);
-        m_port = p;
-    } else {
-        if (!m_http->bind_to_port(host, port))
-            throw std::runtime_error("cannot bind " + host + ":" + std::to_string(port));
-        m_port = port;
-    }
+    m_http->bind(address, port);
 }
 
 void Endpoint::run()
 {
-    m_http->listen_after_bind();
+    m_http->run();
 }
 
 void Endpoint::stop()
@@ -175,7 +170,8 @@ bool Endpoint::hostAllowed(const QByteArray &host) const
     if (name.isEmpty())
         return false;
     const QString n = QString::fromLatin1(name).toLower();
-    if (n == m_config.bind.toLower())
+    // The address actually listened on (the command line's --bind wins over server.ini).
+    if (n == m_http->boundAddress().toLower())
         return true;
     for (const QString &allowed : m_config.allowedHosts)
         if (allowed.trimmed().compare(n, Qt::CaseInsensitive) == 0)
@@ -183,69 +179,153 @@ bool Endpoint::hostAllowed(const QByteArray &host) const
     return false;
 }
 
-HttpReply Endpoint::handle(const QString &method, const QString &path, const QByteArray &host,
-                           const QByteArray &contentType, const QByteArray &soapAction, const QByteArray &body,
-                           const CallContext &ctx)
+Admission Endpoint::admit(const HttpRequest &head) const
 {
-    if (!tv::service::interfaceForPath(path))
-        return plain(404, "Not found");
-    if (method != QLatin1String("POST"))
-        return plain(405, "Method not allowed");
+    Admission a;
+    const QString path = QString::fromUtf8(head.path);
+    const auto iface = tv::service::interfaceForPath(path);
+    if (!iface) {
+        a.reply = plain(404, "Not found");
+        return a;
+    }
+    if (head.method != "POST") {
+        a.reply = plain(405, "Method not allowed");
+        return a;
+    }
     // Together with the content types below, this keeps browsers on the same machine (and DNS rebinding) out.
-    if (!hostAllowed(host))
-        return plain(403, "Host not allowed");
+    if (!hostAllowed(head.header("host"))) {
+        a.reply = plain(403, "Host not allowed");
+        return a;
+    }
+    const QByteArray contentType = head.header("content-type");
     const QByteArray media = tv::soap::mediaType(contentType);
     const bool multipart = tv::soap::isMultipartRelated(contentType);
-    if (media != "text/xml" && !multipart)
-        return plain(415, "Unsupported content type");
-    if (!multipart && body.size() > kMaxXmlBody)
-        return plain(413, "Request too large");
-    const HttpReply r = dispatch(path, contentType, soapAction, body, ctx);
-    return r;
+    // Files travel only to the transfer service; everything else is one envelope of at most 1 MiB.
+    if (multipart && *iface == tv::service::Interface::Transf) {
+        a.maxBody = m_config.maxFileBytes + 320 * 1024;
+        a.toFile = true;
+    } else if (media == "text/xml") {
+        a.maxBody = kMaxXmlBody;
+    } else {
+        a.reply = plain(415, "Unsupported content type");
+        return a;
+    }
+    if (head.contentLength > a.maxBody)
+        a.reply = plain(413, "Request too large");
+    return a;
 }
 
-HttpReply Endpoint::dispatch(const QString &path, const QByteArray &contentType, const QByteArray &actionHeader,
-                             const QByteArray &body, const CallContext &ctx)
+QString Endpoint::clientAddress(const HttpRequest &request) const
+{
+    QString peer = request.peer;
+    if (m_config.trustedProxies.contains(peer)) {
+        // The proxy appends the address it saw; anything before it came from the client and is not trusted.
+        const QList<QByteArray> hops = request.header("x-forwarded-for").split(',');
+        for (qsizetype i = hops.size() - 1; i >= 0; --i) {
+            const QString hop = QString::fromLatin1(hops.at(i).trimmed());
+            if (hop.isEmpty())
+                continue;
+            peer = hop;
+            if (!m_config.trustedProxies.contains(hop))
+                break;
+        }
+    }
+    return peer;
+}
+
+namespace {
+
+bool isLoopback(const QString &a)
+{
+    return a.startsWith(QLatin1String("127.")) || a == QLatin1String("::1") ||
+           a.startsWith(QLatin1String("::ffff:127."));
+}
+
+QString sessionFromCookies(const QByteArray &header)
+{
+    for (const QByteArray &c : header.split(';')) {
+        const QByteArray t = c.trimmed();
+        const qsizetype eq = t.indexOf('=');
+        if (eq > 0 && t.left(eq) == kSessionCookie) {
+            const QByteArray v = t.mid(eq + 1);
+            if (v.size() <= 128)
+                return QString::fromLatin1(v);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+HttpReply Endpoint::handle(HttpRequest &request)
+{
+    CallContext ctx;
+    ctx.peer = clientAddress(request).left(64);
+    ctx.loopback = isLoopback(ctx.peer);
+    ctx.sessionToken = sessionFromCookies(request.header("cookie"));
+    return dispatch(request, ctx);
+}
+
+HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
 {
     using namespace tv::service;
+    const QString path = QString::fromUtf8(request.path);
     const Interface iface = *interfaceForPath(path);
     const QString ns = interfaceNamespace(iface);
+    const QByteArray contentType = request.header("content-type");
     QString opName = QStringLiteral("?");
     try {
-        std::optional<tv::soap::MultipartParts> parts;
+        // An upload's body is in its temporary file: only the part headers and the envelope are read from it.
+        QFile file;
+        QByteArrayView body = request.body;
+        if (!request.bodyFile.isEmpty()) {
+            file.setFileName(request.bodyFile);
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot open the request's file");
+            const qint64 size = file.size();
+            uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+            if (size > 0 && !mapped)
+                throw std::runtime_error("cannot map the request's file");
+            body = QByteArrayView(reinterpret_cast<const char *>(mapped), size);
+        }
+        std::optional<tv::soap::MultipartLayout> layout;
         QByteArray xml;
         if (tv::soap::isMultipartRelated(contentType)) {
-            parts = tv::soap::parseMultipartRelated(contentType, body);
-            xml = parts->root().body;
+            layout = tv::soap::parseMultipartLayout(contentType, body, 16);
+            if (layout->root().length > kMaxXmlBody)
+                return plain(413, "Request too large");
+            xml = tv::soap::partContent(layout->root(), body);
         } else {
-            xml = body;
+            xml = request.body;
         }
-        const tv::soap::Envelope env = tv::soap::parseEnvelope(xml);
+        const tv::soap::Envelope env = tv::soap::parseEnvelope(xml, requestLimits());
         if (env.kind != tv::soap::Envelope::Kind::Message)
             throw Fault(QStringLiteral("Pedido inválido."));
-        opName = env.operation;
+        opName = env.operation.left(64);
         if (env.ns != ns)
-            throw Fault(QStringLiteral("Espaço de nomes inválido para este serviço: ") + env.ns);
+            throw Fault(QStringLiteral("Espaço de nomes inválido para este serviço: ") + env.ns.left(200));
         const OperationDef *op = findOperation(iface, env.operation);
         if (!op)
-            throw Fault(QStringLiteral("Operação desconhecida: ") + env.operation);
+            throw Fault(QStringLiteral("Operação desconhecida: ") + env.operation.left(64));
         if (op->neverCalled || !Service::isServed(QString(op->qname())))
             throw Fault(QStringLiteral("Operação não suportada."));
-        QString action = QString::fromUtf8(actionHeader).trimmed();
+        QString action = QString::fromUtf8(request.header("soapaction")).trimmed();
         if (action.size() >= 2 && action.startsWith(QLatin1Char('"')) && action.endsWith(QLatin1Char('"')))
             action = action.mid(1, action.size() - 2);
         if (!action.isEmpty() && action != soapAction(iface, QString(op->qname())))
             throw Fault(QStringLiteral("SOAPAction não corresponde à operação pedida."));
 
         const QString name = QString(op->qname());
-        const Params params = decodeParams(*op, env, parts ? &*parts : nullptr);
+        const Params params = decodeParams(*op, env, layout ? &*layout : nullptr, body, request.bodyFile);
         const Answer a = m_service.call(name, params, ctx);
         m_service.log(QStringLiteral("%1 %2 ok").arg(ctx.peer, opName));
+        HttpReply reply;
         switch (op->resultType) {
         case tv::soap::ValueType::Boolean:
-            return HttpReply{
+            reply = HttpReply{
                 200, kXmlType,
-                tv::soap::writeResponse(ns, name, tv::soap::Param::boolean(QStringLiteral("return"), a.flag))};
+                tv::soap::writeResponse(ns, name, tv::soap::Param::boolean(QStringLiteral("return"), a.flag)), {}};
+            break;
         case tv::soap::ValueType::Attachment: {
             const QByteArray cid = tv::soap::newContentId();
             const QByteArray envXml =
@@ -253,19 +333,26 @@ HttpReply Endpoint::dispatch(const QString &path, const QByteArray &contentType,
             const QList<tv::soap::MimePart> files{tv::soap::MimePart::binary(cid, a.file)};
             const tv::soap::MultipartMessage m =
                 tv::soap::writeMultipartRelated(tv::soap::MimePart::envelope(envXml), files);
-            return HttpReply{200, m.contentType, m.body};
+            reply = HttpReply{200, m.contentType, m.body, {}};
+            break;
         }
         case tv::soap::ValueType::WideString:
-            return HttpReply{
+            reply = HttpReply{
                 200, kXmlType,
-                tv::soap::writeResponse(ns, name, tv::soap::Param::wideString(QStringLiteral("return"), a.text))};
+                tv::soap::writeResponse(ns, name, tv::soap::Param::wideString(QStringLiteral("return"), a.text)), {}};
+            break;
         default:
-            return HttpReply{
+            reply = HttpReply{
                 200, kXmlType,
-                tv::soap::writeResponse(ns, name, tv::soap::Param::string(QStringLiteral("return"), a.text))};
+                tv::soap::writeResponse(ns, name, tv::soap::Param::string(QStringLiteral("return"), a.text)), {}};
+            break;
         }
+        if (!a.session.isEmpty())
+            reply.headers << QByteArray("Set-Cookie: ") + kSessionCookie + '=' + a.session.toLatin1() +
+                                 "; Path=/; HttpOnly; SameSite=Strict";
+        return reply;
     } catch (const Fault &f) {
-        m_service.log(QStringLiteral("%1 %2 fault: %3").arg(ctx.peer, opName, f.text()));
+        m_service.log(QStringLiteral("%1 %2 fault: %3").arg(ctx.peer, opName, f.text().left(300)));
         return fault(f.text());
     } catch (const tv::soap::SoapError &e) {
         m_service.log(QStringLiteral("%1 %2 malformed request").arg(ctx.peer, opName));

@@ -1,51 +1,53 @@
 #pragma once
-// The HTTP side: both services at both path families, POST only, SOAP 1.1 envelopes in and out.
+// The HTTP side: both services at both path families, POST only, SOAP 1.1 envelopes in and out, over the
+// server's own HTTP layer (http.h). Requests are refused from their headers when they can be (path, method, Host,
+// content type, size by content type and path); text/xml bodies stay in memory, upload bodies go to a temporary
+// file and their document is never loaded.
 #include "server/config.h"
+#include "server/http.h"
 #include "server/service.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
 
-namespace httplib {
-class Server;
-}
-
 namespace kzq {
 
-struct HttpReply
-{
-    int status = 200;
-    QByteArray contentType;
-    QByteArray body;
-};
+class FileStore;
+
+// The session cookie's name.
+inline constexpr const char kSessionCookie[] = "KZQSESSION";
 
 class Endpoint
 {
 public:
-    Endpoint(const ServerConfig &config, Service &service);
+    Endpoint(const ServerConfig &config, Service &service, FileStore &files);
     ~Endpoint();
 
     // Binds the listening socket; port 0 picks a free one. Throws std::runtime_error on failure.
     void bind(const QString &address, int port);
-    int port() const { return m_port; }
+    int port() const { return m_http->port(); }
     // Serves until stop(); call from one thread.
     void run();
     void stop();
 
-    // One request as the HTTP layer hands it over (also used by tests without sockets).
-    HttpReply handle(const QString &method, const QString &path, const QByteArray &host, const QByteArray &contentType,
-                     const QByteArray &soapAction, const QByteArray &body, const CallContext &ctx);
+    const HttpServer::Counters &counters() const { return m_http->counters(); }
+
+    // The decisions taken from the headers alone (exposed for tests).
+    Admission admit(const HttpRequest &head) const;
+    // One complete request.
+    HttpReply handle(HttpRequest &request);
+    // The client's address: the socket's peer, or the last address a trusted proxy forwarded.
+    QString clientAddress(const HttpRequest &request) const;
 
 private:
-    HttpReply dispatch(const QString &path, const QByteArray &contentType, const QByteArray &soapAction,
-                       const QByteArray &body, const CallContext &ctx);
+    HttpReply dispatch(const HttpRequest &request, const CallContext &ctx);
     bool hostAllowed(const QByteArray &host) const;
 
     const ServerConfig &m_config;
     Service &m_service;
-    std::unique_ptr<httplib::Server> m_http;
-    int m_port = 0;
+    FileStore &m_files;
+    std::unique_ptr<HttpServer> m_http;
 };
 
 } // namespace kzq

@@ -1,6 +1,6 @@
 // KZQAppServer command line:
 //   KZQAppServer --data DIR [--port N] [--bind ADDR]                 serve until SIGINT/SIGTERM
-//   KZQAppServer --data DIR create-user --user NAME --nif NIF --flag F   password read from standard input
+//   KZQAppServer --data DIR create-user --user NAME --nif NIF --flag F   password and confirmation on standard input
 //   KZQAppServer --data DIR seed-demo                                 demo data; prints the accounts
 #include "server/appserver.h"
 
@@ -21,7 +21,7 @@ int usage()
 {
     std::cerr << "usage:\n"
                  "  KZQAppServer --data DIR [--port N] [--bind ADDR]\n"
-                 "  KZQAppServer --data DIR create-user --user NAME --nif NIF --flag F   (password on stdin)\n"
+                 "  KZQAppServer --data DIR create-user --user NAME --nif NIF --flag F   (password twice on stdin)\n"
                  "  KZQAppServer --data DIR seed-demo\n";
     return 2;
 }
@@ -119,11 +119,23 @@ int main(int argc, char **argv)
         if (command == QLatin1String("create-user")) {
             if (user.isEmpty() || flag < 1 || flag > 3)
                 return usage();
-            std::string line;
-            std::getline(std::cin, line);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            kzq::createAccount(dataDir, user, nif, flag, QString::fromStdString(line));
+            // The password and its confirmation, one line each; a mismatch creates nothing.
+            auto readLine = [] {
+                std::string line;
+                std::getline(std::cin, line);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return line;
+            };
+            std::cerr << "senha: " << std::flush;
+            const std::string password = readLine();
+            std::cerr << "confirme a senha: " << std::flush;
+            const std::string confirmation = readLine();
+            if (password != confirmation) {
+                std::cerr << "erro: as senhas não coincidem; a conta não foi criada" << std::endl;
+                return 1;
+            }
+            kzq::createAccount(dataDir, user, nif, flag, QString::fromStdString(password));
             std::cout << "conta criada: " << user.toStdString() << " (flag " << flag << ")" << std::endl;
             return 0;
         }

@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace kzq {
@@ -42,9 +44,39 @@ QString cellText(sqlite3_stmt *s, int col)
 
 int consoleAuthorizer(void *, int action, const char *, const char *, const char *, const char *)
 {
-    // The console works on this database only: no attaching other files.
-    return (action == SQLITE_ATTACH || action == SQLITE_DETACH) ? SQLITE_DENY : SQLITE_OK;
+    // The console works on this database only (no attaching other files), one statement at a time (no transaction
+    // left open behind it) and with the server's settings (no PRAGMA).
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_PRAGMA:
+        return SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
 }
+
+struct ConsoleClock
+{
+    QElapsedTimer clock;
+    qint64 limitMs = 0;
+    const std::atomic<bool> *stopping = nullptr;
+};
+
+int consoleProgress(void *user)
+{
+    const auto *c = static_cast<const ConsoleClock *>(user);
+    return (c->clock.elapsed() > c->limitMs || c->stopping->load()) ? 1 : 0;
+}
+
+// The console's own connection, closed after each statement.
+struct ConsoleConnection
+{
+    sqlite3 *db = nullptr;
+    ~ConsoleConnection() { sqlite3_close_v2(db); }
+};
 
 } // namespace
 
@@ -180,16 +212,29 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     if (trimmed.isEmpty())
         return Answer::ok();
 
-    auto g = m_db.lock();
-    sqlite3 *db = m_db.handle();
+    // Its own connection, so it never holds the lock of the shared one, and a time limit that also ends it when the
+    // server stops; what it could change for a connection ends with the call.
+    ConsoleConnection conn;
+    const QByteArray path = QFile::encodeName(m_db.path());
+    if (sqlite3_open_v2(path.constData(), &conn.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the console's connection");
+    sqlite3 *db = conn.db;
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    ConsoleClock clock;
+    clock.limitMs = qint64(m_config.queryConsoleSeconds) * 1000;
+    clock.stopping = &m_stopping;
+    clock.clock.start();
+    sqlite3_progress_handler(db, 1000, consoleProgress, &clock);
     const QByteArray sql = qry.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
     sqlite3_set_authorizer(db, consoleAuthorizer, nullptr);
     const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, &tail);
-    sqlite3_set_authorizer(db, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+        const QString err = rc == SQLITE_AUTH
+                                ? QStringLiteral("instrução não permitida na consola (transações, ATTACH e PRAGMA)")
+                                : QString::fromUtf8(sqlite3_errmsg(db));
         throw Fault(QStringLiteral("Erro na consulta: ") + err);
     }
     struct Finalizer
@@ -216,6 +261,9 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
         const int s = sqlite3_step(stmt);
         if (s == SQLITE_DONE)
             break;
+        if (s == SQLITE_INTERRUPT)
+            throw Fault(QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.")
+                            .arg(m_config.queryConsoleSeconds));
         if (s != SQLITE_ROW)
             throw Fault(QStringLiteral("Erro na consulta: ") + QString::fromUtf8(sqlite3_errmsg(db)));
         if (rows >= 1000 || out.size() > 1024 * 1024) {

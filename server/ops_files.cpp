@@ -50,17 +50,24 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
         log(QStringLiteral("%1 UploadFile refused: %2").arg(ctx.peer, why));
         return Answer::ofBool(false);
     };
-    if (!p.has(QStringLiteral("afile")))
+    const ParamValue *file = p.value("afile");
+    if (!file)
         return refuse(QStringLiteral("anexo em falta"));
-    const QByteArray bytes = p.bytes("afile");
+    const FileSlice *slice = std::get_if<FileSlice>(file);
+    const QByteArray *inMemory = std::get_if<QByteArray>(file);
+    if (!slice && !inMemory)
+        return refuse(QStringLiteral("anexo em falta"));
+    const qint64 size = slice ? slice->length : inMemory->size();
     if (const QString bad = badFileName(name); !bad.isEmpty())
         return refuse(bad);
     if (!isDocumentType(tipo))
         return refuse(QStringLiteral("tipo de documento inválido"));
-    if (bytes.size() > m_config.maxFileBytes)
+    if (size > m_config.maxFileBytes)
         return refuse(QStringLiteral("ficheiro demasiado grande"));
 
-    const QString key = m_files.put(bytes);
+    // The bytes go from the request's file to the store a block at a time.
+    const FileStore::Stored stored = slice ? m_files.put(*slice) : m_files.put(*inMemory);
+    const QString &key = stored.key;
     QString replacedKey;
     try {
         WriteTransaction tx(m_db);
@@ -80,24 +87,32 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
                                   " afilename=?)",
                                   sid, tipo, name);
             sum.next();
-            if (sum.integer(0) + bytes.size() > maxMb * 1024 * 1024)
-                throw Refusal(QStringLiteral("total dos ficheiros acima do limite"));
+            if (sum.integer(0) + size > maxMb * 1024 * 1024)
+                throw Fault(QStringLiteral("O total dos ficheiros da candidatura excede o limite de %1 MB: o ficheiro "
+                                           "\"%2\" não foi aceite.")
+                                .arg(maxMb)
+                                .arg(name));
         }
         auto existing =
             m_db.query("SELECT id, chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, tipo, name);
         if (existing.next()) {
             replacedKey = existing.text(1);
             m_db.exec("UPDATE ficheiro SET chave=?, tamanho=?, sha256=?, recebido_em=? WHERE id=?", key,
-                      qint64(bytes.size()), sha256Hex(bytes), nowSeconds(), existing.integer(0));
+                      stored.size, stored.sha256, nowSeconds(), existing.integer(0));
         } else {
             m_db.exec("INSERT INTO ficheiro (sid, tipo, afilename, tamanho, sha256, chave, recebido_em)"
                       " VALUES (?,?,?,?,?,?,?)",
-                      sid, tipo, name, qint64(bytes.size()), sha256Hex(bytes), key, nowSeconds());
+                      sid, tipo, name, stored.size, stored.sha256, key, nowSeconds());
         }
         tx.commit();
+        m_files.settle(key);
     } catch (const Refusal &r) {
         m_files.remove(key);
         return refuse(r.text());
+    } catch (const Fault &f) {
+        m_files.remove(key);
+        log(QStringLiteral("%1 UploadFile refused: %2").arg(ctx.peer, f.text()));
+        throw;
     } catch (...) {
         m_files.remove(key);
         throw;

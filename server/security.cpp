@@ -2,25 +2,16 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <semaphore>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <sodium.h>
 #include <stdexcept>
 
 namespace kzq {
 
 namespace {
-
-std::counting_semaphore<4> &hashSlots()
-{
-    static std::counting_semaphore<4> slots(4);
-    return slots;
-}
-
-struct SlotGuard
-{
-    SlotGuard() { hashSlots().acquire(); }
-    ~SlotGuard() { hashSlots().release(); }
-};
 
 void ensureSodium()
 {
@@ -29,35 +20,161 @@ void ensureSodium()
         throw std::runtime_error("libsodium could not be initialised");
 }
 
+// Hashing slots shared by every request. Waiting peers are served in turn (one hash each per round), so a flood
+// from some addresses delays another address by about one round, not by the whole flood. A peer may have
+// kPerPeer hashes in the pool; a peer with none waiting is let in up to kHardCap, the others up to kSoftCap.
+class HashPool
+{
+public:
+    static constexpr int kPerPeer = 2;
+    static constexpr int kSoftCap = 24;
+    static constexpr int kHardCap = 40;
+
+    void setSlots(int n)
+    {
+        std::lock_guard g(m_mutex);
+        m_slots = qMax(1, n);
+    }
+
+    template <class F> auto run(const QString &peer, F &&fn)
+    {
+        Ticket t;
+        {
+            std::unique_lock lock(m_mutex);
+            const int mine = m_perPeer.value(peer);
+            if (mine >= kPerPeer || m_inPool >= kHardCap || (mine > 0 && m_inPool >= kSoftCap))
+                throw HashingBusy();
+            ++m_inPool;
+            m_perPeer[peer] = mine + 1;
+            auto &queue = m_waiting[peer];
+            if (queue.empty())
+                m_turn.push_back(peer);
+            queue.push_back(&t);
+            grant();
+            m_cv.wait(lock, [&] { return t.granted; });
+        }
+        struct Release
+        {
+            HashPool &pool;
+            const QString &peer;
+            ~Release()
+            {
+                std::lock_guard g(pool.m_mutex);
+                --pool.m_running;
+                --pool.m_inPool;
+                if (--pool.m_perPeer[peer] <= 0)
+                    pool.m_perPeer.remove(peer);
+                pool.grant();
+                pool.m_cv.notify_all();
+            }
+        } release{*this, peer};
+        return fn();
+    }
+
+private:
+    struct Ticket
+    {
+        bool granted = false;
+    };
+
+    void grant()
+    {
+        while (m_running < m_slots && !m_turn.empty()) {
+            const QString peer = m_turn.front();
+            m_turn.pop_front();
+            auto it = m_waiting.find(peer);
+            Ticket *t = it->front();
+            it->pop_front();
+            if (it->empty())
+                m_waiting.erase(it);
+            else
+                m_turn.push_back(peer);
+            t->granted = true;
+            ++m_running;
+        }
+        m_cv.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_slots = 4;
+    int m_running = 0;
+    int m_inPool = 0;
+    QHash<QString, int> m_perPeer;
+    QHash<QString, std::deque<Ticket *>> m_waiting;
+    std::deque<QString> m_turn;
+};
+
+HashPool &pool()
+{
+    static HashPool p;
+    return p;
+}
+
+std::atomic<int> g_memoryKib{19456};
+std::atomic<int> g_iterations{2};
+
 } // namespace
 
-QString hashPassword(const QString &scrambled)
+void configureHashing(const HashParameters &params, int slots)
+{
+    g_memoryKib = qMax(8, params.memoryKib);
+    g_iterations = qMax(1, params.iterations);
+    if (slots <= 0)
+        slots = qBound(1, int(std::thread::hardware_concurrency()), 8);
+    pool().setSlots(slots);
+}
+
+QString hashPassword(const QString &scrambled, const QString &peer)
 {
     ensureSodium();
     const QByteArray p = scrambled.toUtf8();
-    char out[crypto_pwhash_STRBYTES];
-    SlotGuard slot;
-    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("out of memory while hashing");
-    return QString::fromLatin1(out);
+    const unsigned long long ops = unsigned(g_iterations.load());
+    const size_t mem = size_t(g_memoryKib.load()) * 1024;
+    return pool().run(peer, [&] {
+        char out[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str_alg(out, p.constData(), quint64(p.size()), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
+            throw std::runtime_error("out of memory while hashing");
+        return QString::fromLatin1(out);
+    });
 }
 
-bool verifyPassword(const QString &storedHash, const QString &scrambled)
+bool verifyPassword(const QString &storedHash, const QString &scrambled, const QString &peer)
 {
     ensureSodium();
     if (storedHash.isEmpty())
         return false;
     const QByteArray h = storedHash.toLatin1();
     const QByteArray p = scrambled.toUtf8();
-    SlotGuard slot;
-    return crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
+    return pool().run(peer,
+                      [&] { return crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0; });
 }
 
-void burnVerification(const QString &scrambled)
+bool hashNeedsUpgrade(const QString &storedHash)
 {
-    static const QString dummy = hashPassword(randomToken());
-    verifyPassword(dummy, scrambled);
+    ensureSodium();
+    const QByteArray h = storedHash.toLatin1();
+    return crypto_pwhash_str_needs_rehash(h.constData(), unsigned(g_iterations.load()),
+                                          size_t(g_memoryKib.load()) * 1024) != 0;
+}
+
+void burnVerification(const QString &scrambled, const QString &peer)
+{
+    // A hash at the current parameters, made once per parameter set, so its verification costs what a real one does.
+    static std::mutex m;
+    static QString dummy;
+    static int madeFor = 0;
+    QString h;
+    {
+        std::lock_guard g(m);
+        const int key = g_memoryKib.load() * 64 + g_iterations.load();
+        if (dummy.isEmpty() || madeFor != key) {
+            dummy = hashPassword(randomToken(), QStringLiteral("\x01dummy"));
+            madeFor = key;
+        }
+        h = dummy;
+    }
+    verifyPassword(h, scrambled, peer);
 }
 
 QString randomToken(int bytes)
@@ -89,55 +206,54 @@ qint64 nowSeconds()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-void SessionStore::record(const QString &peer, const Session &s)
+QString SessionStore::open(const Session &s)
 {
+    const QString token = randomToken(32);
     std::lock_guard g(m_mutex);
-    auto &list = m_byPeer[peer];
-    for (auto &existing : list)
-        if (existing.user.compare(s.user, Qt::CaseInsensitive) == 0) {
-            existing = s;
-            return;
-        }
-    list.push_back(s);
+    m_byToken.insert(token, s);
+    return token;
 }
 
-std::vector<Session> SessionStore::active(const QString &peer, qint64 now)
+std::optional<Session> SessionStore::find(const QString &token, qint64 now)
 {
+    if (token.isEmpty())
+        return std::nullopt;
     std::lock_guard g(m_mutex);
-    auto it = m_byPeer.find(peer);
-    if (it == m_byPeer.end())
-        return {};
-    auto &list = *it;
-    std::erase_if(list, [&](const Session &s) { return now - s.lastSeen > m_idle; });
-    return list;
+    auto it = m_byToken.find(token);
+    if (it == m_byToken.end())
+        return std::nullopt;
+    if (now - it->lastSeen > m_idle) {
+        m_byToken.erase(it);
+        return std::nullopt;
+    }
+    it->lastSeen = now;
+    return *it;
 }
 
-void SessionStore::touch(const QString &peer, const QString &user, qint64 now)
+void SessionStore::close(const QString &token)
 {
     std::lock_guard g(m_mutex);
-    auto it = m_byPeer.find(peer);
-    if (it == m_byPeer.end())
-        return;
-    for (auto &s : *it)
-        if (s.user.compare(user, Qt::CaseInsensitive) == 0)
-            s.lastSeen = now;
+    m_byToken.remove(token);
 }
 
-void SessionStore::forget(const QString &peer, const QString &user)
+void SessionStore::closeUser(const QString &user)
 {
     std::lock_guard g(m_mutex);
-    auto it = m_byPeer.find(peer);
-    if (it != m_byPeer.end())
-        std::erase_if(*it, [&](const Session &s) { return s.user.compare(user, Qt::CaseInsensitive) == 0; });
+    for (auto it = m_byToken.begin(); it != m_byToken.end();)
+        it = it->user.compare(user, Qt::CaseInsensitive) == 0 ? m_byToken.erase(it) : std::next(it);
 }
 
 void SessionStore::prune(qint64 now)
 {
     std::lock_guard g(m_mutex);
-    for (auto it = m_byPeer.begin(); it != m_byPeer.end();) {
-        std::erase_if(*it, [&](const Session &s) { return now - s.lastSeen > m_idle; });
-        it = it->empty() ? m_byPeer.erase(it) : std::next(it);
-    }
+    for (auto it = m_byToken.begin(); it != m_byToken.end();)
+        it = now - it->lastSeen > m_idle ? m_byToken.erase(it) : std::next(it);
+}
+
+qsizetype SessionStore::size()
+{
+    std::lock_guard g(m_mutex);
+    return m_byToken.size();
 }
 
 bool Throttle::blocked(const QString &key, qint64 now)

@@ -1,17 +1,35 @@
 #pragma once
-// Password hashes, random tokens, soft sessions per peer and throttles.
+// Password hashes, random tokens, sessions by cookie and throttles.
 #include <QHash>
 #include <QString>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace kzq {
 
-// Argon2id (libsodium) of the scrambled text. Hashing is memory-hard; a few at a time.
-QString hashPassword(const QString &scrambled);
-bool verifyPassword(const QString &storedHash, const QString &scrambled);
+// Argon2id (libsodium) of the scrambled text, at the parameters set by configureHashing (memory-hard: few at a
+// time). Hashes run in a bounded pool that serves the waiting peers in turn; a peer with too many hashes waiting,
+// or a full pool, gets HashingBusy at once instead of a worker held waiting.
+struct HashParameters
+{
+    int memoryKib = 19456;
+    int iterations = 2;
+};
+class HashingBusy : public std::runtime_error
+{
+public:
+    HashingBusy() : std::runtime_error("password hashing busy") {}
+};
+// slots 0: the processor count, at most 8.
+void configureHashing(const HashParameters &params, int slots);
+QString hashPassword(const QString &scrambled, const QString &peer = QString());
+bool verifyPassword(const QString &storedHash, const QString &scrambled, const QString &peer = QString());
+// Whether a stored hash was made with other parameters than the current ones (it is redone at the next sign-in).
+bool hashNeedsUpgrade(const QString &storedHash);
 // Spends the time of one verification, so unknown users answer as slowly as known ones.
-void burnVerification(const QString &scrambled);
+void burnVerification(const QString &scrambled, const QString &peer = QString());
 
 QString randomToken(int bytes = 16);        // hex
 QString temporaryPassword(int length = 10); // unambiguous letters and digits
@@ -28,21 +46,24 @@ struct Session
     qint64 lastSeen = 0;
 };
 
-// Successful logins per peer address; the wire itself carries no session.
+// The sign-ins, one per program: each successful login opens a session under a new random token, which the
+// program sends back as its cookie. Nothing else grants a level.
 class SessionStore
 {
 public:
     explicit SessionStore(qint64 idleSeconds) : m_idle(idleSeconds) {}
-    void record(const QString &peer, const Session &s);
-    std::vector<Session> active(const QString &peer, qint64 now);
-    void touch(const QString &peer, const QString &user, qint64 now);
-    void forget(const QString &peer, const QString &user);
+    QString open(const Session &s); // answers the token
+    // The session of that token when it is still active (its idle time starts again).
+    std::optional<Session> find(const QString &token, qint64 now);
+    void close(const QString &token);
+    void closeUser(const QString &user); // every session of the account
     void prune(qint64 now);
+    qsizetype size();
 
 private:
     qint64 m_idle;
     std::mutex m_mutex;
-    QHash<QString, std::vector<Session>> m_byPeer;
+    QHash<QString, Session> m_byToken;
 };
 
 // Counts failures per key; blocks the key for a while after too many.

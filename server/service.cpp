@@ -16,12 +16,26 @@ const char *const kRefusedText = "Operação não autorizada: inicie sessão com
 namespace {
 constexpr qint64 kTempPasswordSeconds = 72 * 3600;
 constexpr qint64 kUseAfterLoginSeconds = 5 * 60;
+// Failed sign-ins per address (any user) before the address is refused for a while.
+constexpr int kPeerFailures = 20;
+// Longest inputs a sign-in looks at: longer ones are refused before any hashing.
+constexpr qsizetype kMaxUserLength = 50;
+constexpr qsizetype kMaxScrambledLength = 64 * 7;
+
+// Audit fields are cut to these lengths: a refused call never stores what its caller chose to send.
+constexpr qsizetype kAuditPeer = 64, kAuditUser = 64, kAuditOp = 64, kAuditNif = 20, kAuditDetail = 1000;
+
+QString cut(const QString &s, qsizetype n)
+{
+    return s.size() <= n ? s : s.left(n - 1) + QChar(0x2026);
+}
 } // namespace
 
 Service::Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox)
     : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_sessions(qint64(config.sessionIdleHours) * 3600),
-      m_loginThrottle(5, 15 * 60), m_mailThrottle(1, 10 * 60)
+      m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60), m_mailThrottle(1, 10 * 60)
 {
+    configureHashing(HashParameters{config.argon2MemoryKib, config.argon2Iterations}, config.hashThreads);
 }
 
 const QHash<QString, Service::OpInfo> &Service::table()
@@ -116,6 +130,8 @@ Answer Service::call(const QString &operation, const Params &params, const CallC
         return (this->*info.handler)(params, ctx, who);
     } catch (const Refusal &r) {
         return info.boolean ? Answer::ofBool(false) : Answer::ofText(r.text());
+    } catch (const HashingBusy &) {
+        throw Fault(QStringLiteral("Servidor ocupado: tente de novo dentro de momentos."));
     } catch (const DbError &e) {
         log(QStringLiteral("%1 %2: database error: %3").arg(ctx.peer, operation, QString::fromUtf8(e.what())));
         throw Fault(QStringLiteral("Erro interno do servidor."));
@@ -141,9 +157,11 @@ Session Service::authorize(const OpInfo &info, const QString &op, const Params &
     }
     if (level == Level::Public)
         return Session{};
-    const qint64 now = nowSeconds();
-    for (const Session &s : m_sessions.active(ctx.peer, now)) {
-        bool ok = false;
+    // Only the program's own session counts: a sign-in made by another program never grants anything here.
+    const std::optional<Session> found = m_sessions.find(ctx.sessionToken, nowSeconds());
+    bool ok = false;
+    if (found) {
+        const Session &s = *found;
         switch (level) {
         case Level::Public:
             ok = true;
@@ -165,12 +183,10 @@ Session Service::authorize(const OpInfo &info, const QString &op, const Params &
                  s.user.compare(m_config.superAdminNif, Qt::CaseInsensitive) == 0;
             break;
         }
-        if (ok) {
-            m_sessions.touch(ctx.peer, s.user, now);
+        if (ok)
             return s;
-        }
     }
-    audit(ctx, QString(), op, nif, QStringLiteral("recusada: nível de acesso"));
+    audit(ctx, found ? found->user : QString(), op, nif, QStringLiteral("recusada: nível de acesso"));
     log(QStringLiteral("%1 %2: refused (access level)").arg(ctx.peer, op));
     throw Fault(QString::fromUtf8(kRefusedText));
 }
@@ -180,7 +196,8 @@ void Service::audit(const CallContext &ctx, const QString &user, const QString &
 {
     auto g = m_db.lock();
     m_db.exec("INSERT INTO auditoria (quando, peer, utilizador, operacao, nif, detalhe) VALUES (?,?,?,?,?,?)",
-              nowSeconds(), ctx.peer, user, op, nif, detail);
+              nowSeconds(), cut(ctx.peer, kAuditPeer), cut(user, kAuditUser), cut(op, kAuditOp), cut(nif, kAuditNif),
+              cut(detail, kAuditDetail));
 }
 
 QString Service::text(const Params &p, const char *name, int maxLength) const
@@ -261,20 +278,17 @@ bool Service::periodOpen(const QString &tipo, int ano, qint64 now, bool *exists)
     return q.integer(0) <= now && now <= q.integer(1);
 }
 
-void Service::removeOrphanFiles()
+int Service::removeOrphanFiles()
 {
-    // Files left by an upload that never reached its transaction (a crash); recent ones may still be in flight.
-    QSet<QString> known;
-    {
+    // Partial uploads and files whose transaction never came (a crash); those still in flight are kept.
+    return m_files.removeOrphans([this] {
+        QSet<QString> known;
         auto g = m_db.lock();
         auto q = m_db.query("SELECT chave FROM ficheiro");
         while (q.next())
             known.insert(q.text(0));
-    }
-    const qint64 cutoff = nowSeconds() - 3600;
-    for (const QFileInfo &fi : QDir(m_files.dir()).entryInfoList(QDir::Files | QDir::Hidden))
-        if (!known.contains(fi.fileName()) && fi.lastModified().toSecsSinceEpoch() < cutoff)
-            QFile::remove(fi.filePath());
+        return known;
+    });
 }
 
 void Service::purge()
@@ -290,11 +304,14 @@ void Service::purge()
         for (qint64 sid : old)
             keys += deleteSubmission(sid);
         m_db.exec("UPDATE conta SET pwd_temp_hash=NULL, pwd_temp_expira=NULL WHERE pwd_temp_expira < ?", now);
+        m_db.exec("DELETE FROM auditoria WHERE quando < ?", now - qint64(m_config.auditRetentionDays) * 86400);
         tx.commit();
     }
     removeFiles(keys);
+    removeOrphanFiles();
     m_sessions.prune(now);
     m_loginThrottle.prune(now);
+    m_peerThrottle.prune(now);
     m_mailThrottle.prune(now);
     // Mails hold temporary passwords in clear: they do not stay longer than a week.
     for (const QFileInfo &fi : QDir(m_outbox.dir()).entryInfoList(QDir::Files))
@@ -438,16 +455,27 @@ Answer Service::ValidaPrazos(const Params &p, const CallContext &, const Session
 
 // ---------------------------------------------------------------- accounts
 
+bool Service::cheapRefusal(const QString &user, const QString &password, const CallContext &ctx, qint64 now)
+{
+    // Refused before any hashing, with the answer of a wrong password.
+    return user.isEmpty() || password.isEmpty() || user.size() > kMaxUserLength ||
+           password.size() > kMaxScrambledLength || m_peerThrottle.blocked(ctx.peer, now) ||
+           m_loginThrottle.blocked(ctx.peer + QLatin1Char('\n') + user.toLower(), now);
+}
+
+void Service::loginFailed(const QString &user, const CallContext &ctx, qint64 now)
+{
+    m_loginThrottle.failure(ctx.peer + QLatin1Char('\n') + user.toLower(), now);
+    m_peerThrottle.failure(ctx.peer, now);
+}
+
 Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString user = p.str("Utilizador");
     const QString password = p.str("Password");
-    const QString throttleKey = ctx.peer + QLatin1Char('\n') + user.toLower();
     const qint64 now = nowSeconds();
-    if (user.isEmpty() || password.isEmpty() || m_loginThrottle.blocked(throttleKey, now)) {
-        burnVerification(password);
+    if (cheapRefusal(user, password, ctx, now))
         return Answer::ok();
-    }
     QString storedUser, nif, hash, tempHash;
     int flag = 0;
     bool mustChange = false;
@@ -470,41 +498,62 @@ Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
         }
     }
     bool ok = false, temporary = false;
-    if (!found) {
-        burnVerification(password);
-    } else {
-        ok = verifyPassword(hash, password);
-        if (!ok && !tempHash.isEmpty() && tempExpires > now) {
-            ok = verifyPassword(tempHash, password);
-            temporary = ok;
+    try {
+        if (!found) {
+            burnVerification(password, ctx.peer);
+        } else {
+            ok = verifyPassword(hash, password, ctx.peer);
+            if (!ok && !tempHash.isEmpty() && tempExpires > now) {
+                ok = verifyPassword(tempHash, password, ctx.peer);
+                temporary = ok;
+            }
         }
+    } catch (const HashingBusy &) {
+        log(QStringLiteral("%1 login refused: hashing busy").arg(ctx.peer));
+        return Answer::ok();
     }
     if (!ok) {
-        m_loginThrottle.failure(throttleKey, now);
+        loginFailed(user, ctx, now);
         log(QStringLiteral("%1 login refused").arg(ctx.peer));
         return Answer::ok();
     }
-    m_loginThrottle.reset(throttleKey);
+    m_loginThrottle.reset(ctx.peer + QLatin1Char('\n') + user.toLower());
+    // A hash made with older parameters is redone with the current ones now that the password is known.
+    const QString &used = temporary ? tempHash : hash;
+    if (hashNeedsUpgrade(used)) {
+        try {
+            const QString upgraded = hashPassword(password, ctx.peer);
+            WriteTransaction tx(m_db);
+            m_db.exec(temporary ? "UPDATE conta SET pwd_temp_hash=? WHERE utilizador=? AND pwd_temp_hash=?"
+                                : "UPDATE conta SET pwd_hash=? WHERE utilizador=? AND pwd_hash=?",
+                      upgraded, storedUser, used);
+            tx.commit();
+        } catch (const HashingBusy &) {
+            // The next sign-in upgrades it.
+        }
+    }
     const int answeredFlag = (temporary || mustChange) ? 0 : flag;
-    m_sessions.record(ctx.peer, Session{storedUser, answeredFlag, nif, now, now});
+    // The program's earlier session, if any, ends: one program, one sign-in.
+    m_sessions.close(ctx.sessionToken);
+    Answer a;
     Record r(QStringLiteral("login"));
     r.add("utilizador", storedUser).add("password", password).add("flag", answeredFlag).add("nif", nif);
-    return Answer::ofText(r.xml());
+    a.text = r.xml();
+    a.session = m_sessions.open(Session{storedUser, answeredFlag, nif, now, now});
+    return a;
 }
 
 Answer Service::InserirUtilizacao(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString user = p.str("Utilizador");
     const qint64 now = nowSeconds();
-    // Only a use right after this peer's own sign-in as that user counts; nobody can forge "last access".
-    for (const Session &s : m_sessions.active(ctx.peer, now)) {
-        if (s.user.compare(user, Qt::CaseInsensitive) == 0 && s.flag != 0 &&
-            now - s.signedInAt <= kUseAfterLoginSeconds) {
-            WriteTransaction tx(m_db);
-            m_db.exec("INSERT INTO utilizacao (utilizador, quando) VALUES (?,?)", s.user, now);
-            tx.commit();
-            break;
-        }
+    // Only a use right after this program's own sign-in as that user counts; nobody can forge "last access".
+    if (const auto s = m_sessions.find(ctx.sessionToken, now);
+        s && s->user.compare(user, Qt::CaseInsensitive) == 0 && s->flag != 0 &&
+        now - s->signedInAt <= kUseAfterLoginSeconds) {
+        WriteTransaction tx(m_db);
+        m_db.exec("INSERT INTO utilizacao (utilizador, quando) VALUES (?,?)", s->user, now);
+        tx.commit();
     }
     return Answer::ok();
 }
@@ -525,12 +574,9 @@ Answer Service::Alteralogin(const Params &p, const CallContext &ctx, const Sessi
     const QString user = p.str("Utilizador");
     const QString old = p.str("Password");
     const QString nova = p.str("NovaPassord");
-    const QString throttleKey = ctx.peer + QLatin1Char('\n') + user.toLower();
     const qint64 now = nowSeconds();
-    if (user.isEmpty() || old.isEmpty() || m_loginThrottle.blocked(throttleKey, now)) {
-        burnVerification(old);
+    if (cheapRefusal(user, old, ctx, now) || nova.size() > kMaxScrambledLength)
         return Answer::ofText(QStringLiteral("Erro: utilizador ou senha inválidos."));
-    }
     QString hash, tempHash;
     qint64 tempExpires = 0;
     bool found = false;
@@ -546,12 +592,13 @@ Answer Service::Alteralogin(const Params &p, const CallContext &ctx, const Sessi
     }
     bool ok = false;
     if (found) {
-        ok = verifyPassword(hash, old) || (!tempHash.isEmpty() && tempExpires > now && verifyPassword(tempHash, old));
+        ok = verifyPassword(hash, old, ctx.peer) ||
+             (!tempHash.isEmpty() && tempExpires > now && verifyPassword(tempHash, old, ctx.peer));
     } else {
-        burnVerification(old);
+        burnVerification(old, ctx.peer);
     }
     if (!ok) {
-        m_loginThrottle.failure(throttleKey, now);
+        loginFailed(user, ctx, now);
         return Answer::ofText(QStringLiteral("Erro: utilizador ou senha inválidos."));
     }
     if (nova.isEmpty())
@@ -563,7 +610,7 @@ Answer Service::Alteralogin(const Params &p, const CallContext &ctx, const Sessi
         return Answer::ofText(QStringLiteral("Erro: a nova senha deve ter pelo menos 6 carateres."));
     if (hasForbiddenXmlChars(nova))
         throw Fault(QStringLiteral("Carateres inválidos no parâmetro NovaPassord"));
-    const QString newHash = hashPassword(nova);
+    const QString newHash = hashPassword(nova, ctx.peer);
     {
         WriteTransaction tx(m_db);
         m_db.exec("UPDATE conta SET pwd_hash=?, pwd_temp_hash=NULL, pwd_temp_expira=NULL, deve_alterar=0,"
@@ -571,7 +618,7 @@ Answer Service::Alteralogin(const Params &p, const CallContext &ctx, const Sessi
                   newHash, now, user);
         tx.commit();
     }
-    m_sessions.forget(ctx.peer, user); // the old sign-in no longer stands; the client signs in again
+    m_sessions.closeUser(user); // the old sign-ins no longer stand; the client signs in again
     return Answer::ok();
 }
 
@@ -592,7 +639,9 @@ Answer Service::Crialogin(const Params &p, const CallContext &ctx, const Session
         throw Refusal(QStringLiteral("Erro: a senha deve ter pelo menos 6 carateres."));
     if (hasForbiddenXmlChars(password))
         throw Fault(QStringLiteral("Carateres inválidos no parâmetro Password"));
-    const QString hash = hashPassword(password);
+    if (password.size() > kMaxScrambledLength)
+        throw Refusal(QStringLiteral("Erro: a senha é demasiado longa."));
+    const QString hash = hashPassword(password, ctx.peer);
     const QString nif = nifParam.isEmpty() ? user : nifParam;
     {
         WriteTransaction tx(m_db);
@@ -654,7 +703,7 @@ Answer Service::EnviamailPwd(const Params &p, const CallContext &ctx, const Sess
         return Answer::ofBool(true);
     m_mailThrottle.failure(nif, now);
     const QString temp = temporaryPassword();
-    const QString hash = hashPassword(scrambled(temp));
+    const QString hash = hashPassword(scrambled(temp), ctx.peer);
     {
         WriteTransaction tx(m_db);
         auto q = m_db.query("SELECT flag FROM conta WHERE utilizador=?", nif);

@@ -1,6 +1,6 @@
 #pragma once
 // The operations of both services as plain functions over decoded parameters, with the access levels
-// of the soft session per peer. The HTTP endpoint decodes the envelope and calls Service::call.
+// of the program's session (its cookie). The HTTP endpoint decodes the envelope and calls Service::call.
 #include "server/config.h"
 #include "server/db.h"
 #include "server/security.h"
@@ -8,6 +8,7 @@
 #include "server/values.h"
 
 #include <QHash>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -53,8 +54,12 @@ public:
 
     // Removes drafts older than a day and expired backup copies.
     void purge();
-    // Removes stored files that no record names (only those older than an hour).
-    void removeOrphanFiles();
+    // Removes partial uploads and stored files that no record names, except those a request still works on;
+    // answers how many. Runs at start and with every purge.
+    int removeOrphanFiles();
+    qsizetype sessionCount() { return m_sessions.size(); }
+    // Ends the long work in progress (the query console) when the server stops.
+    void interrupt() { m_stopping = true; }
 
     struct OpInfo;
 
@@ -62,6 +67,8 @@ private:
     using Handler = Answer (Service::*)(const Params &, const CallContext &, const Session &);
     static const QHash<QString, OpInfo> &table();
 
+    bool cheapRefusal(const QString &user, const QString &password, const CallContext &ctx, qint64 now);
+    void loginFailed(const QString &user, const CallContext &ctx, qint64 now);
     Session authorize(const OpInfo &info, const QString &op, const Params &p, const CallContext &ctx);
     void audit(const CallContext &ctx, const QString &user, const QString &op, const QString &nif,
                const QString &detail);
@@ -151,9 +158,11 @@ private:
     FileStore &m_files;
     Outbox &m_outbox;
     SessionStore m_sessions;
-    Throttle m_loginThrottle;
+    Throttle m_loginThrottle; // per address and user
+    Throttle m_peerThrottle;  // per address
     Throttle m_mailThrottle;
     std::function<void(const QString &)> m_log;
+    std::atomic<bool> m_stopping{false};
 
     struct BackupCopy
     {

@@ -1,7 +1,9 @@
 #include "server/storage.h"
 #include "server/security.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -50,16 +52,79 @@ QString FileStore::pathOf(const QString &key) const
     return m_dir + QLatin1Char('/') + key;
 }
 
-QString FileStore::put(const QByteArray &bytes)
+FileStore::Stored FileStore::store(const std::function<void(QFile &, QCryptographicHash &)> &write)
 {
     const QString key = randomToken(16);
-    const QString tmp = m_dir + QStringLiteral("/.tmp-") + key;
-    writeNewPrivateFile(tmp, bytes);
-    if (!QFile::rename(tmp, pathOf(key))) {
-        QFile::remove(tmp);
-        throw std::runtime_error("cannot store file");
+    const QString tmpName = QStringLiteral(".tmp-") + key;
+    const QString tmp = m_dir + QLatin1Char('/') + tmpName;
+    {
+        std::lock_guard g(m_mutex);
+        m_inFlight.insert(tmpName);
+        m_inFlight.insert(key);
     }
-    return key;
+    auto giveUp = [&] {
+        QFile::remove(tmp);
+        std::lock_guard g(m_mutex);
+        m_inFlight.remove(tmpName);
+        m_inFlight.remove(key);
+    };
+    Stored out;
+    out.key = key;
+    try {
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            throw std::runtime_error("cannot create " + tmp.toStdString());
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        write(f, hash);
+        if (!f.flush())
+            throw std::runtime_error("cannot write " + tmp.toStdString());
+        out.size = f.size();
+        f.close();
+        out.sha256 = QString::fromLatin1(hash.result().toHex());
+        if (!QFile::rename(tmp, pathOf(key)))
+            throw std::runtime_error("cannot store file");
+    } catch (...) {
+        giveUp();
+        throw;
+    }
+    std::lock_guard g(m_mutex);
+    m_inFlight.remove(tmpName);
+    return out;
+}
+
+FileStore::Stored FileStore::put(const QByteArray &bytes)
+{
+    return store([&](QFile &f, QCryptographicHash &hash) {
+        hash.addData(bytes);
+        if (f.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write a stored file");
+    });
+}
+
+FileStore::Stored FileStore::put(const FileSlice &slice)
+{
+    return store([&](QFile &f, QCryptographicHash &hash) {
+        QFile in(slice.path);
+        if (!in.open(QIODevice::ReadOnly) || !in.seek(slice.offset))
+            throw std::runtime_error("cannot read the request's file");
+        QByteArray block(qsizetype(256 * 1024), Qt::Uninitialized);
+        qint64 left = slice.length;
+        while (left > 0) {
+            const qint64 n = in.read(block.data(), qMin<qint64>(left, block.size()));
+            if (n <= 0)
+                throw std::runtime_error("the request's file is short");
+            hash.addData(QByteArrayView(block.constData(), n));
+            if (f.write(block.constData(), n) != n)
+                throw std::runtime_error("cannot write a stored file");
+            left -= n;
+        }
+    });
+}
+
+void FileStore::settle(const QString &key)
+{
+    std::lock_guard g(m_mutex);
+    m_inFlight.remove(key);
 }
 
 std::optional<QByteArray> FileStore::get(const QString &key) const
@@ -76,6 +141,51 @@ void FileStore::remove(const QString &key)
 {
     if (isKey(key))
         QFile::remove(pathOf(key));
+    std::lock_guard g(m_mutex);
+    m_inFlight.remove(key);
+}
+
+QString FileStore::newTempFile()
+{
+    const QString name = QStringLiteral(".tmp-req-") + randomToken(16);
+    {
+        std::lock_guard g(m_mutex);
+        m_inFlight.insert(name);
+    }
+    const QString path = m_dir + QLatin1Char('/') + name;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        f.close();
+    return path;
+}
+
+void FileStore::releaseTempFile(const QString &path)
+{
+    QFile::remove(path);
+    std::lock_guard g(m_mutex);
+    m_inFlight.remove(QFileInfo(path).fileName());
+}
+
+int FileStore::removeOrphans(const std::function<QSet<QString>()> &knownKeys)
+{
+    // Order matters: the listing, then what is in flight, then what is recorded. A file settled after the
+    // snapshot of what is in flight was committed before the records are read, so it is known.
+    const QFileInfoList files = QDir(m_dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    QSet<QString> inFlight;
+    {
+        std::lock_guard g(m_mutex);
+        inFlight = m_inFlight;
+    }
+    const QSet<QString> known = knownKeys();
+    int removed = 0;
+    for (const QFileInfo &fi : files) {
+        const QString name = fi.fileName();
+        if (known.contains(name) || inFlight.contains(name))
+            continue;
+        if (QFile::remove(fi.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 Outbox::Outbox(const QString &dir) : m_dir(dir)

@@ -1,25 +1,57 @@
 #pragma once
 // Stored documents under server-made names, and the mail outbox folder.
+#include "server/values.h"
+
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <mutex>
 #include <optional>
+#include <functional>
+
+class QFile;
+class QCryptographicHash;
 
 namespace kzq {
 
 // Files live in one folder under random names; no client text ever becomes part of a path.
+// A file is first written under a temporary name (".tmp-" and random hex) and then renamed to its key; every
+// temporary file and every key not yet recorded in the database is registered as in flight, so the cleanup of
+// orphans (at start and periodically) removes exactly what no request still works on.
 class FileStore
 {
 public:
     explicit FileStore(const QString &dir);
-    // Writes the bytes and answers their new key; throws on an I/O failure.
-    QString put(const QByteArray &bytes);
+
+    struct Stored
+    {
+        QString key;
+        qint64 size = 0;
+        QString sha256;
+    };
+    // Writes the bytes (or copies the slice of a request's file, a block at a time) and answers the new key, which
+    // stays in flight until settle(). Throws on an I/O failure.
+    Stored put(const QByteArray &bytes);
+    Stored put(const FileSlice &slice);
+    // The key's record was committed, or the key was given up (then the file is removed).
+    void settle(const QString &key);
     std::optional<QByteArray> get(const QString &key) const;
     void remove(const QString &key);
     QString dir() const { return m_dir; }
 
+    // A temporary file for a request body, in flight until released (which removes it).
+    QString newTempFile();
+    void releaseTempFile(const QString &path);
+
+    // Removes temporary files and keyed files that are neither known (recorded) nor in flight; answers how many.
+    int removeOrphans(const std::function<QSet<QString>()> &knownKeys);
+
 private:
     QString pathOf(const QString &key) const;
+    Stored store(const std::function<void(QFile &, QCryptographicHash &)> &write);
     QString m_dir;
+    mutable std::mutex m_mutex;
+    QSet<QString> m_inFlight; // file names
 };
 
 // Mails are written as files (0600) into outbox/ (0700); an SMTP relay can pick them up.

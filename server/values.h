@@ -31,7 +31,15 @@ struct DateTimeValue
 // A TDate: empty for "no date" (a day number before 1900-01-01).
 using DateValue = std::optional<QDate>;
 
-using ParamValue = std::variant<QString, qint32, double, DateValue, DateTimeValue, QByteArray>;
+// An attachment that stayed in the request's temporary file: its bytes are length bytes from offset.
+struct FileSlice
+{
+    QString path;
+    qint64 offset = 0;
+    qint64 length = 0;
+};
+
+using ParamValue = std::variant<QString, qint32, double, DateValue, DateTimeValue, QByteArray, FileSlice>;
 
 class Params
 {
@@ -45,6 +53,12 @@ public:
     DateValue date(const char *name) const { return get<DateValue>(name); }
     DateTimeValue dateTime(const char *name) const { return get<DateTimeValue>(name); }
     QByteArray bytes(const char *name) const { return get<QByteArray>(name); }
+    // An attachment: in memory (bytes) or in the request's file (slice).
+    const ParamValue *value(const char *name) const
+    {
+        const auto it = m_values.constFind(QString::fromLatin1(name));
+        return it == m_values.constEnd() ? nullptr : &*it;
+    }
 
 private:
     template <class T> T get(const char *name) const
@@ -67,18 +81,21 @@ struct Answer
     QString text;
     bool flag = false;
     QByteArray file;
+    QString session; // a sign-in: the new session's token, which the answer sets as the program's cookie
 
-    static Answer ofText(const QString &t) { return Answer{Kind::Text, t, false, {}}; }
+    static Answer ofText(const QString &t) { return Answer{Kind::Text, t, false, {}, {}}; }
     static Answer ok() { return ofText(QString()); }
-    static Answer ofBool(bool b) { return Answer{Kind::Boolean, {}, b, {}}; }
-    static Answer ofFile(QByteArray bytes) { return Answer{Kind::File, {}, false, std::move(bytes)}; }
+    static Answer ofBool(bool b) { return Answer{Kind::Boolean, {}, b, {}, {}}; }
+    static Answer ofFile(QByteArray bytes) { return Answer{Kind::File, {}, false, std::move(bytes), {}}; }
 };
 
-// Who calls: the peer address as the socket reports it.
+// Who calls: the client's address (the socket's peer, or what a trusted proxy says) and the program's session
+// cookie, when it sent one.
 struct CallContext
 {
     QString peer;
     bool loopback = false;
+    QString sessionToken;
 };
 
 } // namespace kzq

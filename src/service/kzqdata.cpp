@@ -581,4 +581,9 @@ std::unique_ptr<IKZQTransfData> GetIKZQTransfData()
     return std::make_unique<IKZQTransfData>(service::serviceUrl(s, Interface::Transf), service::httpSettingsOf(s));
 }
 
+void EndServiceSession()
+{
+    soap::dropSessionCookie();
+}
+
 } // namespace tv

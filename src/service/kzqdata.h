@@ -212,4 +212,8 @@ public:
 std::unique_ptr<IKZQData> GetIKZQData();
 std::unique_ptr<IKZQTransfData> GetIKZQTransfData();
 
+// The sign-out: the program forgets its session with the server (the cookie the sign-in set), so its next call
+// that needs a level is refused until it signs in again.
+void EndServiceSession();
+
 } // namespace tv

@@ -23,13 +23,14 @@ struct Running
     QProcess process;
     int port = 0;
 
-    explicit Running(const QString &dataDir)
+    explicit Running(const QString &dataDir, const QStringList &extra = {})
     {
-        process.start(program(), {QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0")});
+        process.start(program(),
+                      QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} + extra);
         EXPECT_TRUE(process.waitForStarted());
         EXPECT_TRUE(process.waitForReadyRead(10000));
         const QString first = QString::fromUtf8(process.readLine()).trimmed();
-        const auto m = QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$")).match(first);
+        const auto m = QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.\\d+:(\\d+)$")).match(first);
         EXPECT_TRUE(m.hasMatch()) << first.toStdString();
         port = m.captured(1).toInt();
     }
@@ -61,17 +62,25 @@ TEST(ServerProgram, CreateUserServeAndStop)
     run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
          QStringLiteral("chefe"), QStringLiteral("--nif"), QStringLiteral("chefe"), QStringLiteral("--flag"),
          QStringLiteral("3")},
-        "segredo123\n", &rc);
+        "segredo123\nsegredo123\n", &rc);
     EXPECT_EQ(rc, 0);
     run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
          QStringLiteral("chefe"), QStringLiteral("--nif"), QStringLiteral("chefe"), QStringLiteral("--flag"),
          QStringLiteral("3")},
-        "outra123\n", &rc);
+        "outra123\noutra123\n", &rc);
     EXPECT_NE(rc, 0); // the name is taken
     run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
          QStringLiteral("curto"), QStringLiteral("--flag"), QStringLiteral("2")},
-        "12345\n", &rc);
+        "12345\n12345\n", &rc);
     EXPECT_NE(rc, 0); // fewer than 6 characters
+    // The confirmation differs (or is missing): nothing is created.
+    for (const QByteArray &input : {QByteArray("segredo123\nsegredo124\n"), QByteArray("segredo123\n")}) {
+        const QString out = run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
+                                 QStringLiteral("outro"), QStringLiteral("--flag"), QStringLiteral("2")},
+                                input, &rc);
+        EXPECT_NE(rc, 0);
+        EXPECT_TRUE(out.contains(QStringLiteral("as senhas não coincidem"))) << out.toStdString();
+    }
     run({QStringLiteral("--nonsense")}, QByteArray(), &rc);
     EXPECT_EQ(rc, 2);
 
@@ -80,6 +89,7 @@ TEST(ServerProgram, CreateUserServeAndStop)
     const Wire w(srv.port);
     EXPECT_EQ(w.login(QStringLiteral("chefe"), QStringLiteral("segredo123")), 3);
     EXPECT_EQ(w.login(QStringLiteral("curto"), QStringLiteral("12345")), -1);
+    EXPECT_EQ(w.login(QStringLiteral("outro"), QStringLiteral("segredo123")), -1);
     EXPECT_EQ(srv.stop(), 0);
     EXPECT_EQ(w.raw(w.dataPath(), "text/xml", "x").status, -1); // no longer listening
 }
@@ -119,3 +129,23 @@ TEST(ServerProgram, SeedDemoPrintsWorkingAccounts)
 }
 
 } // namespace
+
+// The Host check takes the address actually listened on: the command line's --bind, not server.ini's.
+TEST(ServerProgram, BindFromTheCommandLineServesItsOwnHost)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/d");
+    Running srv(data, {QStringLiteral("--bind"), QStringLiteral("127.0.0.7")});
+    ASSERT_GT(srv.port, 0);
+    Wire w(srv.port);
+    w.setTarget(QStringLiteral("127.0.0.7"));
+    const QByteArray host = "127.0.0.7:" + QByteArray::number(srv.port);
+    const Reply r = w.raw(w.dataPath(), "text/xml; charset=utf-8",
+                          tv::soap::writeRequest(u"urn:UKZQData-IKZQData", u"leConfiguracoes", QList<tv::soap::Param>{}),
+                          QByteArray(), "POST", host);
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    // Another name for the machine is still refused.
+    EXPECT_EQ(w.raw(w.dataPath(), "text/xml; charset=utf-8", "<x/>", QByteArray(), "POST", "intruso.exemplo:80").status,
+              403);
+    EXPECT_EQ(srv.stop(), 0);
+}

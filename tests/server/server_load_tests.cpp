@@ -23,9 +23,13 @@ TEST_F(ServerLoad, TwentyClientsSubmitAtOnce)
     }
     std::vector<QString> answers(kClients);
     std::vector<std::thread> threads;
+    // One program per client: it reads back with the session it submitted with.
+    std::vector<Wire> wires;
+    for (int i = 0; i < kClients; ++i)
+        wires.emplace_back(server().port(), QStringLiteral("127.0.1.%1").arg(i + 1));
     for (int i = 0; i < kClients; ++i) {
         threads.emplace_back([&, i] {
-            const Wire w(server().port(), QStringLiteral("127.0.1.%1").arg(i + 1));
+            const Wire &w = wires[i];
             EXPECT_EQ(w.login(nifs[i], kEntityPwd), 1);
             Application a;
             a.modality = QStringLiteral("MDETAPCO").at(i % 8);
@@ -38,7 +42,7 @@ TEST_F(ServerLoad, TwentyClientsSubmitAtOnce)
     for (int i = 0; i < kClients; ++i) {
         EXPECT_EQ(answers[i].left(9), nifs[i]);
         EXPECT_EQ(answers[i].size(), 33);
-        const Wire w(server().port(), QStringLiteral("127.0.1.%1").arg(i + 1));
+        const Wire &w = wires[i];
         Application a;
         a.modality = QStringLiteral("MDETAPCO").at(i % 8);
         a.mark = QStringLiteral("c%1").arg(i);

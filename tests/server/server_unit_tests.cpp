@@ -136,8 +136,8 @@ TEST(ServerStorage, FilesUnderServerKeysAndPrivateOutbox)
 {
     QTemporaryDir dir;
     FileStore files(dir.path() + QStringLiteral("/files"));
-    const QString k1 = files.put(QByteArray("abc\0def", 7));
-    const QString k2 = files.put(QByteArray());
+    const QString k1 = files.put(QByteArray("abc\0def", 7)).key;
+    const QString k2 = files.put(QByteArray()).key;
     EXPECT_NE(k1, k2);
     EXPECT_EQ(files.get(k1).value(), QByteArray("abc\0def", 7));
     EXPECT_EQ(files.get(k2).value(), QByteArray());

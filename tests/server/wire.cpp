@@ -4,6 +4,7 @@
 #include "platform/soap/values.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <csignal>
 #include <sys/socket.h>
 
 namespace srvtest {
@@ -28,6 +30,9 @@ QString scramble(const QString &plain)
 
 Wire::Wire(int port, const QString &source, bool production) : m_port(port), m_source(source), m_production(production)
 {
+    // A server that answers before reading a whole body closes the connection under the sender.
+    static const bool ignored = (::signal(SIGPIPE, SIG_IGN), true);
+    (void)ignored;
 }
 
 QString Wire::dataPath() const
@@ -46,7 +51,20 @@ QString Wire::transferPath() const
 Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteArray &body,
                 const QByteArray &soapAction, const char *method, const QByteArray &host) const
 {
-    httplib::Client cli("127.0.0.1", m_port);
+    QElapsedTimer clock;
+    clock.start();
+    struct Record
+    {
+        std::vector<Timing> *list;
+        QElapsedTimer &clock;
+        Reply *reply = nullptr;
+        ~Record()
+        {
+            if (list && reply)
+                list->push_back({double(clock.nsecsElapsed()) / 1e6, reply->ok()});
+        }
+    } timing{m_timings, clock};
+    httplib::Client cli(m_target.toStdString(), m_port);
     const std::string source = m_source.toStdString();
     cli.set_socket_options([source](int sock) {
         int yes = 1;
@@ -63,6 +81,10 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
         headers.emplace("SOAPAction", soapAction.toStdString());
     if (!host.isEmpty())
         headers.emplace("Host", host.toStdString());
+    if (!m_cookie->isEmpty())
+        headers.emplace("Cookie", m_cookie->toStdString());
+    if (!m_forwardedFor.isEmpty())
+        headers.emplace("X-Forwarded-For", m_forwardedFor.toStdString());
     const std::string p = path.toStdString();
     const std::string b = body.toStdString();
     const std::string ct = contentType.toStdString();
@@ -70,11 +92,16 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
                           : std::string(method) == "PUT" ? cli.Put(p, headers, b, ct)
                                                          : cli.Get(p, headers);
     Reply r;
+    timing.reply = &r;
     if (!res) {
         r.status = -1;
         return r;
     }
     r.status = res->status;
+    // The session cookie of a sign-in: name=value, before its attributes.
+    const std::string setCookie = res->get_header_value("Set-Cookie");
+    if (!setCookie.empty())
+        *m_cookie = QByteArray::fromStdString(setCookie.substr(0, setCookie.find(';')));
     r.contentType = QByteArray::fromStdString(res->get_header_value("Content-Type"));
     r.body = QByteArray::fromStdString(res->body);
     try {

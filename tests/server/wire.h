@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <memory>
+#include <vector>
 #include <ostream>
 
 // Readable QString values in test failures.
@@ -35,10 +37,29 @@ struct Reply
 
 QString scramble(const QString &plain); // the client's scrambler with the default constants
 
+// One program talking to the server: copies share its session cookie (set by a sign-in, sent with every call).
 class Wire
 {
 public:
     explicit Wire(int port, const QString &source = QStringLiteral("127.0.0.1"), bool production = false);
+
+    // Another program on the same address, with no session of its own yet.
+    Wire otherProgram() const { return Wire(m_port, m_source, m_production); }
+    // The program forgets its session cookie (as the client does at sign-out).
+    void signOut() const { m_cookie->clear(); }
+    QByteArray cookie() const { return *m_cookie; }
+    void setCookie(const QByteArray &c) const { *m_cookie = c; }
+    // Sent as X-Forwarded-For (a reverse proxy's header).
+    void setForwardedFor(const QByteArray &v) { m_forwardedFor = v; }
+    // Every call's time in milliseconds (and whether it succeeded) goes into this list from now on.
+    struct Timing
+    {
+        double ms;
+        bool ok;
+    };
+    void recordInto(std::vector<Timing> *list) { m_timings = list; }
+    // The server's address (default 127.0.0.1).
+    void setTarget(const QString &address) { m_target = address; }
 
     // Arguments are matched to the operation's declared parameters by wire name; one left out is not sent.
     Reply call(const char *op, const Args &args, const QByteArray *attachment = nullptr) const;
@@ -58,6 +79,10 @@ private:
     int m_port;
     QString m_source;
     bool m_production;
+    QString m_target = QStringLiteral("127.0.0.1");
+    std::vector<Timing> *m_timings = nullptr;
+    QByteArray m_forwardedFor;
+    std::shared_ptr<QByteArray> m_cookie = std::make_shared<QByteArray>();
 };
 
 // The children of a record answer, by element name (fails the test when the text is not one record).

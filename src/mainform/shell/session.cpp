@@ -140,6 +140,7 @@ void TTabbedForm::TerminaSessao()
         get<tv::Label>(QString::fromLatin1(l)).setText(QString());
     cSessaoIniciada = false;
     TipoUser = 0;
+    tv::EndServiceSession();
     // Signed out, the form is no longer in back-office mode: closing offers the save again and the row editors
     // check their dates.
     uBO = false;

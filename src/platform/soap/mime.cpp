@@ -142,7 +142,7 @@ const MimePart *MultipartParts::find(QByteArrayView contentId) const
     return nullptr;
 }
 
-MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView body)
+MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView body, qsizetype maxParts)
 {
     if (!isMultipartRelated(contentType))
         fail("não é multipart/related");
@@ -163,11 +163,13 @@ MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView 
         pos += delimiter.size();
     }
 
-    MultipartParts result;
+    MultipartLayout result;
     QByteArray start = contentTypeParameter(contentType, "start");
     for (;;) {
         if (body.sliced(pos).startsWith("--"))
             break; // the closing delimiter
+        if (result.parts.size() >= maxParts)
+            fail("demasiadas partes");
         // Transport padding, then the line break of the delimiter line.
         while (pos < body.size() && (body[pos] == ' ' || body[pos] == '\t'))
             ++pos;
@@ -178,13 +180,13 @@ MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView 
         else
             fail("linha de fronteira inválida");
 
-        MimePart part;
+        MimePartLayout part;
         qsizetype length = -1;
-        QByteArray encoding;
-        // Headers up to an empty line.
+        // Headers up to an empty line, at most 8 KiB of them.
+        const qsizetype headersStart = pos;
         for (;;) {
             qsizetype eol = body.indexOf('\n', pos);
-            if (eol < 0)
+            if (eol < 0 || eol - headersStart > 8192)
                 fail("cabeçalhos incompletos");
             QByteArrayView line = body.sliced(pos, eol - pos);
             if (line.endsWith('\r'))
@@ -208,7 +210,7 @@ MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView 
                     fail("Content-Length inválido");
                 length = n;
             } else if (name == "content-transfer-encoding") {
-                encoding = value.toByteArray().toLower();
+                part.encoding = value.toByteArray().toLower();
             }
         }
         // The content: Content-Length bytes when given, else up to the next delimiter.
@@ -224,15 +226,8 @@ MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView 
             if (end < 0)
                 fail("parte sem fronteira final");
         }
-        part.body = body.sliced(pos, end - pos).toByteArray();
-        if (encoding == "base64") {
-            QByteArray text = part.body;
-            text.removeIf([](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
-            auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded)
-                fail("base64 inválido");
-            part.body = *decoded;
-        }
+        part.offset = pos;
+        part.length = end - pos;
         result.parts.append(std::move(part));
         pos = end + delimiter.size();
         if (pos > body.size())
@@ -249,6 +244,29 @@ MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView 
             }
         fail("parte inicial não encontrada");
     }
+    return result;
+}
+
+QByteArray partContent(const MimePartLayout &part, QByteArrayView body)
+{
+    QByteArray content = body.sliced(part.offset, part.length).toByteArray();
+    if (part.encoding == "base64") {
+        content.removeIf([](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
+        auto decoded = QByteArray::fromBase64Encoding(content, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            fail("base64 inválido");
+        return *decoded;
+    }
+    return content;
+}
+
+MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView body)
+{
+    const MultipartLayout layout = parseMultipartLayout(contentType, body);
+    MultipartParts result;
+    result.rootIndex = layout.rootIndex;
+    for (const MimePartLayout &l : layout.parts)
+        result.parts.append(MimePart{l.contentType, l.contentId, partContent(l, body)});
     return result;
 }
 

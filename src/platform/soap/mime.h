@@ -67,6 +67,26 @@ struct MultipartParts
     const MimePart *find(QByteArrayView contentId) const;
 };
 
+// Where the parts of a multipart/related body lie, without copying them (a server reads an upload this way from
+// its temporary file, so the file's bytes are never held in memory).
+struct MimePartLayout
+{
+    QByteArray contentType;
+    QByteArray contentId; // without angle brackets
+    QByteArray encoding;  // Content-Transfer-Encoding, lower case; empty when none
+    qsizetype offset = 0; // of the content in the body
+    qsizetype length = 0;
+};
+struct MultipartLayout
+{
+    QList<MimePartLayout> parts;
+    qsizetype rootIndex = 0;
+    const MimePartLayout &root() const { return parts.at(rootIndex); }
+};
+MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView body, qsizetype maxParts = 64);
+// A part's content, base64 decoded when the part says so. Throws SoapError(Malformed).
+QByteArray partContent(const MimePartLayout &part, QByteArrayView body);
+
 // Reads a multipart/related body. Content-Length is honoured when present; otherwise a part ends at CRLF "--"
 // boundary. A part with Content-Transfer-Encoding base64 is decoded. Throws SoapError(Malformed).
 MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView body);

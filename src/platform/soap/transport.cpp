@@ -3,6 +3,7 @@
 #include "platform/soap/soaperror.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 
 #include <cerrno>
 #include <curl/curl.h>
@@ -76,6 +77,58 @@ int checkStall(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
+// The one session cookie of this program and the server it belongs to.
+struct CookieJar
+{
+    std::mutex mutex;
+    QString origin;
+    QByteArray cookie; // name=value
+};
+
+CookieJar &jar()
+{
+    static CookieJar j;
+    return j;
+}
+
+QString originOf(const QString &url)
+{
+    const QUrl u(url);
+    const int port = u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
+    return u.scheme().toLower() + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+struct HeaderSink
+{
+    QString origin;
+};
+
+// Takes the session cookie from a Set-Cookie header of the answer.
+size_t readHeader(char *data, size_t size, size_t count, void *user)
+{
+    const size_t n = size * count;
+    const QByteArrayView line(data, qsizetype(n));
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0 && line.first(colon).trimmed().compare("set-cookie", Qt::CaseInsensitive) == 0) {
+        const QByteArrayView value = line.sliced(colon + 1).trimmed();
+        const QList<QByteArray> parts = value.toByteArray().split(';');
+        const QByteArray pair = parts.value(0).trimmed();
+        bool expired = false;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray a = parts.at(i).trimmed().toLower();
+            if (a == "max-age=0" || a.startsWith("max-age=-"))
+                expired = true;
+        }
+        if (pair.indexOf('=') > 0) {
+            CookieJar &j = jar();
+            std::lock_guard g(j.mutex);
+            j.origin = static_cast<HeaderSink *>(user)->origin;
+            j.cookie = expired || pair.endsWith('=') ? QByteArray() : pair;
+        }
+    }
+    return n;
+}
+
 struct CurlHandle
 {
     CURL *h = curl_easy_init();
@@ -117,6 +170,21 @@ QString statusText(long status)
 
 } // namespace
 
+void dropSessionCookie()
+{
+    CookieJar &j = jar();
+    std::lock_guard g(j.mutex);
+    j.cookie.clear();
+    j.origin.clear();
+}
+
+QByteArray sessionCookie()
+{
+    CookieJar &j = jar();
+    std::lock_guard g(j.mutex);
+    return j.cookie;
+}
+
 HttpResponse httpPost(const QString &url, const QString &soapAction, const QByteArray &contentType,
                       const QByteArray &body, const HttpSettings &settings)
 {
@@ -133,6 +201,15 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     c.headers = curl_slist_append(c.headers, ("SOAPAction: \"" + soapAction.toUtf8() + '"').constData());
     c.headers = curl_slist_append(c.headers, "Expect:"); // no 100-continue round trip
     c.headers = curl_slist_append(c.headers, "Accept: text/xml, multipart/related");
+    HeaderSink sink{originOf(url)};
+    {
+        CookieJar &j = jar();
+        std::lock_guard g(j.mutex);
+        if (!j.cookie.isEmpty() && j.origin == sink.origin)
+            c.headers = curl_slist_append(c.headers, ("Cookie: " + j.cookie).constData());
+    }
+    curl_easy_setopt(c.h, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(c.h, CURLOPT_HEADERDATA, &sink);
 
     curl_easy_setopt(c.h, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "http,https");

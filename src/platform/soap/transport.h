@@ -55,6 +55,13 @@ struct CallResult
     QByteArray attachment; // the body part the result's href points at, when it has one
 };
 
+// The program's session with the server: the cookie that the answer to a sign-in sets is kept in memory only and
+// sent with every later call to the same server (scheme, host and port); nothing else is stored or sent.
+// The sign-out and the end of the program drop it.
+void dropSessionCookie();
+// The cookie currently kept ("name=value"), empty when none (for tests).
+QByteArray sessionCookie();
+
 // Sends the call and reads the answer (see the failure list above).
 CallResult call(const CallRequest &request, const HttpSettings &settings);
 

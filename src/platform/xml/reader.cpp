@@ -363,7 +363,18 @@ void XmlReader::readText()
         } else if (c == u'&') {
             appendReference(m_text);
         } else {
-            appendChecked(m_text, c);
+            // A run of ordinary characters goes in at once.
+            const qsizetype start = m_pos;
+            while (m_pos < m_in.size()) {
+                const char16_t u = m_in[m_pos].unicode();
+                if (u == '<' || u == '&' || u < 0x20 || (u >= 0xd800 && u <= 0xdfff) || u >= 0xfffe)
+                    break;
+                ++m_pos;
+            }
+            if (m_pos > start)
+                m_text.append(m_in.sliced(start, m_pos - start));
+            else
+                appendChecked(m_text, c);
         }
         if (m_text.size() > m_limits.maxTextLength)
             fail(QStringLiteral("texto demasiado longo"));

@@ -1,0 +1,142 @@
+#pragma once
+// The HTTP/1.1 side of the server on POSIX sockets. One thread reads every connection without blocking and with
+// deadlines (headers, whole request, silence between bytes), so a slow or silent client costs a socket and a
+// buffer, never a worker; only complete requests reach the workers. Limits are checked while reading: the header
+// size, the caps of connections per peer and in all, and the body size that the admission callback allows for the
+// request's path and content type, before a byte of the body is read. Every answer closes its connection.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kzq {
+
+struct HttpLimits
+{
+    int headerSeconds = 10;              // the request line and the headers
+    int requestSeconds = 30;             // the whole request, plus the allowance below for its body
+    qint64 minBodyBytesPerSecond = 16384; // a body of N bytes gets N / this many seconds more
+    int idleSeconds = 30;                // silence between two reads
+    int writeSeconds = 60;               // the answer, plus the same allowance per byte
+    int maxConnections = 512;            // open at once, in all
+    int maxConnectionsPerPeer = 16;
+    int backlog = 1024;
+    int workers = 32;
+    qsizetype maxHeaderBytes = 16 * 1024;
+};
+
+struct HttpReply
+{
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QList<QByteArray> headers; // extra header lines ("Set-Cookie: ...")
+};
+
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray path;
+    QList<std::pair<QByteArray, QByteArray>> headers; // names in lower case
+    QString peer;                                      // the socket's peer address
+    qint64 contentLength = 0;
+    QByteArray body;  // the body, unless it went to a file
+    QString bodyFile; // a temporary file that holds the body (large bodies); removed after the answer
+
+    // The first header of that (lower-case) name; empty when missing.
+    QByteArray header(const char *name) const;
+};
+
+// What the admission callback decides once the headers are in: an answer now (the body is never read), or the
+// largest body allowed and whether it goes to a temporary file.
+struct Admission
+{
+    std::optional<HttpReply> reply;
+    qint64 maxBody = 0;
+    bool toFile = false;
+};
+
+class HttpServer
+{
+public:
+    using Admit = std::function<Admission(const HttpRequest &head)>;
+    using Handle = std::function<HttpReply(HttpRequest &request)>;
+    // Temporary files for bodies: makes a new one (answers its path) and releases it when done.
+    using NewTempFile = std::function<QString()>;
+    using ReleaseTempFile = std::function<void(const QString &)>;
+
+    HttpServer(const HttpLimits &limits, Admit admit, Handle handle, NewTempFile newTemp, ReleaseTempFile release);
+    ~HttpServer();
+    HttpServer(const HttpServer &) = delete;
+    HttpServer &operator=(const HttpServer &) = delete;
+
+    // Binds and listens; port 0 picks a free port. Throws std::runtime_error.
+    void bind(const QString &address, int port);
+    int port() const { return m_port; }
+    QString boundAddress() const { return m_address; }
+    // Serves on the calling thread until stop(); the workers run on threads of their own.
+    void run();
+    // Ends run(): no new connection, the requests being read are dropped, those being answered finish.
+    void stop();
+
+    struct Counters
+    {
+        std::atomic<qint64> refusedPerPeer{0};
+        std::atomic<qint64> refusedTotal{0};
+        std::atomic<qint64> timedOut{0};
+        std::atomic<qint64> tooLarge{0};
+    };
+    const Counters &counters() const { return m_counters; }
+
+private:
+    struct Conn;
+    void acceptAll();
+    bool readSome(Conn &c);
+    bool parseHead(Conn &c);
+    void refuse(Conn &c, int status, const char *text);
+    void closeConn(int fd, const QString &peer);
+    void dispatch(Conn &c);
+    void worker();
+    void answer(int fd, const HttpReply &reply, qint64 deadlineMs);
+
+    HttpLimits m_limits;
+    Admit m_admit;
+    Handle m_handle;
+    NewTempFile m_newTemp;
+    ReleaseTempFile m_releaseTemp;
+    int m_listen = -1;
+    int m_wake[2] = {-1, -1};
+    int m_port = 0;
+    QString m_address;
+    std::atomic<bool> m_stopping{false};
+    Counters m_counters;
+
+    std::map<int, Conn *> m_reading; // owned by the I/O thread
+
+    std::mutex m_peerMutex;
+    std::map<QString, int> m_perPeer;
+    int m_open = 0;
+
+    struct Job
+    {
+        int fd;
+        HttpRequest request;
+    };
+    std::mutex m_jobMutex;
+    std::condition_variable m_jobCv;
+    std::deque<Job> m_jobs;
+    std::vector<std::thread> m_workers;
+};
+
+// Reason phrases of the statuses the server answers.
+const char *httpReason(int status);
+
+} // namespace kzq

@@ -1,0 +1,469 @@
+// KZQAppServer under hostile load on loopback. In every case a legitimate entity keeps signing in and submitting
+// from its own program while the attack runs: its calls must succeed, their median latency stays within three
+// times the quiet figure (plus a few milliseconds of scheduling noise), the database grows by less than a few MB
+// and the server stops within 5 s. Every case prints its figures.
+#include "fixture.h"
+
+#include "platform/soap/mime.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace srvtest;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A raw TCP connection from a chosen loopback address, for what no well-behaved client sends.
+struct Socket
+{
+    int fd = -1;
+    Socket(int port, const QString &source)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, source.toLatin1().constData(), &a.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(port));
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~Socket()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool send(const QByteArray &b) const { return fd >= 0 && ::send(fd, b.constData(), size_t(b.size()), MSG_NOSIGNAL) >= 0; }
+    // What the server answered within the time (empty when nothing, or the connection closed).
+    QByteArray read(int ms) const
+    {
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (fd >= 0 && t.elapsed() < ms) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, int(ms - t.elapsed())) <= 0)
+                break;
+            char buf[4096];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            out.append(buf, n);
+        }
+        return out;
+    }
+    // Whether the server closed the connection (within the time).
+    bool closedWithin(int ms) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (fd >= 0 && t.elapsed() < ms) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, int(ms - t.elapsed())) <= 0)
+                return false;
+            char buf[4096];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+QByteArray requestHead(const QString &path, const QByteArray &contentType, qint64 length, int port)
+{
+    return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+           "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
+QByteArray envelopeWith(const QByteArray &inside)
+{
+    return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+           "<SOAP-ENV:Body><NS1:leConfiguracoes xmlns:NS1=\"urn:UKZQData-IKZQData\">" +
+           inside + "</NS1:leConfiguracoes></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+class Hostile : public ServerTest
+{
+protected:
+    void configure(kzq::ServerConfig &c) override
+    {
+        c.superAdminNif = QStringLiteral("admin");
+        c.enableQueryConsole = true;
+        c.queryConsoleSeconds = 2;
+        c.headerSeconds = 2;
+        c.requestSeconds = 4;
+    }
+
+    // The legitimate program: signs in, submits a small application, again and again.
+    struct Legit
+    {
+        std::vector<Wire::Timing> timings;
+        int cycles = 0;
+    };
+    void legitCycle(Legit &l)
+    {
+        Wire w = entityWire();
+        w.recordInto(&l.timings);
+        EXPECT_EQ(w.login(kNif, kEntityPwd), 1);
+        Application a;
+        a.rows = 1;
+        a.years = 1;
+        a.multiFiles = 1;
+        a.mark = QStringLiteral("L%1").arg(l.cycles);
+        EXPECT_EQ(sendApplication(w, kNif, a).left(9), kNif);
+        ++l.cycles;
+    }
+
+    double quietMedian()
+    {
+        Legit quiet;
+        for (int i = 0; i < 3; ++i)
+            legitCycle(quiet);
+        std::vector<double> ms;
+        for (const auto &t : quiet.timings)
+            ms.push_back(t.ms);
+        return median(ms);
+    }
+
+    qint64 databaseBytes()
+    {
+        auto &db = server().server().database();
+        {
+            auto g = db.lock();
+            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        return QFileInfo(db.path()).size();
+    }
+
+    // Runs the attack on threads of its own while the legitimate program goes on (at least two cycles, and until
+    // the attack ends); then checks and prints the figures.
+    void underAttack(const char *name, double quiet, const std::function<QString()> &attack)
+    {
+        const qint64 before = databaseBytes();
+        std::atomic<bool> done{false};
+        QString figure;
+        QElapsedTimer clock;
+        clock.start();
+        std::thread t([&] {
+            figure = attack();
+            done = true;
+        });
+        Legit l;
+        while (!done || l.cycles < 2)
+            legitCycle(l);
+        t.join();
+        const qint64 elapsed = clock.elapsed();
+        std::vector<double> ms;
+        int failed = 0;
+        for (const auto &x : l.timings) {
+            ms.push_back(x.ms);
+            failed += x.ok ? 0 : 1;
+        }
+        const double loaded = median(ms);
+        const qint64 growth = databaseBytes() - before;
+        QElapsedTimer stopClock;
+        stopClock.start();
+        server().stop();
+        const qint64 stopMs = stopClock.elapsed();
+        std::printf("[hostile] %-22s %s | legit: %zu calls, %d failed, median %.1f ms (quiet %.1f ms, x%.2f) | "
+                    "database %+lld bytes | attack %lld ms | stop %lld ms\n",
+                    name, figure.toUtf8().constData(), ms.size(), failed, loaded, quiet, quiet > 0 ? loaded / quiet : 0,
+                    qlonglong(growth), qlonglong(elapsed), qlonglong(stopMs));
+        std::fflush(stdout);
+        EXPECT_EQ(failed, 0);
+        EXPECT_LE(loaded, 3 * quiet + 10) << name;
+        EXPECT_LT(growth, 3 * 1024 * 1024) << name;
+        EXPECT_LT(stopMs, 5000) << name;
+    }
+};
+
+TEST_F(Hostile, AttributeBombIsRefusedBeforeAnyWork)
+{
+    const double quiet = quietMedian();
+    underAttack("attribute bomb", quiet, [&] {
+        // 60,000 attributes in one element (about 0.8 MB), 32 at once; and 120,000 (past the 1 MiB cap).
+        QByteArray attrs;
+        for (int i = 0; i < 60000; ++i)
+            attrs += " a" + QByteArray::number(i) + "=\"1\"";
+        const QByteArray bomb = envelopeWith("<p" + attrs + "/>");
+        std::atomic<int> faults{0};
+        std::atomic<qint64> worst{0};
+        std::vector<std::thread> ts;
+        for (int i = 0; i < 32; ++i)
+            ts.emplace_back([&, i] {
+                const Wire w(server().port(), QStringLiteral("127.0.3.%1").arg(i + 1));
+                QElapsedTimer c;
+                c.start();
+                const Reply r = w.raw(w.dataPath(), "text/xml; charset=utf-8", bomb);
+                worst = std::max<qint64>(worst, c.elapsed());
+                if (r.isFault && r.faultText.contains(QStringLiteral("demasiados atributos")))
+                    ++faults;
+            });
+        for (auto &t : ts)
+            t.join();
+        EXPECT_EQ(faults, 32);
+        QByteArray more;
+        for (int i = 0; i < 120000; ++i)
+            more += " a" + QByteArray::number(i) + "=\"1\"";
+        const Reply big = anonymous().raw(anonymous().dataPath(), "text/xml", envelopeWith("<p" + more + "/>"));
+        EXPECT_EQ(big.status, 413);
+        return QStringLiteral("32 x %1 KB refused as faults, slowest %2 ms; %3 KB -> HTTP %4")
+            .arg(bomb.size() / 1024)
+            .arg(worst.load())
+            .arg(envelopeWith("<p" + more + "/>").size() / 1024)
+            .arg(big.status);
+    });
+}
+
+TEST_F(Hostile, NestedAndWideXmlAreRefused)
+{
+    const double quiet = quietMedian();
+    underAttack("nested and wide xml", quiet, [&] {
+        // Deep inside the Header, which the reader skips, so only the depth limit stops it.
+        const QByteArray deep = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                "<SOAP-ENV:Header>" +
+                                QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) +
+                                "</SOAP-ENV:Header><SOAP-ENV:Body/></SOAP-ENV:Envelope>";
+        const QByteArray wide = envelopeWith(QByteArray("<p/>").repeated(200000));
+        const QByteArray text = envelopeWith("<p>" + QByteArray(900 * 1024, 'x') + "</p>");
+        QElapsedTimer c;
+        c.start();
+        int refused = 0;
+        for (int i = 0; i < 16; ++i) {
+            const Wire w(server().port(), QStringLiteral("127.0.4.%1").arg(i + 1));
+            const Reply d = w.raw(w.dataPath(), "text/xml", deep);
+            const Reply v = w.raw(w.dataPath(), "text/xml", wide);
+            refused += (d.isFault && d.faultText.contains(QStringLiteral("níveis"))) +
+                       (v.isFault && v.faultText.contains(QStringLiteral("elementos")));
+            // A long text is no attack: it is read once and answered.
+            EXPECT_TRUE(w.raw(w.dataPath(), "text/xml", text).ok());
+        }
+        EXPECT_EQ(refused, 32);
+        return QStringLiteral("16 x (%1 KB deep + %2 KB wide) refused, 16 x %3 KB text read; %4 ms")
+            .arg(deep.size() / 1024)
+            .arg(wide.size() / 1024)
+            .arg(text.size() / 1024)
+            .arg(c.elapsed());
+    });
+}
+
+TEST_F(Hostile, OversizedBodiesOnBothPathsAreRefusedFromTheirHeaders)
+{
+    const double quiet = quietMedian();
+    underAttack("oversized bodies", quiet, [&] {
+        const int port = server().port();
+        const Wire w = anonymous();
+        QStringList seen;
+        QElapsedTimer c;
+        c.start();
+        // Only the headers go: the answer comes without waiting for a byte of the body.
+        const struct
+        {
+            QString path;
+            QByteArray type;
+            qint64 length;
+            int status;
+        } cases[] = {
+            {w.dataPath(), "text/xml", 2 * 1024 * 1024, 413},
+            {w.transferPath(), "text/xml", 2 * 1024 * 1024, 413},
+            {w.dataPath(), "multipart/related; boundary=x", 13 * 1024 * 1024, 415},
+            {w.transferPath(), "multipart/related; boundary=x", 14 * 1024 * 1024, 413},
+            {w.dataPath(), "application/octet-stream", 10, 415},
+        };
+        for (const auto &k : cases) {
+            for (int i = 0; i < 8; ++i) {
+                Socket s(port, QStringLiteral("127.0.5.%1").arg(i + 1));
+                s.send(requestHead(k.path, k.type, k.length, port));
+                const QByteArray answer = s.read(3000);
+                EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + QByteArray::number(k.status))) << answer.left(60).constData();
+            }
+            seen << QString::number(k.status);
+        }
+        // A multipart upload whose XML part alone is past the text/xml cap.
+        const QByteArray bigXml = envelopeWith("<p>" + QByteArray(1100 * 1024, 'x') + "</p>");
+        const auto m = tv::soap::writeMultipartRelated(tv::soap::MimePart::envelope(bigXml), QList<tv::soap::MimePart>{});
+        const Reply r = w.raw(w.transferPath(), m.contentType, m.body);
+        EXPECT_EQ(r.status, 413);
+        seen << QString::number(r.status);
+        return QStringLiteral("40 requests answered %1 from their headers, XML part of %2 KB -> %3; %4 ms")
+            .arg(seen.mid(0, 5).join(QLatin1Char('/')))
+            .arg(bigXml.size() / 1024)
+            .arg(r.status)
+            .arg(c.elapsed());
+    });
+}
+
+TEST_F(Hostile, SlowConnectionsHoldNoWorker)
+{
+    const double quiet = quietMedian();
+    underAttack("64 slow connections", quiet, [&] {
+        const int port = server().port();
+        // 64 connections from 4 addresses (the per-address cap is 16), each sending its request a byte a second.
+        std::vector<std::unique_ptr<Socket>> slow;
+        for (int i = 0; i < 64; ++i)
+            slow.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.6.%1").arg(i % 4 + 1)));
+        // One more from a full address is refused at once.
+        Socket extra(port, QStringLiteral("127.0.6.1"));
+        const QByteArray refused = extra.read(2000);
+        EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.left(40).constData();
+        const QByteArray head = requestHead(anonymous().dataPath(), "text/xml", 400, port);
+        QElapsedTimer c;
+        c.start();
+        int closed = 0;
+        // Headers a byte at a time: cut by the header deadline; bodies a byte at a time: by the request deadline.
+        for (int step = 0; step < 12 && closed < 64; ++step) {
+            for (size_t i = 0; i < slow.size(); ++i) {
+                const QByteArray piece = i % 2 ? head.mid(step, 1) : (step == 0 ? head : QByteArray("x"));
+                slow[i]->send(piece);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        for (auto &s : slow)
+            closed += s->closedWithin(3000) ? 1 : 0;
+        EXPECT_EQ(closed, 64);
+        return QStringLiteral("65th from a full address -> 503; 64 cut by their deadlines after %1 ms")
+            .arg(c.elapsed());
+    });
+}
+
+TEST_F(Hostile, LoginFloodCostsTheLegitimateClientLittle)
+{
+    const double quiet = quietMedian();
+    underAttack("login flood", quiet, [&] {
+        // 200 bogus logins from 20 addresses: unknown users, empty passwords, wrong passwords of a real account.
+        std::atomic<int> accepted{0};
+        QElapsedTimer c;
+        c.start();
+        std::vector<std::thread> ts;
+        for (int a = 0; a < 20; ++a)
+            ts.emplace_back([&, a] {
+                const Wire w(server().port(), QStringLiteral("127.0.7.%1").arg(a + 1));
+                for (int i = 0; i < 10; ++i) {
+                    const QString user = i % 3 == 0 ? kNif2 : QStringLiteral("ninguem%1x%2").arg(a).arg(i);
+                    const QString pwd = i % 5 == 4 ? QString() : QStringLiteral("errada%1").arg(i);
+                    accepted += w.login(user, pwd) >= 0 ? 1 : 0;
+                }
+            });
+        for (auto &t : ts)
+            t.join();
+        EXPECT_EQ(accepted, 0);
+        return QStringLiteral("200 bogus logins from 20 addresses refused in %1 ms").arg(c.elapsed());
+    });
+}
+
+TEST_F(Hostile, AuditFloodKeepsTheDatabaseSmall)
+{
+    const double quiet = quietMedian();
+    underAttack("audit flood", quiet, [&] {
+        // 1,000 refused calls, each with a tax number of about a megabyte.
+        const QString huge(900 * 1024, QLatin1Char('9'));
+        // Built once: the figure is the server's.
+        const QByteArray body = tv::soap::writeRequest(
+            u"urn:UKZQData-IKZQData", u"LeEntidade",
+            QList<tv::soap::Param>{tv::soap::Param::string(QStringLiteral("NIF"), huge)});
+        std::atomic<int> refused{0};
+        QElapsedTimer c;
+        c.start();
+        std::vector<std::thread> ts;
+        for (int t = 0; t < 8; ++t)
+            ts.emplace_back([&, t] {
+                const Wire w(server().port(), QStringLiteral("127.0.8.%1").arg(t + 1));
+                for (int i = t; i < 1000; i += 8) {
+                    const Reply r = w.raw(w.dataPath(), "text/xml; charset=utf-8", body,
+                                          "\"urn:UKZQData-IKZQData#LeEntidade\"");
+                    refused += r.isFault ? 1 : 0;
+                }
+            });
+        for (auto &t : ts)
+            t.join();
+        EXPECT_EQ(refused, 1000);
+        auto &db = server().server().database();
+        auto g = db.lock();
+        auto q = db.query("SELECT COUNT(*), COALESCE(MAX(LENGTH(nif)), 0) FROM auditoria");
+        q.next();
+        EXPECT_LE(q.integer(1), 20);
+        return QStringLiteral("1000 refused calls of %1 KB in %2 ms; %3 audit rows, longest nif %4")
+            .arg(huge.size() / 1024)
+            .arg(c.elapsed())
+            .arg(q.integer(0))
+            .arg(q.integer(1));
+    });
+}
+
+TEST_F(Hostile, RunawayConsoleQueryEndsAtItsTimeLimit)
+{
+    const double quiet = quietMedian();
+    const Wire su = admin();
+    std::thread second;
+    underAttack("runaway console query", quiet, [&] {
+        QElapsedTimer c;
+        c.start();
+        const Reply r = su.call("QryDados", {{"Qry", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                                                    "SELECT COUNT(*) FROM c"},
+                                             {"TpQry", "0"}});
+        const qint64 ms = c.elapsed();
+        EXPECT_TRUE(r.isFault);
+        EXPECT_TRUE(r.faultText.contains(QStringLiteral("tempo limite"))) << r.faultText.toStdString();
+        EXPECT_LT(ms, 4500);
+        // A second one is still running when the server is told to stop (checked by the stop time).
+        second = std::thread([&] {
+            su.call("QryDados", {{"Qry", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                                         "SELECT COUNT(*) FROM c"},
+                                 {"TpQry", "0"}});
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return QStringLiteral("recursive query ended after %1 ms with \"%2\"").arg(ms).arg(r.faultText);
+    });
+    second.join();
+}
+
+TEST_F(Hostile, ConsoleRefusesTransactionsAttachAndPragma)
+{
+    const double quiet = quietMedian();
+    const Wire su = admin();
+    underAttack("console BEGIN/PRAGMA", quiet, [&] {
+        QStringList answers;
+        for (const char *sql : {"BEGIN", "BEGIN IMMEDIATE", "SAVEPOINT s", "PRAGMA foreign_keys=OFF",
+                                "PRAGMA journal_mode=DELETE", "ATTACH DATABASE '/tmp/x.db' AS x"}) {
+            const Reply r = su.call("QryDados", {{"Qry", sql}, {"TpQry", "0"}});
+            EXPECT_TRUE(r.isFault) << sql;
+            EXPECT_TRUE(r.faultText.contains(QStringLiteral("não permitida"))) << r.faultText.toStdString();
+            answers << QString::fromLatin1(sql).section(QLatin1Char(' '), 0, 0);
+        }
+        // Reading still works.
+        const Reply ok = su.call("QryDados", {{"Qry", "SELECT COUNT(*) AS n FROM conta"}, {"TpQry", "0"}});
+        EXPECT_TRUE(ok.ok());
+        return QStringLiteral("%1 refused; a SELECT answers").arg(answers.join(QLatin1Char('/')));
+    });
+    // Replacing a submission still cascades: no row of an earlier generation is left.
+    auto &db = server().server().database();
+    auto g = db.lock();
+    auto q = db.query("SELECT COUNT(*) FROM atividades_ano_anterior WHERE sid NOT IN (SELECT id FROM submissao)");
+    q.next();
+    EXPECT_EQ(q.integer(0), 0);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// Sessions belong to a program, not to an address: the sign-in's answer sets a cookie, and only the calls that
+// carry it get the level of that sign-in. Two programs on one address (a municipal desk, a reverse proxy) never
+// share a sign-in; a sign-out drops it.
+#include "fixture.h"
+
+#include "platform/soap/transport.h"
+#include "service/clientsettings.h"
+#include "service/kzqdata.h"
+
+using namespace srvtest;
+
+namespace {
+
+class Sessions : public ServerTest
+{
+};
+
+// A back-office call that changes something, and whether it went through.
+bool changesGridItem(const Wire &w, const QString &legenda)
+{
+    const Reply r = w.call("AtualizaConfig_Grelhas_Avaliacao", {{"Tipo", "CGA_AM_SGE_A"},
+                                                                {"Desc_Alinea", "Item"},
+                                                                {"Fator_Ponderacao", "10"},
+                                                                {"Legenda", legenda}});
+    return r.ok() && r.text.isEmpty();
+}
+
+bool changesEntityType(const Wire &w)
+{
+    const Reply r = w.call("AlteraTipoEntidade", {{"NIF", kNif2}, {"Tipo", "N"}});
+    return r.ok() && r.text.isEmpty();
+}
+
+TEST_F(Sessions, SignInSetsAnHttpOnlyCookie)
+{
+    const Wire w = officeWire();
+    const Reply r = w.call("login", {{"Utilizador", "servicos"}, {"Password", scramble("servicos1")}});
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(w.cookie().startsWith("KZQSESSION="));
+    EXPECT_GE(w.cookie().size(), 11 + 64);
+    // A refused sign-in sets none.
+    const Wire other = officeWire();
+    EXPECT_EQ(other.login(QStringLiteral("servicos"), QStringLiteral("errada")), -1);
+    EXPECT_TRUE(other.cookie().isEmpty());
+}
+
+TEST_F(Sessions, AClerksSignInGrantsNothingToAnotherProgramOnTheSameAddress)
+{
+    // The desk: the clerk's program and the association's program share one address.
+    const Wire clerk = office();
+    EXPECT_TRUE(changesGridItem(clerk, QStringLiteral("pelo serviço")));
+    const Wire association = clerk.otherProgram();
+    EXPECT_FALSE(changesGridItem(association, QStringLiteral("sem sessão")));
+    EXPECT_FALSE(changesEntityType(association));
+    EXPECT_FALSE(association.call("LeEntidade", {{"NIF", kNif2}}).ok());
+    // Signed in as an entity, the second program reads its own entity and nothing of the back office.
+    EXPECT_EQ(association.login(kNif, kEntityPwd), 1);
+    EXPECT_TRUE(association.call("LeEntidade", {{"NIF", kNif}}).ok());
+    EXPECT_FALSE(association.call("LeEntidade", {{"NIF", kNif2}}).ok());
+    EXPECT_FALSE(changesGridItem(association, QStringLiteral("pela entidade")));
+    EXPECT_FALSE(changesEntityType(association));
+    // The clerk's own program keeps its level.
+    EXPECT_TRUE(changesEntityType(clerk));
+}
+
+TEST_F(Sessions, SignOutAndANewSignInEndTheEarlierSession)
+{
+    const Wire clerk = office();
+    ASSERT_TRUE(changesGridItem(clerk, QStringLiteral("antes")));
+    clerk.signOut();
+    EXPECT_FALSE(changesGridItem(clerk, QStringLiteral("depois da saída")));
+
+    // The association signs in on the clerk's program without signing out first: the clerk's session ends.
+    const Wire desk = office();
+    const QByteArray clerksCookie = desk.cookie();
+    EXPECT_EQ(desk.login(kNif, kEntityPwd), 1);
+    EXPECT_NE(desk.cookie(), clerksCookie);
+    EXPECT_FALSE(changesGridItem(desk, QStringLiteral("herdado")));
+    // The replaced session's cookie opens nothing again, nor does a made-up one.
+    for (const QByteArray &c : {clerksCookie, QByteArray("KZQSESSION=") + QByteArray(64, 'a')}) {
+        const Wire forged = officeWire();
+        forged.setCookie(c);
+        EXPECT_FALSE(changesEntityType(forged)) << c.constData();
+    }
+}
+
+TEST_F(Sessions, ThePasswordChangeEndsTheAccountsSessions)
+{
+    const Wire first = entity();
+    const Wire second = entityWire();
+    ASSERT_EQ(second.login(kNif, kEntityPwd), 1);
+    const Reply ch = first.call("Alteralogin", {{"Utilizador", kNif},
+                                                {"Password", scramble(kEntityPwd)},
+                                                {"NovaPassord", scramble(QStringLiteral("novasenha1"))}});
+    ASSERT_TRUE(ch.ok());
+    ASSERT_EQ(ch.text, QString());
+    EXPECT_FALSE(second.call("LeEntidade", {{"NIF", kNif}}).ok());
+    EXPECT_FALSE(first.call("LeEntidade", {{"NIF", kNif}}).ok());
+    EXPECT_EQ(first.login(kNif, QStringLiteral("novasenha1")), 1);
+    EXPECT_TRUE(first.call("LeEntidade", {{"NIF", kNif}}).ok());
+}
+
+class BehindAProxy : public ServerTest
+{
+protected:
+    void configure(kzq::ServerConfig &c) override
+    {
+        c.trustedProxies = {QStringLiteral("127.0.0.60")};
+        c.superAdminNif = QStringLiteral("admin");
+        c.enableQueryConsole = true;
+    }
+};
+
+TEST_F(BehindAProxy, TheClientAddressComesOnlyFromTheTrustedProxy)
+{
+    auto &endpoint = server().server().endpoint();
+    kzq::HttpRequest r;
+    r.headers = {{"x-forwarded-for", "10.1.2.3, 192.0.2.7"}};
+    r.peer = QStringLiteral("127.0.0.60");
+    EXPECT_EQ(endpoint.clientAddress(r), QStringLiteral("192.0.2.7"));
+    r.peer = QStringLiteral("127.0.0.61"); // not a trusted proxy: the header is the client's own word
+    EXPECT_EQ(endpoint.clientAddress(r), QStringLiteral("127.0.0.61"));
+
+    // Through the proxy, the super-administrator is not on loopback: the console is refused.
+    Wire viaProxy(server().port(), QStringLiteral("127.0.0.60"));
+    viaProxy.setForwardedFor("192.0.2.7");
+    EXPECT_EQ(viaProxy.login(QStringLiteral("admin"), QStringLiteral("admin123")), 3);
+    EXPECT_TRUE(viaProxy.call("QryDados", {{"Qry", "SELECT 1"}, {"TpQry", "0"}}).isFault);
+    // Two programs behind the one proxy are two sessions.
+    Wire another(server().port(), QStringLiteral("127.0.0.60"));
+    another.setForwardedFor("192.0.2.7");
+    EXPECT_FALSE(changesEntityType(another));
+    EXPECT_TRUE(changesEntityType(viaProxy));
+}
+
+// The client's own transport keeps the cookie for its calls and drops it at sign-out.
+TEST_F(Sessions, TheClientTransportKeepsTheCookieUntilTheSignOut)
+{
+    tv::soap::dropSessionCookie();
+    const QString url = server().dataUrl();
+    tv::IKZQData data(url);
+    EXPECT_THROW(data.LeEntidade(kNif), std::exception) << "refused before the sign-in";
+    const QString answer = data.login(kNif, scramble(kEntityPwd));
+    ASSERT_FALSE(answer.isEmpty());
+    EXPECT_TRUE(tv::soap::sessionCookie().startsWith("KZQSESSION="));
+    EXPECT_FALSE(tv::IKZQData(url).LeEntidade(kNif).isEmpty());
+    tv::EndServiceSession();
+    EXPECT_TRUE(tv::soap::sessionCookie().isEmpty());
+    EXPECT_THROW(tv::IKZQData(url).LeEntidade(kNif), std::exception);
+}
+
+} // namespace
