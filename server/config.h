@@ -22,7 +22,7 @@ struct ServerConfig
     QStringList trustedProxies;
     // Connections and deadlines of the HTTP side.
     int maxConnections = 512;
-    int maxConnectionsPerPeer = 16;
+    int maxConnectionsPerPeer = 64; // by socket peer: raise it for a reverse proxy
     int headerSeconds = 10;  // to send the request line and the headers
     int requestSeconds = 30; // to send the whole request, plus one second per 16 KiB of its body
     // Password hashes (Argon2id): memory in KiB and passes. Older hashes still verify and are redone at the next

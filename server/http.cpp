@@ -38,11 +38,14 @@ QString peerText(const sockaddr_storage &a)
     return s;
 }
 
-// Sends what the socket takes until the deadline; false when the peer went away or the time ran out.
-bool sendAll(int fd, const char *data, qsizetype size, qint64 deadlineMs)
+// Sends what the socket takes until the deadline; false when the peer went away, the time ran out or the server
+// stops (a client that does not read its answer never holds the stop).
+bool sendAll(int fd, const char *data, qsizetype size, qint64 deadlineMs, const std::atomic<bool> &stopping)
 {
     qsizetype done = 0;
     while (done < size) {
+        if (stopping)
+            return false;
         const ssize_t n = ::send(fd, data + done, size_t(size - done), MSG_NOSIGNAL);
         if (n > 0) {
             done += n;
@@ -55,7 +58,7 @@ bool sendAll(int fd, const char *data, qsizetype size, qint64 deadlineMs)
             if (left <= 0)
                 return false;
             pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, int(qMin<qint64>(left, 1000)));
+            ::poll(&p, 1, int(qMin<qint64>(left, 200)));
             continue;
         }
         return false;
@@ -541,8 +544,8 @@ void HttpServer::answer(int fd, const HttpReply &r, qint64 deadlineMs)
     for (const QByteArray &h : r.headers)
         head += h + "\r\n";
     head += "\r\n";
-    if (sendAll(fd, head.constData(), head.size(), deadlineMs))
-        sendAll(fd, r.body.constData(), r.body.size(), deadlineMs);
+    if (sendAll(fd, head.constData(), head.size(), deadlineMs, m_stopping))
+        sendAll(fd, r.body.constData(), r.body.size(), deadlineMs, m_stopping);
     ::shutdown(fd, SHUT_WR);
 }
 

@@ -27,9 +27,9 @@ struct HttpLimits
     int idleSeconds = 30;                // silence between two reads
     int writeSeconds = 60;               // the answer, plus the same allowance per byte
     int maxConnections = 512;            // open at once, in all
-    int maxConnectionsPerPeer = 16;
+    int maxConnectionsPerPeer = 64;
     int backlog = 1024;
-    int workers = 32;
+    int workers = 64; // more than the hashing pool can hold, so sign-ins never take every worker
     qsizetype maxHeaderBytes = 16 * 1024;
 };
 

@@ -21,12 +21,13 @@ void ensureSodium()
 }
 
 // Hashing slots shared by every request. Waiting peers are served in turn (one hash each per round), so a flood
-// from some addresses delays another address by about one round, not by the whole flood. A peer may have
-// kPerPeer hashes in the pool; a peer with none waiting is let in up to kHardCap, the others up to kSoftCap.
+// from some addresses delays another address by about one round, not by the whole flood. An address with fewer
+// than kPerPeer hashes in the pool is let in up to kHardCap in all; one with more only up to kSoftCap. Beyond, the
+// request is refused at once rather than holding a worker.
 class HashPool
 {
 public:
-    static constexpr int kPerPeer = 2;
+    static constexpr int kPerPeer = 8;
     static constexpr int kSoftCap = 24;
     static constexpr int kHardCap = 40;
 
@@ -42,7 +43,7 @@ public:
         {
             std::unique_lock lock(m_mutex);
             const int mine = m_perPeer.value(peer);
-            if (mine >= kPerPeer || m_inPool >= kHardCap || (mine > 0 && m_inPool >= kSoftCap))
+            if (m_inPool >= kHardCap || (mine >= kPerPeer && m_inPool >= kSoftCap))
                 throw HashingBusy();
             ++m_inPool;
             m_perPeer[peer] = mine + 1;

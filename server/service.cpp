@@ -23,6 +23,7 @@ constexpr qsizetype kMaxUserLength = 50;
 constexpr qsizetype kMaxScrambledLength = 64 * 7;
 
 // Audit fields are cut to these lengths: a refused call never stores what its caller chose to send.
+constexpr int kAuditRefusals = 200; // refused calls audited per address in 10 minutes
 constexpr qsizetype kAuditPeer = 64, kAuditUser = 64, kAuditOp = 64, kAuditNif = 20, kAuditDetail = 1000;
 
 QString cut(const QString &s, qsizetype n)
@@ -33,7 +34,8 @@ QString cut(const QString &s, qsizetype n)
 
 Service::Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox)
     : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_sessions(qint64(config.sessionIdleHours) * 3600),
-      m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60), m_mailThrottle(1, 10 * 60)
+      m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60), m_mailThrottle(1, 10 * 60),
+      m_auditThrottle(kAuditRefusals, 10 * 60)
 {
     configureHashing(HashParameters{config.argon2MemoryKib, config.argon2Iterations}, config.hashThreads);
 }
@@ -186,7 +188,12 @@ Session Service::authorize(const OpInfo &info, const QString &op, const Params &
         if (ok)
             return s;
     }
-    audit(ctx, found ? found->user : QString(), op, nif, QStringLiteral("recusada: nível de acesso"));
+    // Refusals are audited, at most kAuditRefusals per address in a while: a flood cannot fill the database.
+    const qint64 now = nowSeconds();
+    if (!m_auditThrottle.blocked(ctx.peer, now)) {
+        m_auditThrottle.failure(ctx.peer, now);
+        audit(ctx, found ? found->user : QString(), op, nif, QStringLiteral("recusada: nível de acesso"));
+    }
     log(QStringLiteral("%1 %2: refused (access level)").arg(ctx.peer, op));
     throw Fault(QString::fromUtf8(kRefusedText));
 }
@@ -312,6 +319,7 @@ void Service::purge()
     m_sessions.prune(now);
     m_loginThrottle.prune(now);
     m_peerThrottle.prune(now);
+    m_auditThrottle.prune(now);
     m_mailThrottle.prune(now);
     // Mails hold temporary passwords in clear: they do not stay longer than a week.
     for (const QFileInfo &fi : QDir(m_outbox.dir()).entryInfoList(QDir::Files))

@@ -160,6 +160,7 @@ private:
     SessionStore m_sessions;
     Throttle m_loginThrottle; // per address and user
     Throttle m_peerThrottle;  // per address
+    Throttle m_auditThrottle; // refusals audited per address
     Throttle m_mailThrottle;
     std::function<void(const QString &)> m_log;
     std::atomic<bool> m_stopping{false};

@@ -206,6 +206,8 @@ TEST_F(Applications, ClosedPeriodAndOldVersionRefuseTheOpening)
     ASSERT_EQ(tv::GetIKZQData()->InserirConfiguracoes(QString(), QString(), QString(), u"2.0.1.10"_s, u"2.0.1.10"_s,
                                                       QString(), 50, 5, 5),
               QString());
+    // The administrator's sign-in replaced the entity's in this program: the entity signs in again.
+    signIn(kNifN, kEntityPwd, 1);
     EXPECT_TRUE(tv::GetIKZQData()->InicioSubmissao(kNifN, currentYear(), u"2.0.1.9"_s).startsWith(u"Erro"_s));
     // Compared number by number: 2.0.1.10 is newer than 2.0.1.9.
     EXPECT_EQ(tv::GetIKZQData()->InicioSubmissao(kNifN, currentYear(), u"2.0.1.10"_s), QString());

@@ -321,10 +321,10 @@ TEST_F(Hostile, SlowConnectionsHoldNoWorker)
     const double quiet = quietMedian();
     underAttack("64 slow connections", quiet, [&] {
         const int port = server().port();
-        // 64 connections from 4 addresses (the per-address cap is 16), each sending its request a byte a second.
+        // 64 connections from one address (its cap), each sending its request a byte at a time.
         std::vector<std::unique_ptr<Socket>> slow;
         for (int i = 0; i < 64; ++i)
-            slow.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.6.%1").arg(i % 4 + 1)));
+            slow.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.6.1")));
         // One more from a full address is refused at once.
         Socket extra(port, QStringLiteral("127.0.6.1"));
         const QByteArray refused = extra.read(2000);
@@ -405,6 +405,7 @@ TEST_F(Hostile, AuditFloodKeepsTheDatabaseSmall)
         auto q = db.query("SELECT COUNT(*), COALESCE(MAX(LENGTH(nif)), 0) FROM auditoria");
         q.next();
         EXPECT_LE(q.integer(1), 20);
+        EXPECT_LE(q.integer(0), 8 * 200); // 8 addresses, each audited at most 200 times in 10 minutes
         return QStringLiteral("1000 refused calls of %1 KB in %2 ms; %3 audit rows, longest nif %4")
             .arg(huge.size() / 1024)
             .arg(c.elapsed())

@@ -77,7 +77,8 @@ int checkStall(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
-// The one session cookie of this program and the server it belongs to.
+// The session cookie and the server it belongs to. The program makes its calls on its one user-interface
+// thread, so the jar is that thread's: several simulated programs on threads of one process stay apart.
 struct CookieJar
 {
     std::mutex mutex;
@@ -87,7 +88,7 @@ struct CookieJar
 
 CookieJar &jar()
 {
-    static CookieJar j;
+    thread_local CookieJar j;
     return j;
 }
 

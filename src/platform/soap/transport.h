@@ -57,7 +57,8 @@ struct CallResult
 
 // The program's session with the server: the cookie that the answer to a sign-in sets is kept in memory only and
 // sent with every later call to the same server (scheme, host and port); nothing else is stored or sent.
-// The sign-out and the end of the program drop it.
+// The sign-out and the end of the program drop it. The cookie belongs to the thread that made the sign-in (the
+// program's user-interface thread).
 void dropSessionCookie();
 // The cookie currently kept ("name=value"), empty when none (for tests).
 QByteArray sessionCookie();

@@ -1,0 +1,266 @@
+// KZQAppServer throughput and latency, as ratios to a bare HTTP round trip measured in the same run on the same
+// machine (the server's own HTTP layer answering a fixed text, reached through the client's transport): calls per
+// second and p50/p99 for 1 and 20 concurrent clients, sign-ins per second, and the memory peak of the server
+// process while it receives a 12 MB upload (aim: under 3 times the file size).
+#include "platform/soap/envelope.h"
+#include "platform/soap/mime.h"
+#include "platform/soap/transport.h"
+#include "server/http.h"
+#include "server/testserver.h"
+#include "service/operations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kNs = QStringLiteral("urn:UKZQData-IKZQData");
+const QString kNif = QStringLiteral("123456789");
+const QString kPwd = QStringLiteral("entidade1");
+
+QString scramble(const QString &plain)
+{
+    QString out;
+    for (QChar c : plain)
+        out += QString::number(qint64(c.unicode()) * 13 + 100003);
+    return out;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+struct Bare
+{
+    kzq::HttpServer http;
+    std::thread thread;
+    QString url;
+    QByteArray answer;
+
+    Bare()
+        : http(
+              kzq::HttpLimits{}, [](const kzq::HttpRequest &) { return kzq::Admission{std::nullopt, 1 << 20, false}; },
+              [this](kzq::HttpRequest &) {
+                  return kzq::HttpReply{200, "text/xml; charset=utf-8", answer, {}};
+              },
+              [] { return QString(); }, [](const QString &) {})
+    {
+        answer = tv::soap::writeResponse(kNs, u"leConfiguracoes", tv::soap::Param::string(QStringLiteral("return"), QString()));
+        http.bind(QStringLiteral("127.0.0.1"), 0);
+        url = QStringLiteral("http://127.0.0.1:%1/bare").arg(http.port());
+        thread = std::thread([this] { http.run(); });
+    }
+    ~Bare()
+    {
+        http.stop();
+        thread.join();
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<kzq::TestServer> server;
+    std::unique_ptr<Bare> bare;
+    QString dataUrl;
+    double bareP50 = 0;
+
+    Fixture()
+    {
+        server = std::make_unique<kzq::TestServer>(dir.path() + QStringLiteral("/d"));
+        server->createEntity(kNif, QStringLiteral("Associação Um"), QStringLiteral("um@exemplo.pt"),
+                             QStringLiteral("N"), kPwd);
+        server->openPeriods();
+        dataUrl = server->dataUrl();
+        bare = std::make_unique<Bare>();
+        // The session every call below uses.
+        tv::soap::call(loginRequest(), {});
+        std::vector<double> ms;
+        for (int i = 0; i < 300; ++i)
+            ms.push_back(timed([&] { bareCall(); }));
+        bareP50 = percentile(ms, 0.5);
+        std::printf("bare HTTP round trip: p50 %.3f ms\n", bareP50);
+    }
+
+    tv::soap::CallRequest loginRequest() const
+    {
+        return {dataUrl, kNs, QStringLiteral("login"),
+                {tv::soap::Param::string(QStringLiteral("Utilizador"), kNif),
+                 tv::soap::Param::string(QStringLiteral("Password"), scramble(kPwd))},
+                {}};
+    }
+    tv::soap::CallRequest readRequest() const
+    {
+        return {dataUrl, kNs, QStringLiteral("LeEntidade"), {tv::soap::Param::string(QStringLiteral("NIF"), kNif)}, {}};
+    }
+    void bareCall() const
+    {
+        static const QByteArray body = tv::soap::writeRequest(kNs, u"leConfiguracoes", QList<tv::soap::Param>{});
+        tv::soap::httpPost(bare->url, kNs + QStringLiteral("#leConfiguracoes"), "text/xml; charset=utf-8", body, {});
+    }
+    template <class F> static double timed(F &&f)
+    {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+template <class F> void measure(benchmark::State &state, F &&call)
+{
+    Fixture &f = fixture();
+    std::vector<double> ms;
+    for (auto _ : state)
+        ms.push_back(Fixture::timed(call));
+    state.SetItemsProcessed(state.iterations());
+    const double p50 = percentile(ms, 0.5), p99 = percentile(ms, 0.99);
+    state.counters["p50_ms"] = benchmark::Counter(p50, benchmark::Counter::kAvgThreads);
+    state.counters["p99_ms"] = benchmark::Counter(p99, benchmark::Counter::kAvgThreads);
+    state.counters["p50_x_bare"] = benchmark::Counter(p50 / f.bareP50, benchmark::Counter::kAvgThreads);
+    state.counters["p99_x_bare"] = benchmark::Counter(p99 / f.bareP50, benchmark::Counter::kAvgThreads);
+}
+
+void BM_BareHttpRoundTrip(benchmark::State &state)
+{
+    measure(state, [] { fixture().bareCall(); });
+}
+BENCHMARK(BM_BareHttpRoundTrip)->Threads(1)->Threads(20)->UseRealTime();
+
+// A read that needs the entity's session: envelope, dispatch, access level, query, record, answer.
+void BM_ServiceCall(benchmark::State &state)
+{
+    // Each client thread is a program with its own session.
+    thread_local bool signedIn = false;
+    if (!signedIn) {
+        tv::soap::call(fixture().loginRequest(), {});
+        signedIn = true;
+    }
+    const tv::soap::CallRequest r = fixture().readRequest();
+    measure(state, [&] { tv::soap::call(r, {}); });
+}
+BENCHMARK(BM_ServiceCall)->Threads(1)->Threads(20)->UseRealTime();
+
+// A sign-in: one Argon2id verification at the configured parameters.
+void BM_Login(benchmark::State &state)
+{
+    const tv::soap::CallRequest r = fixture().loginRequest();
+    measure(state, [&] {
+        const tv::soap::CallResult a = tv::soap::call(r, {});
+        if (a.result.text.isEmpty())
+            std::abort();
+    });
+}
+BENCHMARK(BM_Login)->Threads(1)->Threads(20)->UseRealTime();
+
+qint64 statusKib(qint64 pid, const char *field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The server as its own process, so that its memory is its own: the peak resident size while it receives and
+// stores a 12 MB upload, over its resident size just before.
+void BM_Upload12MBMemoryPeak(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/d");
+    {
+        kzq::TestServer setup(data);
+        setup.createEntity(kNif, QStringLiteral("Associação Um"), QStringLiteral("um@exemplo.pt"), QStringLiteral("N"),
+                           kPwd);
+        setup.openPeriods();
+    }
+    QProcess p;
+    p.start(QStringLiteral(KZQ_SERVER_BINARY), {QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
+    p.waitForReadyRead(20000);
+    const auto m = QRegularExpression(QStringLiteral(":(\\d+)\\s*$")).match(QString::fromUtf8(p.readLine()));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m.captured(1));
+    const QString dataUrl = base + tv::service::servicePath(tv::service::EndpointKind::Development, tv::service::Interface::Data);
+    const QString transfUrl =
+        base + tv::service::servicePath(tv::service::EndpointKind::Development, tv::service::Interface::Transf);
+    const QString ano = QString::number(QDate::currentDate().year());
+    tv::soap::call({dataUrl, kNs, QStringLiteral("login"),
+                    {tv::soap::Param::string(QStringLiteral("Utilizador"), kNif),
+                     tv::soap::Param::string(QStringLiteral("Password"), scramble(kPwd))},
+                    {}},
+                   {});
+    tv::soap::call({dataUrl, kNs, QStringLiteral("InicioSubmissao"),
+                    {tv::soap::Param::string(QStringLiteral("NIF"), kNif),
+                     tv::soap::Param::integer(QStringLiteral("ANO"), ano.toInt()),
+                     tv::soap::Param::string(QStringLiteral("Versao"), QStringLiteral("2.0.1.9"))},
+                    {}},
+                   {});
+    const QByteArray file(12 * 1000 * 1000, 'z');
+    const qint64 pid = p.processId();
+    double worst = 0, hwmMb = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const qint64 before = statusKib(pid, "VmRSS:");
+        QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // the peak starts again from the current size
+        clear.close();
+        const QByteArray cid = tv::soap::newContentId();
+        const tv::soap::CallResult r = tv::soap::call(
+            {transfUrl, QStringLiteral("urn:KZQTransfDataIntf-IKZQTransfData"), QStringLiteral("UploadFile"),
+             {tv::soap::Param::string(QStringLiteral("afilename"), QStringLiteral("doc%1.pdf").arg(n++)),
+              tv::soap::Param::string(QStringLiteral("NIF"), kNif), tv::soap::Param::string(QStringLiteral("Tipo"), QStringLiteral("T004")),
+              tv::soap::Param::attachment(QStringLiteral("afile"), cid), tv::soap::Param::integer(QStringLiteral("ANO"), ano.toInt())},
+             {tv::soap::MimePart::binary(cid, file)}},
+            {});
+        if (r.result.text != QLatin1String("true"))
+            state.SkipWithError("upload refused");
+        const qint64 peak = statusKib(pid, "VmHWM:");
+        worst = std::max(worst, double(peak - before) / 1024.0);
+        hwmMb = double(peak) / 1024.0;
+    }
+    state.counters["peak_over_rss_MB"] = worst;
+    state.counters["peak_x_file"] = worst / (double(file.size()) / 1048576.0);
+    state.counters["server_hwm_MB"] = hwmMb;
+    ::kill(pid_t(pid), SIGTERM);
+    p.waitForFinished(10000);
+}
+BENCHMARK(BM_Upload12MBMemoryPeak)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    fixture();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
