@@ -567,11 +567,12 @@ void HttpServer::worker()
         } catch (const std::exception &) {
             reply = HttpReply{500, "text/plain; charset=utf-8", "Internal error", {}};
         }
+        // The body's file goes before the answer: a client that has its answer finds nothing of its request left.
+        if (!job.request.bodyFile.isEmpty())
+            m_releaseTemp(job.request.bodyFile);
         const qint64 deadline = nowMs() + qint64(m_limits.writeSeconds) * 1000 +
                                 reply.body.size() / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
         answer(job.fd, reply, deadline);
-        if (!job.request.bodyFile.isEmpty())
-            m_releaseTemp(job.request.bodyFile);
         closeConn(job.fd, job.request.peer);
     }
 }
