@@ -223,7 +223,6 @@ void BM_Upload12MBMemoryPeak(benchmark::State &state)
     const QByteArray file(12 * 1000 * 1000, 'z');
     const qint64 pid = p.processId();
     double worst = 0, hwmMb = 0;
-    int n = 0;
     for (auto _ : state) {
         const qint64 before = statusKib(pid, "VmRSS:");
         QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(pid));
@@ -233,7 +232,7 @@ void BM_Upload12MBMemoryPeak(benchmark::State &state)
         const QByteArray cid = tv::soap::newContentId();
         const tv::soap::CallResult r = tv::soap::call(
             {transfUrl, QStringLiteral("urn:KZQTransfDataIntf-IKZQTransfData"), QStringLiteral("UploadFile"),
-             {tv::soap::Param::string(QStringLiteral("afilename"), QStringLiteral("doc%1.pdf").arg(n++)),
+             {tv::soap::Param::string(QStringLiteral("afilename"), QStringLiteral("doc.pdf")), // replaced each time
               tv::soap::Param::string(QStringLiteral("NIF"), kNif), tv::soap::Param::string(QStringLiteral("Tipo"), QStringLiteral("T004")),
               tv::soap::Param::attachment(QStringLiteral("afile"), cid), tv::soap::Param::integer(QStringLiteral("ANO"), ano.toInt())},
              {tv::soap::MimePart::binary(cid, file)}},
