@@ -5,9 +5,9 @@
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <string>
+#include <system_error>
 
 namespace eval {
 
@@ -19,6 +19,14 @@ QString withSeparator(QString s)
     if (sep != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), sep);
     return s;
+}
+
+// printf's conversions in the "C" locale, whatever locale the process runs under.
+std::string printed(double v, std::chars_format format, int precision)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, format, precision);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0");
 }
 
 } // namespace
@@ -36,7 +44,16 @@ double parseNumber(const QString &text)
     }
     if (!shape.match(plain).hasMatch())
         throw tv::ConversionError::notAFloat(text);
-    return std::strtod(plain.toLatin1().constData(), nullptr);
+    const QByteArray digits = plain.toLatin1();
+    const char *first = digits.constData();
+    const char *last = first + digits.size();
+    if (first != last && *first == '+') // from_chars takes no plus sign
+        ++first;
+    double v = 0;
+    const auto r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range || r.ptr != last)
+        throw tv::ConversionError::notAFloat(text);
+    return v;
 }
 
 int parseInteger(const QString &text)
@@ -50,9 +67,7 @@ int parseInteger(const QString &text)
 
 QString generalText(double v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    QString s = QString::fromLatin1(buf);
+    QString s = QString::fromStdString(printed(v, std::chars_format::general, 15));
     if (s == QLatin1String("-0"))
         s = QStringLiteral("0");
     return withSeparator(s);
@@ -61,14 +76,18 @@ QString generalText(double v)
 QString fixedText(double v, int decimals)
 {
     // The 18 significant digits of the value, then decimal rounding of that digit string.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", v);
-    std::string s(buf);
+    std::string s = printed(v, std::chars_format::scientific, 17);
     const bool negative = s[0] == '-';
     if (negative)
         s.erase(0, 1);
     const auto e = s.find('e');
-    const int exponent = std::atoi(s.c_str() + e + 1);
+    if (e == std::string::npos) // not finite
+        return withSeparator(QString::fromStdString(s));
+    int exponent = 0;
+    const char *exp = s.c_str() + e + 1;
+    if (*exp == '+')
+        ++exp;
+    std::from_chars(exp, s.c_str() + s.size(), exponent);
     std::string digits = s.substr(0, 1) + s.substr(2, e - 2); // 18 digits, the first one before the point
     // The value is 0.d1d2d3... x 10^(exponent + 1); keep the digits up to the wanted decimal.
     int intDigits = exponent + 1;

@@ -35,8 +35,10 @@ bool significantDigits(double v, std::string &digits, int &exponent)
     for (size_t i = 0; i < e; ++i)
         if (s[i] != '.')
             digits.push_back(s[i]);
-    exponent = std::stoi(s.substr(e + 1));
-    return true;
+    const char *exp = s.c_str() + e + 1;
+    if (*exp == '+')
+        ++exp;
+    return std::from_chars(exp, s.c_str() + s.size(), exponent).ec == std::errc();
 }
 
 // Integer and fraction digits of the 15-digit decimal value (fraction without trailing zeros).
