@@ -21,6 +21,7 @@ TFCaixaConfirma::TFCaixaConfirma()
     setFixedSize(true);
     setNoBorderIcons(true);
     setStayOnTop(true);
+    setEscapeCloses(true); // and a close answers "Não" (below)
 
     Panel1.setAlign(tv::Align::Bottom);
     Panel1.setGeometry(0, 80, 411, 41);

@@ -154,6 +154,7 @@ void TTabbedForm::designHeader()
     label(*this, &banner, QStringLiteral("LEntidade"), QString(), {60, 32, 420, 21});
     label(*this, &banner, QStringLiteral("LTipoCandidatura"), QString(), {8, 58, 320, 21});
     auto &sessao = button(*this, &banner, QStringLiteral("BInicioSessao"), s("Iniciar sessão"), {336, 54, 130, 30});
+    sessao.setFontColor(QColor::fromRgba(0xFF008000)); // the design's green, until the first sign-in attempt
     sessao.OnClick = on(&TTabbedForm::BInicioSessaoClick);
     // Carries the entity's kind into the local data file.
     auto &kind = edit(*this, &banner, QStringLiteral("ETipoEntidade"), {480, 58, 30, 22});
@@ -196,6 +197,8 @@ void TTabbedForm::designTabs()
         sub.setTabIndex(0);
     }
     tc1.setTabIndex(0);
+    // The window opens with the focus on the tab of the entity's first page.
+    focusComponent(&get<tv::TabItem>(QStringLiteral("TbEnt1")));
 }
 
 void TTabbedForm::designBottom()

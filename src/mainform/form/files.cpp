@@ -241,7 +241,8 @@ void TTabbedForm::Image2Click(tv::Component *)
 
 void TTabbedForm::Image3Click(tv::Component *)
 {
-    if (!tv::dialogs().question(QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?")))
+    if (!tv::dialogs().question(QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?"),
+                                {tv::MessageKind::Warning, tv::QuestionStyle::No}))
         return;
     LimpaTudo();
     RepoeForms(true);

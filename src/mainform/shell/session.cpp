@@ -116,7 +116,8 @@ void TTabbedForm::AplicaFace(FaceSessao face)
 void TTabbedForm::BInicioSessaoClick(tv::Component *)
 {
     if (cSessaoIniciada) {
-        if (tv::dialogs().question(u8("Confirma que pretende terminar sessão?")))
+        if (tv::dialogs().question(u8("Confirma que pretende terminar sessão?"),
+                                   {tv::MessageKind::Warning, tv::QuestionStyle::Yes}))
             TerminaSessao();
     } else {
         IniciaSessao();

@@ -37,6 +37,22 @@ QString captionFor(MessageKind kind)
     return QStringLiteral("Tessaria Vavevide");
 }
 
+QMessageBox::Icon iconFor(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+    case MessageKind::Fatal:
+        return QMessageBox::Critical;
+    case MessageKind::Plain:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
 QString plain(const QString &t)
 {
     QString s = t;
@@ -59,34 +75,21 @@ QString qtFilter(const QString &filter)
 
 void QtDialogService::message(MessageKind kind, const QString &text)
 {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    switch (kind) {
-    case MessageKind::Information:
-        icon = QMessageBox::Information;
-        break;
-    case MessageKind::Warning:
-        icon = QMessageBox::Warning;
-        break;
-    case MessageKind::Error:
-    case MessageKind::Fatal:
-        icon = QMessageBox::Critical;
-        break;
-    case MessageKind::Plain:
-        break;
-    }
-    QMessageBox box(icon, captionFor(kind), plain(text), QMessageBox::Ok, activeParent());
+    QMessageBox box(iconFor(kind), captionFor(kind), plain(text), QMessageBox::Ok, activeParent());
     if (kind == MessageKind::Fatal)
         box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
-bool QtDialogService::question(const QString &text)
+bool QtDialogService::question(const QString &text, const QuestionStyle &style)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmação"), plain(text), QMessageBox::NoButton,
+    QMessageBox box(iconFor(style.icon), captionFor(style.icon), plain(text), QMessageBox::NoButton,
                     activeParent());
     QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    QPushButton *no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+    // The default button also starts with the focus; Enter then presses whichever button has the focus.
+    box.setDefaultButton(style.defaultButton == QuestionStyle::Yes ? yes : no);
+    box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;
 }

@@ -1073,6 +1073,8 @@ public:
     TabItemView(TabItem &c, QWidget *page, QTabWidget *tabs, FormWindow *win) : View(c, page, win), m_t(c), m_tabs(tabs)
     {
     }
+    // A focused tab item is its tab in the tab bar.
+    QWidget *focusWidget() override { return m_tabs->tabBar(); }
     void update() override
     {
         int i = m_tabs->indexOf(m_w);
@@ -1285,6 +1287,12 @@ protected:
     void keyPressEvent(QKeyEvent *e) override
     {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            // A button with the focus takes Enter itself; otherwise the default button does.
+            auto *focusedButton = qobject_cast<QPushButton *>(focusWidget());
+            if (focusedButton && focusedButton->isEnabled() && isAncestorOf(focusedButton)) {
+                focusedButton->click();
+                return;
+            }
             for (Component *c : m_form.components())
                 if (auto *b = dynamic_cast<Button *>(c))
                     if (b->isDefault() && b->visible() && b->enabled()) {
@@ -1292,8 +1300,11 @@ protected:
                         return;
                     }
         }
-        if (e->key() == Qt::Key_Escape)
-            return; // no cancel key on our forms
+        if (e->key() == Qt::Key_Escape) {
+            if (m_form.escapeCloses())
+                guard([this]() { m_form.close(); });
+            return; // no cancel key on the other forms
+        }
         QWidget::keyPressEvent(e);
     }
 

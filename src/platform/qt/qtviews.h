@@ -19,7 +19,7 @@ class QtDialogService : public DialogService
 {
 public:
     void message(MessageKind kind, const QString &text) override;
-    bool question(const QString &text) override;
+    bool question(const QString &text, const QuestionStyle &style) override;
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
     void openFolder(const QString &path) override;
     void openUrl(const QString &url) override;

@@ -11,7 +11,7 @@ class ConsoleDialogService : public DialogService
 {
 public:
     void message(MessageKind, const QString &text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    bool question(const QString &text) override
+    bool question(const QString &text, const QuestionStyle &) override
     {
         std::fprintf(stderr, "%s [Não]\n", qPrintable(text));
         return false;
@@ -42,9 +42,10 @@ void ScriptedDialogService::message(MessageKind kind, const QString &text)
     shown.push_back({kind, text});
 }
 
-bool ScriptedDialogService::question(const QString &text)
+bool ScriptedDialogService::question(const QString &text, const QuestionStyle &style)
 {
     questions.push_back(text);
+    questionStyles.push_back(style);
     if (answers.empty())
         return false;
     bool a = answers.front();
@@ -86,6 +87,7 @@ void ScriptedDialogService::clear()
 {
     shown.clear();
     questions.clear();
+    questionStyles.clear();
     answers.clear();
     files.clear();
     fileRequests.clear();

@@ -15,6 +15,14 @@ namespace tv {
 
 enum class MessageKind { Plain, Information, Warning, Error, Fatal };
 
+// How a "Sim"/"Não" question looks: its icon and the button Enter answers while no button has the focus.
+struct QuestionStyle
+{
+    enum Default { Yes, No };
+    MessageKind icon = MessageKind::Warning;
+    Default defaultButton = Yes;
+};
+
 struct FileDialogRequest
 {
     bool save = false;
@@ -32,8 +40,8 @@ public:
     virtual ~DialogService() = default;
     // A message box with a single OK button.
     virtual void message(MessageKind kind, const QString &text) = 0;
-    // A confirmation with "Sim" and "Não"; true for "Sim".
-    virtual bool question(const QString &text) = 0;
+    // A confirmation with "Sim" and "Não"; true for "Sim". Escape and the close box answer "Não".
+    virtual bool question(const QString &text, const QuestionStyle &style) = 0;
     virtual std::optional<QString> fileDialog(const FileDialogRequest &request) = 0;
     virtual void openFolder(const QString &path) = 0;
     virtual void openUrl(const QString &url) = 0;
@@ -55,7 +63,7 @@ public:
         QString text;
     };
     void message(MessageKind kind, const QString &text) override;
-    bool question(const QString &text) override;
+    bool question(const QString &text, const QuestionStyle &style) override;
     std::optional<QString> fileDialog(const FileDialogRequest &request) override;
     void openFolder(const QString &path) override { folders.push_back(path); }
     void openUrl(const QString &url) override { urls.push_back(url); }
@@ -63,6 +71,7 @@ public:
 
     std::vector<Shown> shown;
     QStringList questions;
+    std::vector<QuestionStyle> questionStyles; // one per question, in order
     std::deque<bool> answers;
     std::deque<std::optional<QString>> files;
     std::vector<FileDialogRequest> fileRequests;

@@ -76,6 +76,9 @@ public:
     void setNoBorderIcons(bool b) { m_noBorderIcons = b; }
     bool stayOnTop() const { return m_stayOnTop; }
     void setStayOnTop(bool s) { m_stayOnTop = s; }
+    // Whether Escape closes the form as its close box would (forms have no cancel key otherwise).
+    bool escapeCloses() const { return m_escapeCloses; }
+    void setEscapeCloses(bool e) { m_escapeCloses = e; }
 
     bool visible() const { return m_visible; }
     bool isModal() const { return m_modalDepth > 0; }
@@ -120,6 +123,7 @@ private:
     bool m_fixedSize = false;
     bool m_noBorderIcons = false;
     bool m_stayOnTop = false;
+    bool m_escapeCloses = false;
     bool m_visible = false;
     int m_modalDepth = 0;
     int m_modalResult = mrNone;
