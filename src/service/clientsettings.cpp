@@ -75,6 +75,7 @@ ClientSettings readClientSettings(const QString &path)
     readNumber<qint64>(s, "Passwords/Addend", c.addend, 0);
     readNumber<int>(s, "Http/ConnectTimeout", c.connectTimeout, 1);
     readNumber<int>(s, "Http/LowSpeedTimeout", c.lowSpeedTimeout, 1);
+    readNumber<int>(s, "Program/AutoSaveInterval", c.autoSaveInterval, 1);
     return c;
 }
 

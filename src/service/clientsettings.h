@@ -3,6 +3,7 @@
 //   [Services] Development, Test, Production   base addresses (defaults http://127.0.0.1:8080, http://127.0.0.1:81,
 //                                              http://127.0.0.1:8080)
 //   [Program]  DownloadPage, SuperAdminNif      (default empty)
+//              AutoSaveInterval                 seconds between auto-saves (default 60)
 //   [Passwords] Multiplier, Addend              (defaults 13 and 100003)
 //   [Http]     ConnectTimeout, LowSpeedTimeout  seconds (defaults 30 and 60)
 // The program folder is tv::env().programFolder() (tests set it with setProgramFolder). The file is read again
@@ -33,6 +34,7 @@ struct ClientSettings
     qint64 addend = 100003;
     int connectTimeout = 30;  // seconds
     int lowSpeedTimeout = 60; // seconds
+    int autoSaveInterval = 60; // seconds
 
     QString baseAddress(EndpointKind kind) const;
 };

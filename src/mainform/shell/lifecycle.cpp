@@ -141,6 +141,9 @@ void TTabbedForm::FormShow(tv::Form &)
     }
     // The recovery files are ours from here on: the auto-save may overwrite them.
     m_autoSaveArmed = true;
+    auto &autoSave = get<tv::Timer>(QStringLiteral("TAutoSave_Recover"));
+    autoSave.setInterval(tv::service::clientSettings().autoSaveInterval * 1000);
+    autoSave.setTimerEnabled(true);
 
     versao = GetAppVersionStr();
 
