@@ -14,13 +14,6 @@
 
 TFLogin *FLogin = nullptr;
 
-namespace {
-
-const QString kSemLigacao = QStringLiteral("Não consegue ligar ao serviço. Verifique a ligação à internet ou o serviço "
-                                           "está temporariamente parado");
-
-} // namespace
-
 TFLogin::TFLogin()
     : tv::Form(QStringLiteral("TFLogin"), QStringLiteral("FLogin")),
       Label1(create<tv::Label>(QStringLiteral("Label1"), nullptr)),
@@ -104,7 +97,7 @@ void TFLogin::showErrors(const QString &line1, const QString &line2)
 void TFLogin::Login(const QString &User, const QString &Pwd)
 {
     try {
-        const auto login = tv::xml::Record::parse(tv::GetIKZQData()->login(User, Pwd));
+        const auto login = tv::xml::Record::parse(accounts::Aguarda([&](const tv::IKZQData &d) { return d.login(User, Pwd); }));
         if (!login) {
             lUser.clear();
             lPwd.clear();
@@ -122,7 +115,7 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
         lnomeentidade = ent.nome;
         ltipoentidade = ent.tipo;
     } catch (const std::exception &) {
-        tv::dialogs().message(tv::MessageKind::Plain, kSemLigacao);
+        tv::dialogs().message(tv::MessageKind::Plain, accounts::SemLigacao());
         tv::abort();
     }
 }
@@ -135,11 +128,13 @@ void TFLogin::BLoginOKClick(tv::Component &)
     Login(EUser.text(), encrippwd(EPwd.text()));
 
     QString excecoes;
-    if (const auto conf = tv::xml::Record::parse(tv::GetIKZQData()->leConfiguracoes()))
+    if (const auto conf = tv::xml::Record::parse(accounts::Aguarda([](const tv::IKZQData &d) { return d.leConfiguracoes(); })))
         excecoes = conf->text(u"entid_excep");
 
     // The period of the calendar year, not the application year of the form.
-    const bool aberto = tv::GetIKZQData()->ValidaPrazos(ltipoentidade, tv::env().today().year()) == QLatin1String("0");
+    const qint32 ano = tv::env().today().year();
+    const bool aberto = accounts::Aguarda([&](const tv::IKZQData &d) { return d.ValidaPrazos(ltipoentidade, ano); }) ==
+                        QLatin1String("0");
 
     const bool aceite = !lUser.isEmpty();
     // Back-office accounts (2 and 3) are never held by the period or by the form's tax number.
@@ -156,7 +151,7 @@ void TFLogin::BLoginOKClick(tv::Component &)
 
     if (!lUser.isEmpty() && !lPwd.isEmpty()) {
         if (lFlag != 0) {
-            tv::GetIKZQData()->InserirUtilizacao(lUser);
+            accounts::Aguarda([&](const tv::IKZQData &d) { return d.InserirUtilizacao(lUser); });
             hideErrors();
             accounts::ShowSessionOpen(main, lnif, lnomeentidade, ltipoentidade);
             if (lFlag < 2) {

@@ -104,7 +104,8 @@ QString TFNovoAcesso::encrippwd(const QString &aencritar) const
 
 void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
 {
-    const auto login = tv::xml::Record::parse(tv::GetIKZQData()->login(User, encrippwd(Pwd)));
+    const auto login = tv::xml::Record::parse(
+        accounts::Aguarda([&, scrambled = encrippwd(Pwd)](const tv::IKZQData &d) { return d.login(User, scrambled); }));
     if (!login) {
         lUser.clear();
         lPwd.clear();
@@ -191,7 +192,8 @@ void TFNovoAcesso::BNovoAcessoOKClick(tv::Component &)
             return;
         }
         LDadosInvalidos.setVisible(false);
-        const QString recusa = tv::GetIKZQData()->Alteralogin(lUser, lPwd, encrippwd(nova1));
+        const QString recusa = accounts::Aguarda(
+            [&, nova = encrippwd(nova1)](const tv::IKZQData &d) { return d.Alteralogin(lUser, lPwd, nova); });
         // A change the service refused must not look done: signing in again with a "new" password equal to the
         // one in force would otherwise open the session over the unchanged (possibly temporary) password.
         if (!recusa.isEmpty()) {

@@ -50,11 +50,17 @@ void ShowSessionOpen(TTabbedForm &form, const QString &nif, const QString &nomeE
 EntidadeDaConta LeEntidadeDaConta(const QString &nif)
 {
     EntidadeDaConta e;
-    if (const auto ent = tv::xml::Record::parse(tv::GetIKZQData()->LeEntidade(nif))) {
+    if (const auto ent = tv::xml::Record::parse(Aguarda([&](const tv::IKZQData &d) { return d.LeEntidade(nif); }))) {
         e.nome = ent->text(u"nomeentidade");
         e.tipo = ent->text(u"tipoentidade");
     }
     return e;
+}
+
+QString SemLigacao()
+{
+    return QStringLiteral("Não consegue ligar ao serviço. Verifique a ligação à internet ou o serviço está "
+                          "temporariamente parado");
 }
 
 QString ApplicationNif(const TTabbedForm &form)

@@ -1,6 +1,9 @@
 #pragma once
 // What the account dialogs write into the main form: the signed-out look and the opened session (header labels,
 // sign-in button, session fields). The main form is the program's one `TabbedForm`.
+#include "platform/ui/application.h"
+#include "service/kzqdata.h"
+
 #include <QColor>
 #include <QString>
 
@@ -37,5 +40,20 @@ EntidadeDaConta LeEntidadeDaConta(const QString &nif);
 
 // The main form's `ENIF` (the tax number typed into the application).
 QString ApplicationNif(const TTabbedForm &form);
+
+// The notice of a service that cannot be reached.
+QString SemLigacao();
+
+// One data-service call of the sign-in or the password change on a fresh proxy, waited for with the windows kept
+// responsive: they repaint and the timers tick while user input waits, and the HTTP time-outs still end the wait.
+//     const QString rec = accounts::Aguarda([&](const tv::IKZQData &d) { return d.leConfiguracoes(); });
+template <class Op> auto Aguarda(Op op)
+{
+    // The proxy is made here, on the user-interface thread, from the settings and the endpoint in force.
+    const auto data = tv::GetIKZQData();
+    decltype(op(*data)) result{};
+    tv::app().waitFor([&]() { result = op(*data); });
+    return result;
+}
 
 } // namespace accounts

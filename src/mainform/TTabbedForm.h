@@ -227,6 +227,9 @@ public:
     void ListBox15Click(tv::Component *Sender = nullptr);
     void BFechaPainelLogClick(tv::Component *Sender = nullptr);
     void BAtJustClick(tv::Component *Sender = nullptr);
+    // Whether the form holds an application just imported for the entity in the header: "Avaliações" and
+    // "Atualiza Servidor" act on it and are enabled only then.
+    void ImportacaoDisponivel(bool sim);
 
     // --- submission ---
     // Sends the application being edited (its one caller is Image6Click): the checks, the forced local save, then

@@ -5,10 +5,12 @@
 #include "service/kzqdata.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace acctest;
 
@@ -31,14 +33,38 @@ protected:
         m_views.attach(*m_novo);
     }
 
+    // Runs fn once the form's window is on screen (the calls before it are waited for with the event loop
+    // running); a window that never comes fails the test and closes what is open.
+    void whenShown(tv::Form &form, const std::function<void()> &fn)
+    {
+        auto *poll = new QTimer(QApplication::instance());
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        QObject::connect(poll, &QTimer::timeout, [=, &form, this]() {
+            if (QWidget *w = tv::windowOf(form); w && w->isVisible()) {
+                poll->deleteLater();
+                poll->stop();
+                fn();
+            } else if (started->elapsed() > 20000) {
+                poll->deleteLater();
+                poll->stop();
+                ADD_FAILURE() << form.name().toStdString() << " never came on screen";
+                for (tv::Form *f : {static_cast<tv::Form *>(m_novo.get()), static_cast<tv::Form *>(m_login.get())})
+                    if (f->visible())
+                        f->close();
+            }
+        });
+        poll->start(10);
+    }
+
     // The user at the sign-in window: types the name and the password and presses "OK". `then` runs once the
-    // window the press opens is on screen (inside its modal loop).
+    // password change is on screen.
     void signInAtTheWindow(const QString &user, const QString &pwd, const std::function<void()> &then)
     {
-        QTimer::singleShot(0, [=, this]() {
+        whenShown(*m_login, [=, this]() {
             QTest::keyClicks(widget<QLineEdit>(m_login->EUser), user);
             QTest::keyClicks(widget<QLineEdit>(m_login->EPwd), pwd);
-            QTimer::singleShot(0, then);
+            whenShown(*m_novo, then);
             QTest::mouseClick(widget<QPushButton>(m_login->BLoginOK), Qt::LeftButton);
         });
         accounts::MostraIniciarSessao(*m_main);

@@ -1,5 +1,6 @@
 // "Atualiza Servidor" on the self-evaluation tab: rewrites on the server the twelve justification texts of the
-// entity's self-evaluation for the application year, as they stand in the form.
+// entity's self-evaluation for the application year, as they stand in the form. It is enabled only while the form
+// holds the application just imported for the entity in the header.
 #include "mainform/backoffice/justificacoes.h"
 #include "mainform/TTabbedForm.h"
 
@@ -28,6 +29,16 @@ QString AtualizacaoJustificacao(const QString &justificacao, const QString &nif,
 
 } // namespace backoffice
 
+void TTabbedForm::ImportacaoDisponivel(bool sim)
+{
+    get<tv::Component>(QStringLiteral("Image3a")).setEnabled(sim);
+    // For an entity user Label1 is the caption of "Novo", which stays as it is.
+    if (TipoUser >= 2)
+        get<tv::Component>(QStringLiteral("Label1")).setEnabled(sim);
+    // Without an imported application the memos hold nothing the server should get instead of what it keeps.
+    get<tv::Component>(QStringLiteral("BAtJust")).setEnabled(sim);
+}
+
 void TTabbedForm::BAtJustClick(tv::Component *)
 {
     // One click rewrites every justification of the entity on the server, empty memos included: ask first.
@@ -45,6 +56,7 @@ void TTabbedForm::BAtJustClick(tv::Component *)
             if (!erro.isEmpty())
                 throw tv::Error(erro);
         }
+        tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Justificações atualizadas no servidor!"));
     } catch (const tv::SilentAbort &) {
         throw;
     } catch (const std::exception &e) {

@@ -112,9 +112,10 @@ void TTabbedForm::SoLeitura(bool Sim)
                    dynamic_cast<tv::ComboBox *>(c)) {
             c->setEnabled(!Sim);
         } else if (dynamic_cast<tv::Button *>(c)) {
-            if (c->name() != QLatin1String("BInicioSessao") && c->name() != QLatin1String("BFechaPainelLog"))
+            // "Atualiza Servidor" follows the import, not the lock (ImportacaoDisponivel).
+            if (c->name() != QLatin1String("BInicioSessao") && c->name() != QLatin1String("BFechaPainelLog") &&
+                c->name() != QLatin1String("BAtJust"))
                 c->setEnabled(!Sim);
         }
     }
-    get<tv::Component>(QStringLiteral("BAtJust")).setEnabled(true);
 }

@@ -209,6 +209,5 @@ void TTabbedForm::MostraEntidades()
         ComGestaoEquip();
     else
         SemGestaoEquip();
-    get<tv::Component>(QStringLiteral("Image3a")).setEnabled(false);
-    get<tv::Component>(QStringLiteral("Label1")).setEnabled(false);
+    ImportacaoDisponivel(false);
 }

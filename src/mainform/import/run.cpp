@@ -74,11 +74,9 @@ void TTabbedForm::barraImportacao(bool ativa)
     for (const char *name : kToolbar)
         get<tv::Component>(QString::fromLatin1(name)).setEnabled(ativa);
     if (ativa) {
-        // "Avaliações" only for the entity whose application was just read: after a failed or empty run the form
-        // holds no modality of this year to evaluate. For an entity user Label1 is the caption of "Novo".
-        get<tv::Component>(QStringLiteral("Image3a")).setEnabled(m_importacaoConcluida);
-        if (TipoUser >= 2)
-            get<tv::Component>(QStringLiteral("Label1")).setEnabled(m_importacaoConcluida);
+        // Only for the entity whose application was just read: after a failed or empty run the form holds no
+        // application of this year to evaluate or to write back.
+        ImportacaoDisponivel(m_importacaoConcluida);
         get<tv::Label>(QStringLiteral("Label69")).setVisible(TipoUser < 2);
         get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
     } else {

@@ -71,7 +71,8 @@ const Face kEntidade = {
     {"BAtJust", false, {}},
 };
 
-// "Importar" keeps its state: the back office reaches the import through "Entidades".
+// "Importar" keeps its state: the back office reaches the import through "Entidades". "Avaliações" and
+// "Atualiza Servidor" wait for an imported application.
 const Face kBackOffice = {
     {"Splitter1", {}, false},
     {"CalloutPanel1", {}, false},
@@ -86,7 +87,7 @@ const Face kBackOffice = {
     {"Image6", false, {}},
     {"Image6a", true, {}},
     {"Label6", {}, true, "Entidades"},
-    {"BAtJust", true, true},
+    {"BAtJust", true, false},
 };
 
 // clang-format on
@@ -152,14 +153,23 @@ void TTabbedForm::TerminaSessao()
 void TTabbedForm::IniciaSessao()
 {
     // A newer published version closes the program, whatever the answer to the download offer. Settings that
-    // cannot be read end the command quietly.
+    // cannot be read end the command quietly, but a service that cannot be reached at all is said: the sign-in
+    // could not go on either.
     QString published;
     try {
-        const QString answer = tv::GetIKZQData()->leConfiguracoes();
+        const QString answer = accounts::Aguarda([](const tv::IKZQData &d) { return d.leConfiguracoes(); });
         if (answer.isEmpty())
             return;
         const auto record = tv::xml::Record::parse(answer);
         published = record ? record->text(u"ultima_versao") : QString();
+    } catch (const tv::ServiceError &e) {
+        if (e.kind() == tv::ServiceError::Kind::Transport)
+            tv::dialogs().message(tv::MessageKind::Plain, accounts::SemLigacao());
+        return;
+    } catch (const tv::SilentAbort &) {
+        // No network at all.
+        tv::dialogs().message(tv::MessageKind::Plain, accounts::SemLigacao());
+        return;
     } catch (const std::exception &) {
         return;
     }
@@ -196,7 +206,8 @@ void TTabbedForm::IniciaSessao()
     const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     if (!backOffice && !nif.isEmpty()) {
         QString question = u8("Deseja preencher os dados da entidade?");
-        if (!tv::GetIKZQData()->leSubmissoes(nif, vAno).isEmpty())
+        const qint32 ano = vAno;
+        if (!accounts::Aguarda([&](const tv::IKZQData &d) { return d.leSubmissoes(nif, ano); }).isEmpty())
             question += u8("\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de efetuar "
                            "de seguida a importação.");
         if (PerguntaSimNao(question))

@@ -3,7 +3,11 @@
 #include "guard.h"
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace tv {
 
@@ -79,6 +83,35 @@ int Application::run()
 void Application::processMessages()
 {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Application::waitFor(const std::function<void()> &work)
+{
+    QCoreApplication *qapp = QCoreApplication::instance();
+    if (!qapp || QThread::currentThread() != qapp->thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr error;
+    std::atomic<bool> done = false;
+    QEventLoop loop;
+    std::unique_ptr<QThread> worker(QThread::create([&]() {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        // Queued to the waiting thread: a work that ends before the loop runs still ends it.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
+    worker->start();
+    // A loop ended early (the program quitting) goes on waiting: the work's objects live on this stack.
+    while (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void Application::terminate()

@@ -43,6 +43,11 @@ public:
 
     // Processes pending messages without user input (long runs).
     void processMessages();
+    // Runs blocking work (a service call) on a worker thread while this thread goes on processing pending messages
+    // without user input, so that the windows repaint and the timers tick while a slow peer is waited for. The
+    // work's error is rethrown here. Without an event loop to run (no application object, or called off the
+    // application's thread) the work runs in place.
+    void waitFor(const std::function<void()> &work);
     void terminate();
     bool terminated() const { return m_terminated; }
     bool running() const { return m_running; }

@@ -2,7 +2,14 @@
 // sessions, the offer to load the entity, the sign-out; and the toolbar commands of the shell.
 #include "backoffice/UEntidades.h"
 #include "fixture.h"
+#include "platform/qt/qtviews.h"
 #include "platform/ui/guard.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -11,6 +18,8 @@ const QString kImportNotice =
     u8("\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de efetuar de seguida a "
        "importação.");
 const QString kSignOut = u8("Confirma que pretende terminar sessão?");
+const QString kSemLigacao =
+    u8("Não consegue ligar ao serviço. Verifique a ligação à internet ou o serviço está temporariamente parado");
 
 enum class FaceKind { None, Entity, BackOffice };
 
@@ -41,7 +50,7 @@ const FaceRow kFaces[] = {
     {"Label6",            {-1, -1, -1},      {0, 1, 1},    {"Submeter", "Submeter", "Entidades"}},
     {"Image7",            {-1, -1, -1},      {0, 1, -1},   {nullptr, nullptr, nullptr}},
     {"Label7",            {-1, -1, -1},      {0, 1, -1},   {nullptr, nullptr, nullptr}},
-    {"BAtJust",           {0, 0, 1},         {-1, -1, 1},  {nullptr, nullptr, nullptr}},
+    {"BAtJust",           {0, 0, 1},         {-1, -1, 0},  {nullptr, nullptr, nullptr}},
 };
 // clang-format on
 
@@ -208,18 +217,23 @@ TEST_F(Session, SignOut)
 
 TEST_F(Session, VersionCheckAtTheButton)
 {
+    enum class Failure { None, Fault, Unreachable, NoNetwork };
     struct Row
     {
         const char *name;
-        const char *settings; // nullptr: the settings cannot be read (service fault)
+        const char *settings; // the published version (with Failure::None)
+        Failure failure;
         bool answer;
         bool closes;
+        bool notice; // the connection notice
     };
     const Row rows[] = {
-        {"newer, answered Não", "2.0.1.10", false, true},
-        {"newer, answered Sim", "3", true, true},
-        {"empty settings", "", false, false},
-        {"settings unreadable", nullptr, false, false},
+        {"newer, answered Não", "2.0.1.10", Failure::None, false, true, false},
+        {"newer, answered Sim", "3", Failure::None, true, true, false},
+        {"empty settings", "", Failure::None, false, false, false},
+        {"settings unreadable", nullptr, Failure::Fault, false, false, false},
+        {"service unreachable", nullptr, Failure::Unreachable, false, false, true},
+        {"no network at all", nullptr, Failure::NoNetwork, false, false, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -227,12 +241,20 @@ TEST_F(Session, VersionCheckAtTheButton)
         SetUp();
         acceptEntity();
         form().versao = QStringLiteral("2.0.1.9");
-        if (!row.settings)
-            tv::service::setCallHandler([](const tv::service::ServiceCall &) -> tv::soap::CallResult {
+        if (row.failure != Failure::None) {
+            const Failure failure = row.failure;
+            tv::service::setCallHandler([failure](const tv::service::ServiceCall &) -> tv::soap::CallResult {
+                if (failure == Failure::NoNetwork)
+                    throw tv::SilentAbort();
+                if (failure == Failure::Unreachable)
+                    throw tv::ServiceError(QStringLiteral("Couldn't connect to server - URL:http://127.0.0.1:1/ - "
+                                                          "SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes"),
+                                           tv::ServiceError::Kind::Transport);
                 throw tv::ServiceError(QStringLiteral("Internal Server Error"), tv::ServiceError::Kind::Fault);
             });
-        else
+        } else {
             answers.insert(u8("leConfiguracoes"), *row.settings ? settingsRecord(u8(row.settings)) : QString());
+        }
         // Update question; then, for a close, no save offer (the window was never activated).
         boxAnswers = {row.answer};
         makeGridsWritable();
@@ -244,6 +266,7 @@ TEST_F(Session, VersionCheckAtTheButton)
         EXPECT_EQ(tv::app().terminated(), row.closes);
         EXPECT_EQ(boxQuestions.size(), row.closes ? 1 : 0);
         EXPECT_EQ(dialogs.urls.size(), row.answer ? 1 : 0);
+        EXPECT_EQ(dialogs.texts(), row.notice ? QStringList{kSemLigacao} : QStringList{});
         expectGridsReadOnly();
     }
 }
@@ -317,4 +340,104 @@ TEST_F(ShellTest, ToolbarCommands)
     get<tv::Image>("Image10").click();
     EXPECT_TRUE(boxQuestions.isEmpty());
     EXPECT_TRUE(tv::app().terminated());
+}
+
+// The sign-in button in the real window against a service that cannot be reached, over the real transport with
+// short time-outs.
+class SessionWindow : public Session
+{
+protected:
+    void SetUp() override
+    {
+        Session::SetUp();
+        tv::service::setCallHandler({});
+        views.attach(form());
+        window = tv::windowOf(form());
+        ASSERT_TRUE(window);
+        // The window alone: its first show is not the subject here.
+        window->show();
+        QApplication::processEvents();
+        form().versao = QStringLiteral("2.0.1.9");
+    }
+    void TearDown() override
+    {
+        delete window;
+        Session::TearDown();
+    }
+    void serviceAt(quint16 port)
+    {
+        QFile ini(program.filePath(QStringLiteral("TessariaVavevide.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[Services]\nProduction=http://127.0.0.1:%1\n[Http]\nConnectTimeout=2\n"
+                                 "LowSpeedTimeout=2\n")
+                      .arg(port)
+                      .toUtf8());
+    }
+    void pressSignIn()
+    {
+        QTest::mouseClick(tv::widgetOf(get<tv::Button>("BInicioSessao")), Qt::LeftButton);
+    }
+
+    tv::QtViewFactory views;
+    QWidget *window = nullptr;
+};
+
+TEST_F(SessionWindow, AServiceThatIsDownIsSaidAtThePress)
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a free port, closed again: nobody listens there
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    serviceAt(port);
+    pressSignIn();
+    EXPECT_EQ(dialogs.texts(), QStringList{kSemLigacao});
+    EXPECT_TRUE(shownForms.isEmpty());
+    EXPECT_FALSE(form().cSessaoIniciada);
+    EXPECT_EQ(get<tv::Button>("BInicioSessao").text(), u8("Iniciar sessão"));
+}
+
+namespace {
+
+struct PaintCounter : QObject
+{
+    bool counting = false;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (counting && e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(SessionWindow, TheWindowRepaintsWhileASilentServiceIsWaitedFor)
+{
+    // Takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    serviceAt(silent.serverPort());
+    PaintCounter counter;
+    window->installEventFilter(&counter);
+    QTimer ticker; // something on screen asks for a repaint every 100 ms
+    QObject::connect(&ticker, &QTimer::timeout, window, [this]() { window->update(); });
+    ticker.start(100);
+
+    QElapsedTimer clock;
+    clock.start();
+    counter.counting = true;
+    pressSignIn();
+    counter.counting = false;
+    const qint64 waited = clock.elapsed();
+
+    // The low-speed time-out ended the wait, and the window kept painting through it.
+    EXPECT_GE(waited, 1500);
+    EXPECT_LT(waited, 20000);
+    EXPECT_GE(counter.paints, 5);
+    EXPECT_EQ(dialogs.texts(), QStringList{kSemLigacao});
+    EXPECT_TRUE(shownForms.isEmpty());
+    window->removeEventFilter(&counter);
 }
