@@ -122,6 +122,28 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
 
 void TFLogin::BLoginOKClick(tv::Component &)
 {
+    if (!Entra())
+        return;
+    const int result = accounts::MainForm().cSessaoIniciada ? tv::mrOk : tv::mrCancel;
+    if (isModal())
+        setModalResult(result);
+    else
+        close();
+}
+
+int TFLogin::MostraComErros()
+{
+    m_mantemErros = true;
+    struct Repoe
+    {
+        bool &b;
+        ~Repoe() { b = false; }
+    } repoe{m_mantemErros};
+    return showModal();
+}
+
+bool TFLogin::Entra()
+{
     TTabbedForm &main = accounts::MainForm();
     accounts::ShowSignedOut(main);
 
@@ -140,13 +162,13 @@ void TFLogin::BLoginOKClick(tv::Component &)
     // Back-office accounts (2 and 3) are never held by the period or by the form's tax number.
     if (aceite && !aberto && !tv::containsText(excecoes, lUser) && lFlag < 2) {
         showErrors(QStringLiteral("Não é possivel iniciar sessão!"), QStringLiteral("As candidaturas estão fechadas!"));
-        return;
+        return false;
     }
     const QString enif = accounts::ApplicationNif(main);
     if (aceite && lFlag < 2 && !enif.isEmpty() && enif != lnif) {
         showErrors(QStringLiteral("Não é possivel iniciar sessão!"),
                    QStringLiteral("O NIF inserido não é igual ao da identidade que está a iniciar sessão!"));
-        return;
+        return false;
     }
 
     if (!lUser.isEmpty() && !lPwd.isEmpty()) {
@@ -170,18 +192,14 @@ void TFLogin::BLoginOKClick(tv::Component &)
             // The user name and temporary password were just typed here: only the new password is left to type.
             FNovoAcesso->PrimeiroAcesso(EUser.text(), EPwd.text());
         }
-        const int result = main.cSessaoIniciada ? tv::mrOk : tv::mrCancel;
-        if (isModal())
-            setModalResult(result);
-        else
-            close();
-        return;
+        return true;
     }
 
     LDadosInvalidos2.setText(QString());
     LDadosInvalidos2.setVisible(false);
     LDadosInvalidos.setText(QStringLiteral("Utilizador/Senha inválida!"));
     LDadosInvalidos.setVisible(true);
+    return false;
 }
 
 void TFLogin::BLoginCancelaClick(tv::Component &)
@@ -202,6 +220,11 @@ void TFLogin::Button1Click(tv::Component &)
 
 void TFLogin::FormShow(tv::Form &)
 {
+    if (m_mantemErros) {
+        // Entering an input hides the red lines: the focus waits on "OK" until the user acts.
+        BLoginOK.setFocus();
+        return;
+    }
     hideErrors();
     EUser.setFocus();
 }

@@ -28,6 +28,12 @@ public:
     void ETyping(tv::Component &Sender);
     void EEnter(tv::Component &Sender);
 
+    // The press of "OK" without the dialog on screen, with what EUser and EPwd hold (a password just changed):
+    // the same checks and session state. False when a check kept the sign-in back; its red lines say why.
+    bool Entra();
+    // Shows the dialog modally with the red lines of the last Entra still on it.
+    int MostraComErros();
+
     // Signs in with an already scrambled password and reads the account's entity. Any failure shows the
     // connection notice and ends the attempt with the silent abort.
     void Login(const QString &User, const QString &Pwd);
@@ -37,6 +43,7 @@ public:
 private:
     void hideErrors();
     void showErrors(const QString &line1, const QString &line2);
+    bool m_mantemErros = false;
 
     // The result of the last Login.
     QString lUser;

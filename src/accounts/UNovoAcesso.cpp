@@ -125,7 +125,9 @@ void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
 void TFNovoAcesso::FormShow(tv::Form &)
 {
     TTabbedForm &main = accounts::MainForm();
-    const std::optional<Entregue> entregue = std::exchange(m_entregue, std::nullopt);
+    const std::optional<Entrada> entregue = std::exchange(m_entregue, std::nullopt);
+    m_semSessao = !main.cSessaoIniciada && !entregue;
+    m_pendente.reset();
     if (main.cSessaoIniciada) {
         // A back-office user (2 or 3) signed in with the user name; the header then holds the tax number of the
         // entity picked in the entity list, not the account.
@@ -152,7 +154,7 @@ void TFNovoAcesso::FormShow(tv::Form &)
 
 int TFNovoAcesso::PrimeiroAcesso(const QString &User, const QString &Pwd)
 {
-    m_entregue = Entregue{User, Pwd};
+    m_entregue = Entrada{User, Pwd};
     return showModal();
 }
 
@@ -209,7 +211,11 @@ void TFNovoAcesso::BNovoAcessoOKClick(tv::Component &)
         LDadosInvalidos.setVisible(false);
 
         TTabbedForm &main = accounts::MainForm();
-        if (main.cSessaoIniciada && main.TipoUser >= 2) {
+        if (m_semSessao) {
+            // Opening the session here would skip the sign-in's checks (period, tax number), its account kind,
+            // face and layout: the sign-in command does all of it with these.
+            m_pendente = Entrada{user, nova1};
+        } else if (main.cSessaoIniciada && main.TipoUser >= 2) {
             // A back-office session keeps the entity picked in the entity list in its header.
             accounts::MarkSessionOpen(main);
         } else {

@@ -5,6 +5,7 @@
 #include "platform/ui/form.h"
 
 #include <optional>
+#include <utility>
 
 class TFNovoAcesso : public tv::Form
 {
@@ -29,6 +30,17 @@ public:
     tv::NonVisual &XMLDocument1;
 
     void FormShow(tv::Form &Sender);
+    // A change made with no session open (from the tools menu) opens none itself: the user name and the new
+    // password wait here for the main form's sign-in command, which signs in with them through its own checks,
+    // face and layout. Taken once.
+    struct Entrada
+    {
+        QString user;
+        QString pwd;
+    };
+    bool temEntradaPendente() const { return m_pendente.has_value(); }
+    std::optional<Entrada> TiraEntradaPendente() { return std::exchange(m_pendente, std::nullopt); }
+
     // The first access: shows the dialog modally with the user name and the temporary password just typed into
     // the sign-in dialog, so that only the new password is left to type (the focus is on it).
     int PrimeiroAcesso(const QString &User, const QString &Pwd);
@@ -43,12 +55,10 @@ private:
     void showError(const QString &text, tv::Component &focus);
 
     // What the first access hands over, for the one showing it opens.
-    struct Entregue
-    {
-        QString user;
-        QString pwd;
-    };
-    std::optional<Entregue> m_entregue;
+    std::optional<Entrada> m_entregue;
+    // This showing came with no session and not from the first access.
+    bool m_semSessao = false;
+    std::optional<Entrada> m_pendente;
 
     // The result of the last Login.
     QString lUser;

@@ -7,7 +7,8 @@ class TTabbedForm;
 
 namespace accounts {
 
-// Returns whether a session is open when the dialog has closed.
+// A password just changed from the tools menu with no session open is signed in with at once (the dialog shows
+// only when a check keeps the sign-in back). Returns whether a session is open when the dialog has closed.
 bool MostraIniciarSessao(TTabbedForm &form);
 
 } // namespace accounts

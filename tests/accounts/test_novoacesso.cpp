@@ -43,8 +43,10 @@ int flagOf(const QString &user, const QString &password)
 class PasswordChangeTest : public AccountsTest
 {
 protected:
-    // Opens the dialog, fills what is given (the user name only while it is enabled), presses "OK".
-    ChangeOutcome change(const QString &user, const QString &old, const QString &nova1, const QString &nova2)
+    // Opens the dialog (as the first access does when asked), fills what is given (the user name only while it is
+    // enabled), presses "OK".
+    ChangeOutcome change(const QString &user, const QString &old, const QString &nova1, const QString &nova2,
+                         bool primeiroAcesso = false)
     {
         ChangeOutcome out;
         onNovoAcesso = [&](TFNovoAcesso &f) {
@@ -60,7 +62,10 @@ protected:
             out.focus = f.focused() ? f.focused()->name() : QString();
             out.stayedOpen = f.visible();
         };
-        m_novo->showModal();
+        if (primeiroAcesso)
+            m_novo->PrimeiroAcesso(user, old);
+        else
+            m_novo->showModal();
         onNovoAcesso = nullptr;
         return out;
     }
@@ -111,11 +116,11 @@ TEST_F(PasswordChangeTest, ChecksMarksAndMessages)
     EXPECT_EQ(flagOf(kNifA, kPwdA), 1);
 }
 
-TEST_F(PasswordChangeTest, SixCharactersChangeThePasswordAndOpenTheSession)
+TEST_F(PasswordChangeTest, SixCharactersChangeThePasswordAndTheFirstAccessOpensTheSession)
 {
     mainForm().User = u"anterior"_s;
     mainForm().TipoUser = 0;
-    const ChangeOutcome o = change(kNifA, kPwdA, u"abcdef"_s, u"abcdef"_s);
+    const ChangeOutcome o = change(kNifA, kPwdA, u"abcdef"_s, u"abcdef"_s, true);
     EXPECT_FALSE(o.stayedOpen);
     EXPECT_FALSE(o.labelVisible);
     EXPECT_TRUE(o.label.isEmpty());
@@ -133,6 +138,30 @@ TEST_F(PasswordChangeTest, SixCharactersChangeThePasswordAndOpenTheSession)
     EXPECT_EQ(uses(kNifA), 0);
     EXPECT_EQ(flagOf(kNifA, kPwdA), -1);
     EXPECT_EQ(flagOf(kNifA, u"abcdef"_s), 1);
+}
+
+TEST_F(PasswordChangeTest, WithoutASessionTheChangeLeavesTheSignInToTheSignInCommand)
+{
+    const ChangeOutcome o = change(kNifA, kPwdA, u"abcdef"_s, u"abcdef"_s);
+    EXPECT_FALSE(o.stayedOpen);
+    EXPECT_EQ(m_novo->modalResult(), tv::mrOk);
+    // No half session: the header, the button and the session flag are as they were.
+    const MainState s = MainState::of(mainForm());
+    EXPECT_FALSE(s.session);
+    EXPECT_TRUE(s.contribuinte.isEmpty());
+    EXPECT_TRUE(s.entidade.isEmpty());
+    EXPECT_NE(s.button, u"Terminar sessão"_s);
+    // What the sign-in command signs in with, once.
+    ASSERT_TRUE(m_novo->temEntradaPendente());
+    const auto entrada = m_novo->TiraEntradaPendente();
+    ASSERT_TRUE(entrada.has_value());
+    EXPECT_EQ(entrada->user, kNifA);
+    EXPECT_EQ(entrada->pwd, u"abcdef"_s);
+    EXPECT_FALSE(m_novo->temEntradaPendente());
+    EXPECT_EQ(flagOf(kNifA, u"abcdef"_s), 1);
+    // A showing given up leaves nothing behind.
+    change(kNifA, u"abcdef"_s, u"abc"_s, QString());
+    EXPECT_FALSE(m_novo->temEntradaPendente());
 }
 
 TEST_F(PasswordChangeTest, ARefusedNewPasswordOpensNothing)

@@ -1,7 +1,18 @@
 // The tools menu: its face for each kind of user and the windows its buttons open.
 #include "fixture.h"
 
+#include "accounts/ULogin.h"
 #include "accounts/encrippwd.h"
+#include "platform/qt/qtviews.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
 
 namespace botest {
 namespace {
@@ -116,6 +127,145 @@ TEST_F(ToolsMenu, ASuccessfulPasswordChangeClosesTheMenuToo)
         menuOpenAfter = FFerramentas->visible();
     });
     EXPECT_TRUE(menuOpenAfter);
+}
+
+// "Alterar senha" with nobody signed in, in the real windows: the change ends in the session the sign-in button
+// opens (its checks, the entity face and the kind layout), or in none with the sign-in dialog saying why.
+class ToolsMenuWindows : public BackOfficeTest
+{
+protected:
+    void SetUp() override
+    {
+        BackOfficeTest::SetUp();
+        server().createEntity(nif, u"Grupo Coral"_s, u"coral@exemplo.pt"_s, u"E"_s, kEntityPwd);
+        for (tv::Form *f : {static_cast<tv::Form *>(&main()), static_cast<tv::Form *>(FFerramentas),
+                            static_cast<tv::Form *>(FNovoAcesso), static_cast<tv::Form *>(FLogin)})
+            views.attach(*f);
+        window = tv::windowOf(main());
+        ASSERT_TRUE(window);
+        window->show(); // the window alone: its first show is not the subject
+        QApplication::processEvents();
+        main().versao = u"99.0"_s;
+        players[u"FCaixaConfirma"_s] = [this](tv::Form &) {
+            questions << FCaixaConfirma->LTexto.text();
+            click(FCaixaConfirma->BNao);
+        };
+    }
+    void TearDown() override
+    {
+        delete window;
+        BackOfficeTest::TearDown();
+    }
+    // Runs fn once the form's window is on screen; one that never comes fails the test and closes what is open.
+    void whenShown(tv::Form &form, std::function<void()> fn)
+    {
+        auto *poll = new QTimer(window);
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        QObject::connect(poll, &QTimer::timeout, [=, &form]() {
+            const bool up = tv::windowOf(form) && tv::windowOf(form)->isVisible();
+            if (!up && started->elapsed() < 20000)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (up) {
+                fn();
+                return;
+            }
+            ADD_FAILURE() << form.name().toStdString() << " never came on screen";
+            for (tv::Form *f : {static_cast<tv::Form *>(FNovoAcesso), static_cast<tv::Form *>(FLogin),
+                                static_cast<tv::Form *>(FFerramentas)})
+                if (f->visible())
+                    f->close();
+        });
+        poll->start(10);
+    }
+    template <class W> static W *widget(tv::Component &c) { return qobject_cast<W *>(tv::widgetOf(c)); }
+
+    const QString nif = makeNif(41);
+    const QString nova = u"coral2025"_s;
+    tv::QtViewFactory views;
+    QWidget *window = nullptr;
+    QStringList questions;
+};
+
+TEST_F(ToolsMenuWindows, APasswordChangeWithoutASessionEndsInAFullSessionOrNone)
+{
+    struct Row
+    {
+        const char *what;
+        bool periodOpen;
+    };
+    const Row rows[] = {{"period open: the session of a sign-in", true}, {"period closed: no session", false}};
+    QString password = kEntityPwd;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.periodOpen)
+            server().openPeriods();
+        else
+            server().closePeriods();
+        const QString next = nova + QString::number(int(row.periodOpen));
+        questions.clear();
+        bool refusedShown = false;
+        whenShown(*FFerramentas, [&]() {
+            whenShown(*FNovoAcesso, [&]() {
+                QTest::keyClicks(widget<QLineEdit>(FNovoAcesso->EUser), nif);
+                QTest::keyClicks(widget<QLineEdit>(FNovoAcesso->EPasswordAnt), password);
+                QTest::keyClicks(widget<QLineEdit>(FNovoAcesso->EPasswordNova1), next);
+                QTest::keyClicks(widget<QLineEdit>(FNovoAcesso->EPasswordNova2), next);
+                if (!row.periodOpen) {
+                    // The sign-in keeps the session back and says why in its own window.
+                    whenShown(*FLogin, [&]() {
+                        refusedShown = true;
+                        EXPECT_EQ(widget<QLineEdit>(FLogin->EUser)->text(), nif);
+                        EXPECT_EQ(widget<QLabel>(FLogin->LDadosInvalidos)->text(), u"Não é possivel iniciar sessão!"_s);
+                        EXPECT_EQ(widget<QLabel>(FLogin->LDadosInvalidos2)->text(),
+                                  u"As candidaturas estão fechadas!"_s);
+                        EXPECT_TRUE(widget<QLabel>(FLogin->LDadosInvalidos2)->isVisibleTo(tv::windowOf(*FLogin)));
+                        QTest::mouseClick(widget<QPushButton>(FLogin->BLoginCancela), Qt::LeftButton);
+                    });
+                }
+                QTest::mouseClick(widget<QPushButton>(FNovoAcesso->BNovoAcessoOK), Qt::LeftButton);
+            });
+            QTest::mouseClick(widget<QPushButton>(FFerramentas->Button1), Qt::LeftButton);
+        });
+        QTest::mouseClick(tv::widgetOf(main().get<tv::Component>(u"Image9"_s)), Qt::LeftButton);
+
+        EXPECT_FALSE(tv::windowOf(*FFerramentas)->isVisible());
+        EXPECT_FALSE(tv::windowOf(*FNovoAcesso)->isVisible());
+        EXPECT_FALSE(tv::windowOf(*FLogin)->isVisible());
+        // The password is changed either way.
+        EXPECT_FALSE(tv::GetIKZQData()->login(nif, accounts::encrippwd(next)).isEmpty());
+        password = next;
+        const auto &button = main().get<tv::Button>(u"BInicioSessao"_s);
+        const QString header = main().get<tv::Label>(u"LContribuinte"_s).text();
+        if (row.periodOpen) {
+            EXPECT_TRUE(main().cSessaoIniciada);
+            EXPECT_EQ(main().TipoUser, 0);
+            EXPECT_EQ(button.text(), u"Terminar sessão"_s);
+            EXPECT_EQ(header, nif);
+            EXPECT_EQ(main().get<tv::Label>(u"LEntidade"_s).text(), u"Grupo Coral"_s);
+            // The entity face and the facility kind's layout, the use recorded, the offer to load the entity.
+            EXPECT_TRUE(main().get<tv::Component>(u"Image6"_s).enabled());
+            EXPECT_TRUE(main().get<tv::Component>(u"Image7"_s).enabled());
+            EXPECT_EQ(main().get<tv::Edit>(u"ETipoEntidade"_s).text(), u"E"_s);
+            EXPECT_FALSE(main().get<tv::Label>(u"LTipoCandidatura"_s).text().isEmpty());
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM utilizacao WHERE utilizador = ?", nif), u"1"_s);
+            EXPECT_EQ(questions, QStringList{u"Deseja preencher os dados da entidade?"_s});
+            // Signed out again for the next row, through the button.
+            m_dlg.answers = {true};
+            QTest::mouseClick(widget<QPushButton>(main().get<tv::Button>(u"BInicioSessao"_s)), Qt::LeftButton);
+            ASSERT_FALSE(main().cSessaoIniciada);
+        } else {
+            EXPECT_TRUE(refusedShown);
+            EXPECT_FALSE(main().cSessaoIniciada);
+            EXPECT_EQ(button.text(), u"Iniciar sessão"_s);
+            EXPECT_TRUE(header.isEmpty());
+            EXPECT_FALSE(main().get<tv::Component>(u"Image6"_s).enabled());
+            EXPECT_FALSE(main().get<tv::Component>(u"Image7"_s).enabled());
+            EXPECT_TRUE(questions.isEmpty());
+        }
+    }
 }
 
 } // namespace

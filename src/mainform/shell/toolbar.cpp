@@ -2,6 +2,7 @@
 // office's entity list followed by the import, and the tools menu.
 #include "mainform/TTabbedForm.h"
 
+#include "accounts/UNovoAcesso.h"
 #include "platform/ui/application.h"
 
 #include <stdexcept>
@@ -34,4 +35,13 @@ void TTabbedForm::Image9Click(tv::Component *)
     if (!tools)
         throw std::logic_error("the tools menu does not exist");
     tools->showModal();
+    // A password changed there with no session open signs in through the sign-in button, with its checks, face,
+    // layout and offer to load the entity.
+    if (FNovoAcesso && FNovoAcesso->temEntradaPendente()) {
+        struct Esquece
+        {
+            ~Esquece() { FNovoAcesso->TiraEntradaPendente(); }
+        } esquece;
+        BInicioSessaoClick();
+    }
 }
