@@ -52,7 +52,18 @@ template <class Op> auto Aguarda(Op op)
     // The proxy is made here, on the user-interface thread, from the settings and the endpoint in force.
     const auto data = tv::GetIKZQData();
     decltype(op(*data)) result{};
-    tv::app().waitFor([&]() { result = op(*data); });
+    // The session cookie is the waiting thread's: the worker carries it and brings back what the answer set.
+    tv::soap::SessionState session = tv::soap::currentSession();
+    tv::app().waitFor([&]() {
+        tv::soap::setCurrentSession(session);
+        struct Back
+        {
+            tv::soap::SessionState &s;
+            ~Back() { s = tv::soap::currentSession(); }
+        } back{session};
+        result = op(*data);
+    });
+    tv::soap::setCurrentSession(session);
     return result;
 }
 

@@ -186,6 +186,21 @@ QByteArray sessionCookie()
     return j.cookie;
 }
 
+SessionState currentSession()
+{
+    CookieJar &j = jar();
+    std::lock_guard g(j.mutex);
+    return {j.origin, j.cookie};
+}
+
+void setCurrentSession(const SessionState &session)
+{
+    CookieJar &j = jar();
+    std::lock_guard g(j.mutex);
+    j.origin = session.origin;
+    j.cookie = session.cookie;
+}
+
 HttpResponse httpPost(const QString &url, const QString &soapAction, const QByteArray &contentType,
                       const QByteArray &body, const HttpSettings &settings)
 {

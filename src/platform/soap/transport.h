@@ -63,6 +63,16 @@ void dropSessionCookie();
 // The cookie currently kept ("name=value"), empty when none (for tests).
 QByteArray sessionCookie();
 
+// The calling thread's session, and putting one in its place: a call waited for on a worker thread carries the
+// session of the thread that waits and hands back what the answer set.
+struct SessionState
+{
+    QString origin;
+    QByteArray cookie;
+};
+SessionState currentSession();
+void setCurrentSession(const SessionState &session);
+
 // Sends the call and reads the answer (see the failure list above).
 CallResult call(const CallRequest &request, const HttpSettings &settings);
 
