@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <charconv>
@@ -346,6 +347,128 @@ QByteArray FormStateJson(const Form &form)
     return out;
 }
 
+namespace {
+
+std::function<bool(SaveStep, const QString &)> &saveFault()
+{
+    static std::function<bool(SaveStep, const QString &)> fault;
+    return fault;
+}
+
+bool injected(SaveStep step, const QString &file)
+{
+    const auto &fault = saveFault();
+    return fault && fault(step, file);
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A name beside `target` that nothing uses yet.
+QString besideName(const QString &target, const char *ending)
+{
+    for (;;) {
+        const QString name = target + QStringLiteral(".~") +
+                             QString::number(QRandomGenerator::global()->generate(), 36) + QLatin1String(ending);
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+// The files of one save: each written beside its place, then switched in as a set.
+class FileSet
+{
+public:
+    ~FileSet() { discard(); }
+
+    QString write(const QString &target, const QByteArray &bytes)
+    {
+        const QFileInfo info(target);
+        if (info.exists() && !info.isFile())
+            return QStringLiteral("não foi possível gravar \"%1\" (existe com esse nome algo que não é um ficheiro)")
+                .arg(native(target));
+        Entry e;
+        e.target = target;
+        e.temporary = besideName(target, ".tmp");
+        QFile f(e.temporary);
+        const bool ok = !injected(SaveStep::WriteTemporary, target) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+                        f.write(bytes) == bytes.size() && f.flush();
+        const QString why = f.errorString();
+        f.close();
+        if (!ok) {
+            QFile::remove(e.temporary);
+            return QStringLiteral("não foi possível gravar \"%1\" (%2)").arg(native(target), why);
+        }
+        m_entries.push_back(e);
+        return QString();
+    }
+
+    // Moves every previous file aside and every new one into its place; at the first failure, undoes what was
+    // done, so that the previous set stands as it was.
+    QString switchIn()
+    {
+        for (Entry &e : m_entries) {
+            if (QFileInfo::exists(e.target)) {
+                const QString aside = besideName(e.target, ".old");
+                if (injected(SaveStep::MoveAside, e.target) || !QFile::rename(e.target, aside)) {
+                    undo();
+                    return QStringLiteral("não foi possível substituir \"%1\"").arg(native(e.target));
+                }
+                e.aside = aside;
+            }
+            if (injected(SaveStep::MoveIn, e.target) || !QFile::rename(e.temporary, e.target)) {
+                undo();
+                return QStringLiteral("não foi possível gravar \"%1\"").arg(native(e.target));
+            }
+            e.in = true;
+        }
+        for (Entry &e : m_entries)
+            if (!e.aside.isEmpty())
+                QFile::remove(e.aside);
+        m_entries.clear();
+        return QString();
+    }
+
+private:
+    struct Entry
+    {
+        QString target;
+        QString temporary;
+        QString aside; // where the previous file waits, empty when there was none
+        bool in = false;
+    };
+
+    void undo()
+    {
+        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+            if (it->in) {
+                QFile::remove(it->target);
+                it->in = false;
+            }
+            if (!it->aside.isEmpty() && QFile::rename(it->aside, it->target))
+                it->aside.clear();
+        }
+    }
+
+    void discard()
+    {
+        for (const Entry &e : m_entries)
+            QFile::remove(e.temporary);
+        m_entries.clear();
+    }
+
+    std::vector<Entry> m_entries;
+};
+
+} // namespace
+
+void setSaveFaultForTest(std::function<bool(SaveStep step, const QString &file)> fault)
+{
+    saveFault() = std::move(fault);
+}
+
 StateFileResult SaveFormState(Form &form, const QString &FileName)
 {
     if (FileName.isEmpty())
@@ -353,65 +476,47 @@ StateFileResult SaveFormState(Form &form, const QString &FileName)
     const QString folder = StateDataSetFolder(FileName);
     if (folder.isEmpty())
         return failure(QStringLiteral("o nome do ficheiro \"%1\" não tem extensão").arg(FileName));
-    if (!QDir().mkpath(folder))
-        return failure(QStringLiteral("não foi possível criar a pasta \"%1\"").arg(QDir::toNativeSeparators(folder)));
+    if (injected(SaveStep::CreateFolder, folder) || !QDir().mkpath(folder))
+        return failure(QStringLiteral("não foi possível criar a pasta \"%1\"").arg(native(folder)));
 
-    // Everything is written to temporary files first; nothing replaces the old files until all are written.
-    std::vector<std::unique_ptr<QSaveFile>> files;
-    auto writeFile = [&files](const QString &path, const QByteArray &bytes) -> QString {
-        auto f = std::make_unique<QSaveFile>(path);
-        if (!f->open(QIODevice::WriteOnly) || f->write(bytes) != bytes.size())
-            return QStringLiteral("não foi possível gravar \"%1\" (%2)")
-                .arg(QDir::toNativeSeparators(path), f->errorString());
-        files.push_back(std::move(f));
-        return QString();
-    };
-
+    FileSet files;
     for (Component *c : form.components()) {
         if (auto *ds = dynamic_cast<DataSetComponent *>(c)) {
             const QString error =
-                writeFile(folder + QLatin1Char('/') + c->name() + kDataSetExt, ds->dataSet().saveToBytes());
+                files.write(folder + QLatin1Char('/') + c->name() + kDataSetExt, ds->dataSet().saveToBytes());
             if (!error.isEmpty())
-                return failure(error); // the pending files are discarded with `files`
+                return failure(error); // the temporary files go with `files`
         }
     }
-    const QString error = writeFile(FileName, FormStateJson(form));
+    // The JSON file last: a reader that finds it finds its datasets.
+    QString error = files.write(FileName, FormStateJson(form));
+    if (error.isEmpty())
+        error = files.switchIn();
     if (!error.isEmpty())
         return failure(error);
-
-    // The JSON file was added last, so it is put in place last.
-    for (auto &f : files) {
-        if (!f->commit()) {
-            const QString why = f->errorString();
-            return failure(QStringLiteral("não foi possível gravar \"%1\" (%2)")
-                               .arg(QDir::toNativeSeparators(f->fileName()), why));
-        }
-    }
     return StateFileResult{};
 }
 
-StateFileResult LoadFormState(Form &form, const QString &FileName)
+StateFileResult ReadFormState(const Form &form, const QString &FileName, FormStateFile &state)
 {
+    state = FormStateFile{};
+    state.fileName = FileName;
     if (FileName.isEmpty())
         return failure(QStringLiteral("não foi indicado o nome do ficheiro"));
-    const QString folder = StateDataSetFolder(FileName);
-    // As the save does; a folder that cannot be made only means there are no dataset files to read.
-    if (!folder.isEmpty())
-        QDir().mkpath(folder);
 
     QFile file(FileName);
+    if (!QFileInfo(FileName).isFile())
+        return failure(QStringLiteral("o ficheiro não existe"));
     if (!file.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("não foi possível abrir \"%1\" (%2)")
-                           .arg(QDir::toNativeSeparators(FileName), file.errorString()));
+        return failure(QStringLiteral("não foi possível ler o ficheiro (%1)").arg(file.errorString()));
     if (file.size() > kMaxStateFile)
-        return failure(QStringLiteral("o ficheiro \"%1\" é demasiado grande").arg(QDir::toNativeSeparators(FileName)));
+        return failure(QStringLiteral("o ficheiro é demasiado grande para ser um ficheiro de dados"));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return failure(QStringLiteral("não foi possível ler \"%1\" (%2)")
-                           .arg(QDir::toNativeSeparators(FileName), file.errorString()));
+        return failure(QStringLiteral("não foi possível ler o ficheiro (%1)").arg(file.errorString()));
     file.close();
     if (bytes.isEmpty())
-        return failure(QStringLiteral("o ficheiro \"%1\" está vazio").arg(QDir::toNativeSeparators(FileName)));
+        return failure(QStringLiteral("o ficheiro está vazio"));
 
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
@@ -422,24 +527,68 @@ StateFileResult LoadFormState(Form &form, const QString &FileName)
         if (utf8.hasError())
             bytes = QString::fromLatin1(bytes).toUtf8();
     }
+    const QString damaged = QStringLiteral("o ficheiro está danificado ou não é um ficheiro de dados deste programa");
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        return failure(
-            QStringLiteral("o ficheiro \"%1\" não tem um estado válido").arg(QDir::toNativeSeparators(FileName)));
-    const QJsonObject root = doc.object();
+        return failure(damaged);
+    state.members = doc.object();
+    bool known = false;
+    for (auto it = state.members.constBegin(); it != state.members.constEnd(); ++it) {
+        if (!it->isObject())
+            return failure(damaged + QStringLiteral(" (o valor de \"%1\" não é um objeto)").arg(it.key()));
+        if (!known)
+            if (const Component *c = form.find(it.key()); c && c->isUiObject())
+                known = true;
+    }
+    if (!known)
+        return failure(damaged);
 
+    const QString folder = StateDataSetFolder(FileName);
+    for (const Component *c : form.components()) {
+        const auto *ds = dynamic_cast<const DataSetComponent *>(c);
+        if (!ds)
+            continue;
+        const QString path = folder.isEmpty() ? QString() : findDataSetFile(folder, c->name());
+        if (path.isEmpty()) {
+            state.missingDataSets << c->name();
+            continue;
+        }
+        QFile f(path);
+        QByteArray packet;
+        QString why;
+        if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStateFile) {
+            why = f.errorString();
+        } else {
+            packet = f.readAll();
+            // Read into a scratch dataset of the same fields: the form's own stays untouched until the apply.
+            ClientDataSet probe(c->name(), ds->dataSet().fieldDefs());
+            if (!probe.loadFromBytes(packet, &why))
+                packet.clear();
+            else
+                why.clear();
+        }
+        if (!why.isEmpty() || packet.isEmpty())
+            state.damagedDataSets << c->name() + QStringLiteral(": ") + why;
+        else
+            state.dataSets.insert(c->name(), packet);
+    }
+    return StateFileResult{};
+}
+
+StateFileResult ApplyFormState(Form &form, const FormStateFile &state)
+{
     StateFileResult result;
+    for (const QString &d : state.damagedDataSets)
+        result.skipped << d;
     for (Component *c : form.components()) {
         if (auto *ds = dynamic_cast<DataSetComponent *>(c)) {
-            if (folder.isEmpty())
-                continue;
-            const QString path = findDataSetFile(folder, c->name());
-            if (path.isEmpty())
+            const auto packet = state.dataSets.constFind(c->name());
+            if (packet == state.dataSets.cend())
                 continue;
             try {
                 QString why;
-                if (!ds->dataSet().loadFromFile(path, &why))
+                if (!ds->dataSet().loadFromBytes(*packet, &why))
                     result.skipped << c->name() + QStringLiteral(": ") + why;
             } catch (const std::exception &e) {
                 result.skipped << c->name() + QStringLiteral(": ") + messageOfCurrent(e);
@@ -450,14 +599,9 @@ StateFileResult LoadFormState(Form &form, const QString &FileName)
         }
         if (!c->isUiObject())
             continue;
-        const auto it = root.constFind(c->name());
-        if (it == root.constEnd())
+        const auto it = state.members.constFind(c->name());
+        if (it == state.members.constEnd())
             continue;
-        if (!it->isObject()) {
-            result.ok = false;
-            result.error = QStringLiteral("o valor de \"%1\" não é um objeto").arg(c->name());
-            return result;
-        }
         const QJsonObject member = it->toObject();
         const auto data = member.constFind(kDataKey);
         if (data == member.constEnd())
@@ -472,6 +616,15 @@ StateFileResult LoadFormState(Form &form, const QString &FileName)
         }
     }
     return result;
+}
+
+StateFileResult LoadFormState(Form &form, const QString &FileName)
+{
+    FormStateFile state;
+    const StateFileResult read = ReadFormState(form, FileName, state);
+    if (!read)
+        return read;
+    return ApplyFormState(form, state);
 }
 
 } // namespace tv

@@ -6,8 +6,11 @@
 // order, each {"data":value} or {}. Restoring goes through the components' ordinary setters in component order,
 // so filters, limits and handlers run exactly as for the user; the datasets come where they stand in that order.
 #include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tv {
 
@@ -24,16 +27,48 @@ struct StateFileResult
     explicit operator bool() const { return ok; }
 };
 
-// Writes the state of the form into FileName and its dataset folder. Every file is written under a temporary
-// name first and put in place only when all of them were written, the JSON file last, so a failure leaves the
-// previous files whole. The caller decides whether to report a failure (the auto-save does not).
+// Writes the state of the form into FileName and its dataset folder, all or nothing: every file is first written
+// beside its place under a temporary name; then the files are switched in, each old one moved aside until the
+// whole set is in place, so a failure at any step puts the previous set back whole. The caller decides whether to
+// report a failure (the auto-save does not).
 StateFileResult SaveFormState(Form &form, const QString &FileName);
 
-// Restores the form from FileName and its dataset folder. A missing, unreadable, empty or non-JSON file
-// restores nothing; a member that is not an object ends the restore there; a missing member, a missing "data"
-// or one of another JSON type leaves its component as it is; a dataset file that is missing or cannot be read
-// leaves its dataset as it is. Errors of handlers are caught per component: the restore goes on.
+// A state file read and checked against a form, not yet applied to it.
+struct FormStateFile
+{
+    QString fileName;
+    QJsonObject members;
+    // The dataset files that were found and read as the form's datasets, by dataset name.
+    QHash<QString, QByteArray> dataSets;
+    // The form's datasets whose file is not in the dataset folder.
+    QStringList missingDataSets;
+    // The form's datasets whose file is there but damaged: "name: reason".
+    QStringList damagedDataSets;
+};
+
+// Reads FileName and its dataset folder and checks them against the form, changing nothing on the form or on
+// disk. Fails, with the reason in Portuguese, for a file that is missing, unreadable, empty, not a JSON object,
+// with a member that is not an object, or without a single member named after a component of the form (a file
+// of something else). A dataset file that is missing or damaged does not fail the read: it is listed.
+StateFileResult ReadFormState(const Form &form, const QString &FileName, FormStateFile &state);
+
+// Applies a state read by ReadFormState: every member through the component's ordinary setters in component
+// order, the datasets that were read where they stand in that order. A missing member, a missing "data" or one
+// of another JSON type leaves its component as it is; errors of handlers are caught per component.
+StateFileResult ApplyFormState(Form &form, const FormStateFile &state);
+
+// ReadFormState, then ApplyFormState when the read succeeded: a file that cannot be read restores nothing.
 StateFileResult LoadFormState(Form &form, const QString &FileName);
+
+// The steps of a save, for tests that make one of them fail.
+enum class SaveStep {
+    CreateFolder, // the dataset folder is made
+    WriteTemporary, // a file is written beside its place
+    MoveAside, // the previous file is moved aside
+    MoveIn, // the new file takes its place
+};
+// While set, called before each step with the file it concerns; answering true makes that step fail.
+void setSaveFaultForTest(std::function<bool(SaveStep step, const QString &file)> fault);
 
 // 1-based position of the last occurrence of Chr in S, 0 when there is none.
 int LastCharPos(const QString &S, QChar Chr);

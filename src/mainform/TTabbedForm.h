@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <memory>
 
+class QLockFile;
+
 namespace tv::report {
 class Report;
 struct PdfExport;
@@ -150,6 +152,9 @@ public:
 private:
     enum class FaceSessao { SemSessao, Entidade, BackOffice };
     bool m_autoSaveArmed = false; // the first show has settled the recovery files
+    // Held from the first show to the end: one running program per working folder.
+    std::shared_ptr<QLockFile> m_instanceLock;
+    bool m_otherInstance = false; // another program holds the working folder: this one touches none of its files
     void AplicaFace(FaceSessao face);
     void IniciaSessao();
     void TerminaSessao();
@@ -204,12 +209,16 @@ public:
 private:
     friend class FormTest;
     int m_formKind = 0; // application kind last laid out: 0 none yet, 1 general, 2 facility
+    bool m_soLeitura = false; // SoLeitura(true) last: the form is locked
+    QString m_refusedDate;    // the event date (control and text) whose refusal its exit has just reported
     void kindTabs(bool facility);
     void kindCriteria(bool facility);
     void kindRows(bool facility);
     void kindPositions(bool facility);
     void kindCounts(bool facility);
     void kindTitle(bool facility);
+    // The layout of the current kind: the session's entity kind, without a session the facility layout.
+    void applyKind();
     void advanceProgress();
     void downloadDocument(tv::ListBox &list, const QString &folder, const QString &storedName, const QString &type,
                           int year);
@@ -406,6 +415,8 @@ public:
     void LimpaCamposAcoesAnoCand3();
     void LimpaCamposOutros4();
     void TrataBtGrelhas();
+    // Enables each list's add button exactly while the form is editable and the list is below its row limit.
+    void TrataBtAdicionar();
     void GAcoesAnoCand3AnoVisivelSN();
     void GAcoesAnoCand3AnosIguais();
     void TrataNumParticip(qint16 Flag);
@@ -432,6 +443,7 @@ private:
     void clearEventEditor(int list);
     void setUpdateRemove(int list);
     void deleteAllRows(int list);
+    bool eventDateAccepted(int list);
     void rowAdd(int list);
     void rowUpdate(int list);
     void rowRemove(int list);

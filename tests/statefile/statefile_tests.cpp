@@ -207,10 +207,10 @@ TEST(StateFile, RestoreRules)
         EXPECT_TRUE(r.datasetsLoaded());
     }
     {
-        SCOPED_TRACE("a member that is not an object ends the restore there");
+        SCOPED_TRACE("a member that is not an object: the file is damaged and nothing is restored");
         Restore r(R"({"ENome":{"data":"novo"},"ENIF":"501","ENoSocios":{"data":3}})");
         EXPECT_FALSE(r.result.ok);
-        EXPECT_EQ(r.form.ENome->text(), QStringLiteral("novo")); // done before stays done
+        EXPECT_EQ(r.form.ENome->text(), QStringLiteral("antes"));
         EXPECT_EQ(r.form.ENoSocios->value(), 7);
         EXPECT_FALSE(r.datasetsLoaded());
     }
@@ -255,6 +255,9 @@ TEST(StateFile, UnreadableStateFilesRestoreNothing)
         {"not JSON", QByteArray("Data file\r\n")},
         {"an array", QByteArray("[{\"ENome\":{\"data\":\"x\"}}]")},
         {"binary", QByteArray("\x00\xFF\xFE\x01", 4)},
+        {"an empty object", QByteArray("{}")},
+        {"another program's JSON", QByteArray(R"({"version":{"data":"2"},"items":{}})")},
+        {"a dataset file", readAll(saveDir.filePath(QStringLiteral("good/DSOutros4.dat")))},
     };
     for (const auto &[what, bytes] : cases) {
         SCOPED_TRACE(what);
@@ -268,6 +271,108 @@ TEST(StateFile, UnreadableStateFilesRestoreNothing)
     FixtureForm form;
     EXPECT_FALSE(LoadFormState(form, saveDir.filePath(QStringLiteral("absent.dat"))).ok);
     EXPECT_FALSE(LoadFormState(form, QString()).ok);
+}
+
+TEST(StateFile, ReadingChecksTheWholeSetAndChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.dat"));
+    FixtureForm saved;
+    saved.fill();
+    ASSERT_TRUE(SaveFormState(saved, path).ok);
+    const QString outros = dir.filePath(QStringLiteral("p/DSOutros4.dat"));
+    const QByteArray packet = readAll(outros);
+    writeAll(outros, packet.left(packet.size() / 2));
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("p/DSCamposMemos.dat"))));
+
+    FixtureForm form;
+    FormStateFile state;
+    ASSERT_TRUE(ReadFormState(form, path, state).ok);
+    EXPECT_EQ(state.missingDataSets, QStringList{QStringLiteral("DSCamposMemos")});
+    ASSERT_EQ(state.damagedDataSets.size(), 1);
+    EXPECT_TRUE(state.damagedDataSets[0].startsWith(QStringLiteral("DSOutros4: ")));
+    EXPECT_TRUE(form.ENome->text().isEmpty());
+    EXPECT_TRUE(form.log.isEmpty());
+
+    // A file whose dataset folder is gone: read, its datasets listed as missing, and no folder made for them.
+    const QString lone = dir.filePath(QStringLiteral("sozinho.dat"));
+    ASSERT_TRUE(QFile::copy(path, lone));
+    const StateFileResult r = LoadFormState(form, lone);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(form.ENIF->text(), QStringLiteral("501234567"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("sozinho"))));
+    ASSERT_TRUE(ReadFormState(form, lone, state).ok);
+    EXPECT_EQ(state.missingDataSets, (QStringList{QStringLiteral("DSOutros4"), QStringLiteral("DSCamposMemos")}));
+    EXPECT_FALSE(LoadFormState(form, dir.filePath(QStringLiteral("ausente.dat"))).ok);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ausente"))));
+}
+
+// Every step of a save made to fail in turn: the previous set of files stays whole, and nothing is left beside it.
+TEST(StateFile, SaveIsAllOrNothingAtEveryStep)
+{
+    struct Case
+    {
+        const char *what;
+        SaveStep step;
+        const char *file; // the end of the file's path the step must concern
+    };
+    const Case cases[] = {
+        {"the folder", SaveStep::CreateFolder, "/p"},
+        {"writing the first dataset", SaveStep::WriteTemporary, "/p/DSOutros4.dat"},
+        {"writing the second dataset", SaveStep::WriteTemporary, "/p/DSCamposMemos.dat"},
+        {"writing the JSON file", SaveStep::WriteTemporary, "/p.dat"},
+        {"moving the first dataset aside", SaveStep::MoveAside, "/p/DSOutros4.dat"},
+        {"moving the second dataset aside", SaveStep::MoveAside, "/p/DSCamposMemos.dat"},
+        {"moving the JSON file aside", SaveStep::MoveAside, "/p.dat"},
+        {"moving the first dataset in", SaveStep::MoveIn, "/p/DSOutros4.dat"},
+        {"moving the second dataset in", SaveStep::MoveIn, "/p/DSCamposMemos.dat"},
+        {"moving the JSON file in", SaveStep::MoveIn, "/p.dat"},
+    };
+    struct Reset
+    {
+        ~Reset() { setSaveFaultForTest(nullptr); }
+    } reset;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.dat"));
+        FixtureForm form;
+        form.fill();
+        ASSERT_TRUE(SaveFormState(form, path).ok);
+        const QStringList names = {QStringLiteral("p.dat"), QStringLiteral("p/DSOutros4.dat"),
+                                   QStringLiteral("p/DSCamposMemos.dat")};
+        QList<QByteArray> before;
+        for (const QString &n : names)
+            before << readAll(dir.filePath(n));
+
+        form.ENome->setText(QStringLiteral("mudou"));
+        form.DSOutros4->dataSet().emptyDataSet();
+        form.DSCamposMemos->dataSet().emptyDataSet();
+        int hits = 0;
+        setSaveFaultForTest([&](SaveStep step, const QString &file) {
+            const bool fail = step == c.step && file.endsWith(QLatin1String(c.file));
+            hits += fail;
+            return fail;
+        });
+        const StateFileResult r = SaveFormState(form, path);
+        setSaveFaultForTest(nullptr);
+        EXPECT_EQ(hits, 1);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.isEmpty());
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(readAll(dir.filePath(names[i])), before[i]) << names[i].toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("p.dat")});
+        EXPECT_EQ(QDir(dir.filePath(QStringLiteral("p"))).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("DSCamposMemos.dat"), QStringLiteral("DSOutros4.dat")}));
+
+        // Without the fault the same save goes through and the new set reads back.
+        ASSERT_TRUE(SaveFormState(form, path).ok);
+        FixtureForm back;
+        ASSERT_TRUE(LoadFormState(back, path).ok);
+        EXPECT_EQ(back.ENome->text(), QStringLiteral("mudou"));
+        EXPECT_EQ(back.DSOutros4->dataSet().recordCount(), 0);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("p.dat")});
+    }
 }
 
 TEST(StateFile, SingleByteLettersAreReadAsLatin1)

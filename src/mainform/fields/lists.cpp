@@ -327,9 +327,27 @@ void TTabbedForm::clearEditor(int list)
 void TTabbedForm::setUpdateRemove(int list)
 {
     const auto &l = listEditor(list);
-    const bool rows = !listDataSet(list).isEmpty();
+    // A locked form keeps them disabled: rows change only in an editable form.
+    const bool rows = !listDataSet(list).isEmpty() && !m_soLeitura;
     get<tv::Button>(qs(l.update)).setEnabled(rows);
     get<tv::Button>(qs(l.remove)).setEnabled(rows);
+}
+
+// The date of an event editor must lie in the year before today's, as its exit checks; the add checks it again,
+// since a click on the button comes after the exit refused it (and a chosen row may hold a date of another year).
+bool TTabbedForm::eventDateAccepted(int list)
+{
+    if (uBO || (list != 1 && list != 2))
+        return true;
+    const QString control = QStringLiteral("DData%1").arg(list);
+    const QString text = get<tv::DateEdit>(control).text();
+    if (text.isEmpty() || ValidaData(text, 1, 1))
+        return true;
+    // Said once: when the exit has just refused this very date, the click adds nothing more.
+    if (m_refusedDate != control + QLatin1Char('|') + text)
+        tv::dialogs().message(tv::MessageKind::Plain, u8(kPreviousYearOnly));
+    m_refusedDate.clear();
+    return false;
 }
 
 void TTabbedForm::rowAdd(int list)
@@ -339,6 +357,8 @@ void TTabbedForm::rowAdd(int list)
         refuseIncomplete(list);
         return;
     }
+    if (!eventDateAccepted(list))
+        return;
     if (list == 3)
         VarEAcoesAnoCand3Orcamento = budgetAmount(get<tv::Edit>(QStringLiteral("EAcoesAnoCand3Orcamento")));
     if (editorMatchesCurrentRow(list)) {
@@ -374,8 +394,13 @@ void TTabbedForm::rowUpdate(int list)
         refuseIncomplete(list);
         return;
     }
-    // The update writes into whatever row is current (after an add, the row just added).
+    // The update writes into whatever row is current (after an add, the row just added); with no row there is
+    // nothing to update.
     auto &ds = listDataSet(list);
+    if (ds.isEmpty())
+        return;
+    if (!eventDateAccepted(list))
+        return;
     ds.edit();
     try {
         writeEditor(list);
@@ -556,6 +581,24 @@ void TTabbedForm::TrataBtGrelhas()
         setUpdateRemove(list);
 }
 
+void TTabbedForm::TrataBtAdicionar()
+{
+    for (int list = 1; list <= 4; ++list) {
+        const int count = listDataSet(list).recordCount();
+        int limit = rowLimit(list);
+        if (list == 2) {
+            // At most the participation count, and never more than 10.
+            int n = 0;
+            try {
+                n = participationCount();
+            } catch (const std::exception &) {
+            }
+            limit = std::min(n, limit);
+        }
+        get<tv::Button>(qs(listEditor(list).add)).setEnabled(!m_soLeitura && count < limit);
+    }
+}
+
 // ---- Clearing the editors (only the editor's controls and captions change; errors are swallowed)
 
 void TTabbedForm::clearEventEditor(int list)
@@ -663,6 +706,7 @@ bool TTabbedForm::ValidaData(const QString &Dt, qint32 NumAnos, qint16 resulta)
 
 void TTabbedForm::eventDateEnter(const QString &control)
 {
+    m_refusedDate.clear();
     auto &d = get<tv::DateEdit>(control);
     if (d.text().isEmpty())
         d.setDate(QDate(vAno - 1, 1, 1));
@@ -678,6 +722,7 @@ void TTabbedForm::eventDateExit(const QString &control)
     // The year of today decides, not the application's year.
     if (!ValidaData(d.text(), 1, 1)) {
         tv::dialogs().message(tv::MessageKind::Plain, u8(kPreviousYearOnly));
+        m_refusedDate = control + QLatin1Char('|') + d.text();
         tv::abort();
     }
 }

@@ -94,6 +94,8 @@ void TTabbedForm::LimpaTudo()
     } catch (...) {
     }
 
+    // The lists are empty now: every add button is offered again.
+    TrataBtAdicionar();
     if (TipoUser > 1)
         SoLeitura(true);
 }
@@ -118,4 +120,8 @@ void TTabbedForm::SoLeitura(bool Sim)
                 c->setEnabled(!Sim);
         }
     }
+    m_soLeitura = Sim;
+    // Unlocking enabled every add button: a full list keeps its add disabled.
+    if (!Sim)
+        TrataBtAdicionar();
 }

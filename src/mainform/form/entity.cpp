@@ -201,6 +201,8 @@ void TTabbedForm::MostraEntidades()
         return;
     list->showModal();
     const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
+    // The evaluations follow an import of the entity in the header: closed without a pick, there is none.
+    ImportacaoDisponivel(false);
     if (nif.isEmpty())
         return;
     LeEntidade(nif);
@@ -209,5 +211,4 @@ void TTabbedForm::MostraEntidades()
         ComGestaoEquip();
     else
         SemGestaoEquip();
-    ImportacaoDisponivel(false);
 }

@@ -7,6 +7,7 @@
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -41,6 +42,37 @@ const MoneyHandlers &moneyHandlersOf(const QString &edit)
     if (it == table.cend())
         throw std::logic_error("no money handlers for " + edit.toStdString());
     return *it;
+}
+
+// The four lists the user fills, by dataset, as the message about missing ones names them.
+const std::pair<const char *, const char *> kListNames[] = {
+    {"DSDesenvAnoAnt1", "Ações desenvolvidas no ano anterior"},
+    {"DSParticipaPromovCM2", "Participações em eventos promovidos pela Câmara Municipal"},
+    {"DSAcoesAnoCand3", "Ações a desenvolver no(s) ano(s) da candidatura"},
+    {"DSOutros4", "Apoios não financeiros recebidos no ano anterior"},
+};
+
+// What the user is told when lists of the file could not be read; empty when all four came.
+QString listsNotRead(const tv::FormStateFile &state)
+{
+    QStringList lines;
+    for (const auto &[dataSet, title] : kListNames) {
+        const QString name = QString::fromLatin1(dataSet);
+        if (state.missingDataSets.contains(name)) {
+            lines << QStringLiteral("- ") + QString::fromUtf8(title) + QString::fromUtf8(" (não encontrada)");
+            continue;
+        }
+        for (const QString &d : state.damagedDataSets)
+            if (d.startsWith(name + QLatin1Char(':')))
+                lines << QStringLiteral("- ") + QString::fromUtf8(title) + QString::fromUtf8(" (ficheiro danificado)");
+    }
+    if (lines.isEmpty())
+        return QString();
+    const QString folder = QDir::toNativeSeparators(tv::StateDataSetFolder(state.fileName));
+    return QString::fromUtf8("Atenção!\r\nO ficheiro foi aberto, mas as listas seguintes não puderam ser lidas da "
+                             "pasta \"%1\" e ficam vazias:\r\n")
+               .arg(folder) +
+           lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -162,6 +194,14 @@ void TTabbedForm::Image2Click(tv::Component *)
         return;
     const QString file = dialog.fileName();
 
+    // The whole file is read and checked before the form is touched: one that cannot be read leaves it as it was.
+    tv::FormStateFile state;
+    if (const tv::StateFileResult read = tv::ReadFormState(*this, file, state); !read) {
+        tv::dialogs().message(tv::MessageKind::Error, QString::fromUtf8("Não foi possível abrir o ficheiro \"%1\": %2.")
+                                                          .arg(QDir::toNativeSeparators(file), read.error));
+        return;
+    }
+
     auto &contribuinte = get<tv::Label>(QStringLiteral("LContribuinte"));
     auto &entidade = get<tv::Label>(QStringLiteral("LEntidade"));
     auto &tipoCandidatura = get<tv::Label>(QStringLiteral("LTipoCandidatura"));
@@ -176,7 +216,7 @@ void TTabbedForm::Image2Click(tv::Component *)
 
     LimpaTudo();
     RepoeForms(true);
-    tv::LoadFormState(*this, file);
+    tv::ApplyFormState(*this, state);
     CarregaDados();
 
     // Amounts saved under the other decimal separator read under this one.
@@ -195,8 +235,12 @@ void TTabbedForm::Image2Click(tv::Component *)
         (this->*moneyHandlersOf(name).enter)(nullptr);
     for (const QString &name : mainform::budgetMoneyEdits())
         (this->*moneyHandlersOf(name).exit)(nullptr);
+    // A file saved under the other kind brings what this kind hides (a modality it does not offer, the facility
+    // counts, the equipment expense, more years): the kind is applied again, so that its layout and rules hold.
+    applyKind();
     RecalculaTotais();
     TrataBtGrelhas();
+    TrataBtAdicionar();
     TrataAutoavaliacao();
     for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Component>(QString::fromLatin1(g)).setReadOnly(true);
@@ -237,6 +281,10 @@ void TTabbedForm::Image2Click(tv::Component *)
         .setText(backOffice ? QStringLiteral("Abrir pasta") : QStringLiteral("Validar"));
     get<tv::Label>(QStringLiteral("Label6"))
         .setText(backOffice ? QStringLiteral("Entidades") : QStringLiteral("Submeter"));
+
+    const QString lists = listsNotRead(state);
+    if (!lists.isEmpty())
+        tv::dialogs().message(tv::MessageKind::Warning, lists);
 }
 
 void TTabbedForm::Image3Click(tv::Component *)

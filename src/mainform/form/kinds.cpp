@@ -146,9 +146,15 @@ void TTabbedForm::kindCriteria(bool facility)
 
 void TTabbedForm::kindRows(bool facility)
 {
-    for (const auto &row : kFacilityRows)
-        for (const char *c : row)
-            get<tv::Component>(QString::fromLatin1(c)).setVisible(facility);
+    // The question and its count; the justification is shown by the count's rule (kindCounts), never at 0.
+    for (const auto &row : kFacilityRows) {
+        get<tv::Component>(QString::fromLatin1(row[0])).setVisible(facility);
+        get<tv::Component>(QString::fromLatin1(row[1])).setVisible(facility);
+        if (!facility) {
+            get<tv::Component>(QString::fromLatin1(row[2])).setVisible(false);
+            get<tv::Component>(QString::fromLatin1(row[3])).setVisible(false);
+        }
+    }
 }
 
 void TTabbedForm::kindPositions(bool facility)
@@ -179,15 +185,16 @@ void TTabbedForm::kindPositions(bool facility)
 
 void TTabbedForm::kindCounts(bool facility)
 {
-    // DECISIONS: the six counts that only the facility kind asks are reset only when the kind changes, so that
-    // applying the same kind again (a sign-in after opening a file) keeps what the user wrote.
+    // The six counts that only the facility kind asks are reset when the kind changes; applying the facility kind
+    // again (a sign-in after opening a file) keeps what the user wrote. The general kind hides them, so there they
+    // are always 0 (a file of the other kind brings them back). The justification rule runs in every case: the
+    // rows may just have been shown.
     const int kind = facility ? Facility : General;
-    if (kind != m_formKind) {
-        for (const auto &row : kFacilityRows) {
-            auto &count = get<tv::NumberBox>(QString::fromLatin1(row[1]));
+    for (const auto &row : kFacilityRows) {
+        auto &count = get<tv::NumberBox>(QString::fromLatin1(row[1]));
+        if (kind != m_formKind || !facility)
             count.setText(QStringLiteral("0"));
-            TrataOutros(count, get<tv::Label>(QString::fromLatin1(row[2])), get<tv::Memo>(QString::fromLatin1(row[3])));
-        }
+        TrataOutros(count, get<tv::Label>(QString::fromLatin1(row[2])), get<tv::Memo>(QString::fromLatin1(row[3])));
     }
     m_formKind = kind;
     const QString t6 = u(facility ? kT6Facility : kT6General);
@@ -205,6 +212,14 @@ void TTabbedForm::kindTitle(bool facility)
         title.setText(QString());
     else
         title.setText(facility ? u("Entidade com gestão de equipamentos") : u("Tessaria Vavevide Geral"));
+}
+
+void TTabbedForm::applyKind()
+{
+    if (cSessaoIniciada && cTipoEntidade != QLatin1String("E"))
+        SemGestaoEquip();
+    else
+        ComGestaoEquip();
 }
 
 void TTabbedForm::SemGestaoEquip()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLockFile>
 
 namespace {
 
@@ -26,6 +27,7 @@ const char *const kProgramFolder = "TessariaVavevide";
 const char *const kRunningMarker = "0.rcv";
 const char *const kRecoveryFile = "recover.dat";
 const char *const kRecoveryFolder = "recover";
+const char *const kInstanceLock = "instancia.lock";
 const char *const kRecoveryDataSets[] = {"DSAcoesAnoCand3.dat", "DSCamposMemos.dat", "DSDesenvAnoAnt1.dat",
                                          "DSOutros4.dat", "DSParticipaPromovCM2.dat"};
 
@@ -126,13 +128,33 @@ void TTabbedForm::FormShow(tv::Form &)
     const QString marker = rcvpath + QLatin1String(kRunningMarker);
     const QString recovery = rcvpath + QLatin1String(kRecoveryFile);
 
+    // A program already running on this working folder owns its marker and recovery files: this one neither
+    // offers to recover them nor deletes them, says so and ends.
+    if (!QDir().mkpath(rcvpath))
+        throw tv::Error(u8("Aplicação necessita de permissão de escrita na pasta documentos!"));
+    auto lock = std::make_shared<QLockFile>(rcvpath + QLatin1String(kInstanceLock));
+    // Never stale by age: only a lock whose program is gone is taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock()) {
+        if (lock->error() == QLockFile::LockFailedError) {
+            m_otherInstance = true;
+            rcvpath.clear();
+            tv::dialogs().message(tv::MessageKind::Warning,
+                                  u8("O programa já está aberto neste computador, com a mesma pasta de trabalho.\r\n"
+                                     "Continue a trabalhar nessa janela; esta vai ser fechada."));
+            close();
+            return;
+        }
+        // A lock file that cannot be written is the folder's permission problem, reported as such.
+        throw tv::Error(u8("Aplicação necessita de permissão de escrita na pasta documentos!"));
+    }
+    m_instanceLock = lock;
+
     if (QFile::exists(marker) && QFile::exists(recovery)) {
         if (PerguntaSimNao(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
                               "Pretende recuperar os dados que tinha?")))
             RecuperaSessao(recovery);
     } else {
-        if (!QDir().mkpath(rcvpath))
-            throw tv::Error(u8("Aplicação necessita de permissão de escrita na pasta documentos!"));
         if (!QFile::exists(marker)) {
             QFile f(marker);
             if (f.open(QIODevice::WriteOnly)) // a marker that cannot be made only costs the next recovery offer
@@ -176,6 +198,9 @@ void TTabbedForm::FormActivate(tv::Form &)
 
 void TTabbedForm::FormClose(tv::Form &, tv::CloseAction &Action)
 {
+    // A second program ends without a question and leaves the working folder to the first.
+    if (m_otherInstance)
+        return;
     if (Abriu && !uBO) {
         if (PerguntaSimNao(u8("Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\n"
                               "CASO NÃO O TENHA FEITO, TODOS OS DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\n"
@@ -192,6 +217,7 @@ void TTabbedForm::FormClose(tv::Form &, tv::CloseAction &Action)
         }
     }
     LimpaPastaTrabalho();
+    m_instanceLock.reset();
 }
 
 void TTabbedForm::LimpaPastaTrabalho()
@@ -264,6 +290,7 @@ void TTabbedForm::RecuperaSessao(const QString &recovery)
     }
     RecalculaTotais();
     TrataBtGrelhas();
+    TrataBtAdicionar();
     TrataAutoavaliacao();
     for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Grid>(QString::fromLatin1(g)).setReadOnly(true);

@@ -198,10 +198,7 @@ void TTabbedForm::IniciaSessao()
         SoLeitura(true);
         AplicaFace(FaceSessao::BackOffice);
     }
-    if (cTipoEntidade != QLatin1String("E"))
-        SemGestaoEquip();
-    else
-        ComGestaoEquip();
+    applyKind();
 
     const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     if (!backOffice && !nif.isEmpty()) {

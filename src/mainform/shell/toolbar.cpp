@@ -25,7 +25,9 @@ void TTabbedForm::Image5aClick(tv::Component *)
 void TTabbedForm::Image6aClick(tv::Component *)
 {
     MostraEntidades();
-    // Also without a pick: the import says what is missing.
+    // The list closed without a pick leaves no one to import.
+    if (get<tv::Label>(QStringLiteral("LContribuinte")).text().isEmpty())
+        return;
     Image7Click();
 }
 

@@ -329,8 +329,9 @@ TEST_F(EntityTest, PickingAnEntityLoadsItAndAppliesItsKind)
     EXPECT_FALSE(comp("Image3a").enabled());
     EXPECT_FALSE(comp("Label1").enabled());
 
-    // Nothing picked: nothing loaded, the evaluations command as it was.
+    // Nothing picked: nothing loaded, and the evaluations disabled again (they follow an import of the entity).
     comp("Image3a").setEnabled(true);
+    comp("Label1").setEnabled(true);
     calls.clear();
     modal = [&](tv::Form &f) {
         if (f.name() == QLatin1String("FEntidades"))
@@ -338,5 +339,6 @@ TEST_F(EntityTest, PickingAnEntityLoadsItAndAppliesItsKind)
     };
     form->MostraEntidades();
     EXPECT_TRUE(callsOf(u8("LeEntidade")).isEmpty());
-    EXPECT_TRUE(comp("Image3a").enabled());
+    EXPECT_FALSE(comp("Image3a").enabled());
+    EXPECT_FALSE(comp("Label1").enabled());
 }

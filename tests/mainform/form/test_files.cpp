@@ -1,10 +1,12 @@
 // The local data file: a whole application saved, the form cleared and the file opened again; the header and
 // toolbar after an open; failed and cancelled saves.
 #include "fixture.h"
+#include "common/TSaveStateHelper.h"
 #include "mainform/fields/money.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -356,4 +358,191 @@ TEST_F(FilesTest, CaptionsOfTheFilesKindDoNotComeBack)
     EXPECT_EQ(label("Eida").text(), facility);
     EXPECT_EQ(label("LT6").text(), comp("ECodigoT6").hint() + u8(" *"));
     EXPECT_EQ(label("Label328").text(), u8("Máx. 15 registos"));
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+// A file that cannot be read is said so, and the form keeps everything it held; no folder is made beside it.
+TEST_F(FilesTest, FileThatCannotBeReadLeavesTheFormAsItWas)
+{
+    fillApplication();
+    const QString good = folder.filePath(u8("pedido.dat"));
+    ASSERT_TRUE(save(good));
+    const QByteArray full = bytesOf(good);
+    const QByteArray packet = bytesOf(folder.filePath(u8("pedido/DSOutros4.dat")));
+    ASSERT_FALSE(full.isEmpty());
+    ASSERT_FALSE(packet.isEmpty());
+
+    const struct
+    {
+        const char *what;
+        std::optional<QByteArray> bytes; // no value: the file does not exist
+        const char *reason;
+    } cases[] = {
+        {"empty", QByteArray(), "o ficheiro está vazio"},
+        {"truncated", full.left(full.size() / 2), "o ficheiro está danificado"},
+        {"cut before its last brace", full.chopped(1), "o ficheiro está danificado"},
+        {"a text file", QByteArray("Dados da associação\r\n"), "o ficheiro está danificado"},
+        {"another program's JSON", QByteArray(R"({"versao":{"data":"3"},"itens":[]})"), "o ficheiro está danificado"},
+        {"one of its own dataset files", packet, "o ficheiro está danificado"},
+        {"gone", std::nullopt, "o ficheiro não existe"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(u8("caso%1.dat").arg(++n));
+        if (c.bytes)
+            ASSERT_TRUE(writeBytes(path, *c.bytes));
+        dialogs.clear();
+        ASSERT_TRUE(open(path));
+        ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.texts().join(u8(" | ")).toStdString();
+        EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Error);
+        const QString prefix = u8("Não foi possível abrir o ficheiro \"%1\": ").arg(QDir::toNativeSeparators(path));
+        EXPECT_TRUE(dialogs.shown[0].text.startsWith(prefix + u8(c.reason))) << dialogs.shown[0].text.toStdString();
+
+        EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Um — Coro & Companhia"));
+        EXPECT_EQ(get<tv::ComboBox>("EFreguesia").itemIndex(), 5);
+        EXPECT_TRUE(radio("RB3").checked());
+        EXPECT_EQ(number("ECodigoT1").text(), u8("4"));
+        EXPECT_DOUBLE_EQ(var("ERec_Subsidios1"), 2750.25);
+        EXPECT_EQ(edit("ERec_Subsidios1").text(), tv::money::displayText(2750.25));
+        EXPECT_EQ(dataSet("DSDesenvAnoAnt1").recordCount(), 1);
+        EXPECT_EQ(dataSet("DSAcoesAnoCand3").recordCount(), 2);
+        EXPECT_EQ(list(2).count(), 3);
+        EXPECT_EQ(label("LContribuinte").text(), kNif);
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(u8("caso%1").arg(n))));
+    }
+}
+
+// A data file copied without its dataset folder (or with part of it) opens with the rest, and the user is told
+// which lists could not be read.
+TEST_F(FilesTest, ListsThatCouldNotBeReadAreNamed)
+{
+    fillApplication();
+    const QString path = folder.filePath(u8("pedido.dat"));
+    ASSERT_TRUE(save(path));
+    const QString lone = folder.filePath(u8("copia.dat"));
+    ASSERT_TRUE(QFile::copy(path, lone));
+
+    dialogs.clear();
+    ASSERT_TRUE(open(lone));
+    EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Um — Coro & Companhia"));
+    EXPECT_EQ(dataSet("DSDesenvAnoAnt1").recordCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u8("copia"))));
+    ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.texts().join(u8(" | ")).toStdString();
+    EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Warning);
+    EXPECT_EQ(dialogs.shown[0].text,
+              u8("Atenção!\r\nO ficheiro foi aberto, mas as listas seguintes não puderam ser lidas da pasta \"%1\" e "
+                 "ficam vazias:\r\n"
+                 "- Ações desenvolvidas no ano anterior (não encontrada)\r\n"
+                 "- Participações em eventos promovidos pela Câmara Municipal (não encontrada)\r\n"
+                 "- Ações a desenvolver no(s) ano(s) da candidatura (não encontrada)\r\n"
+                 "- Apoios não financeiros recebidos no ano anterior (não encontrada)")
+                  .arg(QDir::toNativeSeparators(folder.filePath(u8("copia")))));
+
+    // One list missing, one damaged: those two are named, the others come back.
+    ASSERT_TRUE(QFile::remove(folder.filePath(u8("pedido/DSAcoesAnoCand3.dat"))));
+    const QString outros = folder.filePath(u8("pedido/DSOutros4.dat"));
+    ASSERT_TRUE(writeBytes(outros, bytesOf(outros).left(20)));
+    dialogs.clear();
+    ASSERT_TRUE(open(path));
+    EXPECT_EQ(dataSet("DSDesenvAnoAnt1").recordCount(), 1);
+    EXPECT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.endsWith(u8(":\r\n- Ações a desenvolver no(s) ano(s) da candidatura (não "
+                                                  "encontrada)\r\n- Apoios não financeiros recebidos no ano anterior "
+                                                  "(ficheiro danificado)")))
+        << dialogs.shown[0].text.toStdString();
+}
+
+// A file saved under the other kind is shown under the signed-in kind's rules: what that kind hides is neither
+// chosen, shown nor counted.
+TEST_F(FilesTest, FileOfTheOtherKindKeepsTheSignedInKindsRules)
+{
+    {
+        SCOPED_TRACE("a general file opened by a facility entity");
+        signIn(QStringLiteral("N"));
+        radio("RB2").setChecked(true); // folklore: the general kind only
+        typeCount("ECodigoET1", QStringLiteral("3"));
+        ASSERT_TRUE(typeInto("EDes_Equipamento1", typed(500)));
+        ASSERT_TRUE(typeInto("EDes_Atividades1", typed(100)));
+        const QString path = folder.filePath(u8("geral.dat"));
+        ASSERT_TRUE(save(path));
+        signIn(QStringLiteral("E"));
+        ASSERT_TRUE(open(path));
+        EXPECT_FALSE(radio("RB2").checked());
+        EXPECT_TRUE(radio("RB1").checked());
+        EXPECT_FALSE(comp("TbApoios5").visible());
+        EXPECT_FALSE(comp("EDes_Equipamento1").visible());
+        EXPECT_DOUBLE_EQ(var("EDes_Equipamento1"), 0);
+        const QString equipment = edit("EDes_Equipamento1").text();
+        EXPECT_TRUE(equipment == u8("0") || equipment == tv::money::displayText(0)) << equipment.toStdString();
+        EXPECT_EQ(edit("EDes_Total1").text(), tv::money::displayText(100));
+    }
+    {
+        SCOPED_TRACE("a facility file opened by a general entity");
+        signIn(QStringLiteral("E"));
+        radio("EAnosCandidatura3").setChecked(true);
+        radio("RB3").setChecked(true);
+        typeCount("ECodigoT4", QStringLiteral("3")); // asked of the facility kind only
+        typeMemo("EJustificacaoT4", u8("Três ações"));
+        typeCount("ECodigoT1", QStringLiteral("2"));
+        typeMemo("EJustificacaoT1", u8("Duas peças"));
+        ASSERT_TRUE(typeInto("ERec_Quotizacoes3", typed(900)));
+        ASSERT_TRUE(typeInto("ERec_Quotizacoes1", typed(50)));
+        const QString path = folder.filePath(u8("equipamento.dat"));
+        ASSERT_TRUE(save(path));
+        signIn(QStringLiteral("N"));
+        ASSERT_TRUE(open(path));
+        EXPECT_TRUE(radio("RB3").checked());
+        EXPECT_EQ(number("ECodigoT4").text(), u8("0"));
+        EXPECT_EQ(memo("EJustificacaoT4").text(), QString());
+        EXPECT_FALSE(comp("EJustificacaoT4").visible());
+        EXPECT_FALSE(comp("ECodigoT4").visible());
+        EXPECT_EQ(number("ECodigoT1").text(), u8("2"));
+        EXPECT_EQ(memo("EJustificacaoT1").text(), u8("Duas peças"));
+        EXPECT_TRUE(radio("EAnosCandidatura1").checked());
+        EXPECT_DOUBLE_EQ(var("ERec_Quotizacoes3"), 0);
+        EXPECT_EQ(edit("ERec_Total3").text(), tv::money::displayText(0));
+        EXPECT_EQ(edit("ERec_Total1").text(), tv::money::displayText(50));
+    }
+}
+
+// The save through the form is all or nothing: a failure when the files are switched in keeps the previous set.
+TEST_F(FilesTest, FailedSaveKeepsThePreviousDataFile)
+{
+    fillApplication();
+    const QString path = folder.filePath(u8("pedido.dat"));
+    ASSERT_TRUE(save(path));
+    const QByteArray json = bytesOf(path);
+    const QByteArray events = bytesOf(folder.filePath(u8("pedido/DSDesenvAnoAnt1.dat")));
+
+    edit("ENomeEntidade").setText(u8("Outro nome"));
+    dataSet("DSDesenvAnoAnt1").emptyDataSet();
+    tv::setSaveFaultForTest([&](tv::SaveStep step, const QString &file) {
+        return step == tv::SaveStep::MoveIn && file == path;
+    });
+    dialogs.clear();
+    dialogs.files.push_back(path);
+    const bool saved = tv::guard([&] { form->Image1Click(); });
+    tv::setSaveFaultForTest(nullptr);
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(u8("Não foi possível gravar os dados: ")));
+    EXPECT_EQ(bytesOf(path), json);
+    EXPECT_EQ(bytesOf(folder.filePath(u8("pedido/DSDesenvAnoAnt1.dat"))), events);
 }

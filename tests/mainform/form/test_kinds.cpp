@@ -262,3 +262,51 @@ TEST_F(KindsTest, ModalityLetterFollowsTheRadiosTestOrder)
     EXPECT_EQ(mainform::modalityOf(u"D")->radio, QByteArray("RB8"));
     EXPECT_EQ(mainform::modalityOf(u"X"), nullptr);
 }
+
+// A count of 0 never shows its justification, whatever the order in which the kinds were laid out; a count the
+// user gave keeps it shown when the facility kind is applied again.
+TEST_F(KindsTest, FacilityCountsAtZeroNeverShowTheirJustification)
+{
+    const struct
+    {
+        const char *what;
+        const char *orders; // 'S' the signed-out reset, 'G' the general kind, 'F' the facility kind
+    } cases[] = {
+        {"the signed-out reset, then a facility sign-in", "SF"},
+        {"the signed-out reset twice, then a facility sign-in", "SSF"},
+        {"general, then facility", "GF"},
+        {"facility, general, facility", "FGF"},
+        {"facility twice", "FF"},
+        {"the signed-out reset, general, facility", "SGF"},
+    };
+    const char *const rows[][2] = {{"ECodigoM4", "EJustificacaoM4"}, {"ECodigoM6", "EJustificacaoM6"},
+                                   {"ECodigoT4", "EJustificacaoT4"}, {"ECodigoT7", "EJustificacaoT7"},
+                                   {"ECodigoAPV5", "EJustificacaoAPV5"}, {"ECodigoAPV6", "EJustificacaoAPV6"}};
+    const char *const labels[] = {"LJM4", "LJM6", "LJT4", "LJT7", "LJAPV5", "LJAPV6"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *o = c.orders; *o; ++o) {
+            if (*o == 'S') {
+                form->cSessaoIniciada = false;
+                form->RepoeForms(true);
+            } else {
+                form->cSessaoIniciada = true;
+                apply(*o);
+            }
+        }
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(rows[i][0]);
+            EXPECT_TRUE(comp(rows[i][0]).visible());
+            EXPECT_EQ(number(rows[i][0]).text(), u8("0"));
+            EXPECT_FALSE(comp(rows[i][1]).visible());
+            EXPECT_FALSE(comp(labels[i]).visible());
+        }
+    }
+    // A count the user typed keeps its justification shown when the facility kind is applied again.
+    typeCount("ECodigoT7", QStringLiteral("2"));
+    typeMemo("EJustificacaoT7", u8("Duas"));
+    apply('F');
+    EXPECT_TRUE(comp("EJustificacaoT7").visible());
+    EXPECT_TRUE(comp("LJT7").visible());
+    EXPECT_EQ(memo("EJustificacaoT7").text(), u8("Duas"));
+}

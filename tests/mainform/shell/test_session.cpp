@@ -311,15 +311,14 @@ TEST_F(ShellTest, ToolbarCommands)
     get<tv::Image>("Image9").click();
     EXPECT_EQ(shownForms, QStringList{u8("FFerramentas")});
 
-    // "Entidades": the entity list, then the import, which says that no entity was picked.
+    // "Entidades": the entity list; closed without a pick, no import runs (nothing is read, nothing is said).
     shownForms.clear();
     form().TipoUser = 2;
     form().cSessaoIniciada = true;
     tv::guard([&] { get<tv::Image>("Image6a").click(); });
     ASSERT_FALSE(shownForms.isEmpty());
     EXPECT_EQ(shownForms.front(), u8("FEntidades"));
-    EXPECT_TRUE(dialogs.texts().contains(u8("Deve efetuar a selecção de uma entidade antes de importar informação.")))
-        << dialogs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
 
     // "Abrir pasta" opens the entity's documents folder.
     form().TipoUser = 0;
