@@ -13,6 +13,9 @@
 #include <memory>
 
 class QLockFile;
+namespace tv {
+struct FormStateFile;
+}
 
 namespace tv::report {
 class Report;
@@ -162,8 +165,6 @@ private:
     void OfereceAtualizacao(const QString &published);
     bool PerguntaSimNao(const QString &question, bool enlarged = false);
     void RecuperaSessao(const QString &recovery);
-    // The add buttons of the four lists follow the lists' row limits (off while the form is read-only).
-    void ListasSeguemLimites();
     void LimpaPastaTrabalho();
     void RegrasIndicadores();
 
@@ -219,6 +220,8 @@ private:
     void kindTitle(bool facility);
     // The layout of the current kind: the session's entity kind, without a session the facility layout.
     void applyKind();
+    // Takes out of a state read from a file what the current kind does not offer (a file of the other kind).
+    void fitStateToKind(tv::FormStateFile &state) const;
     void advanceProgress();
     void downloadDocument(tv::ListBox &list, const QString &folder, const QString &storedName, const QString &type,
                           int year);

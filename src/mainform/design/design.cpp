@@ -52,6 +52,8 @@ tv::Edit &edit(tv::Form &f, tv::Component *parent, const QString &name, const QR
 tv::Edit &moneyEdit(tv::Form &f, tv::Component *parent, const QString &name, const QRect &r)
 {
     auto &e = edit(f, parent, name, r, 14, kMoneyFilter);
+    // No amount takes a minus sign; a pasted negative amount is refused rather than kept without its sign.
+    e.setRefusedChars(QStringLiteral("-"));
     // The limit is the user's: display texts of large amounts set by code are longer than 14 characters.
     e.setMaxLengthAppliesToCode(false);
     e.setText(kMoneyZero);

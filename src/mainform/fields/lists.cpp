@@ -189,23 +189,6 @@ int TTabbedForm::rowLimit(int list) const
     }
 }
 
-void TTabbedForm::ListasSeguemLimites()
-{
-    // A read-only form keeps its buttons off; otherwise a list's add is on exactly while the list has room.
-    const bool locked = get<tv::Edit>(QStringLiteral("ENIF")).readOnly();
-    for (int list = 1; list <= 4; ++list) {
-        const int count = listDataSet(list).recordCount();
-        int limit = rowLimit(list);
-        if (list == 2) {
-            try {
-                limit = qMin(10, participationCount());
-            } catch (const std::exception &) {
-            }
-        }
-        get<tv::Button>(qs(listEditor(list).add)).setEnabled(!locked && count < limit);
-    }
-}
-
 // The required test of add (update too, but for the budget of list 3); true when every required input is filled.
 bool TTabbedForm::editorFilled(int list, bool forUpdate)
 {

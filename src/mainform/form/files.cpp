@@ -216,6 +216,7 @@ void TTabbedForm::Image2Click(tv::Component *)
 
     LimpaTudo();
     RepoeForms(true);
+    fitStateToKind(state);
     tv::ApplyFormState(*this, state);
     CarregaDados();
 

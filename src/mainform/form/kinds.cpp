@@ -1,7 +1,10 @@
 // The two application kinds (general: SemGestaoEquip; entities that manage a municipal cultural facility:
 // ComGestaoEquip), the equipment row of the budget and the modality radios' handler.
 #include "mainform/TTabbedForm.h"
+#include "common/TSaveStateHelper.h"
 #include "mainform/form/modalities.h"
+#include "mainform/fields/money_names.h"
+#include <QJsonObject>
 
 namespace {
 
@@ -220,6 +223,58 @@ void TTabbedForm::applyKind()
         SemGestaoEquip();
     else
         ComGestaoEquip();
+}
+
+void TTabbedForm::fitStateToKind(tv::FormStateFile &state) const
+{
+    auto set = [&](const QString &name, const QJsonValue &value) {
+        if (state.members.contains(name))
+            state.members[name] = QJsonObject{{QStringLiteral("data"), value}};
+    };
+    const bool facility = !(cSessaoIniciada && cTipoEntidade != QLatin1String("E"));
+    if (!facility) {
+        // One year; the facility counts are not asked; the budget of years 2 and 3 is not kept.
+        set(QStringLiteral("EAnosCandidatura1"), true);
+        set(QStringLiteral("EAnosCandidatura2"), false);
+        set(QStringLiteral("EAnosCandidatura3"), false);
+        for (const auto &row : kFacilityRows) {
+            set(QString::fromLatin1(row[1]), 0);
+            set(QString::fromLatin1(row[3]), QString());
+        }
+        for (const QString &name : mainform::budgetMoneyEdits())
+            if (name.endsWith(QLatin1Char('2')) || name.endsWith(QLatin1Char('3')))
+                state.members.remove(name);
+    } else {
+        // A modality the kind does not offer: music, as the kind's rule takes it, with none of the other's
+        // indicators.
+        bool hidden = false;
+        for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
+            const QString radio = QString::fromLatin1(m->radio);
+            if (radio == QLatin1String("RB1") || radio == QLatin1String("RB3") || radio == QLatin1String("RB5"))
+                continue;
+            if (!state.members.value(radio).toObject().value(QStringLiteral("data")).toBool())
+                continue;
+            hidden = true;
+            set(radio, false);
+            for (const auto &row : m->indicators) {
+                if (row.yesNo()) {
+                    set(QString::fromLatin1(row.input), false);
+                    set(QString::fromLatin1(row.no), false);
+                } else {
+                    set(QString::fromLatin1(row.input), 0);
+                }
+                set(QString::fromLatin1(row.memo), QString());
+            }
+        }
+        if (hidden) {
+            for (const char *rb : {"RB1", "RB3", "RB5"})
+                set(QString::fromLatin1(rb), false);
+            state.members[QStringLiteral("RB1")] = QJsonObject{{QStringLiteral("data"), true}};
+        }
+    }
+    // Without the equipment row its expense is not kept.
+    if (cTipoEntidade != QLatin1String("N"))
+        state.members.remove(QStringLiteral("EDes_Equipamento1"));
 }
 
 void TTabbedForm::SemGestaoEquip()

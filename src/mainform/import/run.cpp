@@ -147,7 +147,7 @@ void TTabbedForm::Importar()
         if (!saved) {
             notice(u8("Importação NÃO efetuada!\r\nNão foi possível guardar o estado atual do formulário: ") +
                    saved.error);
-            ListasSeguemLimites();
+            TrataBtAdicionar();
             return;
         }
     }
@@ -196,7 +196,7 @@ void TTabbedForm::Importar()
                    u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
         }
     }
-    ListasSeguemLimites();
+    TrataBtAdicionar();
 }
 
 bool TTabbedForm::importaSubmissao()

@@ -104,6 +104,9 @@ void Edit::commit(const QString &t)
 
 void Edit::userTyped(const QString &t)
 {
+    for (QChar ch : t)
+        if (m_refusedChars.contains(ch))
+            return;
     // A text that code set beyond the limit can be edited; typing never makes a text longer than the limit.
     QString v = filtered(t, false);
     if (m_maxLength > 0 && v.size() > std::max<qsizetype>(m_maxLength, m_text.size()))

@@ -55,6 +55,9 @@ public:
     // Characters the edit accepts (empty: any).
     const QString &filterChar() const { return m_filterChar; }
     void setFilterChar(const QString &f) { m_filterChar = f; }
+    // Characters that refuse a typed or pasted text whole (the edit keeps its text) instead of being dropped by the
+    // filter, for edits where dropping one would change what the text means.
+    void setRefusedChars(const QString &c) { m_refusedChars = c; }
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n) { m_maxLength = n; }
     // When false, the length limit applies to typing only, not to texts set by code.
@@ -90,6 +93,7 @@ private:
     QString m_text;
     QString m_confirmed;
     QString m_filterChar;
+    QString m_refusedChars;
     int m_maxLength = 0;
     bool m_maxLengthForCode = true;
     bool m_password = false;

@@ -233,3 +233,27 @@ TEST_F(FieldEditingTest, RecomputingTheTotalsFollowsTheParsedValues)
     EXPECT_EQ(edit("ERec_Total3").text(), QStringLiteral("  10,00 €"));
     EXPECT_EQ(edit("ETotal").text(), QStringLiteral("  5,00 €"));
 }
+
+// No amount takes a minus sign (the balance of the previous year neither): the key is dropped, and a pasted
+// negative amount is refused whole rather than kept as its absolute value.
+TEST_F(FieldEditingTest, NegativeAmountsAreRefusedNotTurnedPositive)
+{
+    for (const char *name : {"ESld_AnoAnterior", "EAdministracaoCentral", "ERec_Quotizacoes1", "EDes_Atividades3",
+                             "EAcoesAnoCand3Orcamento"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(typeInto(name, "25,5"));
+        ASSERT_EQ(var(name), 25.5);
+        for (const char *pasted : {"-150,00", "-150", "150-", "- 1 500,00 €"}) {
+            SCOPED_TRACE(pasted);
+            ASSERT_TRUE(typeInto(name, pasted));
+            EXPECT_EQ(var(name), 25.5);
+            EXPECT_EQ(edit(name).text(), tv::money::displayText(25.5));
+        }
+        ASSERT_TRUE(typeInto(name, "1500"));
+        EXPECT_EQ(var(name), 1500);
+    }
+    int key = 0;
+    QChar minus = QLatin1Char('-');
+    EXPECT_THROW(form->EValidacarateresKeyDown(&edit("ESld_AnoAnterior"), key, minus, Qt::NoModifier),
+                 tv::SilentAbort);
+}

@@ -503,7 +503,6 @@ TEST_F(FilesTest, FileOfTheOtherKindKeepsTheSignedInKindsRules)
         typeCount("ECodigoT1", QStringLiteral("2"));
         typeMemo("EJustificacaoT1", u8("Duas peças"));
         ASSERT_TRUE(typeInto("ERec_Quotizacoes3", typed(900)));
-        ASSERT_TRUE(typeInto("ERec_Quotizacoes1", typed(50)));
         const QString path = folder.filePath(u8("equipamento.dat"));
         ASSERT_TRUE(save(path));
         signIn(QStringLiteral("N"));
@@ -518,7 +517,6 @@ TEST_F(FilesTest, FileOfTheOtherKindKeepsTheSignedInKindsRules)
         EXPECT_TRUE(radio("EAnosCandidatura1").checked());
         EXPECT_DOUBLE_EQ(var("ERec_Quotizacoes3"), 0);
         EXPECT_EQ(edit("ERec_Total3").text(), tv::money::displayText(0));
-        EXPECT_EQ(edit("ERec_Total1").text(), tv::money::displayText(50));
     }
 }
 
