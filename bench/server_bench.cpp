@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -176,6 +177,41 @@ void BM_Login(benchmark::State &state)
     });
 }
 BENCHMARK(BM_Login)->Threads(1)->Threads(20)->UseRealTime();
+
+// A read with the entity's session while 20 threads keep sending bogus sign-ins (unknown users, wrong passwords):
+// its latency as a ratio to the same read on a quiet server, measured just before (aim: under 3).
+void BM_CallDuringLoginFlood(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    tv::soap::call(f.loginRequest(), {});
+    const tv::soap::CallRequest read = f.readRequest();
+    std::vector<double> quiet;
+    for (int i = 0; i < 50; ++i)
+        quiet.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < 20; ++t)
+        flood.emplace_back([&, t] {
+            for (int i = 0; !stop; ++i) {
+                tv::soap::CallRequest bogus = f.loginRequest();
+                bogus.params[0] = tv::soap::Param::string(QStringLiteral("Utilizador"),
+                                                          i % 3 ? QStringLiteral("ninguem%1x%2").arg(t).arg(i) : kNif);
+                bogus.params[1] = tv::soap::Param::string(QStringLiteral("Password"), scramble(QStringLiteral("errada")));
+                tv::soap::call(bogus, {});
+            }
+        });
+    std::vector<double> ms;
+    for (auto _ : state)
+        ms.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
+    stop = true;
+    for (auto &t : flood)
+        t.join();
+    const double q = percentile(quiet, 0.5), p50 = percentile(ms, 0.5);
+    state.counters["quiet_p50_ms"] = q;
+    state.counters["p50_ms"] = p50;
+    state.counters["p50_x_quiet"] = q > 0 ? p50 / q : 0;
+}
+BENCHMARK(BM_CallDuringLoginFlood)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 qint64 statusKib(qint64 pid, const char *field)
 {

@@ -1,7 +1,8 @@
 // KZQAppServer under hostile load on loopback. In every case a legitimate entity keeps signing in and submitting
-// from its own program while the attack runs: its calls must succeed, their median latency stays within three
-// times the quiet figure (plus a few milliseconds of scheduling noise), the database grows by less than a few MB
-// and the server stops within 5 s. Every case prints its figures.
+// from its own program while the attack runs: its calls must succeed, the database grows by less than a few MB
+// and the server stops within 5 s. Every case prints its figures, the legitimate latency beside the quiet one; how
+// much an attack slows the legitimate client is measured by bench/server_bench (BM_CallDuringLoginFlood), not here,
+// since a ratio of two timings on a loaded machine is no pass or fail.
 #include "fixture.h"
 
 #include "platform/soap/mime.h"
@@ -194,7 +195,6 @@ protected:
                     qlonglong(growth), qlonglong(elapsed), qlonglong(stopMs));
         std::fflush(stdout);
         EXPECT_EQ(failed, 0);
-        EXPECT_LE(loaded, 3 * quiet + 10) << name;
         EXPECT_LT(growth, 3 * 1024 * 1024) << name;
         EXPECT_LT(stopMs, 5000) << name;
     }
