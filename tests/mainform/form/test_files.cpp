@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "common/TSaveStateHelper.h"
 #include "mainform/fields/money.h"
+#include "mainform/fields/money_names.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -493,31 +494,110 @@ TEST_F(FilesTest, FileOfTheOtherKindKeepsTheSignedInKindsRules)
         EXPECT_TRUE(equipment == u8("0") || equipment == tv::money::displayText(0)) << equipment.toStdString();
         EXPECT_EQ(edit("EDes_Total1").text(), tv::money::displayText(100));
     }
-    {
-        SCOPED_TRACE("a facility file opened by a general entity");
-        signIn(QStringLiteral("E"));
-        radio("EAnosCandidatura3").setChecked(true);
-        radio("RB3").setChecked(true);
-        typeCount("ECodigoT4", QStringLiteral("3")); // asked of the facility kind only
-        typeMemo("EJustificacaoT4", u8("Três ações"));
-        typeCount("ECodigoT1", QStringLiteral("2"));
-        typeMemo("EJustificacaoT1", u8("Duas peças"));
-        ASSERT_TRUE(typeInto("ERec_Quotizacoes3", typed(900)));
-        const QString path = folder.filePath(u8("equipamento.dat"));
-        ASSERT_TRUE(save(path));
-        signIn(QStringLiteral("N"));
-        ASSERT_TRUE(open(path));
-        EXPECT_TRUE(radio("RB3").checked());
-        EXPECT_EQ(number("ECodigoT4").text(), u8("0"));
-        EXPECT_EQ(memo("EJustificacaoT4").text(), QString());
-        EXPECT_FALSE(comp("EJustificacaoT4").visible());
-        EXPECT_FALSE(comp("ECodigoT4").visible());
-        EXPECT_EQ(number("ECodigoT1").text(), u8("2"));
-        EXPECT_EQ(memo("EJustificacaoT1").text(), u8("Duas peças"));
-        EXPECT_TRUE(radio("EAnosCandidatura1").checked());
-        EXPECT_DOUBLE_EQ(var("ERec_Quotizacoes3"), 0);
-        EXPECT_EQ(edit("ERec_Total3").text(), tv::money::displayText(0));
+}
+
+// A facility application of three years opened by a general entity: what the general kind offers comes back value
+// by value (year 1's budget, the supports, their totals, every other input, the lists); only what it does not
+// offer is taken out (years 2 and 3, the counts asked of the facility kind alone), and one-year rules follow.
+TEST_F(FilesTest, FacilityFileUnderTheGeneralKindKeepsWhatTheKindShows)
+{
+    fillApplication();
+    radio("EAnosCandidatura3").setChecked(true);
+    // A distinct amount in every money edit the facility kind shows (the parish councils and the equipment are
+    // not among them).
+    QHash<QString, double> amount;
+    int n = 0;
+    for (const QString &name : mainform::budgetMoneyEdits()) {
+        ++n;
+        if (name == u8("EDes_Equipamento1") || name == u8("EJFreguesias"))
+            continue;
+        amount[name] = n * 100 + 0.25;
+        ASSERT_TRUE(typeInto(name.toUtf8().constData(), typed(amount[name]))) << name.toStdString();
     }
+    typeMemo("EDescricaoOutros", u8("Donativos de sócios"));
+    for (const char *count : {"ECodigoT4", "ECodigoT7"}) { // asked of the facility kind only
+        typeCount(count, QStringLiteral("3"));
+        typeMemo(QByteArray("EJustificacao").append(count + 7).constData(), u8("Três ações"));
+    }
+    const QString path = folder.filePath(u8("equipamento.dat"));
+    ASSERT_TRUE(save(path));
+
+    // Every value the form holds: inputs by name, the parsed amounts, the document lists and the list rows.
+    auto values = [&] {
+        QMap<QString, QString> out;
+        for (tv::Component *c : form->components()) {
+            const QString &name = c->name();
+            if (auto *e = dynamic_cast<tv::Edit *>(c))
+                out[name] = e->text();
+            else if (auto *m = dynamic_cast<tv::Memo *>(c))
+                out[name] = m->text();
+            else if (auto *b = dynamic_cast<tv::NumberBox *>(c))
+                out[name] = b->text();
+            else if (auto *r = dynamic_cast<tv::RadioButton *>(c))
+                out[name] = r->checked() ? u8("true") : u8("false");
+            else if (auto *k = dynamic_cast<tv::CheckBox *>(c))
+                out[name] = k->checked() ? u8("true") : u8("false");
+            else if (auto *d = dynamic_cast<tv::DateEdit *>(c))
+                out[name] = d->text();
+            else if (auto *l = dynamic_cast<tv::ListBox *>(c))
+                out[name] = l->items().join(u8("|"));
+            else if (auto *ds = dynamic_cast<tv::DataSetComponent *>(c))
+                for (int row = 0; row < ds->dataSet().recordCount(); ++row)
+                    for (int f = 0; f < ds->dataSet().fieldCount(); ++f)
+                        out[u8("%1[%2].%3").arg(name).arg(row).arg(ds->dataSet().fieldDefs()[f].name)] =
+                            ds->dataSet().textAt(row, f);
+        }
+        out[u8("EFreguesia")] = QString::number(get<tv::ComboBox>("EFreguesia").itemIndex());
+        for (const QString &name : mainform::budgetMoneyEdits() + mainform::moneyTotalEdits())
+            out[u8("Var") + name] = QString::number(*form->varField(u8("Var") + name), 'f', 2);
+        return out;
+    };
+    const QMap<QString, QString> before = values();
+    ASSERT_EQ(before.value(u8("VarERec_Quotizacoes1")), QString::number(amount[u8("ERec_Quotizacoes1")], 'f', 2));
+
+    signIn(QStringLiteral("N"));
+    dialogs.clear();
+    ASSERT_TRUE(open(path));
+    EXPECT_EQ(dialogs.texts(), QStringList());
+
+    // What the general kind does not offer, and the rules of a one-year application.
+    QMap<QString, QString> expected = before;
+    expected[u8("EAnosCandidatura1")] = u8("true");
+    expected[u8("EAnosCandidatura3")] = u8("false");
+    for (const char *name : {"ECodigoT4", "ECodigoT7"})
+        expected[QString::fromLatin1(name)] = u8("0");
+    for (const char *name : {"EJustificacaoT4", "EJustificacaoT7"})
+        expected[QString::fromLatin1(name)] = QString();
+    QStringList laterYears;
+    for (int year = 2; year <= 3; ++year)
+        laterYears << mainform::budgetYearEdits(year) << u8("ERec_Total%1").arg(year) << u8("EDes_Total%1").arg(year);
+    for (const QString &name : laterYears) {
+        expected[name] = tv::money::displayText(0);
+        expected[u8("Var") + name] = u8("0.00");
+    }
+    expected[u8("DSAcoesAnoCand3[1].EAno")] = u8("2026"); // every action in the one year
+    expected[u8("ListBox3")] = u8("/docs/escritura.pdf");  // a list of one document keeps its first
+    const QMap<QString, QString> after = values();
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(after.size(), expected.size());
+
+    // Spot checks of what the table holds: year 1 and the supports with their totals, the kind's rules.
+    EXPECT_EQ(edit("ERec_Quotizacoes1").text(), tv::money::displayText(amount[u8("ERec_Quotizacoes1")]));
+    EXPECT_DOUBLE_EQ(var("EAdministracaoCentral"), amount[u8("EAdministracaoCentral")]);
+    double revenue1 = 0;
+    for (const QString &name : mainform::budgetYearEdits(1))
+        if (name.startsWith(u8("ERec_")))
+            revenue1 += amount[name];
+    EXPECT_EQ(edit("ERec_Total1").text(), tv::money::displayText(revenue1));
+    EXPECT_EQ(memo("EDescricaoOutros").text(), u8("Donativos de sócios"));
+    EXPECT_TRUE(comp("EDescricaoOutros").visible());
+    EXPECT_TRUE(radio("RB3").checked());
+    EXPECT_EQ(number("ECodigoT1").text(), u8("4"));
+    EXPECT_EQ(memo("EJustificacaoT1").text(), u8("Quatro peças em cena"));
+    for (const char *hidden : {"ECodigoT4", "EJustificacaoT4", "Panel3", "Panel4", "ERec_Quotizacoes2"})
+        EXPECT_FALSE(comp(hidden).visible()) << hidden;
+    EXPECT_TRUE(comp("EDes_Equipamento1").visible());
 }
 
 // The save through the form is all or nothing: a failure when the files are switched in keeps the previous set.
