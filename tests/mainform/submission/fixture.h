@@ -9,6 +9,7 @@
 #include "platform/xml/record.h"
 #include "server/testserver.h"
 #include "service/kzqdata.h"
+#include "tests/support/application.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -44,15 +45,7 @@ struct Call
 };
 
 // The application the form holds before a test changes it.
-struct Shape
-{
-    int years = 3;           // application years (budget columns sent)
-    bool fourthSpace = true; // a fourth work-space address besides the first
-    int rows = 2;            // rows of each of the three activity lists
-    bool otherSupports = true;
-    bool facilityCriteria = false; // criteria j to l shown
-    bool muchText = true;          // texts longer than their limits
-};
+using Shape = tvtest::ApplicationShape;
 
 } // namespace subm
 
