@@ -6,6 +6,7 @@
 #include "server/formats.h"
 #include "service/clientsettings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -126,6 +127,21 @@ void JourneyTest::drive(tv::Form &form)
     }
     if (form.visible())
         form.close();
+}
+
+QWidget *JourneyTest::showSignedIn(tv::QtViewFactory &views)
+{
+    views.attach(*TabbedForm);
+    QWidget *window = tv::windowOf(*TabbedForm);
+    if (!window)
+        return nullptr;
+    loginUser = kNif;
+    loginPwd = kTemporary;
+    newPwd = kPassword;
+    boxAnswers = {true, true};
+    TabbedForm->show(); // the view activates the window itself
+    QApplication::processEvents();
+    return f().cSessaoIniciada ? window : nullptr;
 }
 
 bool JourneyTest::click(const std::function<void()> &handler)

@@ -10,12 +10,14 @@
 #include "mainform/TTabbedForm.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
+#include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
 #include "platform/xml/record.h"
 #include "server/testserver.h"
 #include "service/kzqdata.h"
 
 #include <QTemporaryDir>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -50,6 +52,9 @@ public:
     void startProgram();
     // The main form's first show, as the program runs it.
     void firstShow();
+    // The main window shown through the real Qt views, the entity signed in on its first access (temporary
+    // password, then its own); null when the window or the session did not come up.
+    QWidget *showSignedIn(tv::QtViewFactory &views);
     TTabbedForm &f() { return *TabbedForm; }
     template <class T> T &get(const QString &name) { return TabbedForm->get<T>(name); }
     tv::Edit &edit(const QString &name) { return get<tv::Edit>(name); }

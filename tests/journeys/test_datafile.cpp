@@ -14,16 +14,8 @@ using namespace journey;
 TEST_F(JourneyTest, DamagedDataFileIsRefusedAndTheWindowKeepsItsWork)
 {
     tv::QtViewFactory views;
-    views.attach(*TabbedForm);
-    QWidget *window = tv::windowOf(*TabbedForm);
+    QWidget *window = showSignedIn(views);
     ASSERT_TRUE(window);
-    loginUser = kNif;
-    loginPwd = kTemporary;
-    newPwd = kPassword;
-    boxAnswers = {true, true};
-    TabbedForm->show();
-    QApplication::processEvents();
-    ASSERT_TRUE(f().cSessaoIniciada);
     auto *name = qobject_cast<QLineEdit *>(tv::widgetOf(edit(u"ENomeEntidade"_s)));
     ASSERT_TRUE(name);
     name->setFocus();

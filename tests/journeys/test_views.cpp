@@ -12,16 +12,8 @@ using namespace journey;
 TEST_F(JourneyTest, MainWindowViewFollowsTheJourney)
 {
     tv::QtViewFactory views;
-    views.attach(*TabbedForm);
-    QWidget *window = tv::windowOf(*TabbedForm);
+    QWidget *window = showSignedIn(views);
     ASSERT_TRUE(window);
-    loginUser = kNif;
-    loginPwd = kTemporary;
-    newPwd = kPassword;
-    boxAnswers = {true, true};
-    TabbedForm->show(); // the view activates the window itself
-    QApplication::processEvents();
-    ASSERT_TRUE(f().cSessaoIniciada);
     EXPECT_TRUE(window->isVisible());
     auto *name = qobject_cast<QLineEdit *>(tv::widgetOf(edit(u"ENomeEntidade"_s)));
     ASSERT_TRUE(name);
