@@ -142,6 +142,16 @@ CREATE TABLE entidade_rascunho (sid INTEGER PRIMARY KEY REFERENCES submissao(id)
   notrabassaltempointeiro INTEGER NOT NULL, notrabassaltempoparcial INTEGER NOT NULL);
 )SQL";
 
+// Version 3: a draft belongs to the program's session that opened it, not to its address, so two programs behind
+// one address keep their drafts apart. Drafts made before this version belong to no session and are dropped (the
+// sessions they were made in did not outlive the restart either); their files go with the orphans.
+const char kSchemaV3[] = R"SQL(
+DELETE FROM submissao WHERE estado = 'aberta';
+ALTER TABLE submissao ADD COLUMN sessao TEXT;
+DROP INDEX submissao_aberta;
+CREATE UNIQUE INDEX submissao_aberta ON submissao(nif, ano, sessao) WHERE estado = 'aberta';
+)SQL";
+
 } // namespace
 
 bool DbError::isConstraint() const
@@ -306,10 +316,12 @@ void Database::migrate()
         script += std::string(kSchemaV1);
     if (version < 2)
         script += std::string(kSchemaV2);
+    if (version < 3)
+        script += std::string(kSchemaV3);
     if (script.empty())
         return;
     char *err = nullptr;
-    script = "BEGIN IMMEDIATE;" + script + "PRAGMA user_version = 2; COMMIT;";
+    script = "BEGIN IMMEDIATE;" + script + "PRAGMA user_version = 3; COMMIT;";
     if (sqlite3_exec(m_db, script.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = std::string("schema: ") + (err ? err : "?");
         sqlite3_free(err);

@@ -107,12 +107,15 @@ Answer Service::InicioSubmissao(const Params &p, const CallContext &ctx, const S
         if (!minVersion.isEmpty() && tv::compareVersions(versao, minVersion) < 0)
             throw Refusal(QStringLiteral("Erro: a versão do programa (%1) não permite submeter; instale a versão %2.")
                               .arg(versao, minVersion));
-        auto d = m_db.query("SELECT id FROM submissao WHERE nif=? AND ano=? AND estado='aberta'", nif, qint64(ano));
+        // A new run of this program starts over; a draft another program (another session) is sending stays.
+        const QString owner = draftOwner(ctx);
+        auto d = m_db.query("SELECT id FROM submissao WHERE nif=? AND ano=? AND estado='aberta' AND sessao=?", nif,
+                            qint64(ano), owner);
         if (d.next())
             stale = deleteSubmission(d.integer(0));
-        m_db.exec("INSERT INTO submissao (nif, ano, estado, versao, peer, aberta_em, utilizador)"
-                  " VALUES (?,?,'aberta',?,?,?,?)",
-                  nif, qint64(ano), versao, ctx.peer, now, who.user);
+        m_db.exec("INSERT INTO submissao (nif, ano, estado, versao, peer, sessao, aberta_em, utilizador)"
+                  " VALUES (?,?,'aberta',?,?,?,?,?)",
+                  nif, qint64(ano), versao, ctx.peer, owner, now, who.user);
         tx.commit();
     }
     removeFiles(stale);

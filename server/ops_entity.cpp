@@ -132,9 +132,9 @@ Answer Service::writeEntity(const Params &p, const CallContext &ctx, const Sessi
     // The identification waits with the draft and becomes the entity's at the closing call, so that a run that
     // fails leaves the entity as the last complete submission left it.
     WriteTransaction tx(m_db);
-    auto d = m_db.query("SELECT id FROM submissao WHERE nif=? AND estado='aberta' AND peer=?"
+    auto d = m_db.query("SELECT id FROM submissao WHERE nif=? AND estado='aberta' AND sessao=?"
                         " ORDER BY aberta_em DESC, id DESC LIMIT 1",
-                        nif, ctx.peer);
+                        nif, draftOwner(ctx));
     if (!d.next())
         throw Refusal(QStringLiteral("Erro: não existe submissão aberta para este NIF."));
     const qint64 sid = d.integer(0);

@@ -226,10 +226,18 @@ qint64 Service::money(const Params &p, const char *name, bool nonNegative) const
     return *cents;
 }
 
+QString Service::draftOwner(const CallContext &ctx)
+{
+    // Writes run only in a session, so the cookie is there; without one no draft is anybody's.
+    if (ctx.sessionToken.isEmpty())
+        throw Refusal(QStringLiteral("Erro: não existe submissão aberta para este NIF e ano."));
+    return sha256Hex(ctx.sessionToken.toUtf8());
+}
+
 qint64 Service::draftSid(const QString &nif, int ano, const CallContext &ctx)
 {
-    auto q = m_db.query("SELECT id FROM submissao WHERE nif=? AND ano=? AND estado='aberta' AND peer=?", nif,
-                        qint64(ano), ctx.peer);
+    auto q = m_db.query("SELECT id FROM submissao WHERE nif=? AND ano=? AND estado='aberta' AND sessao=?", nif,
+                        qint64(ano), draftOwner(ctx));
     if (!q.next())
         throw Refusal(QStringLiteral("Erro: não existe submissão aberta para este NIF e ano."));
     return q.integer(0);

@@ -76,6 +76,9 @@ private:
     // parameter helpers
     QString text(const Params &p, const char *name, int maxLength) const;
     qint64 money(const Params &p, const char *name, bool nonNegative) const;
+    // The key of the drafts of the calling program's session (a digest of its cookie, never the cookie itself).
+    static QString draftOwner(const CallContext &ctx);
+    // The open draft of (nif, ano) that this session opened; Refusal when there is none.
     qint64 draftSid(const QString &nif, int ano, const CallContext &ctx);
     std::optional<qint64> closedSid(const QString &nif, int ano);
     QStringList deleteSubmission(qint64 sid); // answers the file keys to remove after commit

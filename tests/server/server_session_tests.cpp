@@ -3,6 +3,8 @@
 // share a sign-in; a sign-out drops it.
 #include "fixture.h"
 
+#include <QDate>
+
 #include "platform/soap/transport.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
@@ -98,6 +100,47 @@ TEST_F(Sessions, ThePasswordChangeEndsTheAccountsSessions)
     EXPECT_FALSE(first.call("LeEntidade", {{"NIF", kNif}}).ok());
     EXPECT_EQ(first.login(kNif, QStringLiteral("novasenha1")), 1);
     EXPECT_TRUE(first.call("LeEntidade", {{"NIF", kNif}}).ok());
+}
+
+// Two programs of one entity behind one address (a NAT) each send an application: every draft belongs to the
+// session that opened it, so each closing call submits only what its own program sent, files included.
+TEST_F(Sessions, TwoProgramsOnOneAddressSubmitOnlyTheirOwnDrafts)
+{
+    const Wire first = entity();
+    const Wire second = first.otherProgram();
+    ASSERT_EQ(second.login(kNif, kEntityPwd), 1);
+    Application a;
+    a.mark = QStringLiteral("A");
+    a.submit = false;
+    Application b;
+    b.mark = QStringLiteral("B");
+    b.modality = QLatin1Char('D');
+    b.years = 1;
+    b.rows = 1;
+    b.multiFiles = 1; // "Ata 1.pdf" again, with other bytes
+    b.submit = false;
+    sendApplication(first, kNif, a);
+    sendApplication(second, kNif, b); // opened after the first program's draft: that draft stays
+    const QString ano = QString::number(QDate::currentDate().year());
+    const Args closing = {{"Utilizador", kNif}, {"NIF", kNif}, {"ANO", ano}};
+
+    const Reply s1 = first.call("Submeter", closing);
+    ASSERT_TRUE(s1.ok()) << s1.faultText.toStdString();
+    ASSERT_EQ(s1.text.left(9), kNif) << s1.text.toStdString();
+    expectApplication(first, kNif, a);
+    // The closing call took the first program's draft only; the second program's is still there to submit.
+    const Reply s2 = second.call("Submeter", closing);
+    ASSERT_TRUE(s2.ok()) << s2.faultText.toStdString();
+    ASSERT_EQ(s2.text.left(9), kNif) << s2.text.toStdString();
+    expectApplication(second, kNif, b);
+    // Neither program has a draft left, and a third one on the address never had one.
+    EXPECT_TRUE(first.call("Submeter", closing).text.startsWith(QStringLiteral("Erro: ")));
+    const Wire third = first.otherProgram();
+    ASSERT_EQ(third.login(kNif, kEntityPwd), 1);
+    const QByteArray bytes("x");
+    const Reply up = third.call(
+        "UploadFile", {{"afilename", "Ata 9.pdf"}, {"NIF", kNif}, {"Tipo", "T002"}, {"ANO", ano}}, &bytes);
+    EXPECT_EQ(up.text, QStringLiteral("false"));
 }
 
 class BehindAProxy : public ServerTest

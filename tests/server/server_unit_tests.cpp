@@ -1,4 +1,5 @@
 // The pieces under the wire: pinned formats, the justification statement parser, the scrambler, the stores.
+#include "server/db.h"
 #include "server/formats.h"
 #include "server/justificacoes.h"
 #include "server/security.h"
@@ -155,6 +156,44 @@ TEST(ServerStorage, FilesUnderServerKeysAndPrivateOutbox)
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.startsWith(QStringLiteral("To: a@b.pt  Bcc: x@y.pt\r\n"))); // no header injection
     EXPECT_TRUE(text.contains(QStringLiteral("linha 1\r\nlinha 2")));
+}
+
+// A database of the version before drafts had an owning session: it opens, its unowned drafts are gone and the
+// closed submissions stay, and two sessions can then hold a draft of the same entity and year.
+TEST(ServerDatabase, DraftsGetAnOwningSessionOnUpgrade)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/kzq.sqlite");
+    {
+        Database db;
+        db.open(path);
+        db.exec("DROP INDEX submissao_aberta");
+        db.exec("ALTER TABLE submissao DROP COLUMN sessao");
+        db.exec("CREATE UNIQUE INDEX submissao_aberta ON submissao(nif, ano) WHERE estado = 'aberta'");
+        db.exec("PRAGMA user_version = 2");
+        db.exec("INSERT INTO entidade (nif, nomeentidade, email, tipoentidade, criada_em)"
+                " VALUES ('123456789', 'A', 'a@b.pt', 'N', 0)");
+        for (const char *estado : {"aberta", "fechada"})
+            db.exec("INSERT INTO submissao (nif, ano, estado, versao, peer, aberta_em) VALUES"
+                    " ('123456789', 2025, ?, '1', '127.0.0.1', 0)",
+                    QString::fromLatin1(estado));
+    }
+    Database db;
+    db.open(path);
+    auto v = db.query("PRAGMA user_version");
+    ASSERT_TRUE(v.next());
+    EXPECT_EQ(v.integer(0), 3);
+    auto left = db.query("SELECT estado FROM submissao");
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.text(0), QStringLiteral("fechada"));
+    EXPECT_FALSE(left.next());
+    for (const char *owner : {"s1", "s2"})
+        db.exec("INSERT INTO submissao (nif, ano, estado, versao, peer, sessao, aberta_em) VALUES"
+                " ('123456789', 2025, 'aberta', '1', '127.0.0.1', ?, 0)",
+                QString::fromLatin1(owner));
+    EXPECT_THROW(db.exec("INSERT INTO submissao (nif, ano, estado, versao, peer, sessao, aberta_em) VALUES"
+                         " ('123456789', 2025, 'aberta', '1', '127.0.0.1', 's1', 0)"),
+                 DbError);
 }
 
 } // namespace
