@@ -248,7 +248,15 @@ void TTabbedForm::RecuperaSessao(const QString &recovery)
     for (const char *n : kLayoutCaptions)
         captions.insert(&get<tv::Label>(QString::fromLatin1(n)), get<tv::Label>(QString::fromLatin1(n)).text());
 
-    tv::LoadFormState(*this, recovery);
+    // A recovery file that cannot be read is said so, and the program starts with the form as it was created.
+    tv::FormStateFile state;
+    if (const tv::StateFileResult read = tv::ReadFormState(*this, recovery, state); !read) {
+        tv::dialogs().message(tv::MessageKind::Error,
+                              u8("Não foi possível recuperar os dados da sessão interrompida: ") + read.error +
+                                  QLatin1Char('.'));
+        return;
+    }
+    tv::ApplyFormState(*this, state);
     CarregaDados();
 
     // The parsed amounts come back from the restored texts as after opening a data file: the texts are put in the

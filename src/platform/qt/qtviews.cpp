@@ -369,6 +369,8 @@ public:
         g_widgets[&c] = w;
         w->installEventFilter(&filter());
         w->setProperty("tvComponent", QVariant::fromValue<void *>(&c));
+        // Named as its component, so that accessibility tools and scripted tests find it.
+        w->setObjectName(c.name());
     }
     ~View() override
     {
@@ -1183,6 +1185,7 @@ class FormWindow : public QWidget, public FormView
 public:
     explicit FormWindow(Form &f) : QWidget(nullptr), m_form(f)
     {
+        setObjectName(f.name());
         m_client = new AlignBox(this);
         build();
         f.setView(this);

@@ -1,0 +1,273 @@
+// The installed program after a crash. It runs as its own process (offscreen, its own home and working folder,
+// beside a settings file that points it at a KZQAppServer of the test and saves every second), driven by the
+// scripted user plugin (scripted_user.cpp) through its real windows: signed in as an entity, typed into, killed
+// with SIGKILL once an auto-save holds the text, and started again, where the recovery question brings the text
+// back. A damaged recovery file is reported and the program starts clean.
+#include "common/TSaveStateHelper.h"
+#include "platform/text/environment.h"
+#include "server/formats.h"
+#include "server/testserver.h"
+#include "service/clientsettings.h"
+#include "service/kzqdata.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNif = u"123456789"_s;
+const QString kPassword = u"segredo123"_s;
+const QString kTyped = u"Medalha de mérito da freguesia, ação cénica 2024"_s;
+
+const QString kRecoveryQuestion =
+    u"Foi detetado que a aplicação não fechou de forma correta.\nPretende recuperar os dados que tinha?"_s;
+const QString kSignInOffer =
+    u"Só pode efetuar submissão dos dados se tiver sessão iniciada.\nDeseja iniciar sessão?"_s;
+
+// Generous: the program runs under the sanitizers on a loaded machine.
+constexpr int kRunDeadlineMs = 120000;
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        // Events too: a child process is seen ending through them.
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+class CrashRecovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        const QString base = m_root.path();
+        m_program = base + u"/program"_s;
+        m_home = base + u"/home"_s;
+        ASSERT_TRUE(QDir().mkpath(m_program));
+        ASSERT_TRUE(QDir().mkpath(m_home + u"/Documents"_s));
+        m_runtime = base + u"/runtime"_s;
+        ASSERT_TRUE(QDir().mkpath(m_runtime));
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The program beside its own settings file, as installed.
+        m_binary = m_program + u"/TessariaVavevide"_s;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TV_PROGRAM), m_binary));
+        m_server = std::make_unique<kzq::TestServer>(base + u"/server"_s);
+        QFile ini(m_program + u"/TessariaVavevide.ini"_s);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Services]\nDevelopment=http://127.0.0.1:1\nTest=http://127.0.0.1:1\nProduction=" +
+                  m_server->baseUrl().toUtf8() + "\n\n[Program]\nAutoSaveInterval=1\n");
+        ini.close();
+
+        // The municipality's set-up, made over the service as an administrator: the entity, its period, and the
+        // settings that publish this very version.
+        tv::env().setProgramFolder(m_program);
+        m_server->createAccount(u"admin"_s, u"admin"_s, 3, u"admin123"_s);
+        m_server->createEntity(kNif, u"Grupo Cénico da Ribeira"_s, u"grupo@exemplo.pt"_s, u"N"_s, kPassword);
+        m_server->openPeriods();
+        const auto s = tv::service::clientSettings();
+        ASSERT_FALSE(
+            tv::GetIKZQData()->login(u"admin"_s, kzq::scramblePassword(u"admin123"_s, s.multiplier, s.addend)).isEmpty());
+        ASSERT_EQ(tv::GetIKZQData()->InserirConfiguracoes(u"notificacoes@exemplo.pt"_s, u"admin@exemplo.pt"_s,
+                                                          u"Documentos|*.pdf"_s, QStringLiteral(TV_PROGRAM_VERSION),
+                                                          QStringLiteral(TV_PROGRAM_VERSION), QString(), 20, 5, 20),
+                  QString());
+    }
+    void TearDown() override
+    {
+        killProgram();
+        m_server.reset();
+    }
+
+    // Starts the program with the scripted user playing these steps.
+    void startProgram(const QStringList &steps)
+    {
+        m_script = m_root.filePath(u"script%1.txt"_s.arg(++m_runs));
+        QFile f(m_script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(steps.join(u'\n').toUtf8() + '\n');
+        f.close();
+
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(u"HOME"_s, m_home);
+        e.insert(u"XDG_CONFIG_HOME"_s, m_home + u"/.config"_s);
+        e.insert(u"XDG_RUNTIME_DIR"_s, m_runtime);
+        e.remove(u"XDG_DOCUMENTS_DIR"_s);
+        e.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        e.insert(u"QT_PLUGIN_PATH"_s, QStringLiteral(TV_PLUGIN_PATH));
+        e.insert(u"QT_QPA_GENERIC_PLUGINS"_s, u"tvscripteduser:"_s + m_script);
+        m_app.setProcessEnvironment(e);
+        m_app.setWorkingDirectory(m_home);
+        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app.start(m_binary, {});
+        ASSERT_TRUE(m_app.waitForStarted(10000));
+    }
+    // What the scripted user wrote, once it is done or failed (or the program ended).
+    QStringList played()
+    {
+        QStringList lines;
+        waitFor(
+            [&] {
+                lines = reportLines();
+                return lines.contains(u"done"_s) || !lines.filter(QRegularExpression(u"^fail "_s)).isEmpty() ||
+                       m_app.state() == QProcess::NotRunning;
+            },
+            kRunDeadlineMs);
+        // A program that ended stopped the script: what it wrote last is all there is.
+        return reportLines();
+    }
+    QStringList reportLines() const
+    {
+        QFile f(m_script + u".out"_s);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        for (QString &l : lines)
+            l.replace(u"\\n"_s, u"\n"_s).replace(u"\\r"_s, u"\r"_s).replace(u"\\\\"_s, u"\\"_s);
+        return lines;
+    }
+    void killProgram()
+    {
+        if (m_app.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_app.processId()), SIGKILL);
+        m_app.waitForFinished(10000);
+    }
+
+    QString workingFolder() const
+    {
+        return m_home + u"/Documents/TessariaVavevide/%1/"_s.arg(QDate::currentDate().year());
+    }
+    QByteArray recoveryFile() const
+    {
+        QFile f(workingFolder() + u"recover.dat"_s);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_root;
+    tv::ScopedEnvironment m_env;
+    QString m_program, m_home, m_runtime, m_binary, m_script;
+    std::unique_ptr<kzq::TestServer> m_server;
+    QProcess m_app;
+    int m_runs = 0;
+};
+
+// A picture of the window the scripted user works in, when TV_SNAPSHOT_DIR asks for pictures.
+QStringList shot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TV_SNAPSHOT_DIR");
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return {};
+    return {u"shot "_s + dir + u"/"_s + name + u".png"_s};
+}
+
+// The steps that answer the first question of a start and then read what the window shows.
+QStringList answer(const QString &title, const QString &button)
+{
+    return {u"window "_s + title, title == u"Aviso"_s ? u"read LTexto"_s : u"read qt_msgbox_label"_s,
+            u"click "_s + button};
+}
+
+} // namespace
+
+TEST_F(CrashRecovery, TypedTextComesBackAfterAKill)
+{
+    startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
+                               << QStringList{u"window Iniciar sessão"_s, u"type EUser "_s + kNif,
+                                              u"type EPwd "_s + kPassword, u"click BLoginOK"_s}
+                               << answer(u"Aviso"_s, u"BSim"_s) // "Deseja preencher os dados da entidade?"
+                               << QStringList{u"window Tessaria Vavevide"_s, u"type EOutrasReferencias "_s + kTyped,
+                                              u"key Tab"_s, u"read EOutrasReferencias"_s, u"read ENIF"_s}
+                               << shot(u"recovery-1-typed"_s));
+    const QStringList first = played();
+    ASSERT_TRUE(first.contains(u"done"_s)) << first.join(u'\n').toStdString();
+    EXPECT_EQ(first.filter(u"read LTexto"_s),
+              QStringList({u"read LTexto: "_s + kSignInOffer, u"read LTexto: Deseja preencher os dados da entidade?"_s}));
+    EXPECT_TRUE(first.contains(u"read EOutrasReferencias: "_s + kTyped)) << first.join(u'\n').toStdString();
+    EXPECT_TRUE(first.contains(u"read ENIF: "_s + kNif)) << "the entity did not load";
+
+    // The auto-save runs by itself in the program's loop; the kill comes once it holds the text.
+    QByteArray escaped = tv::JsonQuote(kTyped);
+    escaped = escaped.mid(1, escaped.size() - 2);
+    ASSERT_TRUE(waitFor([&] { return recoveryFile().contains(escaped); }, kRunDeadlineMs))
+        << "no auto-save holds the typed text";
+    killProgram();
+    ASSERT_TRUE(QFile::exists(workingFolder() + u"0.rcv"_s));
+
+    // The next start asks first; "Sim" recovers, and the sign-in offer follows.
+    startProgram(QStringList() << u"window Aviso"_s << shot(u"recovery-2-question"_s)
+                               << answer(u"Aviso"_s, u"BSim"_s) << answer(u"Aviso"_s, u"BNao"_s)
+                               << QStringList{u"window Tessaria Vavevide"_s, u"read EOutrasReferencias"_s,
+                                              u"read ENIF"_s}
+                               << shot(u"recovery-3-restored"_s));
+    const QStringList second = played();
+    ASSERT_TRUE(second.contains(u"done"_s)) << second.join(u'\n').toStdString();
+    EXPECT_EQ(second.filter(u"read LTexto"_s),
+              QStringList({u"read LTexto: "_s + kRecoveryQuestion, u"read LTexto: "_s + kSignInOffer}));
+    EXPECT_TRUE(second.contains(u"read EOutrasReferencias: "_s + kTyped)) << second.join(u'\n').toStdString();
+    EXPECT_TRUE(second.contains(u"read ENIF: "_s + kNif));
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+}
+
+TEST_F(CrashRecovery, DamagedRecoveryFileIsReportedAndTheProgramStartsClean)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        QString reason;
+    } cases[] = {
+        {"cut short", R"({"ENomeEntidade":{"data":"Grupo Cénico)", u"o ficheiro está danificado ou não é um ficheiro de dados deste programa"_s},
+        {"not text", QByteArray("\x00\x9f\xff\x01garbage", 11),
+         u"o ficheiro está danificado ou não é um ficheiro de dados deste programa"_s},
+        {"empty", QByteArray(), u"o ficheiro está vazio"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(workingFolder()));
+        QFile marker(workingFolder() + u"0.rcv"_s);
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        QFile damaged(workingFolder() + u"recover.dat"_s);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(c.content);
+        damaged.close();
+
+        startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s) << u"window Erro"_s
+                                   << shot(u"recovery-damaged-"_s + QString::fromLatin1(c.what).replace(u' ', u'-'))
+                                   << answer(u"Erro"_s, u"OK"_s)
+                                   << answer(u"Aviso"_s, u"BNao"_s)
+                                   << QStringList{u"window Tessaria Vavevide"_s, u"read ENomeEntidade"_s});
+        const QStringList lines = played();
+        ASSERT_TRUE(lines.contains(u"done"_s)) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.filter(u"read "_s),
+                  QStringList({u"read LTexto: "_s + kRecoveryQuestion,
+                               u"read qt_msgbox_label: Não foi possível recuperar os dados da sessão interrompida: "_s +
+                                   c.reason + u"."_s,
+                               u"read LTexto: "_s + kSignInOffer, u"read ENomeEntidade: "_s}));
+        EXPECT_EQ(m_app.state(), QProcess::Running);
+        // The auto-save replaces the damaged file with the clean form.
+        EXPECT_TRUE(waitFor([&] { return QJsonDocument::fromJson(recoveryFile()).isObject(); }, kRunDeadlineMs));
+        killProgram();
+    }
+}
