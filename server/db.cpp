@@ -154,6 +154,20 @@ CREATE UNIQUE INDEX submissao_aberta ON submissao(nif, ano, sessao) WHERE estado
 
 } // namespace
 
+const char *schemaUpgrade(int version)
+{
+    switch (version) {
+    case 1:
+        return kSchemaV1;
+    case 2:
+        return kSchemaV2;
+    case 3:
+        return kSchemaV3;
+    default:
+        return nullptr;
+    }
+}
+
 bool DbError::isConstraint() const
 {
     return (m_code & 0xff) == SQLITE_CONSTRAINT;
@@ -289,6 +303,18 @@ void Database::open(const QString &path)
     // attaches its target internally, fails as well).
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_limit(m_db, SQLITE_LIMIT_ATTACHED, 0);
+    // A newer server's database is left exactly as it is (switching the journal mode already writes to it).
+    const qint64 version = schemaVersion();
+    if (version > kSchemaVersion) {
+        close();
+        throw DbError(QStringLiteral("a base de dados \"%1\" tem a versão %2 do esquema, mais recente do que a versão "
+                                     "%3 que este servidor conhece; não foi alterada. Use a versão do servidor que a "
+                                     "criou.")
+                          .arg(path)
+                          .arg(version)
+                          .arg(kSchemaVersion)
+                          .toStdString());
+    }
     Stmt(m_db, "PRAGMA journal_mode = WAL").run();
     Stmt(m_db, "PRAGMA foreign_keys = ON").run();
     Stmt(m_db, "PRAGMA synchronous = NORMAL").run();
@@ -303,25 +329,23 @@ void Database::close()
     }
 }
 
+qint64 Database::schemaVersion() const
+{
+    Stmt v(m_db, "PRAGMA user_version");
+    v.next();
+    return v.integer(0);
+}
+
 void Database::migrate()
 {
-    qint64 version = 0;
-    {
-        Stmt v(m_db, "PRAGMA user_version");
-        v.next();
-        version = v.integer(0);
-    }
+    const qint64 version = schemaVersion();
     std::string script;
-    if (version < 1)
-        script += std::string(kSchemaV1);
-    if (version < 2)
-        script += std::string(kSchemaV2);
-    if (version < 3)
-        script += std::string(kSchemaV3);
+    for (qint64 v = version + 1; v <= kSchemaVersion; ++v)
+        script += schemaUpgrade(int(v));
     if (script.empty())
         return;
     char *err = nullptr;
-    script = "BEGIN IMMEDIATE;" + script + "PRAGMA user_version = 3; COMMIT;";
+    script = "BEGIN IMMEDIATE;" + script + "PRAGMA user_version = " + std::to_string(kSchemaVersion) + "; COMMIT;";
     if (sqlite3_exec(m_db, script.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = std::string("schema: ") + (err ? err : "?");
         sqlite3_free(err);

@@ -12,6 +12,13 @@ struct sqlite3_stmt;
 
 namespace kzq {
 
+// The schema version this server reads and writes (PRAGMA user_version).
+constexpr int kSchemaVersion = 3;
+
+// The statements that take a database from version `version` - 1 to `version` (1: the first tables, from an empty
+// file); nullptr for a version this server does not know.
+const char *schemaUpgrade(int version);
+
 class DbError : public std::runtime_error
 {
 public:
@@ -75,7 +82,8 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens (creating when missing) and brings the schema up to date.
+    // Opens (creating when missing) and brings the schema up to date. A database of a newer schema than
+    // kSchemaVersion is refused before anything is written to it.
     void open(const QString &path);
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -98,6 +106,7 @@ public:
     void backupTo(const QString &target);
 
 private:
+    qint64 schemaVersion() const;
     void migrate();
 
     sqlite3 *m_db = nullptr;

@@ -1,13 +1,17 @@
 // The KZQAppServer program itself: serving, stopping on SIGTERM, create-user and seed-demo.
+#include "server/db.h"
 #include "wire.h"
 
 #include "tests/support/testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 using namespace srvtest;
 
@@ -148,4 +152,33 @@ TEST(ServerProgram, BindFromTheCommandLineServesItsOwnHost)
     EXPECT_EQ(w.raw(w.dataPath(), "text/xml; charset=utf-8", "<x/>", QByteArray(), "POST", "intruso.exemplo:80").status,
               403);
     EXPECT_EQ(srv.stop(), 0);
+}
+
+// A database left by a newer server: the program says why it does not start and leaves the database alone.
+TEST(ServerProgram, NewerDatabaseStopsTheStartWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString database = data + QStringLiteral("/kzq.sqlite");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(database).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE t (x); PRAGMA user_version = 7;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    QFile file(database);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    int rc = -1;
+    const QString out = run({QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")}, {}, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("erro: a base de dados \"%1\" tem a versão 7 do esquema, mais recente do "
+                                            "que a versão %2 que este servidor conhece; não foi alterada.")
+                                 .arg(database)
+                                 .arg(kzq::kSchemaVersion)))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("listening")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }

@@ -576,7 +576,7 @@ TEST_F(FilesTest, FacilityFileUnderTheGeneralKindKeepsWhatTheKindShows)
         expected[u8("Var") + name] = u8("0.00");
     }
     expected[u8("DSAcoesAnoCand3[1].EAno")] = u8("2026"); // every action in the one year
-    expected[u8("ListBox3")] = u8("/docs/escritura.pdf");  // a list of one document keeps its first
+    expected[u8("ListBox3")] = u8("/docs/escritura.pdf"); // a list of one document keeps its first
     const QMap<QString, QString> after = values();
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
