@@ -153,6 +153,7 @@ public:
     const QString &PastaTrabalho() const { return rcvpath; }
 
 private:
+    friend class LayoutCheck;
     enum class FaceSessao { SemSessao, Entidade, BackOffice };
     bool m_autoSaveArmed = false; // the first show has settled the recovery files
     // Held from the first show to the end: one running program per working folder.

@@ -28,8 +28,9 @@ const RowMemoHandlers &rowMemoHandlers(const char *name)
     throw std::logic_error(std::string("no row memo handlers for ") + name);
 }
 
-// One input of a row editor: its caption label above it. The editors carry no mandatory mark (their list's grid
-// does), and no field title.
+// One input of a row editor: its caption label above it, with room for two lines (a memo's caption also shows its
+// counter while the memo is edited). The editors carry no mandatory mark (their list's grid does), and no field
+// title.
 struct RowEditor
 {
     enum Kind { Memo, Date, YearCombo, Money } kind;
@@ -87,12 +88,15 @@ std::vector<RowEditor> eventEditors(int n, int y)
     };
 }
 
+constexpr int kCaptionHeight = 36;
+
 // Creates a row editor's captions and inputs and binds the memo handlers; returns the created inputs.
 void placeRowEditors(TTabbedForm &f, tv::Component *box, const std::vector<RowEditor> &editors,
                      const std::function<void(tv::Component &, tv::Label &)> &created)
 {
     for (const RowEditor &e : editors) {
-        auto &caption = label(f, box, s(e.caption), s(e.captionText), {e.x, e.y - 22, e.width + 8, 21});
+        auto &caption =
+            wrappedLabel(f, box, s(e.caption), s(e.captionText), {e.x, e.y - kCaptionHeight, e.width + 8, 34});
         const QRect r(e.x, e.y, e.width, e.height);
         tv::Component *input = nullptr;
         switch (e.kind) {
@@ -149,7 +153,7 @@ void TTabbedForm::designActivitiesPreviousYear()
     g1.setTag(1);
     g1.OnSelChanged = on(&TTabbedForm::GDesenvAnoAnt1SelChanged);
     linkCaption(g1, heading);
-    placeRowEditors(*this, &box, eventEditors(1, 58), link);
+    placeRowEditors(*this, &box, eventEditors(1, 72), link);
     auto &d1 = get<tv::DateEdit>(QStringLiteral("DData1"));
     d1.OnEnter = on(&TTabbedForm::DData1Enter);
     d1.OnExit = on(&TTabbedForm::DData1Exit);
@@ -170,7 +174,7 @@ void TTabbedForm::designActivitiesPreviousYear()
     g2.setTag(1);
     g2.OnSelChanged = on(&TTabbedForm::GParticipaPromovCM2SelChanged);
     linkCaption(g2, count);
-    placeRowEditors(*this, &box, eventEditors(2, 402), link);
+    placeRowEditors(*this, &box, eventEditors(2, 416), link);
     auto &d2 = get<tv::DateEdit>(QStringLiteral("DData2"));
     d2.OnEnter = on(&TTabbedForm::DData2Enter);
     d2.OnExit = on(&TTabbedForm::DData2Exit);
@@ -184,7 +188,7 @@ void TTabbedForm::designActionsApplicationYears()
     auto &heading = label(*this, &box, QStringLiteral("Label48"),
                           s("Indique as principais ações a desenvolver no(s) ano(s) a que se refere a candidatura: *"),
                           {16, 8, 1000, 21});
-    auto &g = grid(*this, &box, QStringLiteral("GAcoesAnoCand3"), {16, 300, 1324, 220}, actionColumns(), false);
+    auto &g = grid(*this, &box, QStringLiteral("GAcoesAnoCand3"), {16, 338, 1324, 220}, actionColumns(), false);
     g.setTag(1);
     g.OnSelChanged = on(&TTabbedForm::GAcoesAnoCand3SelChanged);
     linkCaption(g, heading);
@@ -201,24 +205,24 @@ void TTabbedForm::designActionsApplicationYears()
     r.setEnabled(false);
 
     const std::vector<RowEditor> editors = {
-        {RowEditor::YearCombo, "DAcoesAnoCand3Ano", "LAcoesAnoCand3Ano", "Ano *", 0, 16, 58, 100, 22},
+        {RowEditor::YearCombo, "DAcoesAnoCand3Ano", "LAcoesAnoCand3Ano", "Ano *", 0, 16, 72, 100, 22},
         {RowEditor::Memo, "MAcoesAnoCand3Acoes", "LAcoesAnoCand3Acoes", "Ações a desenvolver (Máx. 100 carateres) *",
-         100, 130, 58, 330, 56},
+         100, 130, 72, 330, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Caracteriz", "LAcoesAnoCand3Caracteriz",
-         "Caracterização (Máx. 500 carateres) *", 500, 470, 58, 350, 56},
+         "Caracterização (Máx. 500 carateres) *", 500, 470, 72, 350, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Objetivos", "LAcoesAnoCand3Objetivos", "Objetivos (Máx. 500 carateres) *", 500,
-         830, 58, 350, 56},
+         830, 72, 350, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Prazos", "LAcoesAnoCand3Prazos",
-         "Prazos e fases de execução (Máx. 200 carateres) *", 200, 16, 146, 330, 56},
+         "Prazos e fases de execução (Máx. 200 carateres) *", 200, 16, 170, 330, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Meios", "LAcoesAnoCand3Meios",
-         "Meios de divulgação e promoção (Máx. 250 carateres) *", 250, 356, 146, 330, 56},
-        {RowEditor::Money, "EAcoesAnoCand3Orcamento", "LAcoesAnoCand3Orcamento", "Orçamento *", 14, 696, 146, 150, 22},
+         "Meios de divulgação e promoção (Máx. 250 carateres) *", 250, 356, 170, 330, 56},
+        {RowEditor::Money, "EAcoesAnoCand3Orcamento", "LAcoesAnoCand3Orcamento", "Orçamento *", 14, 696, 170, 150, 22},
         {RowEditor::Memo, "MAcoesAnoCand3Publicos", "LAcoesAnoCand3Publicos",
-         "Públicos destinatários (Máx. 500 carateres) *", 500, 856, 146, 324, 56},
+         "Públicos destinatários (Máx. 500 carateres) *", 500, 856, 170, 324, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Parcerias", "LAcoesAnoCand3Parcerias",
-         "Parcerias e intercâmbios (Máx. 250 carateres) *", 250, 16, 234, 500, 56},
+         "Parcerias e intercâmbios (Máx. 250 carateres) *", 250, 16, 268, 500, 56},
         {RowEditor::Memo, "MAcoesAnoCand3Outros", "LAcoesAnoCand3Outros",
-         "Outros elementos relevantes (Máx. 500 carateres)", 500, 526, 234, 654, 56},
+         "Outros elementos relevantes (Máx. 500 carateres)", 500, 526, 268, 654, 56},
     };
     placeRowEditors(*this, &box, editors,
                     [this](tv::Component &input, tv::Label &caption) { linkCaption(input, caption); });

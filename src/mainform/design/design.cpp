@@ -27,6 +27,8 @@ tv::Label &wrappedLabel(tv::Form &f, tv::Component *parent, const QString &name,
 {
     auto &l = label(f, parent, name, text, r);
     l.setWordWrap(true);
+    // The first line stands at the top, level with the input beside it, however many lines the text takes.
+    l.setTextAlign(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
 

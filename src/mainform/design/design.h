@@ -47,6 +47,14 @@ tv::Grid &grid(tv::Form &f, tv::Component *parent, const QString &name, const QR
 tv::Container &panel(tv::Form &f, tv::Component *parent, const QString &className, const QString &name, const QRect &r,
                      tv::Align align = tv::Align::None);
 
+// The documents page: the top of the row of document list n (1 to 14) and the list's height for an application of
+// the given number of years. Rows are 48 apart; a list that takes several files shows three of them (the statutes'
+// and the other documents' always, the activity plan's for two or three years) and moves the rows below it down.
+int documentRowTop(int list, int years);
+int documentListHeight(int list, int years);
+// The caption label of document list n.
+QString documentCaptionName(int list);
+
 // The mandatory mark (Tag 1) and the field title.
 inline void mandatory(tv::Component &c, const QString &hint)
 {

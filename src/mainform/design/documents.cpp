@@ -41,9 +41,21 @@ using Method = void (TTabbedForm::*)(tv::Component *);
 const Method kButtonClicks[] = {TV_MAIN_DOCUMENT_BUTTONS(TV_BUTTON_ENTRY)};
 #undef TV_BUTTON_ENTRY
 
-// Rows 48 apart with the activity plan's list one line high (one application year).
 constexpr int kFirstRow = 55;
 constexpr int kRowStep = 48;
+constexpr int kOneLine = 21;
+constexpr int kSeveralLines = 61;
+
+// Columns: the caption (two lines at most), the select button, the list, the remove button; the folder picture
+// with its caption stands right of them, above nothing, so that no row runs under it.
+constexpr int kCaptionLeft = 16;
+constexpr int kCaptionWidth = 480;
+constexpr int kSelectLeft = 506;
+constexpr int kButtonWidth = 140;
+constexpr int kListLeft = 656;
+constexpr int kListWidth = 440;
+constexpr int kRemoveLeft = 1106;
+constexpr int kFolderLeft = 1266;
 
 } // namespace
 
@@ -55,27 +67,28 @@ void TTabbedForm::designDocuments()
     label(*this, &box, QStringLiteral("Ltf"), QString(), {16, 27, 900, 21});
     auto &folder = create<tv::Image>(QStringLiteral("img1"), &box);
     folder.setPicture(QStringLiteral("AbrePasta.png"));
-    folder.setGeometry(1400, 4, 57, 57);
+    folder.setGeometry(kFolderLeft, 4, 57, 57);
     folder.OnClick = on(&TTabbedForm::Image5aClick);
-    label(*this, &box, QStringLiteral("lbl1"), QStringLiteral("Abrir pasta"), {1396, 64, 65, 21})
+    label(*this, &box, QStringLiteral("lbl1"), QStringLiteral("Abrir pasta"), {kFolderLeft - 10, 64, 77, 21})
         .setTextAlign(Qt::AlignHCenter | Qt::AlignVCenter);
 
     for (int n = 1; n <= 14; ++n) {
         const DocumentList &doc = kDocuments[n - 1];
-        const int y = kFirstRow + (n - 1) * kRowStep;
-        auto &caption = wrappedLabel(*this, &box, s(doc.caption), s(doc.captionText), {16, y, 560, 42});
+        const int y = documentRowTop(n, 1);
+        auto &caption =
+            wrappedLabel(*this, &box, s(doc.caption), s(doc.captionText), {kCaptionLeft, y, kCaptionWidth, 42});
         const int select = 2 * n + 7;
         button(*this, &box, QStringLiteral("Button%1").arg(select), QStringLiteral("Selecionar ficheiro"),
-               {590, y, 130, 25})
+               {kSelectLeft, y, kButtonWidth, 25})
             .OnClick = on(kButtonClicks[select - 9]);
         auto &list = create<tv::ListBox>(QStringLiteral("ListBox%1").arg(n), &box);
-        list.setGeometry(730, y, 520, 21);
+        list.setGeometry(kListLeft, y, kListWidth, documentListHeight(n, 1));
         list.setHint(titleOf(caption.text()));
         if (doc.mandatory)
             list.setTag(1);
         linkCaption(list, caption);
         button(*this, &box, QStringLiteral("Button%1").arg(select + 1), QStringLiteral("Remover ficheiro"),
-               {1260, y, 130, 25})
+               {kRemoveLeft, y, kButtonWidth, 25})
             .OnClick = on(kButtonClicks[select + 1 - 9]);
     }
     // Hidden copies of the lists for the local data file.
@@ -86,3 +99,28 @@ void TTabbedForm::designDocuments()
     // Its filter comes from the service settings.
     create<tv::FileDialog>(QStringLiteral("TOpenDialog"), QStringLiteral("ODSubmissao"), &box);
 }
+
+namespace design {
+
+QString documentCaptionName(int list)
+{
+    return s(kDocuments[list - 1].caption);
+}
+
+int documentListHeight(int list, int years)
+{
+    const bool several = list == 2 || list == 14 || (list == 9 && years > 1);
+    return several ? kSeveralLines : kOneLine;
+}
+
+int documentRowTop(int list, int years)
+{
+    int y = kFirstRow + (list - 1) * kRowStep;
+    if (list > 2)
+        y += kSeveralLines - kOneLine; // below the statutes' list
+    if (list > 9)
+        y += years == 1 ? 0 : years == 2 ? 39 : 48; // below the activity plan's list
+    return y;
+}
+
+} // namespace design

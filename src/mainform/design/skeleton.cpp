@@ -151,7 +151,8 @@ void TTabbedForm::designHeader()
     label(*this, &banner, QStringLiteral("Label314"), QStringLiteral("NIF:"), {8, 8, 44, 21});
     label(*this, &banner, QStringLiteral("LContribuinte"), QString(), {56, 8, 200, 21});
     label(*this, &banner, QStringLiteral("Label319"), QStringLiteral("NOME:"), {8, 32, 48, 21});
-    label(*this, &banner, QStringLiteral("LEntidade"), QString(), {60, 32, 420, 21});
+    // An entity's name may be longer than the header's room.
+    label(*this, &banner, QStringLiteral("LEntidade"), QString(), {60, 32, 420, 21}).setElided(true);
     label(*this, &banner, QStringLiteral("LTipoCandidatura"), QString(), {8, 58, 320, 21});
     auto &sessao = button(*this, &banner, QStringLiteral("BInicioSessao"), s("Iniciar sessão"), {336, 54, 130, 30});
     sessao.setFontColor(QColor::fromRgba(0xFF008000)); // the design's green, until the first sign-in attempt
@@ -216,10 +217,10 @@ void TTabbedForm::designBottom()
     auto &pb = create<tv::ProgressBar>(QStringLiteral("PB"), &atencao);
     pb.setGeometry(8, 0, 700, 21);
     pb.setVisible(false);
-    auto &info = panel(*this, &atencao, QStringLiteral("TPanel"), QStringLiteral("PInfo"), {kWidth - 460, 0, 460, 21},
+    auto &info = panel(*this, &atencao, QStringLiteral("TPanel"), QStringLiteral("PInfo"), {kWidth - 500, 0, 500, 21},
                        tv::Align::Right);
     label(*this, &info, QStringLiteral("LInfo"), QString(), {0, 0, 240, 21});
-    auto &clock = label(*this, &info, QStringLiteral("LVersao"), QString(), {240, 0, 220, 21});
+    auto &clock = label(*this, &info, QStringLiteral("LVersao"), QString(), {240, 0, 260, 21});
     clock.setTextAlign(Qt::AlignRight | Qt::AlignVCenter);
 
     // The validation result: its height alone shows or hides it.

@@ -142,6 +142,12 @@ const BudgetYear kYears[] = {
 
 constexpr int kRowStep = 32;
 
+// The financing page: the captions (the longest, the European funds, on one line), the amounts beside them, the
+// description of other financing to their right.
+constexpr int kSupportCaptionWidth = 540;
+constexpr int kSupportLeft = 566;
+constexpr int kDescriptionLeft = 746;
+
 } // namespace
 
 void TTabbedForm::designGrounds()
@@ -173,8 +179,8 @@ void TTabbedForm::designSupports()
           QStringLiteral("Financiamentos recebidos no ano anterior ao da candidatura"), {16, 48, 800, 21});
 
     for (const Support &sp : kSupports) {
-        auto &caption = label(*this, &box, s(sp.caption), s(sp.captionText), {16, sp.y + 3, 470, 21});
-        auto &e = moneyEdit(*this, &box, s(sp.edit), {500, sp.y, 150, 22});
+        auto &caption = label(*this, &box, s(sp.caption), s(sp.captionText), {16, sp.y + 3, kSupportCaptionWidth, 21});
+        auto &e = moneyEdit(*this, &box, s(sp.edit), {kSupportLeft, sp.y, 150, 22});
         mandatory(e, sp.hint ? s(kFinanciamentos) + s(sp.hint) : titleOf(caption.text()));
         const MoneyHandlers &h = moneyHandlers(e.name());
         e.OnEnter = on(h.enter);
@@ -182,16 +188,16 @@ void TTabbedForm::designSupports()
         e.OnChange = on(&TTabbedForm::ETotalChange);
         linkCaption(e, caption);
     }
-    auto &totalCaption = label(*this, &box, QStringLiteral("Label62"), QStringLiteral("Total"), {16, 304, 470, 21});
-    auto &total = totalEdit(*this, &box, QStringLiteral("ETotal"), {500, 301, 150, 22});
+    auto &totalCaption = label(*this, &box, QStringLiteral("Label62"), QStringLiteral("Total"), {16, 304, kSupportCaptionWidth, 21});
+    auto &total = totalEdit(*this, &box, QStringLiteral("ETotal"), {kSupportLeft, 301, 150, 22});
     mandatory(total, QStringLiteral("Total"));
     total.OnChange = on(&TTabbedForm::ETotalChange);
     linkCaption(total, totalCaption);
 
     // Describes the financing counted in EOutros; shown while that amount is not zero.
     auto &descCaption = label(*this, &box, QStringLiteral("Label63"),
-                              QStringLiteral("Outros financiamentos recebidos *"), {680, 128, 560, 16});
-    auto &desc = memo(*this, &box, QStringLiteral("EDescricaoOutros"), {680, 144, 560, 150}, 500);
+                              QStringLiteral("Outros financiamentos recebidos *"), {kDescriptionLeft, 128, 560, 16});
+    auto &desc = memo(*this, &box, QStringLiteral("EDescricaoOutros"), {kDescriptionLeft, 144, 560, 150}, 500);
     mandatory(desc, QStringLiteral("Outros financiamentos recebidos"));
     desc.OnChangeTracking = on(&TTabbedForm::EDescricaoOutrosChangeTracking);
     desc.OnEnter = on(&TTabbedForm::EDescricaoOutrosChangeTracking);

@@ -3,6 +3,7 @@
 // Budget of the application years, the previous year's financing and their seven totals; the layout for one, two
 // or three years; the description of other financing with its counter.
 #include "mainform/TTabbedForm.h"
+#include "mainform/design/design.h"
 #include "mainform/fields/money.h"
 #include "mainform/fields/money_names.h"
 #include <algorithm>
@@ -221,25 +222,16 @@ void TTabbedForm::TrataCompOrcamentos(qint16 Anos)
     }
 
     // 5. The activity plan's document list grows for several years; the rows below it follow.
-    get<tv::Component>(QStringLiteral("ListBox9")).setHeight(Anos == 1 ? 21 : 61);
-    struct DocumentRow
-    {
-        const char *controls[4];
-        int top[3];
-    };
-    static const DocumentRow rows[] = {
-        {{"Label336", "Button27", "ListBox10", "Button28"}, {487, 526, 535}},
-        {{"Label337", "Button29", "ListBox11", "Button30"}, {535, 574, 583}},
-        {{"Label339", "Button31", "ListBox12", "Button32"}, {583, 622, 631}},
-        {{"Label340", "Button33", "ListBox13", "Button34"}, {631, 670, 679}},
-        {{"Label341", "Button35", "ListBox14", "Button36"}, {679, 718, 727}},
-    };
-    const int column = std::clamp<int>(Anos, 1, 3) - 1;
-    for (const auto &row : rows) {
-        for (const char *name : row.controls) {
-            auto &c = get<tv::Component>(QString::fromLatin1(name));
+    const int shownYears = std::clamp<int>(Anos, 1, 3);
+    get<tv::Component>(QStringLiteral("ListBox9")).setHeight(design::documentListHeight(9, shownYears));
+    for (int list = 10; list <= 14; ++list) {
+        const int select = 2 * list + 7;
+        const QString row[] = {design::documentCaptionName(list), QStringLiteral("Button%1").arg(select),
+                               QStringLiteral("ListBox%1").arg(list), QStringLiteral("Button%1").arg(select + 1)};
+        for (const QString &name : row) {
+            auto &c = get<tv::Component>(name);
             QRect r = c.geometry();
-            r.moveTop(row.top[column]);
+            r.moveTop(design::documentRowTop(list, shownYears));
             c.setGeometry(r);
         }
     }

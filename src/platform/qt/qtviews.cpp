@@ -460,7 +460,6 @@ public:
     }
     void update() override
     {
-        m_q->setText(display(m_l.text()));
         m_q->setWordWrap(m_l.wordWrap());
         m_q->setAlignment(m_l.textAlign());
         applyColor(m_q, QPalette::WindowText, m_l.fontColor());
@@ -469,6 +468,15 @@ public:
             f.setPixelSize(m_l.fontSize() * 4 / 3);
         f.setBold(m_l.bold());
         m_q->setFont(f);
+        const QString text = display(m_l.text());
+        if (m_l.elided() && !m_l.wordWrap()) {
+            const int room = m_l.width() - 2 * m_q->margin();
+            const QString shown = m_q->fontMetrics().elidedText(text, Qt::ElideRight, room);
+            m_q->setText(shown);
+            m_q->setToolTip(shown == text ? QString() : text);
+        } else {
+            m_q->setText(text);
+        }
     }
 
 private:

@@ -42,6 +42,12 @@ void Label::setBold(bool b)
     changed();
 }
 
+void Label::setElided(bool e)
+{
+    m_elided = e;
+    changed();
+}
+
 void Label::setWordWrap(bool w)
 {
     m_wordWrap = w;

@@ -30,6 +30,10 @@ public:
     void setWordWrap(bool w);
     Qt::Alignment textAlign() const { return m_textAlign; }
     void setTextAlign(Qt::Alignment a);
+    // A text longer than the label ends in "…" where it is shown, and shows whole as the label's tool tip; the
+    // text itself stays whole.
+    bool elided() const { return m_elided; }
+    void setElided(bool e);
     Handler OnClick;
     void userClick() { fire(OnClick); }
 
@@ -39,6 +43,7 @@ private:
     int m_fontSize = 0; // 0: the default size
     bool m_bold = false;
     bool m_wordWrap = false;
+    bool m_elided = false;
     Qt::Alignment m_textAlign = Qt::AlignLeft | Qt::AlignVCenter;
 };
 

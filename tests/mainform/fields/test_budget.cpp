@@ -29,10 +29,10 @@ TEST_F(FieldEditingTest, YearLayout)
         int rowTops[5]; // document lists 10 to 14
     };
     const Case cases[] = {
-        {"EAnosCandidatura3", 3, 61, {535, 583, 631, 679, 727}},
-        {"EAnosCandidatura2", 2, 61, {526, 574, 622, 670, 718}},
-        {"EAnosCandidatura1", 1, 21, {487, 535, 583, 631, 679}},
-        {"EAnosCandidatura3", 3, 61, {535, 583, 631, 679, 727}},
+        {"EAnosCandidatura3", 3, 61, {575, 623, 671, 719, 767}},
+        {"EAnosCandidatura2", 2, 61, {566, 614, 662, 710, 758}},
+        {"EAnosCandidatura1", 1, 21, {527, 575, 623, 671, 719}},
+        {"EAnosCandidatura3", 3, 61, {575, 623, 671, 719, 767}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.radio);
@@ -46,7 +46,7 @@ TEST_F(FieldEditingTest, YearLayout)
         for (const char *n : {"ERec_Quotizacoes3", "EDes_SalariosTempoParcial3", "EDes_Total3", "Label189", "Label213"})
             EXPECT_EQ(get<tv::Component>(n).visible(), c.years == 3) << n;
         EXPECT_EQ(get<tv::Component>("ListBox9").height(), c.listBox9Height);
-        EXPECT_EQ(get<tv::Component>("ListBox9").top(), 439);
+        EXPECT_EQ(get<tv::Component>("ListBox9").top(), 479);
         const char *rows[5][4] = {{"Label336", "Button27", "ListBox10", "Button28"},
                                   {"Label337", "Button29", "ListBox11", "Button30"},
                                   {"Label339", "Button31", "ListBox12", "Button32"},

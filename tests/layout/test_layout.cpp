@@ -1,0 +1,388 @@
+// The main window at 1366×768 as each session face, entity kind, number of years and modality lays it out. Every
+// page that the layout leaves visible is opened as a user opens it, and after one event-loop turn: every visible
+// control lies inside the page's scrollable extent and within its width (pages scroll up and down only), no two
+// visible controls overlap (a caption counts by the place its text takes), every caption fits its control in the
+// font it is drawn with, a caption beside an input lines up with it, a list that takes several files shows several,
+// and every tab shows its whole caption. The failures name the controls and the first case that shows them.
+#include "app/forms.h"
+#include "mainform/TTabbedForm.h"
+#include "platform/qt/qtviews.h"
+#include "platform/ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+// A maximised window on a 1366×768 screen: the title bar and a task bar take about 70 of the 768.
+constexpr int kWindowWidth = 1366;
+constexpr int kWindowHeight = 698;
+
+// Lays the main form out as a session face shows it (the faces are private to the form).
+class LayoutCheck : public ::testing::Test
+{
+protected:
+    enum class Face { SignedOut, Entity, BackOffice };
+
+    void SetUp() override
+    {
+        RegisterForms(tv::app());
+        tv::app().createForms();
+        TabbedForm->setMaximized(false);
+        m_views.attach(*TabbedForm);
+        m_window = tv::windowOf(*TabbedForm);
+        m_window->resize(kWindowWidth, kWindowHeight);
+        m_window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        delete m_window;
+        tv::app().reset();
+    }
+
+    // The face, with the texts that a session and the service settings put into the header and the pages.
+    void applyFace(Face face)
+    {
+        TTabbedForm &f = *TabbedForm;
+        f.cSessaoIniciada = face != Face::SignedOut;
+        f.TipoUser = face == Face::BackOffice ? 2 : 0;
+        f.uBO = face == Face::BackOffice;
+        f.SoLeitura(face == Face::BackOffice);
+        f.AplicaFace(face == Face::SignedOut ? TTabbedForm::FaceSessao::SemSessao
+                     : face == Face::Entity  ? TTabbedForm::FaceSessao::Entidade
+                                             : TTabbedForm::FaceSessao::BackOffice);
+        const bool session = face != Face::SignedOut;
+        label(u"LContribuinte"_s).setText(session ? u"501234567"_s : QString());
+        // The longest name an entity may have.
+        label(u"LEntidade"_s).setText(session ? QString(150, u'W') : QString());
+        label(u"Ltm"_s).setText(u"Tamanho total conjunto dos ficheiros a enviar: 20 Mb"_s);
+        label(u"Ltf"_s).setText(u"Documentos (*.pdf;*.doc;*.docx;*.xls;*.xlsx;*.jpg;*.png)|*.pdf;*.doc;*.docx;"
+                                "*.xls;*.xlsx;*.jpg;*.png"_s);
+        f.versao = f.GetAppVersionStr();
+        f.Timer1Timer();
+        f.NumMaxAnexos = 5;
+    }
+    void applyKind(bool facility)
+    {
+        TabbedForm->cTipoEntidade = facility ? u"E"_s : u"N"_s;
+        if (facility)
+            TabbedForm->ComGestaoEquip();
+        else
+            TabbedForm->SemGestaoEquip();
+    }
+    // What a filled-in application shows besides the empty form: every justification, the description of other
+    // financing, the date of the last count of members, the counters.
+    void showConditionalFields()
+    {
+        TTabbedForm &f = *TabbedForm;
+        for (tv::Component *c : f.components())
+            if (auto *count = dynamic_cast<tv::NumberBox *>(c);
+                count && count->visible() && c->name().startsWith(u"ECodigo"_s))
+                count->setText(u"12"_s);
+        for (const char *yes : {"EIniciativasSM", "EFolclorSET", "EiniciatSET", "EMuseuSET"})
+            f.get<tv::RadioButton>(QString::fromLatin1(yes)).setChecked(true);
+        f.TrataIndicadores();
+        f.get<tv::NumberBox>(u"ENoSocios"_s).setText(u"150"_s);
+        f.TrataOutrosDate(f.get<tv::NumberBox>(u"ENoSocios"_s), label(u"Label19"_s),
+                          f.get<tv::DateEdit>(u"EDataUltimaContagem"_s));
+        f.get<tv::Edit>(u"EOutros"_s).setText(u"1 500,00 €"_s);
+        f.TrataOutros_x(f.get<tv::Edit>(u"EOutros"_s), label(u"Label63"_s), f.get<tv::Memo>(u"EDescricaoOutros"_s));
+        // The counters as they show while a memo is edited.
+        for (tv::Component *c : f.components())
+            if (auto *memo = dynamic_cast<tv::Memo *>(c); memo && memo->visible() && memo->OnChangeTracking)
+                memo->OnChangeTracking(*memo);
+    }
+
+    tv::Label &label(const QString &name) { return TabbedForm->get<tv::Label>(name); }
+    const tv::Label *captionOf(const tv::Component &c) const { return TabbedForm->captionOf(c); }
+
+    tv::QtViewFactory m_views;
+    tv::ScopedScriptedDialogs m_dialogs;
+    QWidget *m_window = nullptr;
+};
+
+namespace {
+
+tv::Component *componentOf(QWidget *w)
+{
+    return static_cast<tv::Component *>(w->property("tvComponent").value<void *>());
+}
+
+// A control measured in the coordinates of its page.
+struct Placed
+{
+    tv::Component *component;
+    QWidget *widget;
+    QRect rect;  // the control
+    QRect taken; // what it draws: a caption's text, else the control
+};
+
+// The text a label draws, in its own coordinates (empty for an empty caption).
+QRect textRect(QLabel *l)
+{
+    const QString text = l->text();
+    if (text.isEmpty() || !l->pixmap().isNull())
+        return {};
+    const QRect cr = l->contentsRect();
+    const QFontMetrics fm(l->font());
+    QSize size;
+    if (l->wordWrap())
+        size = fm.boundingRect(QRect(0, 0, cr.width(), 100000), Qt::TextWordWrap | Qt::TextExpandTabs, text).size();
+    else
+        size = fm.boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs, text).size();
+    return QStyle::alignedRect(l->layoutDirection(), QStyle::visualAlignment(l->layoutDirection(), l->alignment()),
+                               size, cr);
+}
+
+// Why a caption does not fit its control, or an empty text when it does.
+QString captionCut(QWidget *w)
+{
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        const QRect t = textRect(l);
+        if (t.isNull() || l->contentsRect().contains(t))
+            return {};
+        return u"caption \"%1\" needs %2×%3, has %4×%5"_s.arg(l->text())
+            .arg(t.width())
+            .arg(t.height())
+            .arg(l->contentsRect().width())
+            .arg(l->contentsRect().height());
+    }
+    if (auto *b = qobject_cast<QPushButton *>(w)) {
+        if (b->text().isEmpty())
+            return {};
+        const QSize need = b->sizeHint();
+        if (need.width() <= b->width() && b->fontMetrics().height() + 4 <= b->height())
+            return {};
+        return u"caption \"%1\" needs %2, has %3×%4"_s.arg(b->text()).arg(need.width()).arg(b->width()).arg(b->height());
+    }
+    if (qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w)) {
+        auto *b = static_cast<QAbstractButton *>(w);
+        const QSize need = b->sizeHint();
+        if (b->text().isEmpty() || (need.width() <= b->width() && need.height() <= b->height()))
+            return {};
+        return u"caption \"%1\" needs %2×%3, has %4×%5"_s.arg(b->text())
+            .arg(need.width())
+            .arg(need.height())
+            .arg(b->width())
+            .arg(b->height());
+    }
+    if (auto *d = qobject_cast<QDateEdit *>(w)) {
+        if (d->sizeHint().width() > d->width())
+            return u"a date needs %1, has %2"_s.arg(d->sizeHint().width()).arg(d->width());
+    }
+    return {};
+}
+
+// Every control shown on a page, in the page's coordinates: the widgets of components without the containers, and
+// without what lies in an inner tab control or scroll box (a page of its own).
+std::vector<Placed> controlsOf(QWidget *page)
+{
+    std::vector<Placed> out;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        tv::Component *c = componentOf(w);
+        if (!c || !w->isVisibleTo(page) || dynamic_cast<tv::Container *>(c) || dynamic_cast<tv::TabControl *>(c) ||
+            dynamic_cast<tv::TabItem *>(c) || dynamic_cast<tv::StyleTextObject *>(c) ||
+            dynamic_cast<tv::ScrollBox *>(c))
+            continue;
+        bool inner = false;
+        for (QWidget *p = w->parentWidget(); p && p != page; p = p->parentWidget())
+            if (qobject_cast<QScrollArea *>(p) || qobject_cast<QTabWidget *>(p))
+                inner = true;
+        if (inner)
+            continue;
+        const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+        QRect taken = r;
+        if (auto *l = qobject_cast<QLabel *>(w); l && l->pixmap().isNull()) {
+            const QRect t = textRect(l);
+            taken = t.isNull() ? QRect() : t.translated(r.topLeft());
+        }
+        out.push_back({c, w, r, taken});
+    }
+    return out;
+}
+
+QString where(const QRect &r)
+{
+    return u"(%1,%2 %3×%4)"_s.arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// The lists that take more than one file in the given case.
+bool takesSeveral(const QString &list, int years)
+{
+    return list == u"ListBox2"_s || list == u"ListBox14"_s || (list == u"ListBox9"_s && years > 1);
+}
+
+} // namespace
+
+TEST_F(LayoutCheck, EveryFaceKindYearCountAndModalityFits)
+{
+    struct Case
+    {
+        Face face;
+        const char *faceName;
+        bool facility;
+        int years;
+        std::vector<int> modalities;
+    };
+    // The general kind applies for one year and offers all eight modalities; the facility kind one to three years
+    // and three modalities.
+    std::vector<Case> cases;
+    const std::pair<Face, const char *> faces[] = {
+        {Face::SignedOut, "sem sessão"}, {Face::Entity, "entidade"}, {Face::BackOffice, "backoffice"}};
+    for (const auto &[face, name] : faces) {
+        cases.push_back({face, name, false, 1, {1, 2, 3, 4, 5, 6, 7, 8}});
+        for (int years = 1; years <= 3; ++years)
+            cases.push_back({face, name, true, years, {1, 3, 5}});
+    }
+
+    TTabbedForm &f = *TabbedForm;
+    std::map<QString, QString> failures; // each fault with the first case that shows it
+    int pagesMeasured = 0;
+    std::set<int> modalitiesPerFace[3];
+    for (const Case &c : cases) {
+        applyFace(c.face);
+        applyKind(c.facility);
+        f.get<tv::RadioButton>(u"EAnosCandidatura%1"_s.arg(c.years)).setChecked(true);
+        for (const int m : c.modalities) {
+            auto &rb = f.get<tv::RadioButton>(u"RB%1"_s.arg(m));
+            ASSERT_TRUE(rb.visible()) << "RB" << m;
+            rb.setChecked(true);
+            modalitiesPerFace[int(c.face)].insert(m);
+            for (const bool filled : {false, true}) {
+                if (filled)
+                    showConditionalFields();
+                const QString combo = u"%1, %2, %3 ano(s), RB%4%5"_s
+                                          .arg(QString::fromUtf8(c.faceName), c.facility ? u"E"_s : u"N"_s)
+                                          .arg(c.years)
+                                          .arg(m)
+                                          .arg(filled ? u", preenchido"_s : QString());
+                auto fail = [&](const QString &what) { failures.emplace(what, combo); };
+
+                // Each visible page, opened as the user opens it.
+                std::vector<std::pair<QString, QWidget *>> pages;
+                // The modality changes its type tab alone: the other pages are measured with the first one.
+                const bool everyPage = m == c.modalities.front();
+                auto &tc1 = f.get<tv::TabControl>(u"TC1"_s);
+                for (tv::TabItem *top : tc1.tabs()) {
+                    if (!top->visible() || (!everyPage && top->name() != u"TbApoios"_s))
+                        continue;
+                    tc1.setActiveTab(top);
+                    for (tv::Component *sub : top->children()) {
+                        auto *subTabs = dynamic_cast<tv::TabControl *>(sub);
+                        if (!subTabs)
+                            continue;
+                        for (tv::TabItem *item : subTabs->tabs()) {
+                            if (!item->visible() || (!everyPage && subTabs->tabs().indexOf(item) < 4))
+                                continue;
+                            subTabs->setActiveTab(item);
+                            QApplication::processEvents();
+                            for (tv::Component *box : item->children()) {
+                                auto *area = qobject_cast<QScrollArea *>(tv::widgetOf(*box));
+                                if (!area)
+                                    continue;
+                                ++pagesMeasured;
+                                QWidget *page = area->widget();
+                                const QRect extent(QPoint(0, 0), page->size());
+                                const int width = area->viewport()->width();
+                                for (const Placed &p : controlsOf(page)) {
+                                    if (!extent.contains(p.rect))
+                                        fail(u"%1: %2 at %3 lies outside the scrollable extent %4×%5"_s.arg(
+                                                 box->name(), p.component->name(), where(p.rect))
+                                                 .arg(extent.width())
+                                                 .arg(extent.height()));
+                                    else if (p.rect.right() >= width)
+                                        fail(u"%1: %2 at %3 lies beyond the page's width %4"_s
+                                                 .arg(box->name(), p.component->name(), where(p.rect))
+                                                 .arg(width));
+                                }
+                                pages.emplace_back(box->name(), page);
+                            }
+                        }
+                    }
+                }
+                pages.emplace_back(u"janela"_s, m_window);
+
+                for (const auto &[pageName, page] : pages) {
+                    const auto controls = controlsOf(page);
+                    for (const Placed &p : controls) {
+                        if (const QString cut = captionCut(p.widget); !cut.isEmpty())
+                            fail(u"%1: %2: %3"_s.arg(pageName, p.component->name(), cut));
+                        // A caption beside its input: its first line at the input's first line.
+                        if (const tv::Label *cap = captionOf(*p.component); cap && cap->visible()) {
+                            auto *l = qobject_cast<QLabel *>(tv::widgetOf(const_cast<tv::Label &>(*cap)));
+                            const QRect capRect(l->mapTo(page, QPoint(0, 0)), l->size());
+                            const QRect text = textRect(l).translated(capRect.topLeft());
+                            const bool beside = capRect.right() < p.rect.left() &&
+                                                capRect.top() < p.rect.bottom() && p.rect.top() < capRect.bottom();
+                            const int firstLine = text.top() + l->fontMetrics().height() / 2;
+                            const int inputLine = p.rect.top() + std::min(p.rect.height(), 26) / 2;
+                            if (beside && !text.isNull() && std::abs(firstLine - inputLine) > 6)
+                                fail(u"%1: %2's caption %3 is %4 px off its line"_s.arg(
+                                         pageName, p.component->name(), cap->name())
+                                         .arg(firstLine - inputLine));
+                        }
+                        if (auto *list = qobject_cast<QListWidget *>(p.widget);
+                            list && takesSeveral(p.component->name(), c.years)) {
+                            const int row = list->fontMetrics().height() + 2;
+                            if (list->viewport()->height() < 3 * row)
+                                fail(u"%1: %2 takes several files and shows %3 px, one line"_s
+                                         .arg(pageName, p.component->name())
+                                         .arg(list->viewport()->height()));
+                        }
+                    }
+                    for (size_t i = 0; i < controls.size(); ++i)
+                        for (size_t j = i + 1; j < controls.size(); ++j) {
+                            const Placed &a = controls[i];
+                            const Placed &b = controls[j];
+                            if (a.taken.isNull() || b.taken.isNull() || !a.taken.intersects(b.taken))
+                                continue;
+                            if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget))
+                                continue;
+                            fail(u"%1: %2 and %3 overlap"_s.arg(pageName, a.component->name(), b.component->name()));
+                        }
+                }
+                // Tabs: each caption in full, all of them inside the bar.
+                for (auto *bar : m_window->findChildren<QTabBar *>()) {
+                    if (!bar->isVisibleTo(m_window))
+                        continue;
+                    const QFontMetrics fm(bar->font());
+                    for (int t = 0; t < bar->count(); ++t) {
+                        if (!bar->isTabVisible(t))
+                            continue;
+                        const QRect r = bar->tabRect(t);
+                        if (r.width() < fm.horizontalAdvance(bar->tabText(t)) + 8 || r.right() >= bar->width())
+                            fail(u"tab \"%1\" is cut (%2 wide at %3 in a bar of %4)"_s.arg(bar->tabText(t))
+                                     .arg(r.width())
+                                     .arg(r.x())
+                                     .arg(bar->width()));
+                    }
+                }
+            }
+        }
+    }
+    for (const auto &modalities : modalitiesPerFace)
+        EXPECT_EQ(modalities.size(), 8u) << "every modality at least once per face";
+    // Per face and fill state: the general kind's thirteen pages (twelve without the documents for the back office)
+    // and seven more type tabs; the facility kind's thirteen (twelve) and two more type tabs, for each of 3 years.
+    EXPECT_EQ(pagesMeasured, 2 * ((13 + 7) + 3 * (13 + 2)) * 2 + ((12 + 7) + 3 * (12 + 2)) * 2);
+    QStringList report;
+    for (const auto &[what, combo] : failures)
+        report << what + u"   ["_s + combo + u"]"_s;
+    EXPECT_TRUE(report.isEmpty()) << report.size() << " layout faults:\n" << report.join(u'\n').toStdString();
+}
