@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QValidator>
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 
@@ -298,7 +300,23 @@ AlignBox *boxOf(QWidget *w)
     return dynamic_cast<AlignBox *>(w);
 }
 
+QPixmap drawPicture(const QString &name, QWidget *w);
+
+// A picture by its name, drawn once per run: the style's icons are read from image files, and the toolbars of the
+// windows show the same few many times.
 QPixmap pictureFor(const QString &name, QWidget *w)
+{
+    const QString key = QStringLiteral("tv-picture:") + name;
+    QPixmap p;
+    if (QPixmapCache::find(key, &p))
+        return p;
+    p = drawPicture(name, w);
+    if (!p.isNull())
+        QPixmapCache::insert(key, p);
+    return p;
+}
+
+QPixmap drawPicture(const QString &name, QWidget *w)
 {
     static const std::pair<const char *, QStyle::StandardPixmap> map[] = {
         {"new", QStyle::SP_FileIcon},          {"open", QStyle::SP_DialogOpenButton},
@@ -763,7 +781,6 @@ public:
         setSpecialValueText(QStringLiteral(" "));
         // The date reaches the component when the user is done with it, not at every digit.
         setKeyboardTracking(false);
-        calendarWidget()->installEventFilter(&m_popup);
     }
     static QDate emptyDate() { return {1752, 9, 14}; }
     bool showsEmpty() const { return date() == minimumDate(); }
@@ -771,6 +788,16 @@ public:
     bool arming = false;
 
 protected:
+    bool event(QEvent *e) override
+    {
+        // The calendar is made when the user may open it (a press of the mouse or of a key), not with every date
+        // edit of every window at the program's start.
+        if (!m_popupWatched && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)) {
+            m_popupWatched = true;
+            calendarWidget()->installEventFilter(&m_popup);
+        }
+        return QDateEdit::event(e);
+    }
     void keyPressEvent(QKeyEvent *e) override
     {
         const QString t = e->text();
@@ -809,6 +836,7 @@ private:
         }
     };
     PopupFilter m_popup{this};
+    bool m_popupWatched = false;
     bool m_advanced = false;
 };
 
@@ -985,7 +1013,12 @@ public:
     }
     void update() override
     {
-        QPixmap p = pictureFor(m_i.picture(), m_q);
+        // Drawn again only when the picture changes, not at every change of the image's state.
+        if (m_shown && m_i.picture() == m_picture)
+            return;
+        m_shown = true;
+        m_picture = m_i.picture();
+        QPixmap p = pictureFor(m_picture, m_q);
         if (!p.isNull())
             m_q->setPixmap(p);
     }
@@ -993,6 +1026,8 @@ public:
 private:
     Image &m_i;
     ClickLabel *m_q;
+    QString m_picture;
+    bool m_shown = false;
 };
 
 class ProgressView : public View
@@ -1043,6 +1078,31 @@ public:
     ScrollView(ScrollBox &c, ScrollArea *w, FormWindow *win) : View(c, w, win) {}
 };
 
+// Tabs of at least the given height. Done by the tab bar itself: a style sheet would put every widget of every
+// page under the style sheet's style, which polishes and draws each of them several times slower.
+class TabBar : public QTabBar
+{
+public:
+    explicit TabBar(int minTabHeight) : m_minTabHeight(minTabHeight) {}
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize s = QTabBar::tabSizeHint(index);
+        s.setHeight(std::max(s.height(), m_minTabHeight));
+        return s;
+    }
+
+private:
+    int m_minTabHeight;
+};
+
+class TabWidget : public QTabWidget
+{
+public:
+    TabWidget(QWidget *parent, int minTabHeight) : QTabWidget(parent) { setTabBar(new TabBar(minTabHeight)); }
+};
+
 class TabControlView : public View
 {
 public:
@@ -1057,8 +1117,6 @@ public:
                 user([this, i]() { m_t.userSelect(i); });
             syncIndex();
         });
-        if (c.tabHeight() > 0)
-            w->setStyleSheet(QStringLiteral("QTabBar::tab { min-height: %1px; }").arg(c.tabHeight() - 12));
     }
     void syncIndex()
     {
@@ -1449,7 +1507,7 @@ private:
             add<ImageView>(*x, q);
             w = q;
         } else if (auto *x = dynamic_cast<TabControl *>(&c)) {
-            auto *q = new QTabWidget(host);
+            auto *q = new TabWidget(host, x->tabHeight() > 0 ? x->tabHeight() - 12 : 0);
             q->setDocumentMode(true);
             add<TabControlView>(*x, q);
             m_inner[&c] = q;
