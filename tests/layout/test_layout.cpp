@@ -311,6 +311,10 @@ TEST_F(LayoutCheck, EveryFaceKindYearCountAndModalityFits)
                                                  .arg(box->name(), p.component->name(), where(p.rect))
                                                  .arg(width));
                                 }
+                                if (area->horizontalScrollBar()->maximum() > 0)
+                                    fail(u"%1 scrolls sideways: %2 wide in %3"_s.arg(box->name())
+                                             .arg(page->width())
+                                             .arg(width));
                                 pages.emplace_back(box->name(), page);
                             }
                         }

@@ -97,6 +97,7 @@ void placeRowEditors(TTabbedForm &f, tv::Component *box, const std::vector<RowEd
     for (const RowEditor &e : editors) {
         auto &caption =
             wrappedLabel(f, box, s(e.caption), s(e.captionText), {e.x, e.y - kCaptionHeight, e.width + 8, 34});
+        caption.setTextAlign(Qt::AlignLeft | Qt::AlignBottom); // right above its input, a second line upwards
         const QRect r(e.x, e.y, e.width, e.height);
         tv::Component *input = nullptr;
         switch (e.kind) {

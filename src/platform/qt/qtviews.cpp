@@ -98,7 +98,7 @@ public:
         QRect free = rect();
         Component *client = nullptr;
         QWidget *clientW = nullptr;
-        for (auto &[c, w] : items) {
+        for (auto &[c, w] : alignOrder()) {
             if (!c->visible() && c->align() != Align::None)
                 continue;
             switch (c->align()) {
@@ -131,6 +131,46 @@ public:
             clientW->setGeometry(free);
     }
 
+    // The children in the order they take their strips: aligned children of one side by their design place, the
+    // one nearest that side first (a splitter designed above two bottom panels stays above them), and in creation
+    // order where the places are equal.
+    std::vector<std::pair<Component *, QWidget *>> alignOrder() const
+    {
+        auto key = [](const Component *c) {
+            switch (c->align()) {
+            case Align::Top:
+                return c->top();
+            case Align::Bottom:
+                return -c->top();
+            case Align::Left:
+                return c->left();
+            case Align::Right:
+                return -c->left();
+            default:
+                return 0;
+            }
+        };
+        // Each side's children are sorted among the places that side's children hold in creation order.
+        std::vector<std::pair<Component *, QWidget *>> order = items;
+        for (const Align side : {Align::Top, Align::Bottom, Align::Left, Align::Right}) {
+            std::vector<size_t> places;
+            std::vector<std::pair<Component *, QWidget *>> children;
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i].first->align() == side) {
+                    places.push_back(i);
+                    children.push_back(items[i]);
+                }
+            std::stable_sort(children.begin(), children.end(),
+                             [&](const auto &a, const auto &b) { return key(a.first) < key(b.first); });
+            for (size_t k = 0; k < places.size(); ++k)
+                order[places[k]] = children[k];
+        }
+        return order;
+    }
+
+    // A margin below and beside the last control, so that it never touches the edge.
+    static constexpr int kMargin = 16;
+
     // The size the children need: the union of the placed ones plus the strips of the aligned ones.
     QSize extent() const
     {
@@ -156,8 +196,7 @@ public:
                 break;
             }
         }
-        // A margin below and beside the last control, so that it never touches the edge.
-        constexpr int margin = 16;
+        constexpr int margin = kMargin;
         return {std::max(placed.isNull() ? 0 : placed.right() + margin, columns),
                 std::max(placed.isNull() ? 0 : placed.bottom() + margin, strips)};
     }
@@ -209,7 +248,10 @@ public:
         m_fitting = true;
         // A scroll bar that appears or goes narrows the viewport, so a second pass may be needed.
         for (int pass = 0; pass < 3; ++pass) {
-            const QSize need = m_inner->extent();
+            QSize need = m_inner->extent();
+            // The margin beside the last control never makes a page scroll sideways.
+            if (need.width() > viewport()->width() && need.width() - AlignBox::kMargin <= viewport()->width())
+                need.setWidth(viewport()->width());
             const QSize want(std::max(need.width(), viewport()->width()), std::max(need.height(), viewport()->height()));
             if (m_inner->size() == want)
                 break;
@@ -227,9 +269,24 @@ protected:
             fit();
         return QScrollArea::viewportEvent(e);
     }
+    // A box collapsed below one line of text (the closed validation panel) shows a plain strip, not slivers of its
+    // controls and scroll bars.
+    void resizeEvent(QResizeEvent *e) override
+    {
+        const bool collapsed = height() < fontMetrics().height() + 4;
+        if (collapsed != m_collapsed) {
+            m_collapsed = collapsed;
+            const Qt::ScrollBarPolicy policy = collapsed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+            setVerticalScrollBarPolicy(policy);
+            setHorizontalScrollBarPolicy(policy);
+            m_inner->setVisible(!collapsed);
+        }
+        QScrollArea::resizeEvent(e);
+    }
 
 private:
     AlignBox *m_inner;
+    bool m_collapsed = false;
     bool m_pending = false;
     bool m_fitting = false;
 };
@@ -265,17 +322,19 @@ protected:
     void mousePressEvent(QMouseEvent *e) override { m_y = e->globalPosition().y(); }
     void mouseMoveEvent(QMouseEvent *e) override
     {
-        if (!(e->buttons() & Qt::LeftButton) || !m_c.parent())
+        if (!(e->buttons() & Qt::LeftButton))
             return;
-        // The nearest bottom-aligned sibling below the bar.
+        // The panel at the bottom edge below the bar (a sibling, also on the form itself): the lines between it and
+        // the bar keep their height.
         Component *below = nullptr;
         int belowY = 0;
-        for (Component *s : m_c.parent()->children()) {
+        for (Component *s : m_c.owner().components()) {
             auto it = g_widgets.find(s);
-            if (s == &m_c || s->align() != Align::Bottom || !s->visible() || it == g_widgets.end())
+            if (s == &m_c || s->parent() != m_c.parent() || s->align() != Align::Bottom || !s->visible() ||
+                it == g_widgets.end())
                 continue;
             int sy = it->second->y();
-            if (sy >= y() && (!below || sy < belowY)) {
+            if (sy >= y() && (!below || sy > belowY)) {
                 below = s;
                 belowY = sy;
             }
