@@ -181,7 +181,11 @@ TEST(SoapTransport, ServerDown)
         << e.message().toStdString();
     EXPECT_FALSE(e.message().startsWith(QStringLiteral(" - URL:"))); // the reason comes first
     EXPECT_FALSE(e.message().contains(u'\n'));
-    EXPECT_TRUE(e.message().contains(QStringLiteral("onnect"))) << e.message().toStdString(); // "Failed to connect..."
+    // Said as a Portuguese system says it, with the server's address.
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível estabelecer ligação a 127.0.0.1, porta %1: o "
+                                                      "computador de destino recusou ativamente a ligação. - URL:")
+                                           .arg(port)))
+        << e.message().toStdString();
 }
 
 TEST(SoapTransport, SilentServerTimesOut)
@@ -192,7 +196,7 @@ TEST(SoapTransport, SilentServerTimesOut)
     t.start();
     const SoapError e = callFails(request(server.url()), HttpSettings{1, 1});
     EXPECT_EQ(e.kind(), SoapError::Kind::Transport);
-    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Operation timed out after "))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("O servidor deixou de responder: "))) << e.message().toStdString();
     EXPECT_TRUE(e.message().endsWith(QStringLiteral(" - URL:") + server.url() +
                                      QStringLiteral(" - SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes")));
     // The low-speed limit ends the call after about a second, not the server's silence.

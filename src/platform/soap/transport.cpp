@@ -49,6 +49,50 @@ QString failureText(const QString &reason, const QString &url, const QString &so
     return QStringLiteral("%1 - URL:%2 - SOAPAction:%3").arg(withoutTrailingBreaks(reason), url, soapAction);
 }
 
+// The network error as a Portuguese desktop says it: the texts a Portuguese system gives for these failures, with
+// the server's address where it helps; libcurl's own (English) text only for what none of them covers.
+QString networkReason(CURLcode rc, long osErrno, const QString &url, const char *curlText)
+{
+    const QUrl u(url);
+    const QString host = u.host();
+    const QString where = u.port() > 0 ? QStringLiteral("%1, porta %2").arg(host).arg(u.port()) : host;
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Não foi possível encontrar o servidor %1: o nome não é conhecido.").arg(host);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Não foi possível encontrar o servidor proxy.");
+    case CURLE_COULDNT_CONNECT:
+        if (osErrno == ECONNREFUSED)
+            return QStringLiteral("Não foi possível estabelecer ligação a %1: o computador de destino recusou "
+                                  "ativamente a ligação.")
+                .arg(where);
+        if (osErrno == ENETUNREACH || osErrno == EHOSTUNREACH)
+            return QStringLiteral("Não foi possível estabelecer ligação a %1: a rede ou o servidor estão "
+                                  "inacessíveis.")
+                .arg(where);
+        return QStringLiteral("Não foi possível estabelecer ligação a %1.").arg(where);
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Não foi possível estabelecer ligação a %1: o servidor não respondeu dentro do tempo "
+                              "limite.")
+            .arg(where);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("A ligação a %1 foi interrompida antes de a resposta chegar.").arg(where);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("Não foi possível estabelecer uma ligação segura a %1.").arg(where);
+    case CURLE_OUT_OF_MEMORY:
+        return QStringLiteral("Memória insuficiente para comunicar com o servidor.");
+    default:
+        return QStringLiteral("Erro de comunicação com %1 (%2).").arg(where, QString::fromLocal8Bit(curlText));
+    }
+}
+
 // Ends a transfer when no byte has moved in either direction for the given time. libcurl's own low-speed check
 // averages over a window of several seconds, so a silent server would be waited for longer than the setting.
 struct Stall
@@ -207,7 +251,7 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     initCurlOnce();
     CurlHandle c;
     if (!c.h)
-        throw SoapError(SoapError::Kind::Transport, failureText(QStringLiteral("out of memory"), url, soapAction));
+        throw SoapError(SoapError::Kind::Transport, failureText(QStringLiteral("Memória insuficiente para comunicar com o servidor."), url, soapAction));
 
     HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -250,14 +294,13 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
 
     const CURLcode rc = curl_easy_perform(c.h);
     if (rc != CURLE_OK) {
-        QString reason =
-            errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
-        if (stall.fired)
-            reason = QStringLiteral("Operation timed out after %1 milliseconds with %2 bytes received")
-                         .arg(stall.clock.elapsed())
-                         .arg(qMax<curl_off_t>(0, stall.lastDown));
         long osErrno = 0;
         curl_easy_getinfo(c.h, CURLINFO_OS_ERRNO, &osErrno);
+        QString reason = networkReason(rc, osErrno, url, errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+        if (stall.fired)
+            reason = QStringLiteral("O servidor deixou de responder: %1 ms sem receber dados (%2 bytes recebidos).")
+                         .arg(stall.clock.elapsed())
+                         .arg(qMax<curl_off_t>(0, stall.lastDown));
 #ifdef _WIN32
         constexpr long kUnreachable = 10051; // WSAENETUNREACH: the sockets layer reports its own codes
 #else
