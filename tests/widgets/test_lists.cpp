@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 #include "sheet.h"
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -195,6 +196,33 @@ TEST_F(MainFormLists, SwitchingToASubTabRunsItsHandler)
         to.select();
         EXPECT_EQ(memo(c.memo).text(), QStringLiteral("por gravar"));
     }
+}
+
+// The toolbar as the user sees it: every picture drawn at the toolbar's size, and of two pictures sharing a place
+// only the upper one shows (the design leaves "Abrir pasta" beneath "Validar" until a face is applied).
+TEST_F(MainFormLists, ToolbarPicturesAreWholeAndTheUpperOneCoversThePlace)
+{
+    open();
+    for (const char *name : {"Image3", "Image3a", "Image2", "Image1", "Image4", "Img2", "Image5", "Image5a", "Image6",
+                             "Image6a", "Image7", "Image9", "Image10"}) {
+        auto *label = widget<QLabel>(name);
+        ASSERT_TRUE(label) << name;
+        const QPixmap p = label->pixmap();
+        EXPECT_EQ(qMax(p.width(), p.height()), 40) << name;
+        EXPECT_LE(qMin(p.width(), p.height()), 40) << name;
+    }
+    auto &beneath = form->get<tv::Component>(QStringLiteral("Image5a"));
+    QWidget *upper = widget("Image5");
+    ASSERT_TRUE(upper && upper->isVisible());
+    QWidget *window = tv::windowOf(*form);
+    const QRect place(upper->mapTo(window, QPoint(0, 0)), upper->size());
+    beneath.setVisible(true);
+    QApplication::processEvents();
+    const QImage covered = window->grab(place).toImage();
+    beneath.setVisible(false);
+    QApplication::processEvents();
+    const QImage alone = window->grab(place).toImage();
+    EXPECT_EQ(covered, alone);
 }
 
 } // namespace

@@ -388,8 +388,13 @@ QPixmap drawPicture(const QString &name, QWidget *w)
     };
     const auto standard = [&](const QString &n) -> QPixmap {
         for (auto &[k, sp] : map)
-            if (n == QLatin1String(k))
-                return w->style()->standardIcon(sp).pixmap(40, 40);
+            if (n == QLatin1String(k)) {
+                // Some of the style's icons come only in small sizes: every toolbar picture is drawn 40 px square.
+                const QPixmap p = w->style()->standardIcon(sp).pixmap(40, 40);
+                return p.width() < 40 && !p.isNull()
+                           ? p.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                           : p;
+            }
         return {};
     };
     if (QPixmap p = standard(name); !p.isNull())
@@ -1065,6 +1070,8 @@ public:
     {
         w->setAlignment(Qt::AlignCenter);
         w->setCursor(Qt::PointingHandCursor);
+        // An image covers whatever lies beneath it (two pictures sharing a toolbar place show only the upper one).
+        w->setAutoFillBackground(true);
         w->onClick = [this]() {
             if (m_i.enabled())
                 user([this]() { m_i.userClick(); });
