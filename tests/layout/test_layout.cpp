@@ -87,7 +87,8 @@ protected:
             TabbedForm->SemGestaoEquip();
     }
     // What a filled-in application shows besides the empty form: every justification, the description of other
-    // financing, the date of the last count of members, the counters.
+    // financing, the date of the last count of members, the participations' and the other supports' editors, the
+    // counters.
     void showConditionalFields()
     {
         TTabbedForm &f = *TabbedForm;
@@ -101,8 +102,14 @@ protected:
         f.get<tv::NumberBox>(u"ENoSocios"_s).setText(u"150"_s);
         f.TrataOutrosDate(f.get<tv::NumberBox>(u"ENoSocios"_s), label(u"Label19"_s),
                           f.get<tv::DateEdit>(u"EDataUltimaContagem"_s));
+        // The participations' and the other supports' editors and lists.
+        f.get<tv::NumberBox>(u"ENumeroParticipacoes"_s).setText(u"3"_s);
+        f.TrataNumParticip(0);
+        f.get<tv::RadioButton>(u"EOutrosS"_s).setChecked(true);
         f.get<tv::Edit>(u"EOutros"_s).setText(u"1 500,00 €"_s);
         f.TrataOutros_x(f.get<tv::Edit>(u"EOutros"_s), label(u"Label63"_s), f.get<tv::Memo>(u"EDescricaoOutros"_s));
+        for (const char *shown : {"MEvento2", "MEntidadesOutros4", "EDescricaoOutros", "EDataUltimaContagem"})
+            EXPECT_TRUE(f.get<tv::Component>(QString::fromLatin1(shown)).visible()) << shown;
         // The counters as they show while a memo is edited.
         for (tv::Component *c : f.components())
             if (auto *memo = dynamic_cast<tv::Memo *>(c); memo && memo->visible() && memo->OnChangeTracking)
