@@ -272,6 +272,10 @@ TEST_F(LayoutCheck, EveryFaceKindYearCountAndModalityFits)
             rb.setChecked(true);
             modalitiesPerFace[int(c.face)].insert(m);
             for (const bool filled : {false, true}) {
+                // The validation panel closed, or open on the errors of a filled-in application.
+                f.get<tv::Component>(u"CalloutPanel1"_s).setHeight(filled ? 200 : 10);
+                label(u"LResultaValida"_s)
+                    .setText(filled ? u"Existem 499 erros (clique em cada linha para corrigir o erro):"_s : QString());
                 if (filled)
                     showConditionalFields();
                 const QString combo = u"%1, %2, %3 ano(s), RB%4%5"_s
@@ -326,6 +330,11 @@ TEST_F(LayoutCheck, EveryFaceKindYearCountAndModalityFits)
                             }
                         }
                     }
+                }
+                if (filled) {
+                    auto *panel = qobject_cast<QScrollArea *>(tv::widgetOf(f.get<tv::Component>(u"ScrollBox21"_s)));
+                    QApplication::processEvents();
+                    pages.emplace_back(u"ScrollBox21"_s, panel->widget());
                 }
                 pages.emplace_back(u"janela"_s, m_window);
 
