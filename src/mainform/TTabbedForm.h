@@ -223,6 +223,9 @@ private:
     void applyKind();
     // Takes out of a state read from a file what the current kind does not offer (a file of the other kind).
     void fitStateToKind(tv::FormStateFile &state) const;
+    // What the user is told when lists of a state file that was applied could not be read (empty when all came):
+    // `done` says what was done with the file ("O ficheiro foi aberto").
+    static QString ListasNaoLidas(const tv::FormStateFile &state, const QString &done);
     void advanceProgress();
     void downloadDocument(tv::ListBox &list, const QString &folder, const QString &storedName, const QString &type,
                           int year);

@@ -52,8 +52,9 @@ const std::pair<const char *, const char *> kListNames[] = {
     {"DSOutros4", "Apoios não financeiros recebidos no ano anterior"},
 };
 
-// What the user is told when lists of the file could not be read; empty when all four came.
-QString listsNotRead(const tv::FormStateFile &state)
+} // namespace
+
+QString TTabbedForm::ListasNaoLidas(const tv::FormStateFile &state, const QString &done)
 {
     QStringList lines;
     for (const auto &[dataSet, title] : kListNames) {
@@ -69,13 +70,11 @@ QString listsNotRead(const tv::FormStateFile &state)
     if (lines.isEmpty())
         return QString();
     const QString folder = QDir::toNativeSeparators(tv::StateDataSetFolder(state.fileName));
-    return QString::fromUtf8("Atenção!\r\nO ficheiro foi aberto, mas as listas seguintes não puderam ser lidas da "
-                             "pasta \"%1\" e ficam vazias:\r\n")
-               .arg(folder) +
+    return QString::fromUtf8("Atenção!\r\n%1, mas as listas seguintes não puderam ser lidas da pasta \"%2\" e "
+                             "ficam vazias:\r\n")
+               .arg(done, folder) +
            lines.join(QStringLiteral("\r\n"));
 }
-
-} // namespace
 
 void TTabbedForm::Image1Click(tv::Component *)
 {
@@ -283,7 +282,7 @@ void TTabbedForm::Image2Click(tv::Component *)
     get<tv::Label>(QStringLiteral("Label6"))
         .setText(backOffice ? QStringLiteral("Entidades") : QStringLiteral("Submeter"));
 
-    const QString lists = listsNotRead(state);
+    const QString lists = ListasNaoLidas(state, QStringLiteral("O ficheiro foi aberto"));
     if (!lists.isEmpty())
         tv::dialogs().message(tv::MessageKind::Warning, lists);
 }

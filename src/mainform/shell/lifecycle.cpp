@@ -311,4 +311,8 @@ void TTabbedForm::RecuperaSessao(const QString &recovery)
             static_cast<tv::Label *>(it.key())->setText(it.value());
     }
     AtribuiAno(vAno);
+
+    const QString lists = ListasNaoLidas(state, QStringLiteral("Os dados foram recuperados"));
+    if (!lists.isEmpty())
+        tv::dialogs().message(tv::MessageKind::Warning, lists);
 }

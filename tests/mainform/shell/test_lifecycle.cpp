@@ -144,6 +144,32 @@ TEST_F(FirstShow, AutoSaveWaitsForTheRecoveryAnswer)
     EXPECT_EQ(get<tv::Memo>("Memo1Es").text(), QStringLiteral("/docs/estatutos.pdf"));
 }
 
+// The control values of a recovery whose list files are damaged or gone come back; the lists lost are named.
+TEST_F(FirstShow, RecoveredListsThatCannotBeReadAreNamed)
+{
+    leaveInterruptedSession();
+    touch(inWorkingFolder("0.rcv"));
+    {
+        QFile damaged(inWorkingFolder("recover/DSOutros4.dat"));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("uma lista cortada");
+    }
+    ASSERT_TRUE(QFile::remove(inWorkingFolder("recover/DSAcoesAnoCand3.dat")));
+    boxAnswers = {true, false};
+
+    form().show();
+
+    EXPECT_EQ(boxQuestions, QStringList({kRecoveryQuestion, kSignInOffer}));
+    EXPECT_EQ(text("ENomeEntidade"), u8("Associação Interrompida"));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Warning);
+    EXPECT_EQ(dialogs.shown[0].text,
+              u8("Atenção!\r\nOs dados foram recuperados, mas as listas seguintes não puderam ser lidas da pasta \"") +
+                  QDir::toNativeSeparators(inWorkingFolder("recover")) +
+                  u8("\" e ficam vazias:\r\n- Ações a desenvolver no(s) ano(s) da candidatura (não encontrada)\r\n"
+                     "- Apoios não financeiros recebidos no ano anterior (ficheiro danificado)"));
+}
+
 TEST_F(FirstShow, WorkingFolderThatCannotBeMadeEndsTheShow)
 {
     // A file where the program's folder should be.
