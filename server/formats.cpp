@@ -62,21 +62,6 @@ std::optional<qint64> toCents(double value)
     return value < 0 ? -cents : cents;
 }
 
-Record &Record::add(const char *name, const QString &value)
-{
-    m_fields.append({QString::fromLatin1(name), value});
-    return *this;
-}
-
-QString Record::xml() const
-{
-    // The shared writer escapes carriage returns, so texts come back exactly as they were stored.
-    tv::xml::RecordWriter w(m_root);
-    for (const auto &f : m_fields)
-        w.add(f.first, f.second);
-    return w.text();
-}
-
 bool hasForbiddenXmlChars(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

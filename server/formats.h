@@ -1,6 +1,7 @@
 #pragma once
 // The pinned texts of the answers, the decoding of wire values and the small checks the client also applies.
 #include "server/values.h"
+#include "service/records.h"
 
 #include <QList>
 #include <QPair>
@@ -19,19 +20,8 @@ QString storedDate(const DateValue &date);                      // for storing: 
 // Money from a Double parameter: integer cents, or nothing for NaN/INF/out of range.
 std::optional<qint64> toCents(double value);
 
-// One XML record as the client reads it: a root element with one text child per field.
-class Record
-{
-public:
-    explicit Record(const QString &root) : m_root(root) {}
-    Record &add(const char *name, const QString &value);
-    Record &add(const char *name, qint64 value) { return add(name, QString::number(value)); }
-    QString xml() const;
-
-private:
-    QString m_root;
-    QList<QPair<QString, QString>> m_fields;
-};
+// One record answer, written through the operation table (its root and the elements its readers ask for).
+using Record = tv::service::RecordBuilder;
 
 // ---- texts ----
 bool hasForbiddenXmlChars(const QString &text);   // XML 1.0 forbidden characters and lone surrogates

@@ -93,7 +93,7 @@ Answer Service::LeGrelhas_Avaliacao(const Params &p, const CallContext &, const 
                         p.str("NIF"), qint64(p.integer("ANO")), key);
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("grelhas_avaliacao"));
+    Record r("LeGrelhas_Avaliacao");
     r.add("pont_atrib", q.integer(0))
         .add("desc_alinea", q.text(1))
         .add("escala_avaliacao", q.text(2))
@@ -146,7 +146,7 @@ Answer Service::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &,
         m_db.query("SELECT desc_alinea, fator_ponderacao, legenda FROM config_grelhas_avaliacao WHERE tipo=?", key);
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("config_grelhas_avaliacao"));
+    Record r("LeConfig_Grelhas_Avaliacao");
     r.add("desc_alinea", q.text(0)).add("fator_ponderacao", q.integer(1)).add("legenda", q.text(2));
     return Answer::ofText(r.xml());
 }

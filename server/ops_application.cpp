@@ -175,7 +175,7 @@ Answer Service::leSubmissoes(const Params &p, const CallContext &, const Session
                         p.str("NIF"), qint64(p.integer("ANO")));
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("submissao"));
+    Record r("leSubmissoes");
     r.add("data", formatDateTimeLocal(q.integer(0))).add("utilizador", q.text(1));
     return Answer::ofText(r.xml());
 }
@@ -213,7 +213,7 @@ Answer Service::LeModalidade_Candidatura(const Params &p, const CallContext &, c
                         *sid);
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("modalidade_candidatura"));
+    Record r("LeModalidade_Candidatura");
     r.add("anoscandidatura", q.integer(0)).add("tipocandidatura", q.text(1)).add("numeroparticipacoes", q.integer(2));
     return Answer::ofText(r.xml());
 }
@@ -253,7 +253,7 @@ Answer Service::LeEspacos_Trabalho(const Params &p, const CallContext &, const S
                         *sid, qint64(linha), tipo);
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("espacos_trabalho"));
+    Record r("LeEspacos_Trabalho");
     r.add("morada", q.text(0)).add("tipoocupacao", q.text(1)).add("cedidocamara", q.text(2));
     return Answer::ofText(r.xml());
 }
@@ -277,7 +277,7 @@ Answer Service::insertEventRow(const char *table, const Params &p, const CallCon
     return Answer::ok();
 }
 
-Answer Service::readEventRow(const char *table, const Params &p)
+Answer Service::readEventRow(const char *table, const char *operation, const Params &p)
 {
     auto g = m_db.lock();
     const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
@@ -288,7 +288,7 @@ Answer Service::readEventRow(const char *table, const Params &p)
     auto q = m_db.query(sql.constData(), *sid, qint64(p.integer("Numero")));
     if (!q.next())
         return Answer::ok();
-    Record r(QString::fromLatin1(table));
+    Record r(operation);
     r.add("evento", q.text(0))
         .add("local", q.text(1))
         .add("data", formatDate(q.text(2)))
@@ -303,7 +303,7 @@ Answer Service::InserirAtividades_Ano_Anterior(const Params &p, const CallContex
 
 Answer Service::LeAtividades_Ano_Anterior(const Params &p, const CallContext &, const Session &)
 {
-    return readEventRow("atividades_ano_anterior", p);
+    return readEventRow("atividades_ano_anterior", "LeAtividades_Ano_Anterior", p);
 }
 
 Answer Service::InserirParticipacoes_Eventos_Camara(const Params &p, const CallContext &ctx, const Session &)
@@ -313,7 +313,7 @@ Answer Service::InserirParticipacoes_Eventos_Camara(const Params &p, const CallC
 
 Answer Service::LeParticipacoes_Eventos_Camara(const Params &p, const CallContext &, const Session &)
 {
-    return readEventRow("participacoes_eventos_camara", p);
+    return readEventRow("participacoes_eventos_camara", "LeParticipacoes_Eventos_Camara", p);
 }
 
 namespace {
@@ -365,7 +365,7 @@ Answer Service::LeAtividades_A_Desenvolver(const Params &p, const CallContext &,
                         *sid, qint64(p.integer("Numero")));
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("atividades_a_desenvolver"));
+    Record r("LeAtividades_A_Desenvolver");
     for (int i = 0; i < 8; ++i)
         r.add(lower(kActivityTexts[i].param).constData(), q.text(i));
     r.add("ano_atividade", q.integer(8)).add("orcamento", formatCents(q.integer(9)));
@@ -391,7 +391,7 @@ Answer Service::LeJustificacao_Candidatura(const Params &p, const CallContext &,
     auto q = m_db.query("SELECT justificacao FROM justificacao_candidatura WHERE sid=?", *sid);
     if (!q.next())
         return Answer::ok();
-    return Answer::ofText(Record(QStringLiteral("justificacao_candidatura")).add("justificacao", q.text(0)).xml());
+    return Answer::ofText(Record("LeJustificacao_Candidatura").add("justificacao", q.text(0)).xml());
 }
 
 Answer Service::InserirApoio_Ano_Anterior(const Params &p, const CallContext &ctx, const Session &)
@@ -425,7 +425,7 @@ Answer Service::LeApoio_Ano_Anterior(const Params &p, const CallContext &, const
                         *sid);
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("apoio_ano_anterior"));
+    Record r("LeApoio_Ano_Anterior");
     for (int i = 0; i < 8; ++i)
         r.add(lower(kSupportFields[i]).constData(), formatCents(q.integer(i)));
     r.add("descricaooutros", q.text(8));
@@ -456,7 +456,7 @@ Answer Service::LeApoio_Ano_Anterior_Outros(const Params &p, const CallContext &
                         qint64(p.integer("Linha")));
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("apoio_ano_anterior_outros"));
+    Record r("LeApoio_Ano_Anterior_Outros");
     r.add("entidade", q.text(0)).add("tipoapoio", q.text(1));
     return Answer::ofText(r.xml());
 }
@@ -499,7 +499,7 @@ Answer Service::LeOrcam_Apoio_Financeiro(const Params &p, const CallContext &, c
     auto q = m_db.query(sql.constData(), *sid, qint64(p.integer("AnoReferencia")));
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("orcam_apoio_financeiro"));
+    Record r("LeOrcam_Apoio_Financeiro");
     for (int i = 0; i < int(std::size(kBudgetFields)); ++i)
         r.add(lower(kBudgetFields[i]).constData(), formatCents(q.integer(i)));
     return Answer::ofText(r.xml());
@@ -531,7 +531,7 @@ Answer Service::LeAuto_Avaliacao(const Params &p, const CallContext &, const Ses
     auto q = m_db.query("SELECT valor, justificacao FROM auto_avaliacao WHERE sid=? AND id=?", *sid, p.str("id"));
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("auto_avaliacao"));
+    Record r("LeAuto_Avaliacao");
     r.add("valor", q.integer(0)).add("justificacao", q.text(1));
     return Answer::ofText(r.xml());
 }
@@ -573,7 +573,7 @@ Answer Service::LeApoio_Financeiro(const Params &p, const CallContext &, const S
                         *sid, p.str("Codigo"), p.str("TipoEntidade"));
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("apoio_financeiro"));
+    Record r("LeApoio_Financeiro");
     r.add("numero", q.integer(0)).add("questao", q.text(1)).add("justificacao", q.text(2));
     return Answer::ofText(r.xml());
 }

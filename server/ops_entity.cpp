@@ -235,7 +235,7 @@ Answer Service::LeEntidade(const Params &p, const CallContext &, const Session &
                                         "cargoocupadocontacto",
                                         "outroscontactos",
                                         "tipoentidade"};
-    Record r(QStringLiteral("entidade"));
+    Record r("LeEntidade");
     for (int i = 0; i < 22; ++i)
         r.add(names[i], q.text(i));
     r.add("meritovavevidediariorep", q.text(11)); // also under the write parameter's name
@@ -271,7 +271,7 @@ Answer Service::LeEntidadeSeq(const Params &p, const CallContext &, const Sessio
                         nif, yearStart(ano), yearStart(ano + 1));
     if (u.next() && !u.isNull(0))
         ultimaUso = formatDateTimeLocal(u.integer(0));
-    Record r(QStringLiteral("entidade"));
+    Record r("LeEntidadeSeq");
     r.add("nif", nif)
         .add("nomeentidade", q.text(1))
         .add("ultima_utilizacao", ultimaUso)

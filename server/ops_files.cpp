@@ -211,7 +211,7 @@ Answer Service::LeDocumentos(const Params &p, const CallContext &, const Session
                         qint64(p.integer("Contador")));
     if (!q.next())
         return Answer::ok();
-    return Answer::ofText(Record(QStringLiteral("documentos")).add("nomeficheiro", q.text(0)).xml());
+    return Answer::ofText(Record("LeDocumentos").add("nomeficheiro", q.text(0)).xml());
 }
 
 } // namespace kzq

@@ -354,7 +354,7 @@ Answer Service::leConfiguracoes(const Params &, const CallContext &, const Sessi
                         " FROM configuracoes WHERE id=1");
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("configuracoes"));
+    Record r("leConfiguracoes");
     r.add("mail_notificacao", q.text(0))
         .add("mail_admin", q.text(1))
         .add("tipo_ficheiros", q.text(2))
@@ -423,7 +423,7 @@ Answer Service::lePrazos(const Params &p, const CallContext &, const Session &)
                         tipo, qint64(ano));
     if (!q.next())
         return Answer::ok();
-    Record r(QStringLiteral("prazos"));
+    Record r("lePrazos");
     r.add("data_inicio", formatDateTimeAt(q.integer(0), int(q.integer(1))))
         .add("data_fim", formatDateTimeAt(q.integer(2), int(q.integer(3))));
     return Answer::ofText(r.xml());
@@ -552,7 +552,7 @@ Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
     // The program's earlier session, if any, ends: one program, one sign-in.
     m_sessions.close(ctx.sessionToken);
     Answer a;
-    Record r(QStringLiteral("login"));
+    Record r("login");
     r.add("utilizador", storedUser).add("password", password).add("flag", answeredFlag).add("nif", nif);
     a.text = r.xml();
     a.session = m_sessions.open(Session{storedUser, answeredFlag, nif, now, now});

@@ -150,7 +150,7 @@ private:
     Answer CpBD(const Params &, const CallContext &, const Session &);
 
     Answer insertEventRow(const char *table, const Params &p, const CallContext &ctx);
-    Answer readEventRow(const char *table, const Params &p);
+    Answer readEventRow(const char *table, const char *operation, const Params &p);
     Answer writeEntity(const Params &p, const CallContext &ctx, const Session &who, bool create);
     // The entity columns a submission stages with its draft, and their move into the entity at the closing call.
     static QByteArray stagedEntityColumns();

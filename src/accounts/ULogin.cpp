@@ -9,8 +9,8 @@
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 TFLogin *FLogin = nullptr;
 
@@ -97,7 +97,8 @@ void TFLogin::showErrors(const QString &line1, const QString &line2)
 void TFLogin::Login(const QString &User, const QString &Pwd)
 {
     try {
-        const auto login = tv::xml::Record::parse(accounts::Aguarda([&](const tv::IKZQData &d) { return d.login(User, Pwd); }));
+        const auto login = tv::service::RecordReader::parse(
+            "login", accounts::Aguarda([&](const tv::IKZQData &d) { return d.login(User, Pwd); }));
         if (!login) {
             lUser.clear();
             lPwd.clear();
@@ -150,7 +151,8 @@ bool TFLogin::Entra()
     Login(EUser.text(), encrippwd(EPwd.text()));
 
     QString excecoes;
-    if (const auto conf = tv::xml::Record::parse(accounts::Aguarda([](const tv::IKZQData &d) { return d.leConfiguracoes(); })))
+    if (const auto conf = tv::service::RecordReader::parse(
+            "leConfiguracoes", accounts::Aguarda([](const tv::IKZQData &d) { return d.leConfiguracoes(); })))
         excecoes = conf->text(u"entid_excep");
 
     // The period of the calendar year, not the application year of the form.

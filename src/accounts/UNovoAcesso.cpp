@@ -4,8 +4,8 @@
 
 #include "mainform/TTabbedForm.h"
 #include "platform/ui/application.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 #include <utility>
 
@@ -104,7 +104,8 @@ QString TFNovoAcesso::encrippwd(const QString &aencritar) const
 
 void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
 {
-    const auto login = tv::xml::Record::parse(
+    const auto login = tv::service::RecordReader::parse(
+        "login",
         accounts::Aguarda([&, scrambled = encrippwd(Pwd)](const tv::IKZQData &d) { return d.login(User, scrambled); }));
     if (!login) {
         lUser.clear();

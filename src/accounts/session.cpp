@@ -1,7 +1,7 @@
 #include "session.h"
 #include "mainform/TTabbedForm.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 #include <stdexcept>
 
@@ -50,7 +50,8 @@ void ShowSessionOpen(TTabbedForm &form, const QString &nif, const QString &nomeE
 EntidadeDaConta LeEntidadeDaConta(const QString &nif)
 {
     EntidadeDaConta e;
-    if (const auto ent = tv::xml::Record::parse(Aguarda([&](const tv::IKZQData &d) { return d.LeEntidade(nif); }))) {
+    if (const auto ent = tv::service::RecordReader::parse(
+            "LeEntidade", Aguarda([&](const tv::IKZQData &d) { return d.LeEntidade(nif); }))) {
         e.nome = ent->text(u"nomeentidade");
         e.tipo = ent->text(u"tipoentidade");
     }

@@ -2,8 +2,8 @@
 #include "backoffice.h"
 
 #include "platform/ui/dialogs.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 TFAlteraEMail *FAlteraEMail = nullptr;
 
@@ -58,7 +58,7 @@ TFAlteraEMail::TFAlteraEMail()
 
 void TFAlteraEMail::Button1Click(tv::Component &)
 {
-    const auto ent = tv::xml::Record::parse(tv::GetIKZQData()->LeEntidade(ENIF.text()));
+    const auto ent = tv::service::RecordReader::parse("LeEntidade", tv::GetIKZQData()->LeEntidade(ENIF.text()));
     if (!ent) {
         tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Essa entidade não existe!"));
         ENIF.setFocus();

@@ -2,8 +2,8 @@
 #include "backoffice.h"
 
 #include "platform/ui/dialogs.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 TFAlteraEntidades *FAlteraEntidades = nullptr;
 
@@ -61,7 +61,7 @@ void TFAlteraEntidades::Limpa()
 void TFAlteraEntidades::Button1Click(tv::Component &)
 {
     // Asked also for an empty tax number: the service's answer decides.
-    const auto ent = tv::xml::Record::parse(tv::GetIKZQData()->LeEntidade(ENIF.text()));
+    const auto ent = tv::service::RecordReader::parse("LeEntidade", tv::GetIKZQData()->LeEntidade(ENIF.text()));
     if (!ent) {
         tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Essa entidade não existe!"));
         ENIF.setFocus();

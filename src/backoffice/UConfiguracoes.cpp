@@ -7,9 +7,9 @@
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 TFConfiguracoes *FConfiguracoes = nullptr;
 
@@ -240,7 +240,7 @@ void TFConfiguracoes::LePeriodo(const QString &tipo, tv::DateEdit &dataInicio, t
 {
     // The periods of the calendar year of today, whatever year the main form works on.
     const qint32 ano = tv::env().today().year();
-    const auto rec = tv::xml::Record::parse(tv::GetIKZQData()->lePrazos(ano, tipo));
+    const auto rec = tv::service::RecordReader::parse("lePrazos", tv::GetIKZQData()->lePrazos(ano, tipo));
     if (!rec)
         return;
     const QDateTime inicio = rec->dateTime(u"data_inicio");
@@ -258,7 +258,7 @@ void TFConfiguracoes::LePeriodo(const QString &tipo, tv::DateEdit &dataInicio, t
 
 void TFConfiguracoes::LeConfiguracoes()
 {
-    const auto rec = tv::xml::Record::parse(tv::GetIKZQData()->leConfiguracoes());
+    const auto rec = tv::service::RecordReader::parse("leConfiguracoes", tv::GetIKZQData()->leConfiguracoes());
     if (!rec)
         return;
     EMailNot.setText(rec->text(u"mail_notificacao").trimmed());

@@ -4,8 +4,8 @@
 #include "mainform/TTabbedForm.h"
 #include "platform/text/environment.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 #include <QSet>
 #include <algorithm>
@@ -185,7 +185,7 @@ void TFEntidades::MostraEntidades()
         for (;;) {
             auto data = tv::GetIKZQData();
             const qint32 ano = backoffice::StrToInt(CBAno.selectedText());
-            const auto rec = tv::xml::Record::parse(data->LeEntidadeSeq(cursor, ano));
+            const auto rec = tv::service::RecordReader::parse("LeEntidadeSeq", data->LeEntidadeSeq(cursor, ano));
             if (!rec)
                 break;
             const QString nif = rec->text(u"nif").left(9);

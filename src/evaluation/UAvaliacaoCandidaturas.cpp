@@ -10,8 +10,8 @@
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 TFAvaliacaoCandidaturas *FAvaliacaoCandidaturas = nullptr;
 
@@ -587,7 +587,7 @@ void TFAvaliacaoCandidaturas::FormShow(tv::Form &)
     if (m_editable) {
         SoLeituraGrelhasAvaliacao(false);
         const QString answer = tv::GetIKZQData()->leConfiguracoes();
-        if (const auto r = tv::xml::Record::parse(answer)) {
+        if (const auto r = tv::service::RecordReader::parse("leConfiguracoes", answer)) {
             vEscala = r->text(u"escala_avaliacao");
             for (tv::Component *c : components()) {
                 if (c->tag() != 1)
@@ -638,7 +638,8 @@ void TFAvaliacaoCandidaturas::FormShow(tv::Form &)
         }
         if (!saved.isEmpty()) {
             vEscala = saved;
-        } else if (const auto r = tv::xml::Record::parse(tv::GetIKZQData()->leConfiguracoes())) {
+        } else if (const auto r =
+                       tv::service::RecordReader::parse("leConfiguracoes", tv::GetIKZQData()->leConfiguracoes())) {
             vEscala = r->text(u"escala_avaliacao");
         }
     }
@@ -661,11 +662,11 @@ void TFAvaliacaoCandidaturas::LeGrelhas(const QString &Alinea)
     try {
         const QString saved =
             tv::GetIKZQData()->LeGrelhas_Avaliacao(LContribuinte.text(), key, eval::parseInteger(LANO1.text()));
-        const auto item = tv::xml::Record::parse(saved);
+        const auto item = tv::service::RecordReader::parse("LeGrelhas_Avaliacao", saved);
         QString config;
         if (m_editable)
             config = tv::GetIKZQData()->LeConfig_Grelhas_Avaliacao(key);
-        const auto conf = tv::xml::Record::parse(config);
+        const auto conf = tv::service::RecordReader::parse("LeConfig_Grelhas_Avaliacao", config);
 
         // A letter the grid does not have (or a variant without a specific grid) is skipped silently.
         const eval::Grid *g = eval::gridOfKey(vChave);

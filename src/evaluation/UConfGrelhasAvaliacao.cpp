@@ -3,8 +3,8 @@
 #include "UAvaliacaoCandidaturas.h"
 #include "grids.h"
 #include "platform/ui/dialogs.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 TFConfGrelhasAvaliacao *FConfGrelhasAvaliacao = nullptr;
 
@@ -82,7 +82,8 @@ void TFConfGrelhasAvaliacao::FormShow(tv::Form &)
     LIdentEntCand.setText(ev.LTipoCandidatura.text() + crlf + crlf + ev.DesTipoEntidade + crlf + vTab +
                           QStringLiteral(" - ") + alinea);
     try {
-        if (const auto r = tv::xml::Record::parse(tv::GetIKZQData()->LeConfig_Grelhas_Avaliacao(Chave))) {
+        if (const auto r = tv::service::RecordReader::parse("LeConfig_Grelhas_Avaliacao",
+                                                            tv::GetIKZQData()->LeConfig_Grelhas_Avaliacao(Chave))) {
             if (!r->text(u"fator_ponderacao").isEmpty())
                 EFatorPond.setText(r->text(u"fator_ponderacao"));
             if (!r->text(u"desc_alinea").isEmpty())

@@ -1,8 +1,9 @@
 #pragma once
 // The one table of the operations of both services (library service_ops, Qt Core only): names as they travel,
-// parameters in declaration order with their wire names and types, result type and kind, and the record elements
-// the client reads. The client proxies and the server dispatcher both use it, so spellings such as
-// NaturazaJuridica, NovaPassord or the parameter Local_ travelling as "Local" cannot drift apart.
+// parameters in declaration order with their wire names and types, result type and kind, and the record answered
+// (its root and the elements the client reads). The client proxies and the server dispatcher both use it, and the
+// client's record readers and the server's record writers go through it (service/records.h), so spellings such as
+// NaturazaJuridica, NovaPassord, the parameter Local_ travelling as "Local" or an element's name cannot drift apart.
 //
 // Server side:
 //     auto iface = interfaceForPath(path);                          // std::nullopt: 404
@@ -55,6 +56,8 @@ struct OperationDef
     ResultKind kind;
     std::span<const std::string_view> recordFields; // elements of the answered record that the client reads
     bool neverCalled = false;                       // declared by the interface, never used by the client, not served
+    std::string_view recordRoot = {};               // the answered record's root element (never checked by readers)
+    std::span<const std::string_view> recordAlso = {}; // elements the server writes besides, which no reader asks for
 
     QLatin1StringView qname() const { return QLatin1StringView(name.data(), qsizetype(name.size())); }
     // The parameter with that wire name, nullptr when none.

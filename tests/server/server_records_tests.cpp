@@ -1,6 +1,8 @@
 // The record elements the client reads come from the one operation table (recordFields): every read answers each
-// of them, so a rename on either side fails here before it reaches a user.
+// of them, read back the way the client reads them, so a rename on either side fails here before it reaches a user.
 #include "fixture.h"
+
+#include "service/records.h"
 
 #include <QDate>
 
@@ -37,20 +39,34 @@ TEST_F(RecordNames, EveryReadAnswersTheElementsOfTheTable)
         const char *op;
         Args args;
         const Wire *by;
+        const char *exact = nullptr; // the answer's text, byte for byte, where it holds no time of day
     } reads[] = {
         {"LeEntidade", {{"NIF", kNif}}, &w},
         {"LeEntidadeSeq", {{"NIF", ""}, {"ANO", ano}}, &bo},
         {"LeModalidade_Candidatura", {{"NIF", kNif}, {"ANO", ano}}, &w},
-        {"LeEspacos_Trabalho", {{"NIF", kNif}, {"Tipo", "S"}, {"ANO", ano}, {"Linha", "1"}}, &w},
+        {"LeEspacos_Trabalho",
+         {{"NIF", kNif}, {"Tipo", "S"}, {"ANO", ano}, {"Linha", "1"}},
+         &w,
+         "<espacos_trabalho><morada>Sede A</morada><tipoocupacao>A</tipoocupacao><cedidocamara>S</cedidocamara>"
+         "</espacos_trabalho>"},
         {"LeAtividades_Ano_Anterior", {{"NIF", kNif}, {"ANO", ano}, {"Numero", "1"}}, &w},
         {"LeParticipacoes_Eventos_Camara", {{"NIF", kNif}, {"ANO", ano}, {"Numero", "1"}}, &w},
         {"LeAtividades_A_Desenvolver", {{"NIF", kNif}, {"ANO", ano}, {"Numero", "1"}}, &w},
         {"LeJustificacao_Candidatura", {{"NIF", kNif}, {"ANO", ano}}, &w},
-        {"LeApoio_Ano_Anterior", {{"NIF", kNif}, {"ANO", ano}}, &w},
+        {"LeApoio_Ano_Anterior",
+         {{"NIF", kNif}, {"ANO", ano}},
+         &w,
+         "<apoio_ano_anterior><fundoseuropeus>0,00</fundoseuropeus><administracaocentral>1234,50"
+         "</administracaocentral><ocamarasrs>0,10</ocamarasrs><ocamarasexrs>0,00</ocamarasexrs><jfreguesias>10,00"
+         "</jfreguesias><mecenatopatrocinios>0,00</mecenatopatrocinios><outros>0,00</outros><total>1244,60</total>"
+         "<descricaooutros>Nada A</descricaooutros></apoio_ano_anterior>"},
         {"LeApoio_Ano_Anterior_Outros", {{"NIF", kNif}, {"Linha", "1"}, {"ANO", ano}}, &w},
         {"LeOrcam_Apoio_Financeiro", {{"NIF", kNif}, {"ANO", ano}, {"AnoReferencia", ano}}, &w},
         {"LeAuto_Avaliacao", {{"NIF", kNif}, {"id", "a"}, {"ANO", ano}}, &w},
-        {"LeApoio_Financeiro", {{"NIF", kNif}, {"TipoEntidade", "M"}, {"Codigo", "M1"}, {"ANO", ano}}, &w},
+        {"LeApoio_Financeiro",
+         {{"NIF", kNif}, {"TipoEntidade", "M"}, {"Codigo", "M1"}, {"ANO", ano}},
+         &w,
+         "<apoio_financeiro><numero>3</numero><questao/><justificacao>Ind M1A</justificacao></apoio_financeiro>"},
         {"LeDocumentos", {{"NIF", kNif}, {"id", "T002"}, {"ANO", ano}, {"Contador", "0"}}, &w},
         {"lePrazos", {{"ANO", ano}, {"Tipo", "N"}}, &bo},
         {"leSubmissoes", {{"NIF", kNif}, {"ANO", ano}}, &w},
@@ -66,12 +82,16 @@ TEST_F(RecordNames, EveryReadAnswersTheElementsOfTheTable)
         const Reply answer = r.by->call(r.op, r.args);
         ASSERT_TRUE(answer.ok()) << r.op << ": " << answer.faultText.toStdString();
         ASSERT_FALSE(answer.text.isEmpty()) << r.op;
-        const auto fields = record(answer.text);
+        // Read as the client reads it: through the operation's row of the table.
+        const auto rec = tv::service::RecordReader::parse(r.op, answer.text);
+        ASSERT_TRUE(rec) << r.op;
         for (std::string_view f : def.recordFields) {
-            EXPECT_TRUE(fields.contains(QString::fromLatin1(f.data(), qsizetype(f.size()))))
+            EXPECT_TRUE(rec->has(QString::fromLatin1(f.data(), qsizetype(f.size()))))
                 << r.op << " does not answer " << f;
             ++checked;
         }
+        if (r.exact)
+            EXPECT_EQ(answer.text, QString::fromUtf8(r.exact)) << r.op;
     }
     // Every operation of the table that answers a record is among the reads above.
     int withFields = 0;

@@ -51,13 +51,13 @@ TEST(ServerFormats, DatesAndDateTimes)
 
 TEST(ServerFormats, RecordIsEscapedTextChildren)
 {
-    Record r(QStringLiteral("entidade"));
-    r.add("nomeentidade", QStringLiteral("A & <B> \"c\"")).add("vazio", QString()).add("n", 7);
+    Record r("leSubmissoes");
+    r.add("data", QString()).add("utilizador", QStringLiteral("A & <B> \"c\"\r\n"));
+    EXPECT_EQ(r.xml(), QStringLiteral("<submissao><data/><utilizador>A &amp; &lt;B&gt; \"c\"&#13;\n</utilizador>"
+                                      "</submissao>"));
     const auto fields = srvtest::record(r.xml());
-    EXPECT_EQ(fields.value("nomeentidade"), QStringLiteral("A & <B> \"c\""));
-    EXPECT_EQ(fields.value("vazio"), QString());
-    EXPECT_EQ(fields.value("n"), QStringLiteral("7"));
-    EXPECT_TRUE(fields.contains("vazio"));
+    EXPECT_EQ(fields.value("utilizador"), QStringLiteral("A & <B> \"c\"\r\n"));
+    EXPECT_TRUE(fields.contains("data"));
 }
 
 TEST(ServerFormats, TextChecks)

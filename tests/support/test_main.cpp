@@ -1,3 +1,5 @@
+#include "service/records.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -8,5 +10,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A record element read or written under a name its operation's table row does not list fails the running
+    // test, also where the code around the read swallows the error.
+    tv::service::setRecordMisuseHandler([](const std::string &message) { ADD_FAILURE() << message; });
     return RUN_ALL_TESTS();
 }

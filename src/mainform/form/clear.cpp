@@ -7,8 +7,8 @@
 #include "mainform/fields/money_names.h"
 #include "platform/text/environment.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void TTabbedForm::LimpaTudo()
     // The attachment settings. Nothing of this read is reported: what could be set before a failure stays.
     try {
         const QString answer = tv::GetIKZQData()->leConfiguracoes();
-        if (const auto rec = tv::xml::Record::parse(answer)) {
+        if (const auto rec = tv::service::RecordReader::parse("leConfiguracoes", answer)) {
             const QString types = rec->text(u"tipo_ficheiros").trimmed();
             get<tv::FileDialog>(QStringLiteral("ODSubmissao")).setFilter(types);
             get<tv::Label>(QStringLiteral("Ltm"))

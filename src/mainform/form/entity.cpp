@@ -7,8 +7,8 @@
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,7 +32,7 @@ const char *const kTextFieldsBeforePostalCode[][2] = {
     {"morada", "EMorada"},
 };
 
-QString fieldText(const tv::xml::Record &r, const char *name)
+QString fieldText(const tv::service::RecordReader &r, const char *name)
 {
     return r.text(QString::fromLatin1(name));
 }
@@ -87,10 +87,10 @@ void TTabbedForm::LeEntidade(const QString &nif)
     }
 
     // 1. The entity record.
-    const auto entity = tv::xml::Record::parse(tv::GetIKZQData()->LeEntidade(nif));
+    const auto entity = tv::service::RecordReader::parse("LeEntidade", tv::GetIKZQData()->LeEntidade(nif));
     if (!entity)
         throw tv::Error(QStringLiteral("Não existe nenhuma entidade com o NIF ") + nif);
-    const tv::xml::Record &r = *entity;
+    const tv::service::RecordReader &r = *entity;
     for (const auto &[field, control] : kTextFieldsBeforePostalCode)
         get<tv::Edit>(QString::fromLatin1(control)).setText(fieldText(r, field));
 
@@ -138,7 +138,7 @@ void TTabbedForm::LeEntidade(const QString &nif)
     QString answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, vAno);
     if (answer.isEmpty())
         answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, vAno - 1);
-    if (const auto rec = tv::xml::Record::parse(answer)) {
+    if (const auto rec = tv::service::RecordReader::parse("LeModalidade_Candidatura", answer)) {
         if (const mainform::Modality *m = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
             mainform::mostraModalidade(*this, *m);
     }
@@ -149,7 +149,7 @@ void TTabbedForm::LeEntidade(const QString &nif)
         QString row = tv::GetIKZQData()->LeEspacos_Trabalho(enif, tipo, vAno, ws.linha);
         if (row.isEmpty())
             row = tv::GetIKZQData()->LeEspacos_Trabalho(enif, tipo, vAno - 1, ws.linha);
-        const auto rec = tv::xml::Record::parse(row);
+        const auto rec = tv::service::RecordReader::parse("LeEspacos_Trabalho", row);
         if (!rec)
             continue;
         mainform::mostraEspacoTrabalho(*this, ws.linha, *rec);
@@ -164,7 +164,7 @@ void TTabbedForm::LeEntidade(const QString &nif)
             year = vAno - 1;
             doc = tv::GetIKZQData()->LeDocumentos(enif, type, vAno - 1, row);
         }
-        return tv::xml::Record::parse(doc);
+        return tv::service::RecordReader::parse("LeDocumentos", doc);
     };
     auto singleDocument = [&](int list) {
         const QString type = mainform::documentTypeCode(list);

@@ -1,10 +1,10 @@
 #include "mainform/form/workspaces.h"
 #include "mainform/TTabbedForm.h"
-#include "platform/xml/record.h"
+#include "service/records.h"
 
 namespace mainform {
 
-void mostraEspacoTrabalho(TTabbedForm &f, int n, const tv::xml::Record &rec)
+void mostraEspacoTrabalho(TTabbedForm &f, int n, const tv::service::RecordReader &rec)
 {
     f.get<tv::Label>(QStringLiteral("LTipo%1").arg(n)).setVisible(true);
     for (int k = 1; k <= 3; ++k)

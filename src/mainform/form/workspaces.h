@@ -3,8 +3,8 @@
 // them (row n: LTipo<n>, ETipo<n>, the occupation radios ETipoOcupacao<n>1..3 and ECedidoCamara<n>).
 class TTabbedForm;
 
-namespace tv::xml {
-class Record;
+namespace tv::service {
+class RecordReader;
 }
 
 namespace mainform {
@@ -19,6 +19,6 @@ inline constexpr WorkSpaceRow kWorkSpaceRows[] = {{"S", 1}, {"E", 2}, {"A", 3}, 
 
 // Shows row n of the form and fills it from a work-space record: the address, the occupation ("A" when blank;
 // an unknown letter checks no radio) and the municipality's loan, which only a "S" checks.
-void mostraEspacoTrabalho(TTabbedForm &form, int linha, const tv::xml::Record &rec);
+void mostraEspacoTrabalho(TTabbedForm &form, int linha, const tv::service::RecordReader &rec);
 
 } // namespace mainform

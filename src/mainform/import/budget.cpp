@@ -3,8 +3,8 @@
 // Import sections 9 and 10: the budget of the three budget years and the self-evaluation of the twelve criteria.
 #include "mainform/TTabbedForm.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 #include <QHash>
 
 namespace {
@@ -78,7 +78,8 @@ bool TTabbedForm::importaOrcamentos()
     for (int k = 0; k < 3; ++k) {
         const int year = k + 1;
         // The first year is the key of all three; only the reference year moves.
-        const auto rec = tv::xml::Record::parse(
+        const auto rec = tv::service::RecordReader::parse(
+            "LeOrcam_Apoio_Financeiro",
             tv::GetIKZQData()->LeOrcam_Apoio_Financeiro(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, vAno + k));
         if (rec) {
             found = true;
@@ -112,7 +113,8 @@ bool TTabbedForm::importaAutoavaliacao()
         // Criteria j to l belong to the facility kind only: no call while the form has the general kind's shape.
         if (id >= QLatin1Char('j') && !get<tv::RadioButton>(QStringLiteral("EValor") + id + QLatin1Char('0')).visible())
             continue;
-        const auto rec = tv::xml::Record::parse(
+        const auto rec = tv::service::RecordReader::parse(
+            "LeAuto_Avaliacao",
             tv::GetIKZQData()->LeAuto_Avaliacao(get<tv::Edit>(QStringLiteral("ENIF")).text(), QString(id), vAno));
         if (rec) {
             found = true;

@@ -3,8 +3,8 @@
 #include "mainform/TTabbedForm.h"
 #include "mainform/form/modalities.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 #include <QDir>
 #include <optional>
 
@@ -20,7 +20,7 @@ bool severalDocuments(int list)
 
 bool TTabbedForm::importaDocumento(const QString &record, int list, const QString &folder)
 {
-    const auto rec = tv::xml::Record::parse(record);
+    const auto rec = tv::service::RecordReader::parse("LeDocumentos", record);
     if (!rec)
         return false;
     const QString stored = rec->text(u"nomeficheiro");

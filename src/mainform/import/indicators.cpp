@@ -2,8 +2,8 @@
 // dependent states that the values set by the run did not trigger.
 #include "mainform/TTabbedForm.h"
 #include "mainform/form/modalities.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 namespace {
 
@@ -23,8 +23,9 @@ bool TTabbedForm::importaIndicadores()
         for (const mainform::IndicatorRow &ind : m->indicators) {
             // The code keeps the modality's letter ("E3"), the components its suffix (ECodigoET3).
             const QString code = letter + QString::number(++number);
-            const auto rec = tv::xml::Record::parse(tv::GetIKZQData()->LeApoio_Financeiro(
-                get<tv::Edit>(QStringLiteral("ENIF")).text(), letter, code, vAno));
+            const auto rec = tv::service::RecordReader::parse(
+                "LeApoio_Financeiro", tv::GetIKZQData()->LeApoio_Financeiro(
+                                          get<tv::Edit>(QStringLiteral("ENIF")).text(), letter, code, vAno));
             if (!rec)
                 continue;
             found = true;

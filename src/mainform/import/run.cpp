@@ -8,8 +8,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
@@ -201,8 +201,8 @@ void TTabbedForm::Importar()
 
 bool TTabbedForm::importaSubmissao()
 {
-    const auto rec =
-        tv::xml::Record::parse(tv::GetIKZQData()->leSubmissoes(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+    const auto rec = tv::service::RecordReader::parse(
+        "leSubmissoes", tv::GetIKZQData()->leSubmissoes(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
     if (!rec)
         return false;
     // A date the client cannot read is shown as it came: the application itself has been read whole.

@@ -4,8 +4,8 @@
 #include "mainform/form/modalities.h"
 #include "mainform/form/workspaces.h"
 #include "platform/ui/application.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 #include <string>
 
 namespace {
@@ -22,11 +22,12 @@ struct ListSection
     int section;
     const char *dataSet;
     RowRead read;
+    const char *operation; // the read's row in the operation table
 };
 const ListSection kListSections[] = {
-    {3, "DSDesenvAnoAnt1", &tv::IKZQData::LeAtividades_Ano_Anterior},
-    {4, "DSParticipaPromovCM2", &tv::IKZQData::LeParticipacoes_Eventos_Camara},
-    {5, "DSAcoesAnoCand3", &tv::IKZQData::LeAtividades_A_Desenvolver},
+    {3, "DSDesenvAnoAnt1", &tv::IKZQData::LeAtividades_Ano_Anterior, "LeAtividades_Ano_Anterior"},
+    {4, "DSParticipaPromovCM2", &tv::IKZQData::LeParticipacoes_Eventos_Camara, "LeParticipacoes_Eventos_Camara"},
+    {5, "DSAcoesAnoCand3", &tv::IKZQData::LeAtividades_A_Desenvolver, "LeAtividades_A_Desenvolver"},
 };
 
 // Texts of an action row, in the order the fields are set.
@@ -78,7 +79,8 @@ template <class Fill> void addRow(tv::ClientDataSet &ds, Fill fill)
 
 bool TTabbedForm::importaModalidade()
 {
-    const auto rec = tv::xml::Record::parse(
+    const auto rec = tv::service::RecordReader::parse(
+        "LeModalidade_Candidatura",
         tv::GetIKZQData()->LeModalidade_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
     if (!rec)
         return false;
@@ -120,8 +122,9 @@ bool TTabbedForm::importaEspacosTrabalho()
 {
     bool found = false;
     for (const mainform::WorkSpaceRow &ws : mainform::kWorkSpaceRows) {
-        const auto rec = tv::xml::Record::parse(tv::GetIKZQData()->LeEspacos_Trabalho(
-            get<tv::Edit>(QStringLiteral("ENIF")).text(), l1(ws.tipo), vAno, ws.linha));
+        const auto rec = tv::service::RecordReader::parse(
+            "LeEspacos_Trabalho", tv::GetIKZQData()->LeEspacos_Trabalho(get<tv::Edit>(QStringLiteral("ENIF")).text(),
+                                                                        l1(ws.tipo), vAno, ws.linha));
         if (!rec)
             continue;
         found = true;
@@ -147,7 +150,8 @@ bool TTabbedForm::importaAtividades(int section)
 
     bool found = false;
     for (;;) {
-        const auto rec = tv::xml::Record::parse(
+        const auto rec = tv::service::RecordReader::parse(
+            list->operation,
             (tv::GetIKZQData().get()->*(list->read))(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, Cont));
         if (!rec)
             break;
@@ -175,7 +179,8 @@ bool TTabbedForm::importaAtividades(int section)
 
 bool TTabbedForm::importaJustificacao()
 {
-    const auto rec = tv::xml::Record::parse(
+    const auto rec = tv::service::RecordReader::parse(
+        "LeJustificacao_Candidatura",
         tv::GetIKZQData()->LeJustificacao_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
     if (rec)
         get<tv::Memo>(QStringLiteral("EJustificacao")).setText(rec->text(u"justificacao"));
@@ -185,7 +190,8 @@ bool TTabbedForm::importaJustificacao()
 
 bool TTabbedForm::importaApoioAnoAnterior()
 {
-    const auto rec = tv::xml::Record::parse(
+    const auto rec = tv::service::RecordReader::parse(
+        "LeApoio_Ano_Anterior",
         tv::GetIKZQData()->LeApoio_Ano_Anterior(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
     if (rec) {
         const QChar decimal = SimboloDecimal().at(0);
@@ -225,7 +231,8 @@ bool TTabbedForm::importaOutrosApoios()
 
     bool found = false;
     for (;;) {
-        const auto rec = tv::xml::Record::parse(
+        const auto rec = tv::service::RecordReader::parse(
+            "LeApoio_Ano_Anterior_Outros",
             tv::GetIKZQData()->LeApoio_Ano_Anterior_Outros(get<tv::Edit>(QStringLiteral("ENIF")).text(), Cont, vAno));
         if (!rec)
             break;

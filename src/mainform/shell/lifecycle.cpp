@@ -11,9 +11,9 @@
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,7 +51,7 @@ QString newerPublishedVersion(const QString &versao)
         const QString answer = tv::GetIKZQData()->leConfiguracoes();
         if (answer.isEmpty())
             return {};
-        const auto record = tv::xml::Record::parse(answer);
+        const auto record = tv::service::RecordReader::parse("leConfiguracoes", answer);
         const QString published = record ? record->text(u"ultima_versao") : QString();
         if (!published.trimmed().isEmpty() && tv::isNewerVersion(published, versao))
             return published;

@@ -9,8 +9,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 #include <optional>
 
@@ -160,7 +160,7 @@ void TTabbedForm::IniciaSessao()
         const QString answer = accounts::Aguarda([](const tv::IKZQData &d) { return d.leConfiguracoes(); });
         if (answer.isEmpty())
             return;
-        const auto record = tv::xml::Record::parse(answer);
+        const auto record = tv::service::RecordReader::parse("leConfiguracoes", answer);
         published = record ? record->text(u"ultima_versao") : QString();
     } catch (const tv::ServiceError &e) {
         if (e.kind() == tv::ServiceError::Kind::Transport)

@@ -14,9 +14,9 @@ using submission::failureText;
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 void TTabbedForm::Image6Click(tv::Component *)
 {
@@ -38,7 +38,7 @@ void TTabbedForm::Image6Click(tv::Component *)
                                                 "ligação à internet ou o serviço está temporariamente parado"));
         return;
     }
-    const auto record = tv::xml::Record::parse(settings);
+    const auto record = tv::service::RecordReader::parse("leConfiguracoes", settings);
     const QString excepcoes = record->text(u"entid_excep");
 
     // 2: the period of the entity's kind for this calendar year, unless the entity is exempted.

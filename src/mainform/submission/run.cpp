@@ -10,8 +10,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "platform/xml/record.h"
 #include "service/kzqdata.h"
+#include "service/records.h"
 
 using namespace submission;
 
@@ -107,7 +107,7 @@ void TTabbedForm::Submeter()
 
     // P3: replacing an earlier submission needs the user's word.
     const QString earlier = tv::GetIKZQData()->leSubmissoes(contribuinte, vAno);
-    if (const auto rec = tv::xml::Record::parse(earlier)) {
+    if (const auto rec = tv::service::RecordReader::parse("leSubmissoes", earlier)) {
         const QString when = submissionDateTime(rec->text(u"data"));
         const QString user = trimmed(rec->text(u"utilizador"));
         FCaixaConfirma->Ask(QString::fromUtf8("Já foi efetuada uma submissão por ") + user + QStringLiteral(" em ") +
