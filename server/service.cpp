@@ -34,8 +34,8 @@ QString cut(const QString &s, qsizetype n)
 
 Service::Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox)
     : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_sessions(qint64(config.sessionIdleHours) * 3600),
-      m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60), m_mailThrottle(1, 10 * 60),
-      m_auditThrottle(kAuditRefusals, 10 * 60)
+      m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60), m_auditThrottle(kAuditRefusals, 10 * 60),
+      m_mailThrottle(1, 10 * 60)
 {
     configureHashing(HashParameters{config.argon2MemoryKib, config.argon2Iterations}, config.hashThreads);
 }
