@@ -65,12 +65,15 @@ protected:
         for (const FaceRow &row : kFaces) {
             SCOPED_TRACE(row.name);
             const tv::Component &c = get<tv::Component>(row.name);
-            if (row.visible[k] >= 0)
+            if (row.visible[k] >= 0) {
                 EXPECT_EQ(c.visible(), row.visible[k] == 1);
-            if (row.enabled[k] >= 0)
+            }
+            if (row.enabled[k] >= 0) {
                 EXPECT_EQ(c.enabled(), row.enabled[k] == 1);
-            if (row.text[k])
+            }
+            if (row.text[k]) {
                 EXPECT_EQ(get<tv::Label>(row.name).text(), u8(row.text[k]));
+            }
         }
     }
     // The button, as pressed after a first show that found this version current.
