@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QLockFile;
 namespace tv {
@@ -441,7 +442,12 @@ private:
     bool yearChoiceShown() const;
     tv::Component &firstEditor(int list);
     int participationCount() const;
+    // The participation count, or nothing when its box holds no whole number.
+    std::optional<int> participationCountIfAny() const;
     int rowLimit(int list) const;
+    // Disables the add button of a list that holds exactly its row limit (list 2: ten rows, or as many as the
+    // participation count) and answers whether it does; other counts leave the button as it is.
+    bool closeAddAtLimit(int list);
     bool editorFilled(int list, bool forUpdate);
     void refuseIncomplete(int list);
     bool editorMatchesCurrentRow(int list);

@@ -189,6 +189,27 @@ int TTabbedForm::rowLimit(int list) const
     }
 }
 
+std::optional<int> TTabbedForm::participationCountIfAny() const
+{
+    try {
+        return participationCount();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+bool TTabbedForm::closeAddAtLimit(int list)
+{
+    // Exactly at the limit: a list that holds more (read from the server) or fewer leaves its button as it is.
+    const int count = listDataSet(list).recordCount();
+    bool full = count == rowLimit(list);
+    if (list == 2 && !full)
+        full = count == participationCountIfAny();
+    if (full)
+        get<tv::Button>(qs(listEditor(list).add)).setEnabled(false);
+    return full;
+}
+
 // The required test of add (update too, but for the budget of list 3); true when every required input is filled.
 bool TTabbedForm::editorFilled(int list, bool forUpdate)
 {
@@ -360,17 +381,13 @@ void TTabbedForm::rowAdd(int list)
     clearEditor(list);
     firstEditor(list).setFocus();
 
-    const int count = ds.recordCount();
-    const bool full = list == 2 ? (count == 10 || count == participationCount()) : count == rowLimit(list);
-    if (full)
-        get<tv::Button>(qs(l.add)).setEnabled(false);
+    closeAddAtLimit(list);
     get<tv::Button>(qs(l.update)).setEnabled(true);
     get<tv::Button>(qs(l.remove)).setEnabled(true);
 }
 
 void TTabbedForm::rowUpdate(int list)
 {
-    const auto &l = listEditor(list);
     if (list == 3)
         VarEAcoesAnoCand3Orcamento = budgetAmount(get<tv::Edit>(QStringLiteral("EAcoesAnoCand3Orcamento")));
     if (!editorFilled(list, true)) {
@@ -395,12 +412,8 @@ void TTabbedForm::rowUpdate(int list)
     clearEditor(list);
     firstEditor(list).setFocus();
 
-    if (list == 3) {
-        if (ds.recordCount() == vLinhas)
-            get<tv::Button>(qs(l.add)).setEnabled(false);
-        else
-            setUpdateRemove(list);
-    }
+    if (list == 3 && !closeAddAtLimit(list))
+        setUpdateRemove(list);
 }
 
 void TTabbedForm::rowRemove(int list)
@@ -569,15 +582,8 @@ void TTabbedForm::TrataBtAdicionar()
     for (int list = 1; list <= 4; ++list) {
         const int count = listDataSet(list).recordCount();
         int limit = rowLimit(list);
-        if (list == 2) {
-            // At most the participation count, and never more than 10.
-            int n = 0;
-            try {
-                n = participationCount();
-            } catch (const std::exception &) {
-            }
-            limit = std::min(n, limit);
-        }
+        if (list == 2) // at most the participation count, and never more than 10
+            limit = std::min(participationCountIfAny().value_or(0), limit);
         get<tv::Button>(qs(listEditor(list).add)).setEnabled(!m_soLeitura && count < limit);
     }
 }

@@ -57,15 +57,11 @@ void TTabbedForm::refrescaImportacao()
     TrataBtGrelhas();
     TrataAutoavaliacao();
 
-    auto rows = [this](const char *dataSet) { return get<tv::DataSetComponent>(l1(dataSet)).dataSet().recordCount(); };
-    // Only a list at exactly its limit closes its add button; other counts leave the button as it was.
-    if (rows("DSDesenvAnoAnt1") == 10)
-        get<tv::Button>(QStringLiteral("BtADesenvAnoAnt1")).setEnabled(false);
+    // Only a list at exactly its limit closes its add button; the participations follow their count both ways.
+    closeAddAtLimit(1);
     ENumeroParticipacoesExit(nullptr);
-    if (rows("DSAcoesAnoCand3") == vLinhas)
-        get<tv::Button>(QStringLiteral("BtAAcoesAnoCand3")).setEnabled(false);
-    if (rows("DSOutros4") == 5)
-        get<tv::Button>(QStringLiteral("BtAOutros4")).setEnabled(false);
+    closeAddAtLimit(3);
+    closeAddAtLimit(4);
 
     for (const char *grid : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Grid>(l1(grid)).setReadOnly(true);

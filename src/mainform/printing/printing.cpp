@@ -371,17 +371,7 @@ void TTabbedForm::printResetEditors()
     LimpaCamposParticipaPromovCM2();
     LimpaCamposOutros4();
     LimpaCamposAcoesAnoCand3();
-    auto rows = [this](const char *ds) { return get<tv::DataSetComponent>(s(ds)).dataSet().recordCount(); };
-    auto disable = [this](const char *button) { get<tv::Button>(s(button)).setEnabled(false); };
-    if (rows("DSDesenvAnoAnt1") == 10)
-        disable("BtADesenvAnoAnt1");
-    bool isNumber = false;
-    const int participations = get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")).text().toInt(&isNumber);
-    const int p = rows("DSParticipaPromovCM2");
-    if (p == 10 || (isNumber && p == participations))
-        disable("BtAParticipaPromovCM2");
-    if (rows("DSAcoesAnoCand3") == vLinhas)
-        disable("BtAAcoesAnoCand3");
-    if (rows("DSOutros4") == 5)
-        disable("BtAOutros4");
+    // A full list closes its add button; nothing is enabled here.
+    for (int list = 1; list <= 4; ++list)
+        closeAddAtLimit(list);
 }
