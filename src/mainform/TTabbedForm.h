@@ -438,6 +438,10 @@ private:
     void moneyEnter(const QString &editName);
     void moneyExit(const QString &editName);
     void showTotal(const QString &totalEdit, double value);
+    // The sum of the parsed amounts of the given money edits, in their order.
+    double sumOf(const QStringList &edits);
+    // Recomputes a year's revenue or expense total from its rows and shows it.
+    void yearTotal(int year, bool revenues);
     tv::ClientDataSet &listDataSet(int list);
     bool yearChoiceShown() const;
     tv::Component &firstEditor(int list);
@@ -452,6 +456,11 @@ private:
     void refuseIncomplete(int list);
     bool editorMatchesCurrentRow(int list);
     void writeEditor(int list);
+    // List 3: the budget text parsed into VarEAcoesAnoCand3Orcamento; other lists have no budget.
+    void readActionBudget(int list);
+    // Writes the editor into a new row (ahead of the current one) or into the current row and posts it, a failure
+    // leaving the list as it was; then the editor is cleared and the focus goes to its first input.
+    void postEditor(int list, bool newRow);
     void clearEditor(int list);
     void clearEventEditor(int list);
     void setUpdateRemove(int list);

@@ -7,7 +7,7 @@
 #include "mainform/fields/money.h"
 #include "mainform/fields/money_names.h"
 #include <algorithm>
-#include <initializer_list>
+#include <array>
 
 namespace {
 
@@ -21,21 +21,17 @@ QString outrosCounter(const tv::Memo &memo)
            QStringLiteral(" carateres");
 }
 
-// The budget rows of a year (revenues, then expenses); equipment exists in year 1 only.
-QStringList budgetEdits(int year)
+// A year's revenue or expense rows, in the order its total adds them (the equipment in year 1 only).
+const QStringList &yearRows(int year, bool revenues)
 {
-    return mainform::budgetYearEdits(year);
-}
-
-const QStringList &supportEdits()
-{
-    static const QStringList names = {
-        QStringLiteral("EFundosEuropeus"), QStringLiteral("EAdministracaoCentral"),
-        QStringLiteral("EOCamarasRS"),     QStringLiteral("EOCamarasExRS"),
-        QStringLiteral("EJFreguesias"),    QStringLiteral("EMecenatoPatrocinios"),
-        QStringLiteral("EOutros"),
-    };
-    return names;
+    static const auto rows = [] {
+        std::array<QStringList, 6> r;
+        for (int y = 1; y <= 3; ++y)
+            for (const QString &name : mainform::budgetYearEdits(y))
+                r[(y - 1) * 2 + (name.startsWith(QLatin1String("ERec_")) ? 0 : 1)] << name;
+        return r;
+    }();
+    return rows[(year - 1) * 2 + (revenues ? 0 : 1)];
 }
 
 // Labels of the year-2 and year-3 columns.
@@ -58,14 +54,6 @@ const QStringList &yearLabels(int year)
     return year == 2 ? two : three;
 }
 
-double sum(std::initializer_list<double> items)
-{
-    double s = 0;
-    for (double v : items)
-        s += v;
-    return s;
-}
-
 } // namespace
 
 // ---- Totals
@@ -75,61 +63,56 @@ void TTabbedForm::showTotal(const QString &totalEdit, double value)
     get<tv::Edit>(totalEdit).setText(tv::money::displayText(value));
 }
 
+double TTabbedForm::sumOf(const QStringList &edits)
+{
+    // Added from left to right in the order given, as the totals are defined.
+    double s = 0;
+    for (const QString &name : edits)
+        s += moneyVar(name);
+    return s;
+}
+
+void TTabbedForm::yearTotal(int year, bool revenues)
+{
+    const QString total = (revenues ? QStringLiteral("ERec_Total%1") : QStringLiteral("EDes_Total%1")).arg(year);
+    double &value = moneyVar(total);
+    value = sumOf(yearRows(year, revenues));
+    showTotal(total, value);
+}
+
 void TTabbedForm::ERec_Total1Change(tv::Component *)
 {
-    VarERec_Total1 = sum({VarERec_Quotizacoes1, VarERec_IniciativasRealizadas1, VarERec_ArrendamentoInstalacoes1,
-                          VarERec_ExploracaoBaresSimilares1, VarERec_Subsidios1, VarERec_PatrociniosDonativos1,
-                          VarERec_OutrasReceitas1});
-    showTotal(QStringLiteral("ERec_Total1"), VarERec_Total1);
+    yearTotal(1, true);
 }
 
 void TTabbedForm::ERec_Total2Change(tv::Component *)
 {
-    VarERec_Total2 = sum({VarERec_Quotizacoes2, VarERec_IniciativasRealizadas2, VarERec_ArrendamentoInstalacoes2,
-                          VarERec_ExploracaoBaresSimilares2, VarERec_Subsidios2, VarERec_PatrociniosDonativos2,
-                          VarERec_OutrasReceitas2});
-    showTotal(QStringLiteral("ERec_Total2"), VarERec_Total2);
+    yearTotal(2, true);
 }
 
 void TTabbedForm::ERec_Total3Change(tv::Component *)
 {
-    VarERec_Total3 = sum({VarERec_Quotizacoes3, VarERec_IniciativasRealizadas3, VarERec_ArrendamentoInstalacoes3,
-                          VarERec_ExploracaoBaresSimilares3, VarERec_Subsidios3, VarERec_PatrociniosDonativos3,
-                          VarERec_OutrasReceitas3});
-    showTotal(QStringLiteral("ERec_Total3"), VarERec_Total3);
+    yearTotal(3, true);
 }
 
 void TTabbedForm::EDes_Total1Change(tv::Component *)
 {
-    VarEDes_Total1 =
-        sum({VarEDes_FiliacaoOutrasOrganizacoes1, VarEDes_SalariosTempoInteiro1, VarEDes_SalariosTempoParcial1,
-             VarEDes_Equipamento1, VarEDes_TransportesDeslocacoes1, VarEDes_ArrendamentoInstalacoes1,
-             VarEDes_ManutencaoInstalacoes1, VarEDes_Atividades1, VarEDes_Publicidade1, VarEDes_OutrasDespesas1});
-    showTotal(QStringLiteral("EDes_Total1"), VarEDes_Total1);
+    yearTotal(1, false);
 }
 
 void TTabbedForm::EDes_Total2Change(tv::Component *)
 {
-    VarEDes_Total2 =
-        sum({VarEDes_FiliacaoOutrasOrganizacoes2, VarEDes_SalariosTempoInteiro2, VarEDes_SalariosTempoParcial2,
-             VarEDes_Equipamento2, VarEDes_TransportesDeslocacoes2, VarEDes_ArrendamentoInstalacoes2,
-             VarEDes_ManutencaoInstalacoes2, VarEDes_Atividades2, VarEDes_Publicidade2, VarEDes_OutrasDespesas2});
-    showTotal(QStringLiteral("EDes_Total2"), VarEDes_Total2);
+    yearTotal(2, false);
 }
 
 void TTabbedForm::EDes_Total3Change(tv::Component *)
 {
-    VarEDes_Total3 =
-        sum({VarEDes_FiliacaoOutrasOrganizacoes3, VarEDes_SalariosTempoInteiro3, VarEDes_SalariosTempoParcial3,
-             VarEDes_Equipamento3, VarEDes_TransportesDeslocacoes3, VarEDes_ArrendamentoInstalacoes3,
-             VarEDes_ManutencaoInstalacoes3, VarEDes_Atividades3, VarEDes_Publicidade3, VarEDes_OutrasDespesas3});
-    showTotal(QStringLiteral("EDes_Total3"), VarEDes_Total3);
+    yearTotal(3, false);
 }
 
 void TTabbedForm::ETotalChange(tv::Component *)
 {
-    VarETotal = sum({VarEAdministracaoCentral, VarEOCamarasRS, VarEOCamarasExRS, VarEJFreguesias,
-                     VarEMecenatoPatrocinios, VarEFundosEuropeus, VarEOutros});
+    VarETotal = sumOf(mainform::supportMoneyEdits());
     showTotal(QStringLiteral("ETotal"), VarETotal);
     TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
                   get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
@@ -207,7 +190,7 @@ void TTabbedForm::TrataCompOrcamentos(qint16 Anos)
     for (int year = 2; year <= 3; ++year) {
         const bool shown = Anos >= year;
         get<tv::Component>(year == 2 ? QStringLiteral("Panel3") : QStringLiteral("Panel4")).setVisible(shown);
-        QStringList edits = budgetEdits(year);
+        QStringList edits = mainform::budgetYearEdits(year);
         edits << QStringLiteral("ERec_Total%1").arg(year) << QStringLiteral("EDes_Total%1").arg(year);
         for (const QString &name : edits) {
             auto &e = get<tv::Edit>(name);
@@ -249,11 +232,8 @@ void TTabbedForm::TrataCompOrcamentos(qint16 Anos)
     years.setItemIndex(-1);
 
     // 8. Every amount shows its value; a change of years first resets them all.
-    QStringList amounts = supportEdits();
-    amounts << QStringLiteral("ESld_AnoAnterior");
-    for (int year = 1; year <= 3; ++year)
-        amounts << budgetEdits(year);
-    amounts << QStringLiteral("EAcoesAnoCand3Orcamento");
+    const QStringList amounts =
+        mainform::validatedMoneyEdits() + QStringList{QStringLiteral("EAcoesAnoCand3Orcamento")};
     for (const QString &name : amounts) {
         double &value = moneyVar(name);
         if (yearsChanged)

@@ -310,6 +310,30 @@ void TTabbedForm::writeEditor(int list)
     }
 }
 
+void TTabbedForm::readActionBudget(int list)
+{
+    if (list == 3)
+        VarEAcoesAnoCand3Orcamento = budgetAmount(get<tv::Edit>(QStringLiteral("EAcoesAnoCand3Orcamento")));
+}
+
+void TTabbedForm::postEditor(int list, bool newRow)
+{
+    auto &ds = listDataSet(list);
+    if (newRow)
+        ds.insert();
+    else
+        ds.edit();
+    try {
+        writeEditor(list);
+        ds.post();
+    } catch (...) {
+        ds.cancel();
+        throw;
+    }
+    clearEditor(list);
+    firstEditor(list).setFocus();
+}
+
 void TTabbedForm::clearEditor(int list)
 {
     switch (list) {
@@ -363,24 +387,12 @@ void TTabbedForm::rowAdd(int list)
     }
     if (!eventDateAccepted(list))
         return;
-    if (list == 3)
-        VarEAcoesAnoCand3Orcamento = budgetAmount(get<tv::Edit>(QStringLiteral("EAcoesAnoCand3Orcamento")));
+    readActionBudget(list);
     if (editorMatchesCurrentRow(list)) {
         firstEditor(list).setFocus();
         return;
     }
-    auto &ds = listDataSet(list);
-    ds.insert();
-    try {
-        writeEditor(list);
-        ds.post();
-    } catch (...) {
-        ds.cancel();
-        throw;
-    }
-    clearEditor(list);
-    firstEditor(list).setFocus();
-
+    postEditor(list, true);
     closeAddAtLimit(list);
     get<tv::Button>(qs(l.update)).setEnabled(true);
     get<tv::Button>(qs(l.remove)).setEnabled(true);
@@ -388,30 +400,18 @@ void TTabbedForm::rowAdd(int list)
 
 void TTabbedForm::rowUpdate(int list)
 {
-    if (list == 3)
-        VarEAcoesAnoCand3Orcamento = budgetAmount(get<tv::Edit>(QStringLiteral("EAcoesAnoCand3Orcamento")));
+    readActionBudget(list);
     if (!editorFilled(list, true)) {
         refuseIncomplete(list);
         return;
     }
     // The update writes into whatever row is current (after an add, the row just added); with no row there is
     // nothing to update.
-    auto &ds = listDataSet(list);
-    if (ds.isEmpty())
+    if (listDataSet(list).isEmpty())
         return;
     if (!eventDateAccepted(list))
         return;
-    ds.edit();
-    try {
-        writeEditor(list);
-        ds.post();
-    } catch (...) {
-        ds.cancel();
-        throw;
-    }
-    clearEditor(list);
-    firstEditor(list).setFocus();
-
+    postEditor(list, false);
     if (list == 3 && !closeAddAtLimit(list))
         setUpdateRemove(list);
 }
