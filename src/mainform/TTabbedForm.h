@@ -231,6 +231,10 @@ private:
     void downloadDocument(tv::ListBox &list, const QString &folder, const QString &storedName, const QString &type,
                           int year);
     void restoreDerivedCaptions();
+    // After a state file was applied (a data file opened, a session recovered): the amounts come back from their
+    // texts, the totals, the grids' and lists' buttons, the self-evaluation and the banner follow them; with
+    // reapplyKind the layout of the signed-in kind is applied again first (a file may be of the other kind).
+    void afterStateApplied(bool reapplyKind);
     void documentButton(int button);
 
 public:

@@ -6,6 +6,15 @@
 using namespace journey;
 
 namespace {
+// Every parsed amount of the form, by name: what the totals and the submission add up.
+QStringList parsedAmounts(const TTabbedForm &form)
+{
+    QStringList out;
+    for (const QString &name : TTabbedForm::varFieldNames())
+        out << name + u"="_s + QString::number(*form.varField(name), 'f', 2);
+    return out;
+}
+
 const QString kRecoveryQuestion =
     u"Foi detetado que a aplicação não fechou de forma correta.\r\nPretende recuperar os dados que tinha?"_s;
 }
@@ -17,6 +26,7 @@ TEST_F(JourneyTest, ApplicationComesBackAfterACrash)
     ASSERT_FALSE(f().cSessaoIniciada);
     fill();
     const QStringList typed = snapshotApplication(f());
+    const QStringList amounts = parsedAmounts(f());
 
     get<tv::Timer>(u"TAutoSave_Recover"_s).tick();
     ASSERT_TRUE(QFile::exists(workingFolder() + u"recover.dat"_s));
@@ -36,6 +46,8 @@ TEST_F(JourneyTest, ApplicationComesBackAfterACrash)
     ASSERT_EQ(boxQuestions.size(), 2);
     EXPECT_EQ(boxQuestions[0], kRecoveryQuestion);
     EXPECT_EQ(differences(snapshotApplication(f()), typed), QStringList());
+    // The amounts are values again, not only texts (the balance of the previous year included).
+    EXPECT_EQ(differences(parsedAmounts(f()), amounts), QStringList());
 
     // The recovered session is saved again by the next tick, and a second crash brings it back once more.
     get<tv::Timer>(u"TAutoSave_Recover"_s).tick();

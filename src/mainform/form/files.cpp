@@ -185,6 +185,37 @@ void TTabbedForm::restoreDerivedCaptions()
     }
 }
 
+void TTabbedForm::afterStateApplied(bool reapplyKind)
+{
+    // Amounts saved under the other decimal separator read under this one.
+    const QChar sep = tv::env().decimalSeparator();
+    // The money edits of the supports and budgets (the year-1 equipment included), in their order.
+    for (const QString &name : mainform::budgetMoneyEdits()) {
+        auto &e = get<tv::Edit>(name);
+        if (sep == QLatin1Char(','))
+            e.setText(TrocaPontoVirg(e.text()));
+        else
+            e.setText(QString(e.text()).replace(QLatin1Char(','), sep));
+    }
+    // Each amount is parsed into its value and shown formatted again (the balance of the previous year too, so
+    // that no text stands for a value the form does not hold).
+    for (const QString &name : mainform::budgetMoneyEdits())
+        (this->*moneyHandlersOf(name).enter)(nullptr);
+    for (const QString &name : mainform::budgetMoneyEdits())
+        (this->*moneyHandlersOf(name).exit)(nullptr);
+    // A file saved under the other kind brings what this kind hides (a modality it does not offer, the facility
+    // counts, the equipment expense, more years): the kind is applied again, so that its layout and rules hold.
+    if (reapplyKind)
+        applyKind();
+    RecalculaTotais();
+    TrataBtGrelhas();
+    TrataBtAdicionar();
+    TrataAutoavaliacao();
+    for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
+        get<tv::Component>(QString::fromLatin1(g)).setReadOnly(true);
+    MostraBanner();
+}
+
 void TTabbedForm::Image2Click(tv::Component *)
 {
     auto &dialog = get<tv::FileDialog>(QStringLiteral("ODAbrir"));
@@ -219,40 +250,7 @@ void TTabbedForm::Image2Click(tv::Component *)
     tv::ApplyFormState(*this, state);
     CarregaDados();
 
-    // Amounts saved under the other decimal separator read under this one.
-    const QChar sep = tv::env().decimalSeparator();
-    // The money edits of the supports and budgets (the year-1 equipment included), in their order.
-    for (const QString &name : mainform::budgetMoneyEdits()) {
-        auto &e = get<tv::Edit>(name);
-        if (sep == QLatin1Char(','))
-            e.setText(TrocaPontoVirg(e.text()));
-        else
-            e.setText(QString(e.text()).replace(QLatin1Char(','), sep));
-    }
-    // Each amount is parsed into its value and shown formatted again (the balance of the previous year too, so
-    // that no text stands for a value the form does not hold).
-    for (const QString &name : mainform::budgetMoneyEdits())
-        (this->*moneyHandlersOf(name).enter)(nullptr);
-    for (const QString &name : mainform::budgetMoneyEdits())
-        (this->*moneyHandlersOf(name).exit)(nullptr);
-    // A file saved under the other kind brings what this kind hides (a modality it does not offer, the facility
-    // counts, the equipment expense, more years): the kind is applied again, so that its layout and rules hold.
-    applyKind();
-    RecalculaTotais();
-    TrataBtGrelhas();
-    TrataBtAdicionar();
-    TrataAutoavaliacao();
-    for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
-        get<tv::Component>(QString::fromLatin1(g)).setReadOnly(true);
-
-    const QString program = tv::env().programFolder();
-    auto &banner = get<tv::StyleTextObject>(QStringLiteral("StyleTextObject1"));
-    if (QFileInfo::exists(program + QStringLiteral("/Demo.cfg")))
-        banner.setText(QStringLiteral("Demo"));
-    else if (QFileInfo::exists(program + QStringLiteral("/Local.cfg")))
-        banner.setText(QStringLiteral("BD Local"));
-    else
-        banner.setText(QString());
+    afterStateApplied(true);
 
     if (cSessaoIniciada) {
         contribuinte.setText(header[0]);

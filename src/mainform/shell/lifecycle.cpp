@@ -259,50 +259,8 @@ void TTabbedForm::RecuperaSessao(const QString &recovery)
     tv::ApplyFormState(*this, state);
     CarregaDados();
 
-    // The parsed amounts come back from the restored texts as after opening a data file: the texts are put in the
-    // system's decimal notation, each amount is entered and left (which parses and formats it), and the totals are
-    // added up again. The balance of the previous year is only converted.
-    QStringList amounts;
-    for (const char *n : {"EAdministracaoCentral", "EOCamarasRS", "EOCamarasExRS", "EJFreguesias",
-                          "EMecenatoPatrocinios", "EFundosEuropeus", "EOutros"})
-        amounts << QString::fromLatin1(n);
-    for (int year = 1; year <= 3; ++year) {
-        for (const char *n :
-             {"ERec_Quotizacoes", "ERec_IniciativasRealizadas", "ERec_ArrendamentoInstalacoes",
-              "ERec_ExploracaoBaresSimilares", "ERec_Subsidios", "ERec_PatrociniosDonativos", "EDes_Publicidade",
-              "ERec_OutrasReceitas", "EDes_FiliacaoOutrasOrganizacoes", "EDes_SalariosTempoInteiro",
-              "EDes_SalariosTempoParcial", "EDes_Equipamento", "EDes_TransportesDeslocacoes",
-              "EDes_ArrendamentoInstalacoes", "EDes_ManutencaoInstalacoes", "EDes_Atividades", "EDes_OutrasDespesas"}) {
-            if (year > 1 && QLatin1String(n) == QLatin1String("EDes_Equipamento"))
-                continue;
-            amounts << QString::fromLatin1(n) + QString::number(year);
-        }
-    }
-    if (tv::env().decimalSeparator() == QLatin1Char(',')) {
-        QStringList converted = amounts;
-        converted.insert(7, QStringLiteral("ESld_AnoAnterior"));
-        for (const QString &name : converted) {
-            auto &e = get<tv::Edit>(name);
-            e.setText(TrocaPontoVirg(e.text()));
-        }
-    }
-    for (const QString &name : amounts) {
-        auto &e = get<tv::Edit>(name);
-        if (e.OnEnter)
-            e.OnEnter(e);
-    }
-    for (const QString &name : amounts) {
-        auto &e = get<tv::Edit>(name);
-        if (e.OnExit)
-            e.OnExit(e);
-    }
-    RecalculaTotais();
-    TrataBtGrelhas();
-    TrataBtAdicionar();
-    TrataAutoavaliacao();
-    for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
-        get<tv::Grid>(QString::fromLatin1(g)).setReadOnly(true);
-    MostraBanner();
+    // The parsed amounts come back from the restored texts as after opening a data file.
+    afterStateApplied(false);
 
     for (auto it = captions.cbegin(); it != captions.cend(); ++it) {
         if (auto *tab = dynamic_cast<tv::TabItem *>(it.key()))
