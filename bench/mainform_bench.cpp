@@ -2,6 +2,8 @@
 #include "mainform/TTabbedForm.h"
 
 #include <QCoreApplication>
+#include "bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -20,9 +22,5 @@ BENCHMARK(BM_ConstructMainForm)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     // The timers of the form need the application's event dispatcher.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include "bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -72,9 +74,5 @@ BENCHMARK(BM_StartToMainWindowShown)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks<QCoreApplication>(argc, argv);
 }

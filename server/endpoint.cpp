@@ -275,7 +275,7 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
     const QByteArray contentType = request.header("content-type");
     QString opName = QStringLiteral("?");
     try {
-        // An upload's body is in its temporary file: only the part headers and the envelope are read from it.
+        // An upload's body is in its temporary file: only the MIME headers and the envelope are read from it.
         QFile file;
         QByteArrayView body = request.body;
         if (!request.bodyFile.isEmpty()) {

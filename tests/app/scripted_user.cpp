@@ -263,11 +263,11 @@ class ScriptedUserPlugin : public QGenericPlugin
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "scripted_user.json")
 public:
-    QObject *create(const QString &key, const QString &specification) override
+    QObject *create(const QString &key, const QString &arguments) override
     {
         if (key.compare(QLatin1String("tvscripteduser"), Qt::CaseInsensitive) != 0)
             return nullptr;
-        return new ScriptedUser(specification);
+        return new ScriptedUser(arguments);
     }
 };
 

@@ -67,7 +67,7 @@ struct MultipartParts
     const MimePart *find(QByteArrayView contentId) const;
 };
 
-// Where the parts of a multipart/related body lie, without copying them (a server reads an upload this way from
+// Where the MIME entities of a multipart/related body lie, without copying them (a server reads an upload this way from
 // its temporary file, so the file's bytes are never held in memory).
 struct MimePartLayout
 {
@@ -84,7 +84,7 @@ struct MultipartLayout
     const MimePartLayout &root() const { return parts.at(rootIndex); }
 };
 MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView body, qsizetype maxParts = 64);
-// A part's content, base64 decoded when the part says so. Throws SoapError(Malformed).
+// The content of one MIME entity, base64 decoded when its headers say so. Throws SoapError(Malformed).
 QByteArray partContent(const MimePartLayout &part, QByteArrayView body);
 
 // Reads a multipart/related body. Content-Length is honoured when present; otherwise a part ends at CRLF "--"
