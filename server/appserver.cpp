@@ -78,11 +78,14 @@ void AppServer::stop()
 
 std::vector<DemoAccount> seedDemo(const QString &dataDir)
 {
-    // The demo serves the query console and the backup copy to the super-administrator on loopback.
+    // The demo serves the query console and the backup copy to the super-administrator on loopback: its
+    // administrator, unless server.ini already names another account.
     {
         ServerConfig c = ServerConfig::load(dataDir);
         c.enableQueryConsole = true;
         c.enableBackup = true;
+        if (c.superAdminNif.isEmpty())
+            c.superAdminNif = QStringLiteral("admin");
         c.save();
     }
     AppServer app(dataDir);

@@ -38,6 +38,15 @@ QString badFileName(const QString &name)
     return QString();
 }
 
+// A size in MiB as the settings give it: "12", or "0,5" for a part of one.
+QString megabytes(qint64 bytes)
+{
+    constexpr qint64 kMiB = 1024 * 1024;
+    if (bytes % kMiB == 0)
+        return QString::number(bytes / kMiB);
+    return QString::number(double(bytes) / double(kMiB), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 } // namespace
 
 Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Session &)
@@ -62,8 +71,13 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
         return refuse(bad);
     if (!isDocumentType(tipo))
         return refuse(QStringLiteral("tipo de documento inválido"));
-    if (size > m_config.maxFileBytes)
-        return refuse(QStringLiteral("ficheiro demasiado grande"));
+    if (size > m_config.maxFileBytes) {
+        // A fault with its reason, as the total size refusal: the client shows it.
+        const QString why =
+            QStringLiteral("O ficheiro \"%1\" excede o limite de %2 MB.").arg(name, megabytes(m_config.maxFileBytes));
+        log(QStringLiteral("%1 UploadFile refused: %2").arg(ctx.peer, why));
+        throw Fault(why);
+    }
 
     // The bytes go from the request's file to the store a block at a time.
     const FileStore::Stored stored = slice ? m_files.put(*slice) : m_files.put(*inMemory);

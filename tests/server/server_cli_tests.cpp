@@ -123,6 +123,13 @@ TEST(ServerProgram, SeedDemoPrintsWorkingAccounts)
     EXPECT_EQ(w.call("ValidaPrazos", {{"TipoCand", "N"}, {"ANO", year}}).text, QStringLiteral("0"));
     EXPECT_EQ(record(w.call("LeEntidade", {{"NIF", accounts["entidade"].first}}).text).value("tipoentidade"),
               QStringLiteral("N"));
+    // The demo's administrator is its super-administrator: the console and the copy answer it on loopback.
+    const Wire su(srv.port);
+    ASSERT_EQ(su.login(accounts["administrador"].first, accounts["administrador"].second), 3);
+    const Reply console = su.call("QryDados", {{"Qry", "SELECT 1 AS um"}, {"TpQry", "0"}});
+    EXPECT_TRUE(console.ok()) << console.faultText.toStdString();
+    EXPECT_EQ(console.text, QStringLiteral("um\n1\n"));
+    EXPECT_EQ(su.call("CpBD", {{"Tp", "1"}}).text, QString());
     EXPECT_EQ(srv.stop(), 0);
     // A second seed keeps the accounts and their passwords.
     run({QStringLiteral("--data"), data, QStringLiteral("seed-demo")}, QByteArray(), &rc);

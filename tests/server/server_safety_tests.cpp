@@ -255,10 +255,12 @@ TEST_F(ServerSafety, UploadNamesNeverBecomePaths)
         w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &tooLarge)
             .status,
         413);
+    // One byte over the per-file limit: a fault that names the file and the limit, as the client shows it.
     const QByteArray huge(12582913, 'x');
-    EXPECT_EQ(
-        w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}, &huge).text,
-        QStringLiteral("false"));
+    const Reply over =
+        w.call("UploadFile", {{"afilename", "Ata 1.pdf"}, {"NIF", kNif}, {"Tipo", "T002"}, {"ANO", kYear}}, &huge);
+    EXPECT_TRUE(over.isFault);
+    EXPECT_EQ(over.faultText, QStringLiteral("O ficheiro \"Ata 1.pdf\" excede o limite de 12 MB."));
     EXPECT_EQ(
         w.call("UploadFile", {{"afilename", "ok.pdf"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", kYear}}).faultText,
         QStringLiteral("Parâmetro em falta: afile"));
