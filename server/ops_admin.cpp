@@ -42,19 +42,67 @@ QString cellText(sqlite3_stmt *s, int col)
     return t;
 }
 
-int consoleAuthorizer(void *, int action, const char *, const char *, const char *, const char *)
+// What the console's authorizer refused first, for the refusal's text.
+enum class ConsoleRefusal { None, Control, Schema, Audit };
+
+int consoleAuthorizer(void *user, int action, const char *arg1, const char *, const char *, const char *)
 {
-    // The console works on this database only (no attaching other files), one statement at a time (no transaction
-    // left open behind it) and with the server's settings (no PRAGMA).
+    auto *refused = static_cast<ConsoleRefusal *>(user);
+    auto deny = [&](ConsoleRefusal why) {
+        if (*refused == ConsoleRefusal::None)
+            *refused = why;
+        return SQLITE_DENY;
+    };
     switch (action) {
+    // This database only (no attaching other files), one statement at a time (no transaction left open behind
+    // it) and the server's settings (no PRAGMA).
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
     case SQLITE_PRAGMA:
-        return SQLITE_DENY;
+        return deny(ConsoleRefusal::Control);
+    // The schema is the server's: a trigger or a dropped table would outlive the call and silence the audit.
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ALTER_TABLE:
+        return deny(ConsoleRefusal::Schema);
+    // The audit is read, never written, from here.
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        return arg1 && sqlite3_stricmp(arg1, "auditoria") == 0 ? deny(ConsoleRefusal::Audit) : SQLITE_OK;
     default:
         return SQLITE_OK;
+    }
+}
+
+QString consoleRefusalText(ConsoleRefusal why)
+{
+    switch (why) {
+    case ConsoleRefusal::Schema:
+        return QStringLiteral("instrução não permitida na consola: a estrutura da base de dados (tabelas, índices, "
+                              "vistas e gatilhos) não pode ser criada, alterada nem eliminada");
+    case ConsoleRefusal::Audit:
+        return QStringLiteral("instrução não permitida na consola: a tabela de auditoria só pode ser lida");
+    default:
+        return QStringLiteral("instrução não permitida na consola (transações, ATTACH e PRAGMA)");
     }
 }
 
@@ -229,11 +277,12 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     const QByteArray sql = qry.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
-    sqlite3_set_authorizer(db, consoleAuthorizer, nullptr);
+    ConsoleRefusal refused = ConsoleRefusal::None;
+    sqlite3_set_authorizer(db, consoleAuthorizer, &refused);
     const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, &tail);
     if (rc != SQLITE_OK) {
-        const QString err = rc == SQLITE_AUTH
-                                ? QStringLiteral("instrução não permitida na consola (transações, ATTACH e PRAGMA)")
+        const QString err = rc == SQLITE_AUTH || refused != ConsoleRefusal::None
+                                ? consoleRefusalText(refused)
                                 : QString::fromUtf8(sqlite3_errmsg(db));
         throw Fault(QStringLiteral("Erro na consulta: ") + err);
     }
@@ -265,7 +314,9 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
             throw Fault(QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.")
                             .arg(m_config.queryConsoleSeconds));
         if (s != SQLITE_ROW)
-            throw Fault(QStringLiteral("Erro na consulta: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+            throw Fault(QStringLiteral("Erro na consulta: ") + (refused != ConsoleRefusal::None
+                                                                     ? consoleRefusalText(refused)
+                                                                     : QString::fromUtf8(sqlite3_errmsg(db))));
         if (rows >= 1000 || out.size() > 1024 * 1024) {
             capped = true;
             break;

@@ -579,3 +579,92 @@ TEST_F(ServerSuperAdmin, QueryConsoleAndBackupForTheSuperAdministratorOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The console changes the application's data, but neither the schema nor the audit: each refusal says why, every
+// statement is audited before it runs, and the audit keeps every row it had.
+TEST_F(ServerSuperAdmin, TheConsoleChangesDataButNeitherTheSchemaNorTheAudit)
+{
+    server().createAccount("999999990", "999999990", 3, "superior1");
+    const Wire s(server().port(), "127.0.0.6");
+    ASSERT_EQ(s.login("999999990", "superior1"), 3);
+    auto &db = server().server().database();
+    auto all = [&](const char *sql) {
+        auto g = db.lock();
+        auto q = db.query(sql);
+        QStringList rows;
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.columnCount(); ++c)
+                row << q.text(c);
+            rows << row.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    const char *const kSchema = "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name";
+    const char *const kAudit = "SELECT id, quando, peer, utilizador, operacao, nif, detalhe FROM auditoria ORDER BY id";
+    const QStringList schema = all(kSchema);
+    EXPECT_EQ(s.call("AlteraTipoEntidade", {{"NIF", kNif2}, {"Tipo", "N"}}).text, QString()); // an audited write
+    const QStringList audit = all(kAudit);
+    ASSERT_FALSE(audit.isEmpty());
+
+    const QString schemaText = QStringLiteral("Erro na consulta: instrução não permitida na consola: a estrutura da "
+                                              "base de dados (tabelas, índices, vistas e gatilhos) não pode ser "
+                                              "criada, alterada nem eliminada");
+    const QString auditText =
+        QStringLiteral("Erro na consulta: instrução não permitida na consola: a tabela de auditoria só pode ser lida");
+    const QList<QPair<const char *, QString>> refused = {
+        {"CREATE TRIGGER silencio AFTER INSERT ON auditoria BEGIN DELETE FROM auditoria; END", schemaText},
+        {"CREATE TEMP TRIGGER t AFTER INSERT ON entidade BEGIN SELECT 1; END", schemaText},
+        {"CREATE TABLE copia AS SELECT * FROM conta", schemaText},
+        {"CREATE TEMP TABLE t (x)", schemaText},
+        {"CREATE INDEX i ON entidade(site)", schemaText},
+        {"CREATE VIEW v AS SELECT * FROM auditoria", schemaText},
+        {"DROP TABLE auditoria", schemaText},
+        {"DROP TABLE grelhas_avaliacao", schemaText},
+        {"DROP INDEX conta_nif", schemaText},
+        {"ALTER TABLE auditoria RENAME TO antiga", schemaText},
+        {"ALTER TABLE entidade ADD COLUMN extra TEXT", schemaText},
+        {"DELETE FROM auditoria", auditText},
+        {"delete from main.AUDITORIA where id > 0", auditText},
+        {"UPDATE auditoria SET detalhe = ''", auditText},
+        {"INSERT INTO auditoria (quando, peer, operacao) VALUES (0, 'x', 'falsa')", auditText},
+        {"REPLACE INTO auditoria (id, quando, peer, operacao) VALUES (1, 0, 'x', 'falsa')", auditText},
+        {"WITH v(n) AS (SELECT 1) DELETE FROM auditoria WHERE id IN (SELECT n FROM v)", auditText},
+    };
+    for (const auto &[sql, text] : refused) {
+        const Reply r = s.call("QryDados", {{"Qry", sql}, {"TpQry", "0"}});
+        EXPECT_TRUE(r.isFault) << sql;
+        EXPECT_EQ(r.faultText, text) << sql;
+    }
+    // The application's tables are read and changed as before.
+    const QList<QPair<const char *, QString>> allowed = {
+        {"INSERT INTO config_grelhas_avaliacao (tipo, desc_alinea) VALUES ('CGA_AM_SGE_A', 'nova')",
+         "1 linha(s) alterada(s)"},
+        {"UPDATE config_grelhas_avaliacao SET fator_ponderacao = 20 WHERE tipo = 'CGA_AM_SGE_A'",
+         "1 linha(s) alterada(s)"},
+        {"SELECT tipo, desc_alinea, fator_ponderacao FROM config_grelhas_avaliacao",
+         "tipo\tdesc_alinea\tfator_ponderacao\nCGA_AM_SGE_A\tnova\t20\n"},
+        {"DELETE FROM config_grelhas_avaliacao WHERE tipo = 'CGA_AM_SGE_A'", "1 linha(s) alterada(s)"},
+        {"SELECT COUNT(*) AS n FROM config_grelhas_avaliacao", "n\n0\n"},
+    };
+    for (const auto &[sql, text] : allowed) {
+        const Reply r = s.call("QryDados", {{"Qry", sql}, {"TpQry", "0"}});
+        EXPECT_TRUE(r.ok()) << sql << ": " << r.faultText.toStdString();
+        EXPECT_EQ(r.text, text) << sql;
+    }
+    // The schema is as it was; the audit has every row it had, then one per console statement (refused ones
+    // included, in the order sent), and it still grows with the next audited write.
+    EXPECT_EQ(all(kSchema), schema);
+    const QStringList after = all(kAudit);
+    ASSERT_EQ(after.size(), audit.size() + refused.size() + allowed.size());
+    EXPECT_EQ(after.mid(0, audit.size()), audit);
+    for (qsizetype i = 0; i < refused.size(); ++i)
+        EXPECT_TRUE(after.at(audit.size() + i).endsWith(QStringLiteral("|QryDados||") + refused.at(i).first))
+            << after.at(audit.size() + i).toStdString();
+    EXPECT_EQ(s.call("AlteraTipoEntidade", {{"NIF", kNif2}, {"Tipo", "E"}}).text, QString());
+    EXPECT_EQ(all(kAudit).size(), after.size() + 1);
+}
+
+} // namespace
