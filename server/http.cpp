@@ -514,7 +514,11 @@ void HttpServer::run()
             }
         }
     }
-    // Stopping: the requests still being read are dropped; the workers finish what they hold.
+    // Stopping: the listening socket goes first, so that a client connecting now is refused at once instead of
+    // waiting in the backlog for its time-out; the requests still being read are dropped; the workers finish what
+    // they hold.
+    ::close(m_listen);
+    m_listen = -1;
     for (auto &[fd, c] : m_reading) {
         c->file.reset();
         if (!c->request.bodyFile.isEmpty())

@@ -349,6 +349,17 @@ TEST_F(Hostile, SlowConnectionsHoldNoWorker)
     });
 }
 
+// A stopped server lets go of its port: a connection it was reading is closed and a new one is refused, so a
+// client finds out at once instead of waiting in the backlog for its own time-out.
+TEST_F(Hostile, AStoppedServerClosesItsConnectionsAndRefusesNewOnes)
+{
+    const Socket open(server().port(), QStringLiteral("127.0.0.9"));
+    ASSERT_GE(open.fd, 0);
+    server().stop();
+    EXPECT_TRUE(open.closedWithin(2000));
+    EXPECT_LT(Socket(server().port(), QStringLiteral("127.0.0.9")).fd, 0);
+}
+
 TEST_F(Hostile, LoginFloodCostsTheLegitimateClientLittle)
 {
     const double quiet = quietMedian();
