@@ -25,6 +25,7 @@ struct ServerConfig
     int maxConnectionsPerPeer = 64; // by socket peer: raise it for a reverse proxy
     int headerSeconds = 10;  // to send the request line and the headers
     int requestSeconds = 30; // to send the whole request, plus one second per 16 KiB of its body
+    int keepAliveSeconds = 5; // an open connection's wait for the next request
     // Password hashes (Argon2id): memory in KiB and passes. Older hashes still verify and are redone at the next
     // sign-in with these.
     int argon2MemoryKib = 19456;

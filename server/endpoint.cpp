@@ -129,6 +129,7 @@ Endpoint::Endpoint(const ServerConfig &config, Service &service, FileStore &file
     HttpLimits limits;
     limits.headerSeconds = config.headerSeconds;
     limits.requestSeconds = config.requestSeconds;
+    limits.keepAliveSeconds = config.keepAliveSeconds;
     limits.maxConnectionsPerPeer = config.maxConnectionsPerPeer;
     limits.maxConnections = config.maxConnections;
     m_http = std::make_unique<HttpServer>(

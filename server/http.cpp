@@ -2,10 +2,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -119,22 +121,74 @@ QByteArray HttpRequest::header(const char *name) const
 
 struct HttpServer::Conn
 {
+    enum class State {
+        Idle,      // between requests: no byte of the next one yet
+        Head,      // the request line and the headers
+        Body,      // a body of known length
+        ChunkSize, // chunked: the size line of the next chunk
+        ChunkData,
+        ChunkEnd, // the CRLF after a chunk's data
+        Trailer,  // the trailer fields after the last chunk, up to the empty line
+        Busy,     // with a worker
+        Draining, // answered early: what the client still sends is read and dropped for a moment, so that it
+                  // sees the answer instead of a reset connection
+    };
     int fd = -1;
     QString peer;
-    QByteArray buffer; // the head while it is read, then the body when it stays in memory
-    bool headDone = false;
+    State state = State::Head;
+    QByteArray in;   // received and not consumed yet (the head being read, or the start of the next request)
+    QByteArray body; // the decoded body when it stays in memory
     HttpRequest request;
-    qint64 bodyRead = 0;
+    bool keepAlive = false; // what the request asks for
+    bool http10 = false;
+    qint64 maxBody = 0;
+    qint64 bodyRead = 0; // decoded bytes
+    qint64 chunkLeft = 0;
+    qint64 trailerBytes = 0;
     std::unique_ptr<QFile> file;
     qint64 headDeadline = 0;
+    qint64 requestBase = 0; // the request's deadline before the allowance for its body
     qint64 requestDeadline = 0;
     qint64 lastRead = 0;
-    // Answered early: what the client still sends is read and dropped for a moment, so that it sees the answer
-    // instead of a reset connection.
-    bool draining = false;
+    qint64 idleDeadline = 0;
     qint64 drainDeadline = 0;
     qint64 drained = 0;
 };
+
+namespace {
+
+constexpr qsizetype kMaxChunkLine = 4096; // a size and its extensions
+
+bool hasToken(QByteArrayView list, QByteArrayView token)
+{
+    for (const QByteArray &t : list.toByteArray().split(','))
+        if (t.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A chunk's size line: hexadecimal digits, then optional blanks and extensions (";name=value", ignored).
+std::optional<qint64> chunkSize(QByteArrayView line)
+{
+    qsizetype digits = 0;
+    while (digits < line.size() && std::isxdigit(uchar(line[digits])))
+        ++digits;
+    if (digits == 0 || digits > 15) // 15 digits stay within 60 bits: no overflow below
+        return std::nullopt;
+    qint64 v = 0;
+    std::from_chars(line.data(), line.data() + digits, v, 16);
+    QByteArrayView ext = line.sliced(digits);
+    while (!ext.isEmpty() && (ext.front() == ' ' || ext.front() == '\t'))
+        ext = ext.sliced(1);
+    if (!ext.isEmpty() && ext.front() != ';')
+        return std::nullopt;
+    for (char ch : ext)
+        if ((uchar(ch) < 0x20 && ch != '\t') || ch == 0x7f)
+            return std::nullopt;
+    return v;
+}
+
+} // namespace
 
 HttpServer::HttpServer(const HttpLimits &limits, Admit admit, Handle handle, NewTempFile newTemp,
                        ReleaseTempFile release)
@@ -200,26 +254,46 @@ void HttpServer::stop()
     m_jobCv.notify_all();
 }
 
-void HttpServer::closeConn(int fd, const QString &peer)
+void HttpServer::closeConn(Conn *c)
 {
-    ::close(fd);
-    std::lock_guard g(m_peerMutex);
-    --m_open;
-    auto it = m_perPeer.find(peer);
-    if (it != m_perPeer.end() && --it->second <= 0)
-        m_perPeer.erase(it);
+    c->file.reset();
+    if (!c->request.bodyFile.isEmpty())
+        m_releaseTemp(c->request.bodyFile);
+    ::close(c->fd);
+    {
+        std::lock_guard g(m_peerMutex);
+        --m_open;
+        auto it = m_perPeer.find(c->peer);
+        if (it != m_perPeer.end() && --it->second <= 0)
+            m_perPeer.erase(it);
+    }
+    delete c;
+}
+
+void HttpServer::sendEarly(Conn &c, const HttpReply &r)
+{
+    const QByteArray out = statusLine(r.status) + "Content-Type: " + r.contentType +
+                           "\r\nContent-Length: " + QByteArray::number(r.body.size()) +
+                           "\r\nConnection: close\r\n\r\n" + r.body;
+    // Best effort and never a wait: the socket buffer takes a short answer at once.
+    [[maybe_unused]] const auto n = ::send(c.fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(c.fd, SHUT_WR);
+    c.file.reset();
+    if (!c.request.bodyFile.isEmpty()) {
+        m_releaseTemp(c.request.bodyFile);
+        c.request.bodyFile.clear();
+    }
+    c.in.clear();
+    c.body.clear();
+    c.state = Conn::State::Draining;
+    c.drainDeadline = nowMs() + 2000;
 }
 
 void HttpServer::refuse(Conn &c, int status, const char *text)
 {
-    QByteArray out = statusLine(status);
-    out += "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(qstrlen(text)) +
-           "\r\nConnection: close\r\n\r\n" + text;
-    // Best effort and never a wait: the socket buffer takes a short answer at once.
-    [[maybe_unused]] const auto n = ::send(c.fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(c.fd, SHUT_WR);
-    c.draining = true;
-    c.drainDeadline = nowMs() + 2000;
+    if (status == 413)
+        ++m_counters.tooLarge;
+    sendEarly(c, HttpReply{status, "text/plain; charset=utf-8", QByteArray(text), {}});
 }
 
 void HttpServer::acceptAll()
@@ -250,38 +324,50 @@ void HttpServer::acceptAll()
         auto *c = new Conn;
         c->fd = fd;
         c->peer = peer;
-        c->request.peer = peer;
-        const qint64 now = nowMs();
-        c->headDeadline = now + qint64(m_limits.headerSeconds) * 1000;
-        c->requestDeadline = now + qint64(m_limits.requestSeconds) * 1000;
-        c->lastRead = now;
+        startRequest(*c, nowMs());
         if (status) {
             refuse(*c, status, "Demasiadas ligações");
-            closeConn(fd, peer);
-            delete c;
+            closeConn(c);
             continue;
         }
-        m_reading[fd] = c;
+        ++m_counters.accepted;
+        m_conns[fd] = c;
     }
 }
 
-bool HttpServer::parseHead(Conn &c)
+// A new request begins: at the connection's start, or with the first byte after an answer.
+void HttpServer::startRequest(Conn &c, qint64 now)
 {
-    const qsizetype end = c.buffer.indexOf("\r\n\r\n");
-    const QByteArrayView head = QByteArrayView(c.buffer).first(end);
+    c.state = Conn::State::Head;
+    c.request = HttpRequest{};
+    c.request.peer = c.peer;
+    c.body.clear();
+    c.bodyRead = c.chunkLeft = c.trailerBytes = 0;
+    c.headDeadline = now + qint64(m_limits.headerSeconds) * 1000;
+    c.requestBase = c.requestDeadline = now + qint64(m_limits.requestSeconds) * 1000;
+    c.lastRead = now;
+}
+
+bool HttpServer::parseHead(Conn &c, qsizetype end)
+{
+    const QByteArrayView head = QByteArrayView(c.in).first(end);
     qsizetype pos = head.indexOf("\r\n");
     const QByteArrayView line = pos < 0 ? head : head.first(pos);
     const qsizetype sp1 = line.indexOf(' ');
     const qsizetype sp2 = line.lastIndexOf(' ');
-    if (sp1 <= 0 || sp2 <= sp1 || !line.sliced(sp2 + 1).startsWith("HTTP/1.")) {
+    const QByteArrayView version = sp2 > 0 ? line.sliced(sp2 + 1) : QByteArrayView();
+    if (sp1 <= 0 || sp2 <= sp1 || !version.startsWith("HTTP/1.")) {
         refuse(c, 400, "Bad request");
         return false;
     }
+    c.http10 = version == "HTTP/1.0";
     c.request.method = line.first(sp1).toByteArray();
     QByteArray target = line.sliced(sp1 + 1, sp2 - sp1 - 1).toByteArray();
     if (const qsizetype q = target.indexOf('?'); q >= 0)
         target.truncate(q);
     c.request.path = target;
+    QByteArray transferEncoding;
+    QByteArray connection;
     while (pos >= 0) {
         const qsizetype start = pos + 2;
         pos = head.indexOf("\r\n", start);
@@ -291,17 +377,20 @@ bool HttpServer::parseHead(Conn &c)
             refuse(c, 400, "Bad request");
             return false;
         }
-        c.request.headers.append(
-            {h.first(colon).trimmed().toByteArray().toLower(), h.sliced(colon + 1).trimmed().toByteArray()});
+        const QByteArray name = h.first(colon).trimmed().toByteArray().toLower();
+        const QByteArray value = h.sliced(colon + 1).trimmed().toByteArray();
+        // Lists spread over several lines are one list.
+        if (name == "transfer-encoding")
+            transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
+        else if (name == "connection")
+            connection += ',' + value;
+        c.request.headers.append({name, value});
         if (c.request.headers.size() > 100) {
             refuse(c, 431, "Too many headers");
             return false;
         }
     }
-    if (!c.request.header("transfer-encoding").isEmpty()) {
-        refuse(c, 501, "Transfer-Encoding not supported");
-        return false;
-    }
+    c.keepAlive = c.http10 ? hasToken(connection, "keep-alive") : !hasToken(connection, "close");
     qint64 length = 0;
     int lengths = 0;
     for (const auto &h : c.request.headers)
@@ -317,7 +406,23 @@ bool HttpServer::parseHead(Conn &c)
         refuse(c, 400, "Bad Content-Length");
         return false;
     }
-    if (c.request.method == "POST" && lengths == 0) {
+    const bool hasEncoding =
+        c.request.headers.end() != std::find_if(c.request.headers.begin(), c.request.headers.end(),
+                                                [](const auto &h) { return h.first == "transfer-encoding"; });
+    if (hasEncoding) {
+        // Two framings of one body (or one an HTTP/1.0 peer cannot mean) are how requests are smuggled past a
+        // proxy: never guess which one holds.
+        if (lengths > 0 || c.http10) {
+            refuse(c, 400, lengths > 0 ? "Transfer-Encoding with Content-Length" : "Transfer-Encoding in HTTP/1.0");
+            return false;
+        }
+        if (transferEncoding.trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
+            refuse(c, 501, "Transfer-Encoding not supported");
+            return false;
+        }
+        c.request.chunked = true;
+        length = -1;
+    } else if (c.request.method == "POST" && lengths == 0) {
         refuse(c, 411, "Length required");
         return false;
     }
@@ -326,109 +431,185 @@ bool HttpServer::parseHead(Conn &c)
     Admission a = m_admit(c.request);
     if (a.reply) {
         // Answered from the headers: the body is never read.
-        QByteArray out = statusLine(a.reply->status) + "Content-Type: " + a.reply->contentType +
-                         "\r\nContent-Length: " + QByteArray::number(a.reply->body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + a.reply->body;
         if (a.reply->status == 413)
             ++m_counters.tooLarge;
-        [[maybe_unused]] const auto n = ::send(c.fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::shutdown(c.fd, SHUT_WR);
-        c.draining = true;
-        c.drainDeadline = nowMs() + 2000;
+        sendEarly(c, *a.reply);
         return false;
     }
     if (length > a.maxBody) {
-        ++m_counters.tooLarge;
         refuse(c, 413, "Request too large");
         return false;
     }
-    QByteArray rest = c.buffer.mid(end + 4);
-    c.buffer.clear();
-    c.headDone = true;
-    c.requestDeadline += length / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
+    c.maxBody = a.maxBody;
     if (a.toFile) {
         c.request.bodyFile = m_newTemp();
         c.file = std::make_unique<QFile>(c.request.bodyFile);
         if (!c.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            m_releaseTemp(c.request.bodyFile);
-            c.request.bodyFile.clear();
             refuse(c, 500, "Internal error");
             return false;
         }
-    } else {
-        c.buffer.reserve(qsizetype(length));
+    } else if (length > 0) {
+        c.body.reserve(qsizetype(length));
     }
+    if (length > 0)
+        c.requestDeadline = c.requestBase + length / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
     if (c.request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
         const QByteArray cont = "HTTP/1.1 100 Continue\r\n\r\n";
         [[maybe_unused]] const auto n = ::send(c.fd, cont.constData(), size_t(cont.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
-    if (!rest.isEmpty()) {
-        const qint64 take = qMin<qint64>(rest.size(), length);
-        if (c.file)
-            c.file->write(rest.constData(), take);
-        else
-            c.buffer.append(rest.constData(), take);
-        c.bodyRead = take;
-    }
+    c.state = c.request.chunked ? Conn::State::ChunkSize : Conn::State::Body;
     return true;
 }
 
-// Reads what is there; false when the connection is done with (closed, refused or handed to a worker).
+bool HttpServer::appendBody(Conn &c, const char *data, qsizetype size)
+{
+    if (c.file) {
+        if (c.file->write(data, size) != size) {
+            refuse(c, 500, "Internal error");
+            return false;
+        }
+    } else {
+        c.body.append(data, size);
+    }
+    c.bodyRead += size;
+    // A chunked body earns its time allowance as its bytes arrive, as a known length does up front.
+    if (c.request.chunked)
+        c.requestDeadline = c.requestBase + c.bodyRead / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
+    return true;
+}
+
+// Takes what it can of the bytes received; the rest (an incomplete line, or the next request) stays in c.in.
+HttpServer::Step HttpServer::consume(Conn &c)
+{
+    using State = Conn::State;
+    for (;;) {
+        switch (c.state) {
+        case State::Idle:
+        case State::Busy:
+        case State::Draining:
+            return Step::More;
+        case State::Head: {
+            const qsizetype end = c.in.indexOf("\r\n\r\n");
+            if ((end < 0 && c.in.size() > m_limits.maxHeaderBytes) || end > m_limits.maxHeaderBytes) {
+                refuse(c, 431, "Request header too large");
+                return Step::Refused;
+            }
+            if (end < 0)
+                return Step::More;
+            if (!parseHead(c, end))
+                return Step::Refused;
+            c.in.remove(0, end + 4);
+            break;
+        }
+        case State::Body: {
+            const qsizetype take = qsizetype(qMin<qint64>(c.in.size(), c.request.contentLength - c.bodyRead));
+            if (!appendBody(c, c.in.constData(), take))
+                return Step::Refused;
+            c.in.remove(0, take);
+            if (c.bodyRead < c.request.contentLength)
+                return Step::More;
+            dispatch(c);
+            return Step::Dispatched;
+        }
+        case State::ChunkSize: {
+            const qsizetype eol = c.in.indexOf("\r\n");
+            if (eol < 0 && c.in.size() <= kMaxChunkLine)
+                return Step::More;
+            const std::optional<qint64> size =
+                eol >= 0 && eol <= kMaxChunkLine ? chunkSize(QByteArrayView(c.in).first(eol)) : std::nullopt;
+            if (!size) {
+                refuse(c, 400, "Bad chunk");
+                return Step::Refused;
+            }
+            if (*size > c.maxBody - c.bodyRead) {
+                refuse(c, 413, "Request too large");
+                return Step::Refused;
+            }
+            c.in.remove(0, eol + 2);
+            c.chunkLeft = *size;
+            c.state = *size ? State::ChunkData : State::Trailer;
+            break;
+        }
+        case State::ChunkData: {
+            const qsizetype take = qsizetype(qMin<qint64>(c.in.size(), c.chunkLeft));
+            if (!appendBody(c, c.in.constData(), take))
+                return Step::Refused;
+            c.in.remove(0, take);
+            c.chunkLeft -= take;
+            if (c.chunkLeft > 0)
+                return Step::More;
+            c.state = State::ChunkEnd;
+            break;
+        }
+        case State::ChunkEnd:
+            if (c.in.size() < 2)
+                return Step::More;
+            if (!c.in.startsWith("\r\n")) {
+                refuse(c, 400, "Bad chunk");
+                return Step::Refused;
+            }
+            c.in.remove(0, 2);
+            c.state = State::ChunkSize;
+            break;
+        case State::Trailer: {
+            // Trailer fields are read and dropped: nothing here depends on them.
+            const qsizetype eol = c.in.indexOf("\r\n");
+            if (c.trailerBytes + (eol < 0 ? c.in.size() : eol) > m_limits.maxHeaderBytes) {
+                refuse(c, 431, "Request header too large");
+                return Step::Refused;
+            }
+            if (eol < 0)
+                return Step::More;
+            if (eol > 0 && QByteArrayView(c.in).first(eol).indexOf(':') <= 0) {
+                refuse(c, 400, "Bad chunk");
+                return Step::Refused;
+            }
+            c.in.remove(0, eol + 2);
+            c.trailerBytes += eol + 2;
+            if (eol > 0)
+                break;
+            c.request.contentLength = c.bodyRead;
+            dispatch(c);
+            return Step::Dispatched;
+        }
+        }
+    }
+}
+
+// Reads what is there; false when the connection is done with and must be closed.
 bool HttpServer::readSome(Conn &c)
 {
     char chunk[65536];
     for (;;) {
-        if (c.draining) {
-            const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
-            if (n > 0) {
-                c.drained += n;
-                if (c.drained > 32 * 1024 * 1024)
-                    return false;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        }
-        qsizetype want = sizeof chunk;
-        if (c.headDone)
-            want = qMin<qint64>(want, c.request.contentLength - c.bodyRead);
-        if (c.headDone && want == 0) {
-            dispatch(c);
-            return false;
-        }
-        const ssize_t n = ::recv(c.fd, chunk, size_t(want), 0);
+        if (c.state == Conn::State::Busy)
+            return true;
+        const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
         if (n == 0)
-            return false; // the peer closed before its request was complete
+            return false; // the peer closed: between requests, or before its request was complete
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return errno == EAGAIN || errno == EWOULDBLOCK;
         }
-        c.lastRead = nowMs();
-        if (!c.headDone) {
-            const qsizetype from = qMax<qsizetype>(0, c.buffer.size() - 3);
-            c.buffer.append(chunk, n);
-            if (c.buffer.indexOf("\r\n\r\n", from) < 0) {
-                if (c.buffer.size() > m_limits.maxHeaderBytes) {
-                    refuse(c, 431, "Request header too large");
-                    continue;
-                }
-                continue;
-            }
-            if (!parseHead(c) && !c.draining)
+        if (c.state == Conn::State::Draining) {
+            c.drained += n;
+            if (c.drained > 32 * 1024 * 1024)
                 return false;
             continue;
         }
-        if (c.file) {
-            if (c.file->write(chunk, n) != n) {
-                refuse(c, 500, "Internal error");
-                continue;
-            }
-        } else {
-            c.buffer.append(chunk, n);
+        const qint64 now = nowMs();
+        if (c.state == Conn::State::Idle)
+            startRequest(c, now);
+        c.lastRead = now;
+        c.in.append(chunk, qsizetype(n));
+        if (consume(c) == Step::More) {
+#ifdef TCP_QUICKACK
+            // Acknowledged at once: a client that writes its head and its body apart without TCP_NODELAY would
+            // otherwise wait for the delayed acknowledgement (40 ms) on every call of a kept connection.
+            int one = 1;
+            ::setsockopt(c.fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
         }
-        c.bodyRead += n;
     }
 }
 
@@ -438,14 +619,38 @@ void HttpServer::dispatch(Conn &c)
         c.file->close();
         c.file.reset();
     } else {
-        c.request.body = std::move(c.buffer);
+        c.request.body = std::move(c.body);
+        c.body = QByteArray();
     }
+    ++m_counters.requests;
     {
         std::lock_guard g(m_jobMutex);
-        m_jobs.push_back(Job{c.fd, std::move(c.request)});
+        m_jobs.push_back(Job{c.fd, std::move(c.request), c.keepAlive, c.http10});
     }
+    c.request = HttpRequest{};
+    c.state = Conn::State::Busy;
     m_jobCv.notify_one();
-    c.fd = -1; // now the worker's
+}
+
+// A worker is done with the connection: it waits for the next request (which may already be in c.in), or closes.
+void HttpServer::resume(int fd, bool keep)
+{
+    const auto it = m_conns.find(fd);
+    if (it == m_conns.end())
+        return;
+    Conn *c = it->second;
+    if (!keep) {
+        m_conns.erase(it);
+        closeConn(c);
+        return;
+    }
+    const qint64 now = nowMs();
+    c->state = Conn::State::Idle;
+    c->idleDeadline = now + qint64(m_limits.keepAliveSeconds) * 1000;
+    if (!c->in.isEmpty()) {
+        startRequest(*c, now);
+        consume(*c);
+    }
 }
 
 void HttpServer::run()
@@ -457,38 +662,57 @@ void HttpServer::run()
 
     std::vector<pollfd> fds;
     std::vector<int> done;
+    std::vector<std::pair<int, bool>> back;
     while (!m_stopping) {
         fds.clear();
         fds.push_back({m_wake[0], POLLIN, 0});
         fds.push_back({m_listen, POLLIN, 0});
-        for (const auto &[fd, c] : m_reading)
-            fds.push_back({fd, POLLIN, 0});
+        for (const auto &[fd, c] : m_conns)
+            if (c->state != Conn::State::Busy)
+                fds.push_back({fd, POLLIN, 0});
         const int rc = ::poll(fds.data(), nfds_t(fds.size()), 250);
         if (m_stopping)
             break;
         if (rc < 0 && errno != EINTR)
             break;
+        if (fds[0].revents & POLLIN) {
+            char buf[64];
+            while (::read(m_wake[0], buf, sizeof buf) > 0) {
+            }
+        }
+        {
+            std::lock_guard g(m_backMutex);
+            back.swap(m_back);
+        }
+        for (const auto &[fd, keep] : back)
+            resume(fd, keep);
+        back.clear();
         if (fds[1].revents & POLLIN)
             acceptAll();
         done.clear();
         for (size_t i = 2; i < fds.size(); ++i) {
             if (!fds[i].revents)
                 continue;
-            Conn &c = *m_reading.at(fds[i].fd);
-            if (!readSome(c))
+            const auto it = m_conns.find(fds[i].fd);
+            if (it != m_conns.end() && !readSome(*it->second))
                 done.push_back(fds[i].fd);
         }
-        // Deadlines: the head, the whole request, silence.
+        // Deadlines: the head, the whole request, silence; an open connection's wait for its next request.
         const qint64 now = nowMs();
-        for (const auto &[fd, c] : m_reading) {
-            if (std::find(done.begin(), done.end(), fd) != done.end())
+        for (const auto &[fd, c] : m_conns) {
+            if (c->state == Conn::State::Busy || std::find(done.begin(), done.end(), fd) != done.end())
                 continue;
-            if (c->draining) {
+            if (c->state == Conn::State::Draining) {
                 if (now > c->drainDeadline)
                     done.push_back(fd);
                 continue;
             }
-            const bool late = (!c->headDone && now > c->headDeadline) || now > c->requestDeadline ||
+            if (c->state == Conn::State::Idle) {
+                if (now > c->idleDeadline)
+                    done.push_back(fd); // closed without a word: the client opens another when it needs one
+                continue;
+            }
+            const bool late = (c->state == Conn::State::Head && now > c->headDeadline) || now > c->requestDeadline ||
                               now - c->lastRead > qint64(m_limits.idleSeconds) * 1000;
             if (late) {
                 ++m_counters.timedOut;
@@ -497,60 +721,65 @@ void HttpServer::run()
             }
         }
         for (int fd : done) {
-            Conn *c = m_reading.at(fd);
-            m_reading.erase(fd);
-            if (c->fd >= 0) {
-                if (c->file)
-                    c->file.reset();
-                if (!c->request.bodyFile.isEmpty())
-                    m_releaseTemp(c->request.bodyFile);
-                closeConn(c->fd, c->peer);
-            }
-            delete c;
-        }
-        if (fds[0].revents & POLLIN) {
-            char buf[64];
-            while (::read(m_wake[0], buf, sizeof buf) > 0) {
-            }
+            const auto it = m_conns.find(fd);
+            Conn *c = it->second;
+            m_conns.erase(it);
+            closeConn(c);
         }
     }
     // Stopping: the listening socket goes first, so that a client connecting now is refused at once instead of
-    // waiting in the backlog for its time-out; the requests still being read are dropped; the workers finish what
-    // they hold.
+    // waiting in the backlog for its time-out; the requests still being read and the idle connections are dropped;
+    // the workers finish what they hold (their answers say the connection closes), then those close too.
     ::close(m_listen);
     m_listen = -1;
-    for (auto &[fd, c] : m_reading) {
-        c->file.reset();
-        if (!c->request.bodyFile.isEmpty())
-            m_releaseTemp(c->request.bodyFile);
-        closeConn(c->fd, c->peer);
-        delete c;
+    for (auto it = m_conns.begin(); it != m_conns.end();) {
+        if (it->second->state == Conn::State::Busy) {
+            ++it;
+            continue;
+        }
+        closeConn(it->second);
+        it = m_conns.erase(it);
     }
-    m_reading.clear();
     m_jobCv.notify_all();
     for (std::thread &t : m_workers)
         t.join();
     m_workers.clear();
-    std::lock_guard g(m_jobMutex);
-    for (Job &j : m_jobs) {
-        if (!j.request.bodyFile.isEmpty())
-            m_releaseTemp(j.request.bodyFile);
-        closeConn(j.fd, j.request.peer);
+    {
+        std::lock_guard g(m_jobMutex);
+        for (Job &j : m_jobs)
+            if (!j.request.bodyFile.isEmpty())
+                m_releaseTemp(j.request.bodyFile);
+        m_jobs.clear();
     }
-    m_jobs.clear();
+    {
+        std::lock_guard g(m_backMutex);
+        m_back.clear();
+    }
+    for (auto &[fd, c] : m_conns)
+        closeConn(c);
+    m_conns.clear();
 }
 
-void HttpServer::answer(int fd, const HttpReply &r, qint64 deadlineMs)
+bool HttpServer::answer(int fd, const HttpReply &r, bool keep, bool http10, qint64 deadlineMs)
 {
-    QByteArray head = statusLine(r.status);
-    head += "Content-Type: " + r.contentType + "\r\nContent-Length: " + QByteArray::number(r.body.size()) +
-            "\r\nConnection: close\r\n";
+    QByteArray out = statusLine(r.status);
+    out += "Content-Type: " + r.contentType + "\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    if (!keep)
+        out += "Connection: close\r\n";
+    else if (http10)
+        out += "Connection: keep-alive\r\n";
     for (const QByteArray &h : r.headers)
-        head += h + "\r\n";
-    head += "\r\n";
-    if (sendAll(fd, head.constData(), head.size(), deadlineMs, m_stopping))
-        sendAll(fd, r.body.constData(), r.body.size(), deadlineMs, m_stopping);
-    ::shutdown(fd, SHUT_WR);
+        out += h + "\r\n";
+    out += "\r\n";
+    // A small answer goes in one piece.
+    const bool together = r.body.size() <= 64 * 1024;
+    if (together)
+        out += r.body;
+    const bool sent = sendAll(fd, out.constData(), out.size(), deadlineMs, m_stopping) &&
+                      (together || sendAll(fd, r.body.constData(), r.body.size(), deadlineMs, m_stopping));
+    if (!keep)
+        ::shutdown(fd, SHUT_WR);
+    return sent;
 }
 
 void HttpServer::worker()
@@ -576,8 +805,16 @@ void HttpServer::worker()
             m_releaseTemp(job.request.bodyFile);
         const qint64 deadline = nowMs() + qint64(m_limits.writeSeconds) * 1000 +
                                 reply.body.size() / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
-        answer(job.fd, reply, deadline);
-        closeConn(job.fd, job.request.peer);
+        // A SOAP fault is an answer like any other; the HTTP layer's own refusals end the connection.
+        const bool fault = reply.status == 500 && reply.contentType.startsWith("text/xml");
+        bool keep = job.keepAlive && !m_stopping && ((reply.status >= 200 && reply.status < 300) || fault);
+        keep = answer(job.fd, reply, keep, job.http10, deadline) && keep;
+        {
+            std::lock_guard g(m_backMutex);
+            m_back.emplace_back(job.fd, keep);
+        }
+        const char b = 1;
+        [[maybe_unused]] const auto n = ::write(m_wake[1], &b, 1);
     }
 }
 

@@ -3,7 +3,10 @@
 // deadlines (headers, whole request, silence between bytes), so a slow or silent client costs a socket and a
 // buffer, never a worker; only complete requests reach the workers. Limits are checked while reading: the header
 // size, the caps of connections per peer and in all, and the body size that the admission callback allows for the
-// request's path and content type, before a byte of the body is read. Every answer closes its connection.
+// request's path and content type, before a byte of the body is read (chunked bodies: before each chunk, on the
+// decoded bytes). HTTP/1.1 connections stay open between requests for a short idle time, counted in the caps
+// while they wait; they close on "Connection: close", on HTTP/1.0 without keep-alive, after an answer of the
+// HTTP layer's own refusals (any status but 2xx and a SOAP fault) and when the server stops.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -24,7 +27,8 @@ struct HttpLimits
     int headerSeconds = 10;              // the request line and the headers
     int requestSeconds = 30;             // the whole request, plus the allowance below for its body
     qint64 minBodyBytesPerSecond = 16384; // a body of N bytes gets N / this many seconds more
-    int idleSeconds = 30;                // silence between two reads
+    int idleSeconds = 30;                 // silence between two reads of one request
+    int keepAliveSeconds = 5;             // an open connection's wait for its next request
     int writeSeconds = 60;               // the answer, plus the same allowance per byte
     int maxConnections = 512;            // open at once, in all
     int maxConnectionsPerPeer = 64;
@@ -47,7 +51,8 @@ struct HttpRequest
     QByteArray path;
     QList<std::pair<QByteArray, QByteArray>> headers; // names in lower case
     QString peer;                                      // the socket's peer address
-    qint64 contentLength = 0;
+    qint64 contentLength = 0; // the body's size: announced, or decoded once a chunked body is complete
+    bool chunked = false;     // Transfer-Encoding: chunked (the size is unknown at admission)
     QByteArray body;  // the body, unless it went to a file
     QString bodyFile; // a temporary file that holds the body (large bodies); removed after the answer
 
@@ -93,19 +98,31 @@ public:
         std::atomic<qint64> refusedTotal{0};
         std::atomic<qint64> timedOut{0};
         std::atomic<qint64> tooLarge{0};
+        std::atomic<qint64> accepted{0}; // connections taken in (refused ones not counted)
+        std::atomic<qint64> requests{0}; // complete requests handed to the workers
     };
     const Counters &counters() const { return m_counters; }
 
 private:
     struct Conn;
+    enum class Step {
+        More,       // waits for more bytes
+        Dispatched, // a complete request went to a worker
+        Refused,    // answered early; what the client still sends is drained
+    };
     void acceptAll();
     bool readSome(Conn &c);
-    bool parseHead(Conn &c);
+    Step consume(Conn &c);
+    bool parseHead(Conn &c, qsizetype end);
+    bool appendBody(Conn &c, const char *data, qsizetype size);
+    void startRequest(Conn &c, qint64 now);
     void refuse(Conn &c, int status, const char *text);
-    void closeConn(int fd, const QString &peer);
+    void sendEarly(Conn &c, const HttpReply &reply);
+    void closeConn(Conn *c);
     void dispatch(Conn &c);
+    void resume(int fd, bool keep);
     void worker();
-    void answer(int fd, const HttpReply &reply, qint64 deadlineMs);
+    bool answer(int fd, const HttpReply &reply, bool keep, bool http10, qint64 deadlineMs);
 
     HttpLimits m_limits;
     Admit m_admit;
@@ -119,7 +136,11 @@ private:
     std::atomic<bool> m_stopping{false};
     Counters m_counters;
 
-    std::map<int, Conn *> m_reading; // owned by the I/O thread
+    std::map<int, Conn *> m_conns; // every open connection; owned by the I/O thread
+
+    // Connections whose answer went out, handed back by the workers: kept open or to be closed.
+    std::mutex m_backMutex;
+    std::vector<std::pair<int, bool>> m_back;
 
     std::mutex m_peerMutex;
     std::map<QString, int> m_perPeer;
@@ -129,6 +150,8 @@ private:
     {
         int fd;
         HttpRequest request;
+        bool keepAlive; // the client keeps the connection
+        bool http10;
     };
     std::mutex m_jobMutex;
     std::condition_variable m_jobCv;

@@ -31,68 +31,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// A raw TCP connection from a chosen loopback address, for what no well-behaved client sends.
-struct Socket
-{
-    int fd = -1;
-    Socket(int port, const QString &source)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, source.toLatin1().constData(), &a.sin_addr);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(quint16(port));
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~Socket()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool send(const QByteArray &b) const { return fd >= 0 && ::send(fd, b.constData(), size_t(b.size()), MSG_NOSIGNAL) >= 0; }
-    // What the server answered within the time (empty when nothing, or the connection closed).
-    QByteArray read(int ms) const
-    {
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (fd >= 0 && t.elapsed() < ms) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(ms - t.elapsed())) <= 0)
-                break;
-            char buf[4096];
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            out.append(buf, n);
-        }
-        return out;
-    }
-    // Whether the server closed the connection (within the time).
-    bool closedWithin(int ms) const
-    {
-        QElapsedTimer t;
-        t.start();
-        while (fd >= 0 && t.elapsed() < ms) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, int(ms - t.elapsed())) <= 0)
-                return false;
-            char buf[4096];
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0)
-                return true;
-        }
-        return false;
-    }
-};
-
 QByteArray requestHead(const QString &path, const QByteArray &contentType, qint64 length, int port)
 {
     return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
@@ -109,8 +47,15 @@ QByteArray envelopeWith(const QByteArray &inside)
 class Hostile : public ServerTest
 {
 protected:
+    // Every program here, legitimate or not, keeps its connection open between calls.
+    void SetUp() override
+    {
+        Wire::keepAliveByDefault = true;
+        ServerTest::SetUp();
+    }
     void configure(kzq::ServerConfig &c) override
     {
+        c.keepAliveSeconds = 2;
         c.superAdminNif = QStringLiteral("admin");
         c.enableQueryConsole = true;
         c.queryConsoleSeconds = 2;
@@ -345,6 +290,62 @@ TEST_F(Hostile, SlowConnectionsHoldNoWorker)
             closed += s->closedWithin(3000) ? 1 : 0;
         EXPECT_EQ(closed, 64);
         return QStringLiteral("65th from a full address -> 503; 64 cut by their deadlines after %1 ms")
+            .arg(c.elapsed());
+    });
+}
+
+TEST_F(Hostile, IdleAndChunkedConnectionsStayWithinTheirLimits)
+{
+    const double quiet = quietMedian();
+    underAttack("idle and slow chunked", quiet, [&] {
+        const int port = server().port();
+        const QByteArray body = envelopeWith({});
+        const QByteArray call = requestHead(anonymous().dataPath(), "text/xml", body.size(), port) + body;
+        // 64 connections from one address, each answered once and left open: they fill the address's cap.
+        std::vector<std::unique_ptr<Socket>> idle;
+        int answered = 0;
+        for (int i = 0; i < 64; ++i) {
+            idle.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.6.2")));
+            idle.back()->send(call);
+            const QByteArray a = idle.back()->readAnswer(5000);
+            answered += a.startsWith("HTTP/1.1 200") && !a.contains("Connection: close");
+        }
+        EXPECT_EQ(answered, 64);
+        Socket extra(port, QStringLiteral("127.0.6.2"));
+        const QByteArray refused = extra.read(2000);
+        EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.left(40).constData();
+        // 32 chunked bodies a byte a chunk: their allowance grows with the decoded bytes only, so the request
+        // deadline cuts them.
+        QElapsedTimer c;
+        c.start();
+        std::vector<std::unique_ptr<Socket>> slow;
+        for (int i = 0; i < 32; ++i) {
+            slow.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.6.3")));
+            slow.back()->send("POST " + anonymous().dataPath().toUtf8() +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Content-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n");
+        }
+        int cut = 0;
+        for (int step = 0; step < 14 && cut < 32; ++step) {
+            cut = 0;
+            for (auto &s : slow)
+                cut += s->send("1;x=y\r\n<\r\n") ? 0 : 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        int timedOut = 0;
+        for (auto &s : slow)
+            timedOut += s->read(3000).contains("HTTP/1.1 408") ? 1 : 0;
+        EXPECT_EQ(timedOut, 32);
+        // The idle ones were closed after keep_alive_seconds, which frees the address.
+        int closed = 0;
+        for (auto &s : idle)
+            closed += s->closedWithin(3000) ? 1 : 0;
+        EXPECT_EQ(closed, 64);
+        Socket again(port, QStringLiteral("127.0.6.2"));
+        again.send(call);
+        EXPECT_TRUE(again.readAnswer(5000).startsWith("HTTP/1.1 200"));
+        return QStringLiteral("64 idle connections fill their address (65th -> 503), closed when idle; 32 slow "
+                              "chunked bodies cut (408) after %1 ms")
             .arg(c.elapsed());
     });
 }

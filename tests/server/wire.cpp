@@ -4,17 +4,19 @@
 #include "platform/soap/values.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <arpa/inet.h>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace srvtest {
 
@@ -33,6 +35,30 @@ Wire::Wire(int port, const QString &source, bool production) : m_port(port), m_s
     // A server that answers before reading a whole body closes the connection under the sender.
     static const bool ignored = (::signal(SIGPIPE, SIG_IGN), true);
     (void)ignored;
+    setKeepAlive(keepAliveByDefault);
+}
+
+void Wire::setKeepAlive(bool on)
+{
+    m_client = on ? client(true) : nullptr;
+}
+
+// A client bound to the program's source address.
+std::shared_ptr<httplib::Client> Wire::client(bool keepAlive) const
+{
+    auto cli = std::make_shared<httplib::Client>(m_target.toStdString(), m_port);
+    const std::string source = m_source.toStdString();
+    cli->set_socket_options([source](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+        ::bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    });
+    cli->set_read_timeout(60, 0);
+    cli->set_keep_alive(keepAlive);
+    return cli;
 }
 
 QString Wire::dataPath() const
@@ -64,18 +90,9 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
                 list->push_back({double(clock.nsecsElapsed()) / 1e6, reply->ok()});
         }
     } timing{m_timings, clock};
-    httplib::Client cli(m_target.toStdString(), m_port);
-    const std::string source = m_source.toStdString();
-    cli.set_socket_options([source](int sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, source.c_str(), &a.sin_addr);
-        ::bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    });
-    cli.set_read_timeout(60, 0);
-    cli.set_keep_alive(false);
+    const std::shared_ptr<httplib::Client> kept = m_client;
+    const std::shared_ptr<httplib::Client> own = kept ? nullptr : client(false);
+    httplib::Client &cli = kept ? *kept : *own;
     httplib::Headers headers;
     if (!soapAction.isEmpty())
         headers.emplace("SOAPAction", soapAction.toStdString());
@@ -88,7 +105,19 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
     const std::string p = path.toStdString();
     const std::string b = body.toStdString();
     const std::string ct = contentType.toStdString();
-    httplib::Result res = std::string(method) == "POST"  ? cli.Post(p, headers, b, ct)
+    const size_t piece = size_t(m_chunkBytes);
+    httplib::Result res = std::string(method) == "POST"
+                              ? (piece ? cli.Post(
+                                             p, headers,
+                                             [&b, piece](size_t offset, httplib::DataSink &sink) {
+                                                 if (offset < b.size())
+                                                     sink.write(b.data() + offset, std::min(piece, b.size() - offset));
+                                                 if (offset + piece >= b.size())
+                                                     sink.done();
+                                                 return true;
+                                             },
+                                             ct)
+                                       : cli.Post(p, headers, b, ct))
                           : std::string(method) == "PUT" ? cli.Put(p, headers, b, ct)
                                                          : cli.Get(p, headers);
     Reply r;
@@ -223,6 +252,96 @@ QMap<QString, QString> record(const QString &xml)
     if (r.hasError())
         ADD_FAILURE() << "not a record: " << xml.toStdString();
     return out;
+}
+
+Socket::Socket(int port, const QString &source)
+{
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, source.toLatin1().constData(), &a.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+Socket::~Socket()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool Socket::send(const QByteArray &b) const
+{
+    return fd >= 0 && ::send(fd, b.constData(), size_t(b.size()), MSG_NOSIGNAL) >= 0;
+}
+
+QByteArray Socket::read(int ms) const
+{
+    QByteArray out = std::exchange(m_pending, {});
+    QElapsedTimer t;
+    t.start();
+    while (fd >= 0 && t.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(ms - t.elapsed())) <= 0)
+            break;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        out.append(buf, n);
+    }
+    return out;
+}
+
+QByteArray Socket::readAnswer(int ms) const
+{
+    QByteArray out = std::exchange(m_pending, {});
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const qsizetype end = out.indexOf("\r\n\r\n");
+        if (end >= 0) {
+            static const QRegularExpression re(QStringLiteral("\r\nContent-Length: *(\\d+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+            const auto m = re.match(QString::fromLatin1(out.left(end + 2)));
+            const qsizetype total = end + 4 + (m.hasMatch() ? m.captured(1).toLongLong() : 0);
+            if (out.size() >= total) {
+                m_pending = out.mid(total);
+                return out.left(total);
+            }
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (fd < 0 || t.elapsed() >= ms || ::poll(&p, 1, int(ms - t.elapsed())) <= 0)
+            return {};
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return {};
+        out.append(buf, n);
+    }
+}
+
+bool Socket::closedWithin(int ms) const
+{
+    QElapsedTimer t;
+    t.start();
+    while (fd >= 0 && t.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(ms - t.elapsed())) <= 0)
+            return false;
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return true;
+    }
+    return false;
 }
 
 QString lastMailTo(const QString &dataDir, const QString &to)

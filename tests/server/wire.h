@@ -19,6 +19,10 @@ inline void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
+namespace httplib {
+class Client;
+}
+
 namespace srvtest {
 
 using Args = QList<QPair<QString, QString>>; // wire name -> value as text (dates "yyyy-MM-dd", date-times ISO)
@@ -59,7 +63,18 @@ public:
     };
     void recordInto(std::vector<Timing> *list) { m_timings = list; }
     // The server's address (default 127.0.0.1).
-    void setTarget(const QString &address) { m_target = address; }
+    void setTarget(const QString &address)
+    {
+        m_target = address;
+        if (m_client)
+            m_client = client(true);
+    }
+    // Bodies sent with Transfer-Encoding: chunked, in chunks of this many bytes (0: with a Content-Length).
+    void setChunked(int chunkBytes) { m_chunkBytes = chunkBytes; }
+    // One connection kept open for this program's calls (and its copies'), instead of one per call; the default
+    // of every Wire made from now on.
+    void setKeepAlive(bool on);
+    static inline bool keepAliveByDefault = false;
 
     // Arguments are matched to the operation's declared parameters by wire name; one left out is not sent.
     Reply call(const char *op, const Args &args, const QByteArray *attachment = nullptr) const;
@@ -82,7 +97,30 @@ private:
     QString m_target = QStringLiteral("127.0.0.1");
     std::vector<Timing> *m_timings = nullptr;
     QByteArray m_forwardedFor;
+    int m_chunkBytes = 0;
     std::shared_ptr<QByteArray> m_cookie = std::make_shared<QByteArray>();
+    std::shared_ptr<httplib::Client> m_client; // the kept connection's client, when keep-alive is on
+    std::shared_ptr<httplib::Client> client(bool keepAlive) const;
+};
+
+// A raw TCP connection from a chosen loopback address, for what no well-behaved client sends.
+struct Socket
+{
+    int fd = -1;
+    Socket(int port, const QString &source);
+    ~Socket();
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+    bool send(const QByteArray &b) const;
+    // What the server answered within the time (empty when nothing, or the connection closed).
+    QByteArray read(int ms) const;
+    // One whole answer (head and Content-Length body) within the time; empty when none came.
+    QByteArray readAnswer(int ms) const;
+    // Whether the server closed the connection (within the time).
+    bool closedWithin(int ms) const;
+
+private:
+    mutable QByteArray m_pending; // read past the answer that readAnswer returned
 };
 
 // The children of a record answer, by element name (fails the test when the text is not one record).

@@ -1,0 +1,201 @@
+// The HTTP framing of requests: chunked bodies on both services (limits and early refusals on the decoded bytes),
+// and connections kept open between requests.
+#include "fixture.h"
+
+#include "platform/soap/envelope.h"
+
+using namespace srvtest;
+
+namespace {
+
+class ServerHttp : public ServerTest
+{
+protected:
+    void configure(kzq::ServerConfig &c) override { c.keepAliveSeconds = 1; }
+
+    QByteArray head(const QString &path, const QByteArray &type, const QByteArray &framing,
+                    const QByteArray &version = "HTTP/1.1") const
+    {
+        return "POST " + path.toUtf8() + ' ' + version + "\r\nHost: 127.0.0.1\r\nContent-Type: " + type + "\r\n" +
+               framing + "\r\n";
+    }
+    static QByteArray settingsCall()
+    {
+        return tv::soap::writeRequest(u"urn:UKZQData-IKZQData", u"leConfiguracoes", QList<tv::soap::Param>{});
+    }
+    static QByteArray chunked(const QByteArray &body, qsizetype piece)
+    {
+        QByteArray out;
+        for (qsizetype i = 0; i < body.size(); i += piece) {
+            const QByteArray part = body.mid(i, piece);
+            out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+        }
+        return out + "0\r\n\r\n";
+    }
+    static int status(const QByteArray &answer) { return answer.mid(9, 3).toInt(); }
+};
+
+TEST_F(ServerHttp, ChunkedBodiesCarryAWholeSubmissionWithItsFiles)
+{
+    // Small chunks: sizes, data and line ends fall across the reads.
+    Wire w = entity();
+    w.setChunked(333);
+    Application a;
+    a.mark = QStringLiteral("chunked");
+    EXPECT_EQ(sendApplication(w, kNif, a).left(9), kNif);
+    expectApplication(w, kNif, a);
+
+    // Extensions and trailer fields are read past, whatever their case and blanks.
+    const QByteArray body = settingsCall();
+    const QByteArray half = body.left(100), rest = body.mid(100);
+    const QByteArray framed = QByteArray::number(half.size(), 16).toUpper() + " ;name=\"v\";x\r\n" + half + "\r\n" +
+                              QByteArray::number(rest.size(), 16) + ";e\r\n" + rest + "\r\n" +
+                              "000\r\nX-Checksum: 1\r\nX-Other: 2\r\n\r\n";
+    Socket s(server().port(), QStringLiteral("127.0.0.9"));
+    s.send(head(w.dataPath(), "text/xml", "Transfer-Encoding: Chunked\r\n") + framed);
+    const QByteArray answer = s.readAnswer(5000);
+    EXPECT_EQ(status(answer), 200) << answer.left(200).constData();
+    EXPECT_TRUE(answer.contains("<return")) << answer.left(400).constData();
+}
+
+TEST_F(ServerHttp, MalformedOrOversizedChunkedBodiesAreRefusedEarly)
+{
+    const Wire w = anonymous();
+    const QByteArray xml = "text/xml; charset=utf-8";
+    const QByteArray te = "Transfer-Encoding: chunked\r\n";
+    const QByteArray body = settingsCall();
+    const QByteArray mib(1024 * 1024, 'x');
+    const struct
+    {
+        const char *what;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"not hexadecimal", head(w.dataPath(), xml, te) + "zz\r\n", 400},
+        {"negative size", head(w.dataPath(), xml, te) + "-1\r\nx\r\n0\r\n\r\n", 400},
+        {"size past 64 bits", head(w.dataPath(), xml, te) + "10000000000000000\r\nx", 400},
+        {"junk after the size", head(w.dataPath(), xml, te) + "10 x\r\n", 400},
+        {"size line without end", head(w.dataPath(), xml, te) + "1;" + QByteArray(5000, 'e'), 400},
+        {"no CRLF after the data", head(w.dataPath(), xml, te) + "3\r\nabcd\r\n0\r\n\r\n", 400},
+        {"trailer without a colon", head(w.dataPath(), xml, te) + chunked(body, 64).chopped(2) + "junk\r\n\r\n", 400},
+        {"trailer too long",
+         head(w.dataPath(), xml, te) + chunked(body, 64).chopped(2) + "X: " + QByteArray(20000, 'y'), 431},
+        // The limit of text/xml (1 MiB): one chunk that passes it, refused from its size line alone...
+        {"one chunk over the limit", head(w.dataPath(), xml, te) + "100001\r\n", 413},
+        // ...and chunks that pass it together.
+        {"chunks over the limit",
+         head(w.dataPath(), xml, te) + "80000\r\n" + mib.left(0x80000) + "\r\n80000\r\n" + mib.left(0x80000) +
+             "\r\n1\r\n",
+         413},
+        {"an upload over its limit", head(w.transferPath(), "multipart/related; boundary=b", te) + "1000000\r\n", 413},
+        // Two framings: request smuggling.
+        {"chunked and Content-Length", head(w.dataPath(), xml, te + "Content-Length: 5\r\n") + chunked(body, 99), 400},
+        {"chunked in HTTP/1.0", head(w.dataPath(), xml, te, "HTTP/1.0") + chunked(body, 99), 400},
+        {"another coding", head(w.dataPath(), xml, "Transfer-Encoding: gzip, chunked\r\n") + "0\r\n\r\n", 501},
+        {"chunked twice", head(w.dataPath(), xml, te + te) + "0\r\n\r\n", 501},
+        // The header checks come first, as with a Content-Length.
+        {"unsupported type", head(w.dataPath(), "application/json", te) + chunked(body, 99), 415},
+        {"upload to the data service", head(w.dataPath(), "multipart/related; boundary=b", te) + "0\r\n\r\n", 415},
+    };
+    for (const auto &k : cases) {
+        Socket s(server().port(), QStringLiteral("127.0.0.9"));
+        s.send(k.request);
+        const QByteArray answer = s.read(3000);
+        EXPECT_EQ(status(answer), k.status) << k.what << ": " << answer.left(120).constData();
+        EXPECT_TRUE(answer.contains("Connection: close")) << k.what;
+    }
+    // An empty chunked body is read (and refused by the envelope reader, as an empty Content-Length body is).
+    Socket s(server().port(), QStringLiteral("127.0.0.9"));
+    s.send(head(w.dataPath(), xml, te) + "0\r\n\r\n");
+    EXPECT_EQ(status(s.readAnswer(3000)), 500);
+}
+
+TEST_F(ServerHttp, ConnectionsStayOpenBetweenRequestsUntilTheyHaveReasonToClose)
+{
+    const Wire w = anonymous();
+    const auto &counters = server().server().endpoint().counters();
+    const QByteArray body = settingsCall();
+    const QByteArray call =
+        head(w.dataPath(), "text/xml", "Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body;
+    const qint64 accepted = counters.accepted, requests = counters.requests;
+    {
+        // One after the other, then two sent together, and a chunked one: one connection.
+        Socket s(server().port(), QStringLiteral("127.0.0.9"));
+        for (int i = 0; i < 3; ++i) {
+            s.send(call);
+            const QByteArray a = s.readAnswer(5000);
+            EXPECT_EQ(status(a), 200);
+            EXPECT_FALSE(a.contains("Connection: close"));
+        }
+        s.send(call + head(w.dataPath(), "text/xml", "Transfer-Encoding: chunked\r\n") + chunked(body, 50));
+        EXPECT_EQ(status(s.readAnswer(5000)), 200);
+        EXPECT_EQ(status(s.readAnswer(5000)), 200);
+        // A SOAP fault is an answer like any other.
+        const QByteArray unknown =
+            tv::soap::writeRequest(u"urn:UKZQData-IKZQData", u"NaoExiste", QList<tv::soap::Param>{});
+        s.send(head(w.dataPath(), "text/xml", "Content-Length: " + QByteArray::number(unknown.size()) + "\r\n") +
+               unknown);
+        EXPECT_EQ(status(s.readAnswer(5000)), 500);
+        s.send(call);
+        EXPECT_EQ(status(s.readAnswer(5000)), 200);
+        EXPECT_EQ(counters.accepted - accepted, 1);
+        EXPECT_EQ(counters.requests - requests, 7);
+        // Idle past keep_alive_seconds (1 s here): closed without a word.
+        EXPECT_TRUE(s.closedWithin(4000));
+    }
+    // What closes a connection after its answer.
+    const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    const struct
+    {
+        const char *what;
+        QByteArray request;
+        int status;
+        bool kept;
+    } cases[] = {
+        {"HTTP/1.0", head(w.dataPath(), "text/xml", length, "HTTP/1.0") + body, 200, false},
+        {"HTTP/1.0 keep-alive",
+         head(w.dataPath(), "text/xml", length + "Connection: Keep-Alive\r\n", "HTTP/1.0") + body, 200, true},
+        {"Connection: close", head(w.dataPath(), "text/xml", length + "Connection: close\r\n") + body, 200, false},
+        {"Connection: close in a list", head(w.dataPath(), "text/xml", length + "Connection: foo, Close\r\n") + body,
+         200, false},
+        {"not found", head(QStringLiteral("/nada"), "text/xml", length) + body, 404, false},
+        {"unsupported type", head(w.dataPath(), "text/plain", length) + body, 415, false},
+        {"bad framing", head(w.dataPath(), "text/xml", "Content-Length: x\r\n") + body, 400, false},
+    };
+    for (const auto &k : cases) {
+        Socket s(server().port(), QStringLiteral("127.0.0.9"));
+        s.send(k.request);
+        const QByteArray a = s.readAnswer(5000);
+        EXPECT_EQ(status(a), k.status) << k.what;
+        EXPECT_EQ(a.contains("Connection: close"), !k.kept) << k.what;
+        if (k.kept) {
+            EXPECT_TRUE(a.contains("Connection: keep-alive")) << k.what;
+            s.send(k.request);
+            EXPECT_EQ(status(s.readAnswer(5000)), k.status) << k.what;
+        } else {
+            EXPECT_TRUE(s.closedWithin(2000)) << k.what;
+        }
+    }
+    // The server's stop closes the connections that wait.
+    Socket s(server().port(), QStringLiteral("127.0.0.9"));
+    s.send(call);
+    EXPECT_EQ(status(s.readAnswer(5000)), 200);
+    server().stop();
+    EXPECT_TRUE(s.closedWithin(2000));
+}
+
+TEST_F(ServerHttp, AProgramKeepsOneConnectionForItsCalls)
+{
+    const auto &counters = server().server().endpoint().counters();
+    const qint64 accepted = counters.accepted;
+    Wire w = entityWire();
+    w.setKeepAlive(true);
+    ASSERT_EQ(w.login(kNif, kEntityPwd), 1);
+    Application a;
+    a.rows = 1;
+    a.years = 1;
+    EXPECT_EQ(sendApplication(w, kNif, a).left(9), kNif);
+    EXPECT_EQ(counters.accepted - accepted, 1);
+}
+
+} // namespace
