@@ -25,9 +25,11 @@ HttpReply plain(int status, const char *text)
     return HttpReply{status, kTextType, QByteArray(text), {}};
 }
 
-HttpReply fault(const QString &text)
+// code: the fault code's local part, "Server" when empty.
+HttpReply fault(const QString &text, const QString &code = {})
 {
-    return HttpReply{500, kXmlType, tv::soap::writeFault(text), {}};
+    const QString qcode = QLatin1String("SOAP-ENV:") + (code.isEmpty() ? QStringLiteral("Server") : code);
+    return HttpReply{500, kXmlType, tv::soap::writeFault(text, qcode), {}};
 }
 
 // A request is a handful of parameters: far fewer elements and attributes than an answer may hold.
@@ -43,7 +45,8 @@ tv::xml::ReaderLimits requestLimits()
 
 // Turns the Body's children into typed values by the declared types of the operation table.
 Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelope &env,
-                    const tv::soap::MultipartLayout *parts, QByteArrayView body, const QString &bodyFile)
+                    const tv::soap::MultipartLayout *parts, QByteArrayView body, const QString &bodyFile,
+                    QByteArrayView location)
 {
     using tv::soap::ValueType;
     Params out;
@@ -100,20 +103,15 @@ Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelop
         }
         case ValueType::Attachment: {
             // A missing part leaves the parameter out; the operation then refuses the upload.
-            const QByteArray cid = e.contentId();
-            if (!parts || cid.isEmpty())
+            const tv::soap::MimePartLayout *part = parts ? parts->referenced(e.href, location) : nullptr;
+            if (!part)
                 break;
-            for (const tv::soap::MimePartLayout &part : parts->parts) {
-                if (part.contentId != cid)
-                    continue;
-                // The file stays where it is unless it travelled encoded.
-                if (!bodyFile.isEmpty() &&
-                    (part.encoding.isEmpty() || part.encoding == "binary" || part.encoding == "8bit"))
-                    out.set(wire, FileSlice{bodyFile, part.offset, part.length});
-                else
-                    out.set(wire, tv::soap::partContent(part, body));
-                break;
-            }
+            // The file stays where it is unless it travelled encoded.
+            if (!bodyFile.isEmpty() &&
+                (part->encoding.isEmpty() || part->encoding == "binary" || part->encoding == "8bit"))
+                out.set(wire, FileSlice{bodyFile, part->offset, part->length});
+            else
+                out.set(wire, tv::soap::partContent(*part, body));
             break;
         }
         }
@@ -302,6 +300,12 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
         const tv::soap::Envelope env = tv::soap::parseEnvelope(xml, requestLimits());
         if (env.kind != tv::soap::Envelope::Kind::Message)
             throw Fault(QStringLiteral("Pedido inválido."));
+        // No header entry is understood here, so one that must be is refused before anything is done.
+        if (!env.mustUnderstand.isEmpty())
+            throw tv::soap::SoapError(tv::soap::SoapError::Kind::Malformed,
+                                      QStringLiteral("Cabeçalho obrigatório não compreendido: ") +
+                                          env.mustUnderstand.join(QLatin1String(", ")).left(300),
+                                      QStringLiteral("MustUnderstand"));
         opName = env.operation.left(64);
         if (env.ns != ns)
             throw Fault(QStringLiteral("Espaço de nomes inválido para este serviço: ") + env.ns.left(200));
@@ -317,15 +321,18 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
             throw Fault(QStringLiteral("SOAPAction não corresponde à operação pedida."));
 
         const QString name = QString(op->qname());
-        const Params params = decodeParams(*op, env, layout ? &*layout : nullptr, body, request.bodyFile);
+        const Params params = decodeParams(*op, env, layout ? &*layout : nullptr, body, request.bodyFile,
+                                           request.header("content-location"));
         const Answer a = m_service.call(name, params, ctx);
         m_service.log(QStringLiteral("%1 %2 ok").arg(ctx.peer, opName));
         HttpReply reply;
         switch (op->resultType) {
         case tv::soap::ValueType::Boolean:
-            reply = HttpReply{
-                200, kXmlType,
-                tv::soap::writeResponse(ns, name, tv::soap::Param::boolean(QStringLiteral("return"), a.flag)), {}};
+            reply =
+                HttpReply{200,
+                          kXmlType,
+                          tv::soap::writeResponse(ns, name, tv::soap::Param::boolean(QStringLiteral("return"), a.flag)),
+                          {}};
             break;
         case tv::soap::ValueType::Attachment: {
             const QByteArray cid = tv::soap::newContentId();
@@ -339,13 +346,17 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
         }
         case tv::soap::ValueType::WideString:
             reply = HttpReply{
-                200, kXmlType,
-                tv::soap::writeResponse(ns, name, tv::soap::Param::wideString(QStringLiteral("return"), a.text)), {}};
+                200,
+                kXmlType,
+                tv::soap::writeResponse(ns, name, tv::soap::Param::wideString(QStringLiteral("return"), a.text)),
+                {}};
             break;
         default:
-            reply = HttpReply{
-                200, kXmlType,
-                tv::soap::writeResponse(ns, name, tv::soap::Param::string(QStringLiteral("return"), a.text)), {}};
+            reply =
+                HttpReply{200,
+                          kXmlType,
+                          tv::soap::writeResponse(ns, name, tv::soap::Param::string(QStringLiteral("return"), a.text)),
+                          {}};
             break;
         }
         if (!a.session.isEmpty())
@@ -357,7 +368,7 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
         return fault(f.text());
     } catch (const tv::soap::SoapError &e) {
         m_service.log(QStringLiteral("%1 %2 malformed request").arg(ctx.peer, opName));
-        return fault(QStringLiteral("Pedido inválido: ") + e.message());
+        return fault(QStringLiteral("Pedido inválido: ") + e.message(), e.faultCode());
     } catch (const std::exception &e) {
         m_service.log(QStringLiteral("%1 %2 internal error: %3").arg(ctx.peer, opName, QString::fromUtf8(e.what())));
         return fault(QStringLiteral("Erro interno do servidor."));

@@ -145,6 +145,7 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
         const tv::soap::Envelope env = tv::soap::parseEnvelope(xml);
         if (env.kind == tv::soap::Envelope::Kind::Fault) {
             r.isFault = true;
+            r.faultCode = env.faultCode;
             r.faultText = env.faultString;
         } else {
             const tv::soap::Element &ret = env.result();

@@ -33,6 +33,7 @@ struct Reply
     QByteArray contentType;
     QByteArray body;
     bool isFault = false;
+    QString faultCode;
     QString faultText;
     QString text;    // the "return" text of a normal answer
     QByteArray file; // the attachment of a download

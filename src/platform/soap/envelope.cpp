@@ -4,6 +4,8 @@
 
 #include "platform/xml/reader.h"
 
+#include <QHash>
+
 namespace tv::soap {
 
 // ---- writing -------------------------------------------------------------------------------------------------
@@ -294,6 +296,12 @@ namespace {
 using tv::xml::XmlReader;
 using Token = tv::xml::XmlReader::Token;
 
+const char kSoap12EnvelopeNs[] = "http://www.w3.org/2003/05/soap-envelope";
+const char kNextActor[] = "http://schemas.xmlsoap.org/soap/actor/next";
+// A reference may name an element that is itself a reference; no sender needs more than a few such steps, and the
+// bound also ends every cycle.
+constexpr int kMaxReferenceSteps = 16;
+
 class EnvelopeReader
 {
 public:
@@ -307,32 +315,56 @@ public:
         // Envelope
         if (!nextStart(0))
             fail(QStringLiteral("documento vazio"));
-        if (m_xml.localName() != u"Envelope" || m_xml.namespaceUri() != QLatin1String(kEnvelopeNs))
+        if (m_xml.localName() == u"Envelope" && m_xml.namespaceUri() != QLatin1String(kEnvelopeNs)) {
+            const QString version = m_xml.namespaceUri() == QLatin1String(kSoap12EnvelopeNs)
+                                        ? QStringLiteral("SOAP 1.2")
+                                        : QStringLiteral("espaço de nomes %1").arg(m_xml.namespaceUri().left(200));
+            throw SoapError(SoapError::Kind::Malformed,
+                            QStringLiteral("Versão SOAP não suportada (%1): só SOAP 1.1 é aceite").arg(version),
+                            QStringLiteral("VersionMismatch"));
+        }
+        if (m_xml.localName() != u"Envelope")
             fail(QStringLiteral("o elemento raiz não é um envelope SOAP 1.1"));
-        // Header (skipped) and Body
+        // Header and Body
         bool body = false;
         while (nextStart(1)) {
             if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == u"Body") {
                 body = true;
                 break;
             }
-            skipElement();
+            if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == u"Header")
+                readHeader(env);
+            else
+                skipElement();
         }
         if (!body)
             fail(QStringLiteral("envelope sem Body"));
-        if (!nextStart(2))
-            fail(QStringLiteral("Body vazio"));
-        if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == u"Fault") {
-            env.kind = Envelope::Kind::Fault;
-            readFault(env);
-        } else {
-            env.operation = m_xml.localName().toString();
-            env.ns = m_xml.namespaceUri();
-            readChildren(env);
+        // The call (or answer, or fault) is the first Body element that is not an independent element of the
+        // encoding (one with an id, unless it is marked as a root); the others are there to be referenced.
+        bool main = false;
+        while (nextStart(2)) {
+            if (!main && isMainElement()) {
+                main = true;
+                if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == u"Fault") {
+                    env.kind = Envelope::Kind::Fault;
+                    readFault(env);
+                } else {
+                    env.operation = m_xml.localName().toString();
+                    env.ns = m_xml.namespaceUri();
+                    readChildren(env);
+                }
+                continue;
+            }
+            Element independent;
+            readElement(independent);
         }
+        if (!main)
+            fail(QStringLiteral("Body vazio"));
         // The rest of the document must still be well formed.
         while (next() != Token::EndDocument) {
         }
+        for (Element &e : env.children)
+            resolve(e);
         return env;
     }
 
@@ -409,26 +441,120 @@ private:
         }
     }
 
+    bool isMainElement() const
+    {
+        bool hasId = false;
+        for (const tv::xml::XmlAttribute &a : m_xml.attributes()) {
+            if (a.localName == u"root" && a.namespaceUri == QLatin1String(kEncodingNs))
+                return a.value.trimmed() == u"1";
+            if (a.localName == u"id" && a.namespaceUri.isEmpty())
+                hasId = true;
+        }
+        return !hasId;
+    }
+
+    // Header entries that must be understood by this node (no actor, or the "next" one); this side understands
+    // none, so the caller refuses the message when there are any.
+    void readHeader(Envelope &env)
+    {
+        const int depth = m_depth;
+        while (nextStart(depth)) {
+            bool must = false;
+            bool forUs = true;
+            for (const tv::xml::XmlAttribute &a : m_xml.attributes()) {
+                if (a.namespaceUri != QLatin1String(kEnvelopeNs))
+                    continue;
+                if (a.localName == u"mustUnderstand")
+                    must = a.value.trimmed() == u"1" || a.value.trimmed() == u"true";
+                else if (a.localName == u"actor")
+                    forUs = a.value.trimmed() == QLatin1String(kNextActor);
+            }
+            if (must && forUs)
+                env.mustUnderstand.append(
+                    QStringLiteral("{%1}%2").arg(m_xml.namespaceUri().left(200), m_xml.localName().left(100)));
+            skipElement();
+        }
+    }
+
+    // Reads the current element: its attributes, its text, and any elements inside (each registered by its id,
+    // so that references can reach them wherever they are). Returns whether it held elements.
+    bool readElement(Element &e)
+    {
+        e.name = m_xml.localName().toString();
+        QString id;
+        for (const tv::xml::XmlAttribute &a : m_xml.attributes()) {
+            if (a.namespaceUri.isEmpty()) {
+                if (a.localName == u"href")
+                    e.href = a.value;
+                else if (a.localName == u"id")
+                    id = a.value;
+            } else if (a.namespaceUri == QLatin1String(kXsiNs) && a.localName == u"type") {
+                const QStringView v = a.value;
+                const qsizetype colon = v.indexOf(u':');
+                e.typeName = (colon < 0 ? v : v.mid(colon + 1)).toString();
+                e.typeNs = m_xml.resolve(colon < 0 ? QStringView() : v.left(colon));
+            } else if (a.namespaceUri == QLatin1String(kXsiNs) && a.localName == u"nil") {
+                e.nil = a.value == u"true" || a.value == u"1";
+            }
+        }
+        bool compound = false;
+        const int depth = m_depth;
+        for (;;) {
+            const Token t = next();
+            if (t == Token::Characters) {
+                e.text += m_xml.text();
+            } else if (t == Token::StartElement) {
+                compound = true;
+                Element inner;
+                readElement(inner);
+            } else if (t == Token::EndElement && m_depth < depth) {
+                break;
+            } else if (t == Token::EndDocument) {
+                fail(QStringLiteral("documento incompleto"));
+            }
+        }
+        if (!id.isEmpty()) {
+            if (m_ids.contains(id))
+                fail(QStringLiteral("identificador repetido (%1)").arg(id.left(100)));
+            m_ids.insert(id, Target{e, compound});
+        }
+        return compound;
+    }
+
     void readChildren(Envelope &env)
     {
         const int depth = m_depth;
         while (nextStart(depth)) {
             Element e;
-            e.name = m_xml.localName().toString();
-            for (const tv::xml::XmlAttribute &a : m_xml.attributes()) {
-                if (a.localName == u"href" && a.namespaceUri.isEmpty()) {
-                    e.href = a.value;
-                } else if (a.namespaceUri == QLatin1String(kXsiNs) && a.localName == u"type") {
-                    const QStringView v = a.value;
-                    const qsizetype colon = v.indexOf(u':');
-                    e.typeName = (colon < 0 ? v : v.mid(colon + 1)).toString();
-                    e.typeNs = m_xml.resolve(colon < 0 ? QStringView() : v.left(colon));
-                } else if (a.namespaceUri == QLatin1String(kXsiNs) && a.localName == u"nil") {
-                    e.nil = a.value == u"true" || a.value == u"1";
-                }
-            }
-            e.text = readText(false);
+            if (readElement(e))
+                fail(QStringLiteral("o parâmetro %1 contém elementos").arg(e.name));
             env.children.append(std::move(e));
+        }
+    }
+
+    // Replaces a reference to another element of the Body ("#id") by that element's value.
+    void resolve(Element &e) const
+    {
+        if (!e.href.startsWith(u'#'))
+            return;
+        const QString first = e.href;
+        for (int step = 0; e.href.startsWith(u'#'); ++step) {
+            if (step == kMaxReferenceSteps)
+                fail(QStringLiteral("referência circular ou demasiado longa (%1) no parâmetro %2")
+                         .arg(first.left(100), e.name));
+            const auto it = m_ids.constFind(e.href.mid(1));
+            if (it == m_ids.cend())
+                fail(QStringLiteral("referência sem destino (%1) no parâmetro %2").arg(e.href.left(100), e.name));
+            if (it->compound)
+                fail(QStringLiteral("o parâmetro %1 contém elementos").arg(e.name));
+            const Element &t = it->element;
+            e.text = t.text;
+            e.nil = t.nil;
+            e.href = t.href;
+            if (!t.typeName.isEmpty()) {
+                e.typeName = t.typeName;
+                e.typeNs = t.typeNs;
+            }
         }
     }
 
@@ -446,9 +572,16 @@ private:
         }
     }
 
+    struct Target
+    {
+        Element element;
+        bool compound = false;
+    };
+
     QString m_doc;
     XmlReader m_xml;
     int m_depth = 0;
+    QHash<QString, Target> m_ids;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 //     const Element *p = req.child(u"NIF");          // parameters by their wire names (nullptr when missing)
 //     req.countOf(u"NIF")                            // to refuse duplicates
 //     p->text, p->typeName ("string", "int", "TDate"...), p->contentId() for href="cid:..." attachments
+//     req.mustUnderstand                             // header entries to refuse with a MustUnderstand fault
 //   answer:  writeResponse(ns, req.operation, Param::string(u"return", text))   -> "<op>Response"
 //            writeResponse(ns, u"DownloadFile", Param::attachment(u"return", cid))
 //   fault:   writeFault(message)                    // send with HTTP 500, content type text/xml; charset=utf-8
@@ -24,6 +25,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <span>
 
@@ -80,6 +82,8 @@ struct Envelope
     QList<Element> children;
     QString faultCode;   // for faults
     QString faultString; // for faults
+    // Header entries marked mustUnderstand="1" for this node ("{namespace}name"); none is understood here.
+    QStringList mustUnderstand;
 
     // The first child of that name, nullptr when there is none.
     const Element *child(QStringView name) const;
@@ -90,7 +94,11 @@ struct Envelope
 
 // Reads an envelope (UTF-8 or any encoding its XML declaration names). Throws SoapError(Malformed) for bad XML,
 // a DOCTYPE, an entity reference other than the predefined ones, nesting deeper than 32 levels, a missing
-// Envelope/Body or an empty Body, and parameters that hold elements.
+// Envelope/Body or an empty Body, and parameters that hold elements; an envelope of another SOAP version
+// (SOAP 1.2) with the fault code "VersionMismatch".
+// Multi-reference values: a child with href="#id" takes the value of the element with that id anywhere in the Body
+// (an independent element after the call, another parameter, an element nested in one), following a chain of such
+// references for a few steps; a reference to no element, a cycle and a repeated id are Malformed, naming it.
 Envelope parseEnvelope(QByteArrayView xml);
 // The same under stricter limits (the server reads requests with these); a document beyond one of them is refused
 // as soon as the reader meets it.

@@ -2,6 +2,7 @@
 
 #include "platform/soap/soaperror.h"
 
+#include <QUrl>
 #include <QUuid>
 #include <charconv>
 
@@ -142,6 +143,56 @@ const MimePart *MultipartParts::find(QByteArrayView contentId) const
     return nullptr;
 }
 
+namespace {
+
+QUrl resolvedUrl(const QUrl &base, QByteArrayView reference)
+{
+    return base.resolved(QUrl(QString::fromUtf8(reference.trimmed()))).adjusted(QUrl::NormalizePathSegments);
+}
+
+template <class Part>
+qsizetype findReferenced(const QList<Part> &parts, qsizetype rootIndex, QStringView href,
+                         QByteArrayView messageLocation)
+{
+    const QByteArray ref = href.trimmed().toUtf8();
+    if (ref.isEmpty())
+        return -1;
+    if (ref.size() >= 4 && QByteArrayView(ref).first(4).compare("cid:", Qt::CaseInsensitive) == 0) {
+        const QByteArray wanted = normalCid(ref);
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            if (!wanted.isEmpty() && parts.at(i).contentId == wanted)
+                return i;
+        return -1;
+    }
+    QUrl messageBase(QStringLiteral("thismessage:/"));
+    if (!messageLocation.trimmed().isEmpty())
+        messageBase = resolvedUrl(messageBase, messageLocation);
+    const QByteArray &rootLocation = parts.at(rootIndex).contentLocation;
+    const QUrl rootBase = rootLocation.isEmpty() ? messageBase : resolvedUrl(messageBase, rootLocation);
+    const QUrl target = resolvedUrl(rootBase, ref);
+    if (!target.isValid())
+        return -1;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (i != rootIndex && !parts.at(i).contentLocation.isEmpty() &&
+            resolvedUrl(messageBase, parts.at(i).contentLocation) == target)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+const MimePart *MultipartParts::referenced(QStringView href, QByteArrayView messageLocation) const
+{
+    const qsizetype i = findReferenced(parts, rootIndex, href, messageLocation);
+    return i < 0 ? nullptr : &parts.at(i);
+}
+
+const MimePartLayout *MultipartLayout::referenced(QStringView href, QByteArrayView messageLocation) const
+{
+    const qsizetype i = findReferenced(parts, rootIndex, href, messageLocation);
+    return i < 0 ? nullptr : &parts.at(i);
+}
+
 MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView body, qsizetype maxParts)
 {
     if (!isMultipartRelated(contentType))
@@ -209,6 +260,8 @@ MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView 
                 if (r.ec != std::errc() || r.ptr != value.data() + value.size() || n < 0)
                     fail("Content-Length inválido");
                 length = n;
+            } else if (name == "content-location") {
+                part.contentLocation = value.toByteArray();
             } else if (name == "content-transfer-encoding") {
                 part.encoding = value.toByteArray().toLower();
             }
@@ -266,7 +319,7 @@ MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView 
     MultipartParts result;
     result.rootIndex = layout.rootIndex;
     for (const MimePartLayout &l : layout.parts)
-        result.parts.append(MimePart{l.contentType, l.contentId, partContent(l, body)});
+        result.parts.append(MimePart{l.contentType, l.contentId, partContent(l, body), l.contentLocation});
     return result;
 }
 

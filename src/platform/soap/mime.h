@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QStringView>
 #include <span>
 
 namespace tv::soap {
@@ -27,6 +28,7 @@ struct MimePart
     QByteArray contentType; // e.g. "text/xml; charset=utf-8", "application/binary"
     QByteArray contentId;   // without angle brackets
     QByteArray body;
+    QByteArray contentLocation = {}; // as received (absolute or relative); empty when none
 
     // The envelope part (text/xml; charset=utf-8) with a new Content-ID when none is given.
     static MimePart envelope(const QByteArray &xml, const QByteArray &contentId = {});
@@ -65,6 +67,8 @@ struct MultipartParts
     const MimePart &root() const { return parts.at(rootIndex); }
     // The body part with that Content-ID (angle brackets and a "cid:" prefix ignored), nullptr when none.
     const MimePart *find(QByteArrayView contentId) const;
+    // The body part an href of the root part refers to, nullptr when none (see MultipartLayout::referenced()).
+    const MimePart *referenced(QStringView href, QByteArrayView messageLocation = {}) const;
 };
 
 // Where the MIME entities of a multipart/related body lie, without copying them (a server reads an upload this way from
@@ -76,12 +80,18 @@ struct MimePartLayout
     QByteArray encoding;  // Content-Transfer-Encoding, lower case; empty when none
     qsizetype offset = 0; // of the content in the body
     qsizetype length = 0;
+    QByteArray contentLocation; // as received; empty when none
 };
 struct MultipartLayout
 {
     QList<MimePartLayout> parts;
     qsizetype rootIndex = 0;
     const MimePartLayout &root() const { return parts.at(rootIndex); }
+    // The part an href of the root part refers to, nullptr when none: "cid:..." by Content-ID; any other URI by
+    // Content-Location, resolved as in MHTML: the root's Content-Location (when it has one) is the base of its
+    // references, and a relative Content-Location is resolved against the message's own (its HTTP
+    // Content-Location header, given as messageLocation), else against the stand-in base "thismessage:/".
+    const MimePartLayout *referenced(QStringView href, QByteArrayView messageLocation = {}) const;
 };
 MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView body, qsizetype maxParts = 64);
 // The content of one MIME entity, base64 decoded when its headers say so. Throws SoapError(Malformed).

@@ -20,16 +20,20 @@ public:
         File,      // a local file to send could not be read
     };
 
-    SoapError(Kind kind, const QString &message)
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message)
+    SoapError(Kind kind, const QString &message, const QString &faultCode = {})
+        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_faultCode(faultCode)
     {
     }
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }
+    // The SOAP fault code a server answers this error with ("VersionMismatch", "MustUnderstand"); empty when the
+    // ordinary code applies.
+    const QString &faultCode() const { return m_faultCode; }
 
 private:
     Kind m_kind;
     QString m_message;
+    QString m_faultCode;
 };
 
 } // namespace tv::soap

@@ -352,7 +352,7 @@ CallResult readAnswer(const HttpResponse &response, const QString &url, const QS
     CallResult result;
     result.result = env.result();
     if (!result.result.href.isEmpty()) {
-        const MimePart *part = multipart ? parts.find(result.result.contentId()) : nullptr;
+        const MimePart *part = multipart ? parts.referenced(result.result.href) : nullptr;
         if (!part)
             throw SoapError(SoapError::Kind::Malformed,
                             QStringLiteral("Mensagem SOAP inválida: anexo em falta (%1)").arg(result.result.href));
