@@ -47,6 +47,7 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     positive("hash_threads", c.hashThreads, 0);
     positive("audit_retention_days", c.auditRetentionDays, 1);
     positive("query_console_seconds", c.queryConsoleSeconds, 1);
+    positive("session_idle_seconds", c.sessionIdleSeconds, 0);
     s.endGroup();
     if (c.scrambleMultiplier <= 0 || c.scrambleAddend < 0)
         c.scrambleMultiplier = 13, c.scrambleAddend = 100003;
@@ -67,6 +68,7 @@ void ServerConfig::save() const
     s.setValue(QStringLiteral("enable_query_console"), enableQueryConsole);
     s.setValue(QStringLiteral("enable_backup"), enableBackup);
     s.setValue(QStringLiteral("session_idle_hours"), sessionIdleHours);
+    s.setValue(QStringLiteral("session_idle_seconds"), sessionIdleSeconds);
     s.setValue(QStringLiteral("max_file_bytes"), maxFileBytes);
     s.setValue(QStringLiteral("allowed_hosts"), allowedHosts);
     s.setValue(QStringLiteral("trusted_proxies"), trustedProxies);

@@ -16,6 +16,7 @@ struct ServerConfig
     bool enableQueryConsole = false; // QryDados
     bool enableBackup = false;       // CpBD and the backup download
     int sessionIdleHours = 8;
+    int sessionIdleSeconds = 0; // when set, the idle limit in seconds instead (short limits for trials and tests)
     qint64 maxFileBytes = 12582912; // the client's own per-file limit
     QStringList allowedHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
     // Reverse proxies whose X-Forwarded-For names the client; from any other peer the header is ignored.
@@ -39,6 +40,8 @@ struct ServerConfig
     // Reads DIR/server.ini; writes it with the defaults when it does not exist yet.
     static ServerConfig load(const QString &dataDir);
     void save() const;
+
+    qint64 sessionIdle() const { return sessionIdleSeconds > 0 ? sessionIdleSeconds : qint64(sessionIdleHours) * 3600; }
 
     QString iniPath() const { return dataDir + QStringLiteral("/server.ini"); }
     QString databasePath() const { return dataDir + QStringLiteral("/kzq.sqlite"); }

@@ -152,6 +152,15 @@ DROP INDEX submissao_aberta;
 CREATE UNIQUE INDEX submissao_aberta ON submissao(nif, ano, sessao) WHERE estado = 'aberta';
 )SQL";
 
+// Version 4: the sessions live in the database, so a restart signs nobody out. A session is kept under a digest of
+// its cookie (the cookie itself is never stored) and lasts while it is used before expira_em.
+const char kSchemaV4[] = R"SQL(
+CREATE TABLE sessao (chave TEXT PRIMARY KEY, utilizador TEXT NOT NULL COLLATE NOCASE,
+  flag INTEGER NOT NULL, nif TEXT NOT NULL, iniciada_em INTEGER NOT NULL, usada_em INTEGER NOT NULL,
+  expira_em INTEGER NOT NULL);
+CREATE INDEX sessao_utilizador ON sessao(utilizador);
+)SQL";
+
 } // namespace
 
 const char *schemaUpgrade(int version)
@@ -163,6 +172,8 @@ const char *schemaUpgrade(int version)
         return kSchemaV2;
     case 3:
         return kSchemaV3;
+    case 4:
+        return kSchemaV4;
     default:
         return nullptr;
     }

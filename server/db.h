@@ -13,7 +13,7 @@ struct sqlite3_stmt;
 namespace kzq {
 
 // The schema version this server reads and writes (PRAGMA user_version).
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 // The statements that take a database from version `version` - 1 to `version` (1: the first tables, from an empty
 // file); nullptr for a version this server does not know.

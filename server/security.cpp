@@ -207,11 +207,18 @@ qint64 nowSeconds()
     return QDateTime::currentSecsSinceEpoch();
 }
 
+QString sessionKey(const QString &token)
+{
+    return sha256Hex(token.toUtf8());
+}
+
 QString SessionStore::open(const Session &s)
 {
     const QString token = randomToken(32);
-    std::lock_guard g(m_mutex);
-    m_byToken.insert(token, s);
+    auto g = m_db.lock();
+    m_db.exec("INSERT INTO sessao (chave, utilizador, flag, nif, iniciada_em, usada_em, expira_em)"
+              " VALUES (?,?,?,?,?,?,?)",
+              sessionKey(token), s.user, qint64(s.flag), s.nif, s.signedInAt, s.lastSeen, s.lastSeen + m_idle);
     return token;
 }
 
@@ -219,42 +226,55 @@ std::optional<Session> SessionStore::find(const QString &token, qint64 now)
 {
     if (token.isEmpty())
         return std::nullopt;
-    std::lock_guard g(m_mutex);
-    auto it = m_byToken.find(token);
-    if (it == m_byToken.end())
-        return std::nullopt;
-    if (now - it->lastSeen > m_idle) {
-        m_byToken.erase(it);
+    const QString key = sessionKey(token);
+    auto g = m_db.lock();
+    Session s;
+    qint64 expires = 0;
+    {
+        auto q =
+            m_db.query("SELECT utilizador, flag, nif, iniciada_em, usada_em, expira_em FROM sessao WHERE chave=?", key);
+        if (!q.next())
+            return std::nullopt;
+        s = Session{q.text(0), int(q.integer(1)), q.text(2), q.integer(3), q.integer(4)};
+        expires = q.integer(5);
+    }
+    if (expires < now) {
+        m_db.exec("DELETE FROM sessao WHERE chave=?", key);
         return std::nullopt;
     }
-    it->lastSeen = now;
-    return *it;
+    // At most one write a second per session.
+    if (s.lastSeen != now)
+        m_db.exec("UPDATE sessao SET usada_em=?, expira_em=? WHERE chave=?", now, now + m_idle, key);
+    s.lastSeen = now;
+    return s;
 }
 
 void SessionStore::close(const QString &token)
 {
-    std::lock_guard g(m_mutex);
-    m_byToken.remove(token);
+    if (token.isEmpty())
+        return;
+    auto g = m_db.lock();
+    m_db.exec("DELETE FROM sessao WHERE chave=?", sessionKey(token));
 }
 
 void SessionStore::closeUser(const QString &user)
 {
-    std::lock_guard g(m_mutex);
-    for (auto it = m_byToken.begin(); it != m_byToken.end();)
-        it = it->user.compare(user, Qt::CaseInsensitive) == 0 ? m_byToken.erase(it) : std::next(it);
+    auto g = m_db.lock();
+    m_db.exec("DELETE FROM sessao WHERE utilizador=?", user);
 }
 
 void SessionStore::prune(qint64 now)
 {
-    std::lock_guard g(m_mutex);
-    for (auto it = m_byToken.begin(); it != m_byToken.end();)
-        it = now - it->lastSeen > m_idle ? m_byToken.erase(it) : std::next(it);
+    auto g = m_db.lock();
+    m_db.exec("DELETE FROM sessao WHERE expira_em < ?", now);
 }
 
 qsizetype SessionStore::size()
 {
-    std::lock_guard g(m_mutex);
-    return m_byToken.size();
+    auto g = m_db.lock();
+    auto q = m_db.query("SELECT COUNT(*) FROM sessao");
+    q.next();
+    return q.integer(0);
 }
 
 bool Throttle::blocked(const QString &key, qint64 now)

@@ -1,5 +1,7 @@
 #pragma once
 // Password hashes, random tokens, sessions by cookie and throttles.
+#include "server/db.h"
+
 #include <QHash>
 #include <QString>
 #include <mutex>
@@ -46,12 +48,16 @@ struct Session
     qint64 lastSeen = 0;
 };
 
+// The key under which a session and its drafts are kept: a digest of the cookie, never the cookie itself.
+QString sessionKey(const QString &token);
+
 // The sign-ins, one per program: each successful login opens a session under a new random token, which the
-// program sends back as its cookie. Nothing else grants a level.
+// program sends back as its cookie. Nothing else grants a level. The sessions live in the database (table
+// sessao, keyed by sessionKey), so a restart signs nobody out; each lasts while it is used within its idle limit.
 class SessionStore
 {
 public:
-    explicit SessionStore(qint64 idleSeconds) : m_idle(idleSeconds) {}
+    SessionStore(Database &db, qint64 idleSeconds) : m_db(db), m_idle(idleSeconds) {}
     QString open(const Session &s); // answers the token
     // The session of that token when it is still active (its idle time starts again).
     std::optional<Session> find(const QString &token, qint64 now);
@@ -61,9 +67,8 @@ public:
     qsizetype size();
 
 private:
+    Database &m_db;
     qint64 m_idle;
-    std::mutex m_mutex;
-    QHash<QString, Session> m_byToken;
 };
 
 // Counts failures per key; blocks the key for a while after too many.

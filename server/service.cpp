@@ -33,7 +33,7 @@ QString cut(const QString &s, qsizetype n)
 } // namespace
 
 Service::Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox)
-    : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_sessions(qint64(config.sessionIdleHours) * 3600),
+    : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_sessions(db, config.sessionIdle()),
       m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60), m_auditThrottle(kAuditRefusals, 10 * 60),
       m_mailThrottle(1, 10 * 60)
 {
@@ -231,7 +231,7 @@ QString Service::draftOwner(const CallContext &ctx)
     // Writes run only in a session, so the cookie is there; without one no draft is anybody's.
     if (ctx.sessionToken.isEmpty())
         throw Refusal(QStringLiteral("Erro: não existe submissão aberta para este NIF e ano."));
-    return sha256Hex(ctx.sessionToken.toUtf8());
+    return sessionKey(ctx.sessionToken);
 }
 
 qint64 Service::draftSid(const QString &nif, int ano, const CallContext &ctx)

@@ -40,6 +40,18 @@ void TestServer::restart()
     m_server->start();
 }
 
+void TestServer::expireSessions()
+{
+    Database &db = m_server->database();
+    auto g = db.lock();
+    db.exec("UPDATE sessao SET expira_em = ?", nowSeconds() - 1);
+}
+
+void TestServer::cleanUp()
+{
+    m_server->service().purge();
+}
+
 int TestServer::port() const
 {
     return m_server->port();

@@ -42,10 +42,16 @@ public:
     void openPeriods(int year = 0);
     void closePeriods(int year = 0);
 
+    // Every session open now is past its idle limit: the next call of each program is refused as after a long
+    // pause (the limit itself is server.ini's session_idle_hours, or session_idle_seconds when set).
+    void expireSessions();
+    // Runs the periodic clean-up now (ended sessions and their drafts, old drafts, orphan files...).
+    void cleanUp();
+
     AppServer &server() { return *m_server; }
     void stop();
-    // Stops the server if it runs and starts it again over the same data folder on the same port (sessions, kept
-    // in memory, are gone), as after a crash and a restart.
+    // Stops the server if it runs and starts it again over the same data folder on the same port, as after a crash
+    // and a restart; the sessions, kept in the database, go on.
     void restart();
 
 private:

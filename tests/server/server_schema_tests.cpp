@@ -169,7 +169,8 @@ TEST_F(SchemaTest, Version1DatabaseUpgradesWithItsRowsWhole)
         EXPECT_EQ(db.value("PRAGMA user_version"), QString::number(kzq::kSchemaVersion));
         EXPECT_EQ(db.value("PRAGMA integrity_check"), QStringLiteral("ok"));
         EXPECT_TRUE(db.tables().contains(QStringLiteral("entidade_rascunho")));
-        EXPECT_EQ(db.tables().size(), v1.size() + 1);
+        EXPECT_TRUE(db.tables().contains(QStringLiteral("sessao")));
+        EXPECT_EQ(db.tables().size(), v1.size() + 2);
     }
 
     // The old submission reads back whole, documents included, and the accounts sign in as before.

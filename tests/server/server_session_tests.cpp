@@ -4,10 +4,13 @@
 #include "fixture.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 
 #include "platform/soap/transport.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
+#include "service/serviceerror.h"
 
 using namespace srvtest;
 
@@ -174,6 +177,71 @@ TEST_F(BehindAProxy, TheClientAddressComesOnlyFromTheTrustedProxy)
     another.setForwardedFor("192.0.2.7");
     EXPECT_FALSE(changesEntityType(another));
     EXPECT_TRUE(changesEntityType(viaProxy));
+}
+
+// A restart (an upgrade, a crash) signs nobody out: an entity in the middle of its application and a clerk in the
+// evaluation grid go on through the client's own proxies with the sessions they had, until the idle limit.
+TEST_F(Sessions, ARestartKeepsTheSignInsOfAnEntityAndAClerkUntilTheirIdleLimit)
+{
+    const QString url = server().dataUrl();
+    const int ano = QDate::currentDate().year();
+    auto signIn = [&](const QString &user, const QString &password) {
+        tv::soap::setCurrentSession({});
+        EXPECT_FALSE(tv::IKZQData(url).login(user, scramble(password)).isEmpty()) << user.toStdString();
+        return tv::soap::currentSession();
+    };
+    auto saveScore = [&](int score) {
+        return tv::IKZQData(url).InserirGrelhas_Avaliacao(kNif, ano, QStringLiteral("CGA_AM_SGE_A"),
+                                                          QStringLiteral("0-5"), QStringLiteral("Item"), 10, score,
+                                                          QString());
+    };
+    const tv::soap::SessionState entitySession = signIn(kNif, kEntityPwd);
+    EXPECT_EQ(tv::IKZQData(url).InicioSubmissao(kNif, ano, QStringLiteral("2.0.1.9")), QString());
+    EXPECT_EQ(tv::IKZQData(url).InserirJustificacao_Candidatura(kNif, ano, QStringLiteral("antes")), QString());
+    const tv::soap::SessionState clerkSession = signIn(QStringLiteral("servicos"), QStringLiteral("servicos1"));
+    EXPECT_EQ(saveScore(3), QString());
+
+    server().restart();
+
+    // Neither program signs in again: the clerk saves the grid, the entity goes on with its draft.
+    tv::soap::setCurrentSession(clerkSession);
+    EXPECT_EQ(saveScore(4), QString());
+    EXPECT_EQ(record(tv::IKZQData(url).LeGrelhas_Avaliacao(kNif, QStringLiteral("CGA_AM_SGE_A"), ano))
+                  .value(QStringLiteral("pont_atrib")),
+              QStringLiteral("4"));
+    EXPECT_FALSE(tv::IKZQData(url).LeEntidadeSeq(kNif, ano).isEmpty());
+    tv::soap::setCurrentSession(entitySession);
+    EXPECT_FALSE(tv::IKZQData(url).LeEntidade(kNif).isEmpty());
+    EXPECT_EQ(tv::IKZQData(url).InserirJustificacao_Candidatura(kNif, ano, QStringLiteral("depois")), QString());
+
+    // The data folder keeps a digest of each cookie, never the cookie.
+    for (const tv::soap::SessionState *s : {&entitySession, &clerkSession}) {
+        const QByteArray token = s->cookie.mid(s->cookie.indexOf('=') + 1);
+        ASSERT_EQ(token.size(), 64);
+        for (const QString &f : QDir(dataDir()).entryList({QStringLiteral("kzq.sqlite*")}, QDir::Files)) {
+            QFile file(dataDir() + QLatin1Char('/') + f);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains(token)) << f.toStdString();
+        }
+    }
+    EXPECT_EQ(server().server().service().sessionCount(), 2);
+
+    // Past their idle limit both are refused, as before the restart, and signing in again opens a new session.
+    server().expireSessions();
+    for (const tv::soap::SessionState *s : {&clerkSession, &entitySession}) {
+        tv::soap::setCurrentSession(*s);
+        try {
+            tv::IKZQData(url).LeEntidade(kNif);
+            ADD_FAILURE() << "a session past its idle limit was served";
+        } catch (const tv::ServiceError &e) {
+            EXPECT_EQ(e.kind(), tv::ServiceError::Kind::Fault);
+            EXPECT_EQ(e.message(), QString::fromUtf8(kzq::kRefusedText));
+        }
+    }
+    EXPECT_EQ(server().server().service().sessionCount(), 0);
+    signIn(QStringLiteral("servicos"), QStringLiteral("servicos1"));
+    EXPECT_EQ(saveScore(5), QString());
+    tv::EndServiceSession();
 }
 
 // The client's own transport keeps the cookie for its calls and drops it at sign-out.

@@ -1,4 +1,5 @@
 // The pieces under the wire: pinned formats, the justification statement parser, the scrambler, the stores.
+#include "server/config.h"
 #include "server/db.h"
 #include "server/formats.h"
 #include "server/justificacoes.h"
@@ -170,6 +171,7 @@ TEST(ServerDatabase, DraftsGetAnOwningSessionOnUpgrade)
         db.exec("DROP INDEX submissao_aberta");
         db.exec("ALTER TABLE submissao DROP COLUMN sessao");
         db.exec("CREATE UNIQUE INDEX submissao_aberta ON submissao(nif, ano) WHERE estado = 'aberta'");
+        db.exec("DROP TABLE sessao"); // a later version's
         db.exec("PRAGMA user_version = 2");
         db.exec("INSERT INTO entidade (nif, nomeentidade, email, tipoentidade, criada_em)"
                 " VALUES ('123456789', 'A', 'a@b.pt', 'N', 0)");
@@ -182,7 +184,7 @@ TEST(ServerDatabase, DraftsGetAnOwningSessionOnUpgrade)
     db.open(path);
     auto v = db.query("PRAGMA user_version");
     ASSERT_TRUE(v.next());
-    EXPECT_EQ(v.integer(0), 3);
+    EXPECT_EQ(v.integer(0), kSchemaVersion);
     auto left = db.query("SELECT estado FROM submissao");
     ASSERT_TRUE(left.next());
     EXPECT_EQ(left.text(0), QStringLiteral("fechada"));
@@ -194,6 +196,47 @@ TEST(ServerDatabase, DraftsGetAnOwningSessionOnUpgrade)
     EXPECT_THROW(db.exec("INSERT INTO submissao (nif, ano, estado, versao, peer, sessao, aberta_em) VALUES"
                          " ('123456789', 2025, 'aberta', '1', '127.0.0.1', 's1', 0)"),
                  DbError);
+}
+
+// A session lasts while it is used within its idle limit, each use starting the limit again; it outlives the store
+// that opened it (a restart) and ends with its account's password change.
+TEST(ServerDatabase, SessionsLastWhileUsedWithinTheirIdleLimit)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/kzq.sqlite");
+    QString token, other;
+    {
+        Database db;
+        db.open(path);
+        SessionStore store(db, 10);
+        token = store.open(Session{QStringLiteral("servicos"), 2, QStringLiteral("servicos"), 100, 100});
+        other = store.open(Session{QStringLiteral("Servicos"), 2, QStringLiteral("servicos"), 100, 100});
+        EXPECT_EQ(token.size(), 64);
+        EXPECT_TRUE(store.find(token, 105));
+        EXPECT_TRUE(store.find(other, 110));
+    }
+    Database db;
+    db.open(path);
+    SessionStore store(db, 10);
+    const auto s = store.find(token, 115); // 10 s after its last use, the limit itself
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->user, QStringLiteral("servicos"));
+    EXPECT_EQ(s->flag, 2);
+    EXPECT_EQ(s->signedInAt, 100);
+    EXPECT_FALSE(store.find(token, 126)); // 11 s idle
+    EXPECT_FALSE(store.find(token, 116)); // gone for good
+    EXPECT_FALSE(store.find(QString(), 116));
+    EXPECT_EQ(store.size(), 1);
+    store.closeUser(QStringLiteral("SERVICOS"));
+    EXPECT_FALSE(store.find(other, 116));
+    EXPECT_EQ(store.size(), 0);
+
+    // server.ini gives the limit in hours, or in seconds when session_idle_seconds is set.
+    ServerConfig c = ServerConfig::load(dir.path() + QStringLiteral("/d"));
+    EXPECT_EQ(c.sessionIdle(), 8 * 3600);
+    c.sessionIdleSeconds = 2;
+    c.save();
+    EXPECT_EQ(ServerConfig::load(c.dataDir).sessionIdle(), 2);
 }
 
 } // namespace
