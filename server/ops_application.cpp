@@ -107,12 +107,21 @@ Answer Service::InicioSubmissao(const Params &p, const CallContext &ctx, const S
         if (!minVersion.isEmpty() && tv::compareVersions(versao, minVersion) < 0)
             throw Refusal(QStringLiteral("Erro: a versão do programa (%1) não permite submeter; instale a versão %2.")
                               .arg(versao, minVersion));
-        // A new run of this program starts over; a draft another program (another session) is sending stays.
+        // A new run of this program starts over; a draft another program (another session) is sending stays,
+        // but an entity keeps at most kMaxOpenDrafts of one year: the oldest ends, its files with it.
         const QString owner = draftOwner(ctx);
-        auto d = m_db.query("SELECT id FROM submissao WHERE nif=? AND ano=? AND estado='aberta' AND sessao=?", nif,
-                            qint64(ano), owner);
-        if (d.next())
-            stale = deleteSubmission(d.integer(0));
+        QList<qint64> own, others;
+        {
+            auto d = m_db.query("SELECT id, sessao IS ? FROM submissao WHERE nif=? AND ano=? AND estado='aberta'"
+                                " ORDER BY aberta_em, id",
+                                owner, nif, qint64(ano));
+            while (d.next())
+                (d.integer(1) ? own : others) << d.integer(0);
+        }
+        while (others.size() >= kMaxOpenDrafts)
+            own << others.takeFirst();
+        for (qint64 sid : own)
+            stale += deleteSubmission(sid);
         m_db.exec("INSERT INTO submissao (nif, ano, estado, versao, peer, sessao, aberta_em, utilizador)"
                   " VALUES (?,?,'aberta',?,?,?,?,?)",
                   nif, qint64(ano), versao, ctx.peer, owner, now, who.user);

@@ -106,6 +106,17 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
                                            "\"%2\" não foi aceite.")
                                 .arg(maxMb)
                                 .arg(name));
+            // Nor do the entity's open drafts together (other programs', other years') hold more than their share.
+            auto all = m_db.query("SELECT COALESCE(SUM(f.tamanho),0) FROM ficheiro f JOIN submissao s ON s.id = f.sid"
+                                  " WHERE s.nif=? AND s.estado='aberta' AND NOT (f.sid=? AND f.tipo=? AND"
+                                  " f.afilename=?)",
+                                  nif, sid, tipo, name);
+            all.next();
+            if (all.integer(0) + size > kMaxOpenDrafts * maxMb * 1024 * 1024)
+                throw Fault(QStringLiteral("O total dos ficheiros das candidaturas em curso desta entidade excede o "
+                                           "limite de %1 MB: o ficheiro \"%2\" não foi aceite.")
+                                .arg(kMaxOpenDrafts * maxMb)
+                                .arg(name));
         }
         auto existing =
             m_db.query("SELECT id, chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, tipo, name);

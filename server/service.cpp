@@ -313,9 +313,15 @@ void Service::purge()
     {
         WriteTransaction tx(m_db);
         QList<qint64> old;
-        auto q = m_db.query("SELECT id FROM submissao WHERE estado='aberta' AND aberta_em < ?", now - 24 * 3600);
-        while (q.next())
-            old << q.integer(0);
+        m_sessions.prune(now);
+        // A draft lasts at most a day, and no longer than the session sending it (a run killed part-way).
+        {
+            auto q = m_db.query("SELECT id FROM submissao WHERE estado='aberta' AND (aberta_em < ? OR sessao IS NULL"
+                                " OR sessao NOT IN (SELECT chave FROM sessao))",
+                                now - 24 * 3600);
+            while (q.next())
+                old << q.integer(0);
+        }
         for (qint64 sid : old)
             keys += deleteSubmission(sid);
         m_db.exec("UPDATE conta SET pwd_temp_hash=NULL, pwd_temp_expira=NULL WHERE pwd_temp_expira < ?", now);
@@ -324,7 +330,6 @@ void Service::purge()
     }
     removeFiles(keys);
     removeOrphanFiles();
-    m_sessions.prune(now);
     m_loginThrottle.prune(now);
     m_peerThrottle.prune(now);
     m_auditThrottle.prune(now);

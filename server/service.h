@@ -25,6 +25,10 @@ private:
     QString m_text;
 };
 
+// Open drafts one entity may have of one year (programs sending at once); the bytes of all its open drafts stay
+// within this many times the settings' total limit of a submission.
+constexpr int kMaxOpenDrafts = 2;
+
 enum class Level { Public, Read, Write, BackOffice, Admin, SuperAdmin };
 
 extern const char *const kRefusedText; // "Operação não autorizada: ..."
@@ -52,7 +56,7 @@ public:
     void setLogger(std::function<void(const QString &)> log) { m_log = std::move(log); }
     void log(const QString &line) const;
 
-    // Removes drafts older than a day and expired backup copies.
+    // Removes ended sessions, the drafts they left (and drafts older than a day), expired backup copies...
     void purge();
     // Removes partial uploads and stored files that no record names, except those a request still works on;
     // answers how many. Runs at start and with every purge.

@@ -146,6 +146,157 @@ TEST_F(Sessions, TwoProgramsOnOneAddressSubmitOnlyTheirOwnDrafts)
     EXPECT_EQ(up.text, QStringLiteral("false"));
 }
 
+// What the open drafts of an entity hold: drafts, staged entity rows, file rows, stored bytes, and the stored
+// files of those rows that are still on disk.
+struct Drafts
+{
+    qint64 drafts = 0, staged = 0, files = 0, bytes = 0, onDisk = 0;
+};
+
+Drafts draftsOf(kzq::TestServer &srv, const QString &nif)
+{
+    auto &db = srv.server().database();
+    auto g = db.lock();
+    Drafts d;
+    auto q = db.query("SELECT COUNT(*), (SELECT COUNT(*) FROM entidade_rascunho r JOIN submissao s ON s.id = r.sid"
+                      " WHERE s.nif = ?1 AND s.estado = 'aberta') FROM submissao WHERE nif = ?1 AND estado = 'aberta'",
+                      nif);
+    q.next();
+    d.drafts = q.integer(0);
+    d.staged = q.integer(1);
+    auto f = db.query("SELECT f.chave, f.tamanho FROM ficheiro f JOIN submissao s ON s.id = f.sid"
+                      " WHERE s.nif = ? AND s.estado = 'aberta'",
+                      nif);
+    while (f.next()) {
+        ++d.files;
+        d.bytes += f.integer(1);
+        d.onDisk += QFile::exists(srv.dataDir() + QStringLiteral("/files/") + f.text(0)) ? 1 : 0;
+    }
+    return d;
+}
+
+int storedFiles(kzq::TestServer &srv)
+{
+    return int(QDir(srv.dataDir() + QStringLiteral("/files")).entryList(QDir::Files | QDir::Hidden).size());
+}
+
+void setTotalLimitMb(kzq::TestServer &srv, int mb)
+{
+    auto &db = srv.server().database();
+    auto g = db.lock();
+    db.exec("UPDATE configuracoes SET tamanho_maximo_ficheiros_mb = ?", qint64(mb));
+}
+
+// Six sign-ins of one entity, each beginning its submission: at most two drafts stay open, the newest two, and
+// only their files are kept.
+TEST_F(Sessions, SixSignInsOfOneEntityLeaveAtMostTwoOpenDrafts)
+{
+    setTotalLimitMb(server(), 1);
+    const QString ano = QString::number(QDate::currentDate().year());
+    std::vector<Wire> programs;
+    for (int i = 0; i < 6; ++i) {
+        programs.push_back(entityWire().otherProgram());
+        const Wire &w = programs.back();
+        ASSERT_EQ(w.login(kNif, kEntityPwd), 1);
+        Application a;
+        a.mark = QStringLiteral("P%1").arg(i);
+        a.rows = 1;
+        a.years = 1;
+        a.submit = false;
+        sendApplication(w, kNif, a);
+        const QByteArray big(400 * 1024, char('a' + i));
+        const Reply up = w.call("UploadFile", {{"afilename", "Ata 9.pdf"}, {"NIF", kNif}, {"Tipo", "T002"}, {"ANO", ano}},
+                                &big);
+        EXPECT_EQ(up.text, QStringLiteral("true")) << i << up.faultText.toStdString();
+        const Drafts d = draftsOf(server(), kNif);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.drafts, qMin(i + 1, 2));
+        EXPECT_EQ(d.staged, d.drafts);
+        EXPECT_EQ(d.files, d.drafts * 5); // four of the run and the big one
+        EXPECT_EQ(d.onDisk, d.files);
+        EXPECT_EQ(storedFiles(server()), d.files);
+        EXPECT_LE(d.bytes, 2 * 1024 * 1024);
+    }
+    // The four oldest programs have no draft left; the two newest each submit their own.
+    const Args closing = {{"Utilizador", kNif}, {"NIF", kNif}, {"ANO", ano}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(programs[i].call("Submeter", closing).text,
+                  QStringLiteral("Erro: não existe submissão aberta para este NIF e ano."))
+            << i;
+    for (int i = 4; i < 6; ++i)
+        EXPECT_EQ(programs[i].call("Submeter", closing).text.left(9), kNif) << i;
+    EXPECT_EQ(draftsOf(server(), kNif).drafts, 0);
+}
+
+// The stored bytes of all of an entity's open drafts (other years' too) stay within twice the total limit of one
+// submission; the refusal says why.
+TEST_F(Sessions, AnEntitysOpenDraftsStayWithinTwiceTheTotalLimit)
+{
+    setTotalLimitMb(server(), 1);
+    const int year = QDate::currentDate().year();
+    const QByteArray bytes(900 * 1024, 'x');
+    std::vector<Wire> programs;
+    for (int i = 0; i < 3; ++i) {
+        programs.push_back(entityWire().otherProgram());
+        ASSERT_EQ(programs.back().login(kNif, kEntityPwd), 1);
+        const QString ano = QString::number(year - i);
+        ASSERT_EQ(programs.back().call("InicioSubmissao", {{"NIF", kNif}, {"ANO", ano}, {"Versao", "2.0.1.9"}}).text,
+                  QString());
+        const Reply up = programs.back().call(
+            "UploadFile", {{"afilename", "Ata 1.pdf"}, {"NIF", kNif}, {"Tipo", "T002"}, {"ANO", ano}}, &bytes);
+        if (i < 2) {
+            EXPECT_EQ(up.text, QStringLiteral("true")) << i << up.faultText.toStdString();
+        } else {
+            EXPECT_TRUE(up.isFault);
+            EXPECT_EQ(up.faultText, QStringLiteral("O total dos ficheiros das candidaturas em curso desta entidade "
+                                                   "excede o limite de 2 MB: o ficheiro \"Ata 1.pdf\" não foi aceite."));
+        }
+    }
+    EXPECT_EQ(draftsOf(server(), kNif).bytes, 2 * bytes.size());
+    EXPECT_EQ(storedFiles(server()), 2);
+    // Another entity has its own allowance.
+    const Wire other = entity2();
+    const QString ano = QString::number(year);
+    ASSERT_EQ(other.call("InicioSubmissao", {{"NIF", kNif2}, {"ANO", ano}, {"Versao", "2.0.1.9"}}).text, QString());
+    EXPECT_EQ(other.call("UploadFile", {{"afilename", "Ata 1.pdf"}, {"NIF", kNif2}, {"Tipo", "T002"}, {"ANO", ano}},
+                         &bytes)
+                  .text,
+              QStringLiteral("true"));
+}
+
+// A run killed part-way leaves its draft until its session ends; then the periodic clean-up removes it, its files
+// and its staged entity data, and leaves the draft of a program still signed in.
+TEST_F(Sessions, AKilledRunsDraftAndFilesAreGoneAfterTheCleanUp)
+{
+    Application killed;
+    killed.mark = QStringLiteral("K");
+    killed.submit = false;
+    sendApplication(entity(), kNif, killed);
+    const Drafts before = draftsOf(server(), kNif);
+    ASSERT_EQ(before.drafts, 1);
+    ASSERT_GT(before.files, 0);
+    server().cleanUp();
+    EXPECT_EQ(draftsOf(server(), kNif).files, before.files); // its session has not ended yet
+    server().restart();
+    EXPECT_EQ(draftsOf(server(), kNif).files, before.files);
+
+    server().expireSessions(); // the killed program never comes back
+    const Wire live = entity();
+    Application a;
+    a.mark = QStringLiteral("V");
+    a.submit = false;
+    sendApplication(live, kNif, a);
+    server().cleanUp();
+    const Drafts after = draftsOf(server(), kNif);
+    EXPECT_EQ(after.drafts, 1);
+    EXPECT_EQ(after.staged, 1);
+    EXPECT_EQ(after.onDisk, after.files);
+    EXPECT_EQ(storedFiles(server()), after.files); // the killed run's files are gone
+    const QString ano = QString::number(QDate::currentDate().year());
+    EXPECT_EQ(live.call("Submeter", {{"Utilizador", kNif}, {"NIF", kNif}, {"ANO", ano}}).text.left(9), kNif);
+    expectApplication(live, kNif, a);
+}
+
 class BehindAProxy : public ServerTest
 {
 protected:
