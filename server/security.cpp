@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -21,9 +22,10 @@ void ensureSodium()
 }
 
 // Hashing slots shared by every request. Waiting peers are served in turn (one hash each per round), so a flood
-// from some addresses delays another address by about one round, not by the whole flood. An address with fewer
-// than kPerPeer hashes in the pool is let in up to kHardCap in all; one with more only up to kSoftCap. Beyond, the
-// request is refused at once rather than holding a worker.
+// from some addresses delays another address by about one round, not by the whole flood. Admission is fair by
+// address: one with nothing in the pool always gets a turn; one with kPerPeer or more waits only while fewer than
+// kSoftCap are in the pool. When kHardCap are in, the busiest address's newest waiter gives way (the newcomer
+// itself when its address is that busiest one) and is refused at once rather than holding a worker.
 class HashPool
 {
 public:
@@ -37,13 +39,21 @@ public:
         m_slots = qMax(1, n);
     }
 
+    int inPool()
+    {
+        std::lock_guard g(m_mutex);
+        return m_inPool;
+    }
+
     template <class F> auto run(const QString &peer, F &&fn)
     {
         Ticket t;
         {
             std::unique_lock lock(m_mutex);
             const int mine = m_perPeer.value(peer);
-            if (m_inPool >= kHardCap || (mine >= kPerPeer && m_inPool >= kSoftCap))
+            if (mine >= kPerPeer && m_inPool >= kSoftCap)
+                throw HashingBusy();
+            if (m_inPool >= kHardCap && !makeRoomFor(mine))
                 throw HashingBusy();
             ++m_inPool;
             m_perPeer[peer] = mine + 1;
@@ -52,7 +62,9 @@ public:
                 m_turn.push_back(peer);
             queue.push_back(&t);
             grant();
-            m_cv.wait(lock, [&] { return t.granted; });
+            m_cv.wait(lock, [&] { return t.granted || t.refused; });
+            if (t.refused)
+                throw HashingBusy();
         }
         struct Release
         {
@@ -63,8 +75,7 @@ public:
                 std::lock_guard g(pool.m_mutex);
                 --pool.m_running;
                 --pool.m_inPool;
-                if (--pool.m_perPeer[peer] <= 0)
-                    pool.m_perPeer.remove(peer);
+                pool.leave(peer);
                 pool.grant();
                 pool.m_cv.notify_all();
             }
@@ -76,7 +87,43 @@ private:
     struct Ticket
     {
         bool granted = false;
+        bool refused = false;
     };
+
+    void leave(const QString &peer)
+    {
+        if (--m_perPeer[peer] <= 0)
+            m_perPeer.remove(peer);
+    }
+
+    // The pool is full: refuses the newest waiter of the busiest address that has one waiting, unless the newcomer
+    // (with `mine` in the pool) is of an address at least as busy. Answers whether the newcomer may come in.
+    bool makeRoomFor(int mine)
+    {
+        QString busiest;
+        int most = 0;
+        for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
+            const int n = m_perPeer.value(it.key());
+            if (n > most)
+                busiest = it.key(), most = n;
+        }
+        if (mine > 0 && mine >= most)
+            return false;
+        if (busiest.isEmpty())
+            return true; // every hash in the pool is running: an address with nothing in it still gets its turn
+        auto it = m_waiting.find(busiest);
+        Ticket *victim = it->back();
+        it->pop_back();
+        if (it->empty()) {
+            m_waiting.erase(it);
+            m_turn.erase(std::find(m_turn.begin(), m_turn.end(), busiest));
+        }
+        victim->refused = true;
+        --m_inPool;
+        leave(busiest);
+        m_cv.notify_all();
+        return true;
+    }
 
     void grant()
     {
@@ -149,6 +196,11 @@ bool verifyPassword(const QString &storedHash, const QString &scrambled, const Q
     const QByteArray p = scrambled.toUtf8();
     return pool().run(peer,
                       [&] { return crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0; });
+}
+
+int hashesInPool()
+{
+    return pool().inPool();
 }
 
 bool hashNeedsUpgrade(const QString &storedHash)

@@ -28,6 +28,8 @@ public:
 void configureHashing(const HashParameters &params, int slots);
 QString hashPassword(const QString &scrambled, const QString &peer = QString());
 bool verifyPassword(const QString &storedHash, const QString &scrambled, const QString &peer = QString());
+// Hashes running or waiting in the pool now (for tests and figures).
+int hashesInPool();
 // Whether a stored hash was made with other parameters than the current ones (it is redone at the next sign-in).
 bool hashNeedsUpgrade(const QString &storedHash);
 // Spends the time of one verification, so unknown users answer as slowly as known ones.

@@ -386,6 +386,56 @@ TEST_F(Hostile, LoginFloodCostsTheLegitimateClientLittle)
     });
 }
 
+// Cheap hashes on two slots, so a flood of 20 addresses fills the pool for a while and then ends at its throttles.
+class LoginFlood : public Hostile
+{
+protected:
+    void configure(kzq::ServerConfig &c) override
+    {
+        Hostile::configure(c);
+        c.hashThreads = 2;
+        c.argon2MemoryKib = 8192;
+        c.argon2Iterations = 1;
+    }
+};
+
+// While bogus sign-ins from 20 addresses keep the hashing pool full, a correct sign-in from another address still
+// gets its turn: a full pool refuses the newest waiter of its busiest address, never the only one of another.
+TEST_F(LoginFlood, ACorrectSignInFromAnotherAddressSucceedsDuringTheFlood)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> accepted{0};
+    std::vector<std::thread> flood;
+    for (int a = 0; a < 20; ++a)
+        for (int k = 0; k < 4; ++k)
+            flood.emplace_back([&, a, k] {
+                const Wire w(server().port(), QStringLiteral("127.0.7.%1").arg(a + 1));
+                for (int i = 0; !stop; ++i)
+                    accepted += w.login(QStringLiteral("ninguem%1x%2x%3").arg(a).arg(k).arg(i),
+                                        QStringLiteral("errada")) >= 0
+                                    ? 1
+                                    : 0;
+            });
+    QElapsedTimer c;
+    c.start();
+    while (kzq::hashesInPool() < 40 && c.elapsed() < 15000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int inPool = kzq::hashesInPool();
+    int flag = -1;
+    {
+        const Wire legit(server().port(), QStringLiteral("127.0.9.1"));
+        flag = legit.login(kNif, kEntityPwd);
+    }
+    stop = true;
+    for (auto &t : flood)
+        t.join();
+    std::printf("[hostile] login flood from 20 addresses: %d hashes in the pool when the correct sign-in came\n",
+                inPool);
+    EXPECT_GE(inPool, 40) << "the flood never filled the pool";
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(accepted, 0);
+}
+
 TEST_F(Hostile, AuditFloodKeepsTheDatabaseSmall)
 {
     const double quiet = quietMedian();
