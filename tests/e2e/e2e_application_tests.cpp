@@ -121,8 +121,15 @@ TEST_F(Applications, LargestFileTravelsWholeAndOneByteMoreIsRefused)
     ASSERT_EQ(tv::GetIKZQData()->InicioSubmissao(kNifN, ano, u"2.0.1.9"_s), QString());
     QByteArray big = everyByte(u"grande"_s).repeated(int(kLimit / 300 + 1));
     big.truncate(kLimit);
-    EXPECT_FALSE(tv::GetIKZQTransfData()->UploadFile(u"Grande.pdf"_s, kNifN, u"T004"_s,
-                                                     tv::soap::Attachment::fromData(big + 'x'), ano));
+    // One byte more is refused with its reason, which the client shows.
+    try {
+        tv::GetIKZQTransfData()->UploadFile(u"Grande.pdf"_s, kNifN, u"T004"_s, tv::soap::Attachment::fromData(big + 'x'),
+                                            ano);
+        ADD_FAILURE() << "a file over the limit was taken";
+    } catch (const tv::ServiceError &e) {
+        EXPECT_EQ(e.kind(), tv::ServiceError::Kind::Fault);
+        EXPECT_EQ(e.message(), u"O ficheiro \"Grande.pdf\" excede o limite de 12 MB."_s);
+    }
     ASSERT_TRUE(tv::GetIKZQTransfData()->UploadFile(u"Grande.pdf"_s, kNifN, u"T004"_s,
                                                     tv::soap::Attachment::fromData(big), ano));
     ASSERT_EQ(tv::GetIKZQData()->InserirDocumentos(kNifN, u"T004"_s, u"Grande.pdf"_s, u"C:\\x\\"_s, ano, 0), QString());
