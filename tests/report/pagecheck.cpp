@@ -1,5 +1,7 @@
 #include "pagecheck.h"
 #include "platform/report/report.h"
+#include <QLineF>
+#include <algorithm>
 
 namespace pagecheck {
 
@@ -19,6 +21,57 @@ bool inside(const QRectF &inner, const QRectF &outer)
 QRectF shrunk(const QRectF &r)
 {
     return r.adjusted(kTolerance, kTolerance, -kTolerance, -kTolerance);
+}
+
+// Whether a segment passes through the inside of a rectangle (Liang-Barsky clipping; touching an edge is not).
+bool crosses(const QLineF &l, const QRectF &r)
+{
+    const QRectF in = shrunk(r);
+    if (in.isEmpty())
+        return false;
+    double t0 = 0, t1 = 1;
+    const double dx = l.dx(), dy = l.dy();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {l.x1() - in.left(), in.right() - l.x1(), l.y1() - in.top(), in.bottom() - l.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 >= t1)
+            return false;
+    }
+    return true;
+}
+
+// The strokes an item leaves on the paper: its frame's sides, a shape's outline, a line.
+std::vector<QLineF> strokes(const DrawItem &d)
+{
+    std::vector<QLineF> out;
+    const QRectF &r = d.rect;
+    if (d.kind == DrawItem::Kind::Line) {
+        if (d.lineColor.alpha() > 0)
+            out.push_back(d.line);
+        return out;
+    }
+    if (!d.frame.any() || d.frame.color.alpha() == 0)
+        return out;
+    const bool outline = d.kind == DrawItem::Kind::Shape;
+    if (outline || d.frame.left)
+        out.emplace_back(r.topLeft(), r.bottomLeft());
+    if (outline || d.frame.top)
+        out.emplace_back(r.topLeft(), r.topRight());
+    if (outline || d.frame.right)
+        out.emplace_back(r.topRight(), r.bottomRight());
+    if (outline || d.frame.bottom)
+        out.emplace_back(r.bottomLeft(), r.bottomRight());
+    return out;
 }
 
 } // namespace
@@ -68,6 +121,26 @@ QStringList faults(const tv::report::PreparedReport &report, double margin)
             }
             if (!dr.extent.isNull())
                 drawn.push_back(std::move(dr));
+        }
+        // No frame, shape or line is drawn through a text or a check box.
+        for (const DrawItem &s : page.items) {
+            const std::vector<QLineF> lines = strokes(s);
+            if (lines.empty())
+                continue;
+            for (const Drawn &t : drawn) {
+                if (t.item == &s)
+                    continue;
+                bool through = false;
+                for (const PlacedLine &pl : t.lines)
+                    for (const QLineF &l : lines)
+                        through = through || (!pl.text.isEmpty() && crosses(l, pl.rect));
+                if (through)
+                    fault(*t.item, QStringLiteral("crossed by the strokes of %1").arg(s.objectName));
+            }
+            for (const DrawItem &k : page.items)
+                if (k.kind == DrawItem::Kind::CheckBox && &k != &s &&
+                    std::any_of(lines.begin(), lines.end(), [&](const QLineF &l) { return crosses(l, k.rect); }))
+                    fault(k, QStringLiteral("crossed by the strokes of %1").arg(s.objectName));
         }
         for (size_t a = 0; a < drawn.size(); ++a)
             for (size_t b = a + 1; b < drawn.size(); ++b) {

@@ -276,7 +276,6 @@ void contacts(Builder &b)
 {
     b.page(2, "Dados da entidade", "Contactos", kTop + 2);
     constexpr double L = 90;
-    constexpr double step = 9;
     auto row = [&](const char *caption, double height = 9, bool split = false) -> Band & {
         Band &r = b.row(height, split);
         b.text(r, {0, 0, L - 2, 5}, caption);
@@ -738,7 +737,8 @@ void indicatorPages(Builder &b)
             double q = 21;
             for (const Indicator &in : *list) {
                 indicator(b, h, in, q);
-                q += 41;
+                // A yes/no question's box starts 4 mm lower: the next question comes as much lower, clear of it.
+                q += in.yes ? 45 : 41;
             }
         }
 }

@@ -64,4 +64,21 @@ TEST_F(PrintingLimitsTest, EveryTextFitsItsBoxAndNothingIsLost)
     }
 }
 
+// Every page either kind can print, for one to three years and each modality: no text over a text, no frame, shape
+// or line through a text or a check box (the limits above fill the same pages with long texts).
+TEST_F(PrintingLimitsTest, NoStrokeRunsThroughATextOrACheckBoxOnAnyPage)
+{
+    for (const char *kind : {"N", "E"})
+        for (int years = 1; years <= 3; ++years)
+            for (int modality = 1; modality <= 8; ++modality) {
+                const std::string radio = "RB" + std::to_string(modality);
+                SCOPED_TRACE(std::string(kind) + " " + std::to_string(years) + " " + radio);
+                form->cTipoEntidade = QString::fromLatin1(kind);
+                fillApplication(*form, years, radio.c_str(), Fill::Empty);
+                print("Image4");
+                const QStringList faults = pagecheck::faults(report().prepared());
+                EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+            }
+}
+
 } // namespace
