@@ -6,6 +6,7 @@
 #include "grids.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
+#include "platform/text/trim.h"
 #include "platform/ui/dialogs.h"
 
 #include <QFile>
@@ -264,40 +265,24 @@ QList<int> evaluationPages(const QString &modalityLetter, const QString &entityK
 // ---------------------------------------------------------------------------------------------------------------
 // The printing command of the evaluation grid form.
 
-namespace {
-
-QString cleanLine(QString s)
-{
-    s.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
-    return s;
-}
-
-} // namespace
-
 void TFAvaliacaoCandidaturas::ImprimeClick(tv::Component *Sender)
 {
     using tv::report::Memo;
     // 1. Clean the texts in place (the form keeps the cleaned texts): brackets become parentheses, edits are
-    // trimmed and legends lose their blank lines. Descriptions are cleaned like the edits.
+    // trimmed, legends are trimmed at their ends and lose their blank lines. Descriptions are cleaned like the edits.
     for (tv::Component *c : components()) {
         try {
             if (auto *e = dynamic_cast<tv::Edit *>(c))
-                e->setText(cleanLine(e->text()).trimmed());
+                e->setText(tv::cleanedLine(e->text()));
             else if (auto *l = dynamic_cast<tv::Label *>(c); l && l->name().contains(QLatin1String("_Desc_")))
-                l->setText(cleanLine(l->text()).trimmed());
+                l->setText(tv::cleanedLine(l->text()));
         } catch (const std::exception &) {
         }
     }
     try {
-        for (tv::Component *c : components()) {
-            if (auto *m = dynamic_cast<tv::Memo *>(c)) {
-                QStringList kept;
-                for (const QString &line : m->lines())
-                    if (!line.trimmed().isEmpty())
-                        kept << cleanLine(line);
-                m->setLines(kept);
-            }
-        }
+        for (tv::Component *c : components())
+            if (auto *m = dynamic_cast<tv::Memo *>(c))
+                m->setText(tv::cleanedMemo(m->text()));
     } catch (const std::exception &) {
     }
 

@@ -2,6 +2,7 @@
 // whole, nothing lies outside its box or over another text, the logo heads every page, the covered subtotal leaves
 // no line behind.
 #include "../report/pagecheck.h"
+#include "../report/pdftools.h"
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "evaluation/evaluationreport.h"
 #include "evaluation/grids.h"
@@ -88,6 +89,12 @@ TEST(EvaluationReport, LegendsAndDescriptionsPrintWholeInsideTheirBoxes)
                 QStringLiteral("grelha-%1%2-%3.pdf").arg(u8(c.modality), u8(c.kind)).arg(c.scale)));
         const QStringList faults = pagecheck::faults(out);
         EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
+        // A covered subtotal is not in the PDF's text either; a shown one is.
+        ASSERT_TRUE(pdftools::available());
+        const QString pdf = folder.filePath(QStringLiteral("grelha.pdf"));
+        ASSERT_TRUE(out.writePdf(pdf));
+        const int page2 = out.pagesOf(2).back() + 1;
+        EXPECT_EQ(pdftools::text(pdf, page2, page2).value_or(QString()).contains(u8("Subtotal")), c.kind == std::string("N"));
         for (auto it = printed.begin(); it != printed.end(); ++it) {
             const tv::report::Object *o = f.frxReport1.findObject(it.key());
             if (!o->band()->page()->visible() || !o->band()->visible())
@@ -102,18 +109,14 @@ TEST(EvaluationReport, LegendsAndDescriptionsPrintWholeInsideTheirBoxes)
             for (const tv::report::DrawItem &d : page.items)
                 logo = logo || (d.kind == tv::report::DrawItem::Kind::Picture && !d.image.isNull());
             EXPECT_TRUE(logo) << "template page " << page.templatePage;
-            // The cover of page 2's subtotal lies over the whole row, its frame lines included.
-            const tv::report::DrawItem *cover = page.item(QStringLiteral("G_Totais_2_Pagina"));
-            if (!cover)
-                continue;
-            EXPECT_EQ(f.TipoCandidatura, u8("E"));
-            for (const char *cell : {"Subtotal2", "M_ECGA_TOT_FT_POND", "M_ECGA_TOT_PONT_POND"}) {
-                const tv::report::DrawItem *d = page.item(u8(cell));
-                ASSERT_NE(d, nullptr);
-                const double half = d->frame.width / 2;
-                EXPECT_TRUE(cover->rect.contains(d->rect.adjusted(-half, -half, half, half))) << cell;
-            }
         }
+        // Page 2's subtotal row shows for the general kind; for the other its cover hides it whole, and what is
+        // hidden is not drawn at all (a PDF's text carries none of it), frame lines included.
+        const tv::report::PreparedPage &subtotalPage = out.pages()[size_t(out.pagesOf(2).back())];
+        const bool covered = subtotalPage.item(QStringLiteral("G_Totais_2_Pagina")) != nullptr;
+        EXPECT_EQ(covered, f.TipoCandidatura == u8("E"));
+        for (const char *cell : {"Subtotal2", "M_ECGA_TOT_FT_POND", "M_ECGA_TOT_PONT_POND"})
+            EXPECT_EQ(subtotalPage.item(u8(cell)) == nullptr, covered) << cell;
     }
 }
 

@@ -420,9 +420,8 @@ TEST(EvaluationPages, ByModalityAndKind)
 
 TEST_F(EvaluationServer, PrintedGridAsPdf)
 {
-    if (!pdftools::available())
-        GTEST_SKIP() << "poppler-utils missing";
-    configure(u8("CGA_AM_SGE_A"), u8("Qualidade [artística]"), u8("20"), u8("0 - nada\r\n\r\n5 - [muito]"));
+    ASSERT_TRUE(pdftools::available());
+    configure(u8("CGA_AM_SGE_A"), u8("Qualidade [artística]"), u8("20"), u8("  0 - nada\r\n\r\n5 - [muito]  \r\n "));
     configure(u8("CEA_AM_SGE_B"), u8("Formação de músicos"), u8("50"), u8("-"));
     QImage logo(40, 40, QImage::Format_RGB32);
     logo.fill(QColor(200, 30, 30));

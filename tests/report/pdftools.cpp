@@ -1,7 +1,7 @@
 #include "pdftools.h"
+#include "tests/support/testenv.h"
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace pdftools {
 
@@ -18,11 +18,9 @@ std::optional<QString> run(const QString &program, const QStringList &args)
 
 } // namespace
 
-bool available()
+::testing::AssertionResult available()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
+    return tvtest::installed({QStringLiteral("pdftotext"), QStringLiteral("pdfinfo"), QStringLiteral("pdftoppm")});
 }
 
 std::optional<QString> text(const QString &pdf, int firstPage, int lastPage)

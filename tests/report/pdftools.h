@@ -1,11 +1,13 @@
 #pragma once
 // The PDF tools of poppler-utils, used to read back what the engine wrote.
 #include <QString>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace pdftools {
 
-bool available();
+// pdftotext, pdfinfo and pdftoppm are installed (the failure names the one missing).
+::testing::AssertionResult available();
 // The text of a PDF (pdftotext -layout), or nothing when the tool failed.
 std::optional<QString> text(const QString &pdf, int firstPage = 0, int lastPage = 0);
 // A value of pdfinfo's output ("Pages", "Page size", "Title", ...).

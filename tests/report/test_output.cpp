@@ -52,8 +52,7 @@ double darkness(const QImage &img, double dpi, const QRectF &mm)
 
 TEST_F(EngineTest, PdfHoldsTheTextsWithAccentsOnA4LandscapePages)
 {
-    if (!pdftools::available())
-        GTEST_SKIP() << "poppler-utils not installed";
+    ASSERT_TRUE(pdftools::available());
     QTemporaryDir dir;
     Report r;
     sampleReport(r);

@@ -1,4 +1,5 @@
 // The preview window over prepared pages.
+#include "exports.h"
 #include "fixture.h"
 #include "platform/qt/reportpreview.h"
 #include "platform/ui/dialogs.h"
@@ -7,7 +8,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QProcess>
 #include <QTest>
 #include <QToolBar>
 #include <QXmlStreamReader>
@@ -47,59 +47,10 @@ TEST_F(EngineTest, PreviewOffersSaveAsPdf)
     dlg->close();
 }
 
-namespace {
-
-// A cell parser for the CSV the preview writes: ";" between cells, double quotes around a cell that needs them.
-std::vector<QStringList> csvRows(QString text)
-{
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                cell += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(';')) {
-            row << cell;
-            cell.clear();
-        } else if (c == QLatin1Char('\r')) {
-        } else if (c == QLatin1Char('\n')) {
-            row << cell;
-            rows.push_back(row);
-            row.clear();
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    return rows;
-}
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000))
-        return {};
-    return QString::fromLatin1(p.readAllStandardOutput()); // unrtf's text output is Latin-1
-}
-
-} // namespace
 
 TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
 {
+    ASSERT_TRUE(exports::available());
     Report r;
     Page &p = addStandardPage(r, QStringLiteral("Page1"), u("Orçamentos"));
     Band &head = p.addBand(BandType::Header, QStringLiteral("Cab"), 6);
@@ -110,8 +61,28 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
     Band &body = p.addBand(BandType::MasterData, QStringLiteral("Corpo"), 12);
     body.add<Memo>(QStringLiteral("A"), QRectF(0, 0, 100, 6), u("Junta de Freguesia de São Miguel"));
     body.add<Memo>(QStringLiteral("B"), QRectF(100, 0, 100, 6), u("Cedência; transporte \"gratuito\""));
+    // A row of captions, an empty value box, an amount and two check boxes, one of them marked.
+    Band &values = p.addBand(BandType::MasterData, QStringLiteral("Valores"), 8);
+    values.add<Memo>(QStringLiteral("CapIban"), QRectF(0, 0, 20, 5), u("IBAN"));
+    values.add<Memo>(QStringLiteral("EIBAN"), QRectF(20, 0, 60, 5)).frame = Frame::all();
+    values.add<Memo>(QStringLiteral("CapTotal"), QRectF(85, 0, 20, 5), u("Total"));
+    Memo &total = values.add<Memo>(QStringLiteral("ETotal"), QRectF(105, 0, 40, 5), u("1 234 567,89 €"));
+    total.frame = Frame::all();
+    total.numeric = true;
+    values.add<Memo>(QStringLiteral("CapSim"), QRectF(150, 0, 10, 5), u("Sim"));
+    values.add<CheckBox>(QStringLiteral("ESim"), QRectF(160, 0, 4, 4)).checked = true;
+    values.add<Memo>(QStringLiteral("CapNao"), QRectF(170, 0, 10, 5), u("Não"));
+    values.add<CheckBox>(QStringLiteral("ENao"), QRectF(180, 0, 4, 4));
+    // A paragraph the page wraps over several lines, then a line of its own.
+    const QString paragraph = u("Ensaios semanais abertos à comunidade, com músicos convidados de outras "
+                                "associações do concelho e um concerto de encerramento na praça.");
+    Band &text = p.addBand(BandType::MasterData, QStringLiteral("Texto"), 6);
+    Memo &long_ = text.add<Memo>(QStringLiteral("Paragrafo"), QRectF(0, 0, 60, 6),
+                                 paragraph + u("\r\nSegunda linha"));
+    long_.stretch = Memo::Stretch::Grow;
     addStandardPage(r, QStringLiteral("Page2"), u("Submissão documentos"));
     PreparedReport out = r.prepare();
+    ASSERT_GT(out.pages()[0].item(QStringLiteral("Paragrafo"))->lines.size(), 3);
     out.fileName = u("Grelha de avaliação da entidade 501234567");
 
     QPrinter printer(QPrinter::HighResolution);
@@ -148,38 +119,46 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
         EXPECT_EQ(dialogs.texts().back(), u("Criação do documento efetuada."));
     }
 
-    // CSV: rows of ";"-separated cells, the quoted cell whole.
-    QFile csv(dir.filePath(QStringLiteral("copia.csv")));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const std::vector<QStringList> rows = csvRows(QString::fromUtf8(csv.readAll()));
+    // CSV: rows of ";"-separated cells, the quoted cell whole, the empty value in its column, the marks.
+    const auto rows = exports::csvRows(dir.filePath(QStringLiteral("copia.csv")));
+    ASSERT_TRUE(rows);
     const QStringList heads{u("Entidade"), u("Tipo de apoio")};
-    const QStringList values{u("Junta de Freguesia de São Miguel"), u("Cedência; transporte \"gratuito\"")};
-    EXPECT_NE(std::find(rows.begin(), rows.end(), heads), rows.end());
-    EXPECT_NE(std::find(rows.begin(), rows.end(), values), rows.end());
-    EXPECT_NE(std::find(rows.begin(), rows.end(), QStringList{u("Submissão documentos")}), rows.end());
+    const QStringList values_{u("Junta de Freguesia de São Miguel"), u("Cedência; transporte \"gratuito\"")};
+    const QStringList row{u("IBAN"), QString(), u("Total"), u("1 234 567,89 €"), u("Sim"), u("X"), u("Não"), QString()};
+    for (const QStringList &expected : {heads, values_, row, QStringList{paragraph + u("\nSegunda linha")},
+                                        QStringList{u("Submissão documentos")}})
+        EXPECT_NE(std::find(rows->begin(), rows->end(), expected), rows->end()) << expected.join(u'|').toStdString();
 
-    // XML: a spreadsheet document that parses, with the texts as cells and the head's fill as a style.
+    // XML: a spreadsheet document that parses, with the texts as cells, the amount a number, the head's fill a style.
+    const auto cells = exports::xmlRows(dir.filePath(QStringLiteral("copia.xml")));
+    ASSERT_TRUE(cells);
+    const auto xmlRow = exports::rowStarting(*cells, {u("IBAN")});
+    ASSERT_TRUE(xmlRow);
+    const exports::Row expectedRow{{u("String"), u("IBAN")}, {},
+                                   {u("String"), u("Total")}, {u("Number"), u("1234567.89")},
+                                   {u("String"), u("Sim")},  {u("String"), u("X")},
+                                   {u("String"), u("Não")},  {}};
+    EXPECT_EQ(*xmlRow, expectedRow);
+    for (const QStringList &start : {heads, values_, QStringList{paragraph + u("\nSegunda linha")}})
+        EXPECT_TRUE(exports::rowStarting(*cells, start)) << start.join(u'|').toStdString();
     QFile xml(dir.filePath(QStringLiteral("copia.xml")));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     QXmlStreamReader reader(&xml);
-    QStringList cells;
     bool filled = false;
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isStartElement() && reader.name() == QLatin1String("Data"))
-            cells << reader.readElementText();
         if (reader.isStartElement() && reader.name() == QLatin1String("Interior"))
             filled = reader.attributes().value(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"),
                                                QStringLiteral("Color")) == QLatin1String("#E1E1E1");
     }
-    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    for (const QString &t : heads + values + QStringList{u("Orçamentos"), u("Submissão documentos")})
-        EXPECT_TRUE(cells.contains(t)) << t.toStdString();
     EXPECT_TRUE(filled);
 
-    // RTF: read back by a converter, the texts with their accents.
-    const QString text = run(QStringLiteral("unrtf"), {QStringLiteral("--text"), dir.filePath(QStringLiteral("copia.rtf"))});
-    for (const QString &t : heads + values + QStringList{u("Orçamentos"), u("Submissão documentos")})
-        EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    // RTF: read back by a converter, the texts with their accents, the mark in its frame.
+    const auto text_ = exports::rtfText(dir.filePath(QStringLiteral("copia.rtf")));
+    ASSERT_TRUE(text_);
+    for (const QString &t : heads + values_ +
+                                QStringList{u("Orçamentos"), u("Submissão documentos"), u("1 234 567,89"), paragraph})
+        EXPECT_TRUE(QString(*text_).replace(u'\n', u' ').contains(t)) << t.toStdString() << "\n" << text_->toStdString();
+    EXPECT_TRUE(text_->split(u'\n').contains(u("X"))) << text_->toStdString();
     dlg->close();
 }

@@ -1,4 +1,5 @@
 #include "testenv.h"
+#include <QStandardPaths>
 
 namespace tvtest {
 
@@ -10,6 +11,14 @@ QString dataPath(const QString &relative)
 QString binaryPath(const QString &relative)
 {
     return QStringLiteral(TV_BINARY_DIR) + QLatin1Char('/') + relative;
+}
+
+::testing::AssertionResult installed(const QStringList &programs)
+{
+    for (const QString &p : programs)
+        if (QStandardPaths::findExecutable(p).isEmpty())
+            return ::testing::AssertionFailure() << p.toStdString() << " not found: run scripts/install-deps";
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace tvtest

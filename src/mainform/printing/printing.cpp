@@ -26,26 +26,6 @@ QString s(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-using tv::trimControl;
-
-QString parentheses(QString t)
-{
-    t.replace(QLatin1Char('['), QLatin1Char('('));
-    t.replace(QLatin1Char(']'), QLatin1Char(')'));
-    return t;
-}
-
-// Brackets become parentheses, blank lines go, and the whole text loses its leading and trailing blanks; inner
-// lines keep their own.
-QString normalisedMemo(const QString &text)
-{
-    const QString whole = trimControl(parentheses(tv::Memo::normalise(text)));
-    QStringList lines = whole.split(QStringLiteral("\r\n"));
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const QString &l) { return trimControl(l).isEmpty(); }),
-                lines.end());
-    return trimControl(lines.join(QStringLiteral("\r\n")));
-}
-
 // "#,##0.00" under the program's number format.
 QString twoDecimals(double v)
 {
@@ -98,9 +78,9 @@ void TTabbedForm::ImprimeClick(tv::Component *Sender)
     for (tv::Component *c : components()) {
         if (c->className() == QStringLiteral("TEdit")) {
             if (auto *e = dynamic_cast<tv::Edit *>(c))
-                e->setText(trimControl(parentheses(e->text())));
+                e->setText(tv::cleanedLine(e->text()));
         } else if (auto *m = dynamic_cast<tv::Memo *>(c)) {
-            m->setText(normalisedMemo(m->text()));
+            m->setText(tv::cleanedMemo(m->text()));
         }
     }
 

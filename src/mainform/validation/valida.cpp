@@ -20,37 +20,6 @@ QString qs(const char *latin1)
     return QString::fromLatin1(latin1);
 }
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-using tv::trimControl;
-
-QString bracketsToParentheses(QString s)
-{
-    s.replace(QLatin1Char('['), QLatin1Char('('));
-    s.replace(QLatin1Char(']'), QLatin1Char(')'));
-    return s;
-}
-
-// The memo rule: brackets, trim of the whole text, then every line that is blank after trimming is deleted
-// (the whole text trimmed again before each line is looked at); other lines keep their inner blanks.
-QString normalisedMemoText(const QString &text)
-{
-    QString whole = trimControl(bracketsToParentheses(text));
-    QStringList lines = whole.isEmpty() ? QStringList() : whole.split(kCrLf);
-    qsizetype i = 0;
-    while (i < lines.size()) {
-        whole = trimControl(lines.join(kCrLf));
-        lines = whole.isEmpty() ? QStringList() : whole.split(kCrLf);
-        if (i >= lines.size())
-            break;
-        if (trimControl(lines[i]).isEmpty())
-            lines.removeAt(i);
-        else
-            ++i;
-    }
-    return lines.join(kCrLf);
-}
-
 // The control's tab is its parent's parent (scroll box, then sub tab item); only that tab's own flag counts.
 bool inVisibleTab(const tv::Component &c)
 {
@@ -148,7 +117,7 @@ void TTabbedForm::validationWalk()
     for (tv::Component *c : order) {
         if (auto *e = dynamic_cast<tv::Edit *>(c)) {
             // Normalised before the mandatory test, so that an edit holding only blanks counts as empty.
-            e->setText(trimControl(bracketsToParentheses(e->text())));
+            e->setText(tv::cleanedLine(e->text()));
             if (!shownMandatory(*e))
                 continue;
             const QString &text = e->text();
@@ -185,7 +154,7 @@ void TTabbedForm::validationWalk()
             if (d->isEmpty() && shownMandatory(*d))
                 addValidationLine(emptyLine(*d), *d, QStringLiteral("TDateEdit"));
         } else if (auto *m = dynamic_cast<tv::Memo *>(c)) {
-            m->setText(normalisedMemoText(m->text()));
+            m->setText(tv::cleanedMemo(m->text()));
             if (m->text().isEmpty() && shownMandatory(*m))
                 addValidationLine(emptyLine(*m), *m, QStringLiteral("TMemo"));
         } else if (auto *cb = dynamic_cast<tv::ComboBox *>(c)) {

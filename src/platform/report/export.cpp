@@ -1,12 +1,16 @@
-// The export filters of the preview window: the prepared pages as CSV, as a spreadsheet (XML) and as RTF. The
-// texts are read as they were laid out; a "row" is the texts of a page whose tops lie within half a millimetre.
+// The export filters of the preview window: the prepared pages as CSV, as a spreadsheet (XML) and as RTF. A "row" is
+// the texts and check boxes of a page whose tops lie within half a millimetre, left to right; an empty box is an
+// empty cell, so that the cells after it keep their column; a check box is its mark.
+#include "platform/text/environment.h"
 #include "prepared.h"
 #include "textmetrics.h"
 #include <QBuffer>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tv::report {
 
@@ -16,15 +20,15 @@ using Row = std::vector<const DrawItem *>;
 
 std::vector<Row> rowsOf(const PreparedPage &page)
 {
-    std::vector<const DrawItem *> texts;
+    std::vector<const DrawItem *> cells;
     for (const DrawItem &d : page.items)
-        if (d.kind == DrawItem::Kind::Text && !d.lines.isEmpty() && !d.lines.join(QString()).trimmed().isEmpty())
-            texts.push_back(&d);
-    std::stable_sort(texts.begin(), texts.end(),
+        if (d.kind == DrawItem::Kind::Text || d.kind == DrawItem::Kind::CheckBox)
+            cells.push_back(&d);
+    std::stable_sort(cells.begin(), cells.end(),
                      [](const DrawItem *a, const DrawItem *b) { return a->rect.top() < b->rect.top(); });
     std::vector<Row> rows;
-    for (const DrawItem *d : texts) {
-        if (rows.empty() || d->rect.top() - rows.back().front()->rect.top() > 0.5)
+    for (const DrawItem *d : cells) {
+        if (rows.empty() || d->rect.top() - rows.back().front()->rect.top() > 0.5 + 1e-6)
             rows.emplace_back();
         rows.back().push_back(d);
     }
@@ -34,18 +38,50 @@ std::vector<Row> rowsOf(const PreparedPage &page)
     return rows;
 }
 
-// The text of a cell as it is printed: its laid-out lines, trailing blanks dropped.
+// The mark of a check box as the page shows it.
+const QString kMark = QStringLiteral("X");
+
+// The text of a cell as it is printed, its lines joined as its text has them (a wrapped line goes on in the same
+// line), blanks at the end of a line and empty lines at the end dropped; a check box's mark.
 QString cellText(const DrawItem &d)
 {
-    QStringList lines;
-    for (QString l : d.lines) {
+    if (d.kind == DrawItem::Kind::CheckBox)
+        return d.checked && d.checkColor.alpha() > 0 ? kMark : QString();
+    QString out;
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        QString l = d.lines[i];
+        if (i < d.lineEnds.size() && !d.lineEnds[i]) {
+            out += l;
+            continue;
+        }
         while (!l.isEmpty() && l.back().isSpace())
             l.chop(1);
-        lines << l;
+        out += l + QLatin1Char('\n');
     }
-    while (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines.join(QLatin1Char('\n'));
+    while (!out.isEmpty() && out.back().isSpace())
+        out.chop(1);
+    return out;
+}
+
+// A numeric cell's value: blanks and group marks dropped, the decimal mark of the settings, " €" at the end.
+std::optional<double> numberOf(const DrawItem &d, const QString &text)
+{
+    if (!d.numeric)
+        return std::nullopt;
+    QString t = text;
+    if (t.endsWith(QChar(0x20AC)))
+        t.chop(1);
+    const QChar decimal = env().decimalSeparator();
+    const QChar group = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    QString plain;
+    for (QChar c : t)
+        if (!c.isSpace() && c != group)
+            plain += c == decimal ? QLatin1Char('.') : c;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(plain, &ok);
+    if (!ok || plain.isEmpty())
+        return std::nullopt;
+    return v;
 }
 
 QString csvCell(const QString &t)
@@ -138,7 +174,10 @@ QByteArray PreparedReport::xml() const
     // One style a combination of fill and weight that the pages use.
     QStringList styles;
     auto styleOf = [&](const DrawItem &d) {
-        const QString key = (d.fill.alpha() > 0 ? d.fill.name() : QString()) + (d.font.bold ? QStringLiteral("b") : QString());
+        const bool amount = numberOf(d, cellText(d)) && cellText(d).endsWith(QChar(0x20AC));
+        const QString key = (d.fill.alpha() > 0 ? d.fill.name() : QString()) +
+                            (d.kind == DrawItem::Kind::Text && d.font.bold ? QStringLiteral("b") : QString()) +
+                            (amount ? QStringLiteral("m") : QString());
         qsizetype i = styles.indexOf(key);
         if (i < 0) {
             styles << key;
@@ -166,9 +205,14 @@ QByteArray PreparedReport::xml() const
             w.writeAttribute(ns, QStringLiteral("Color"), fill.toUpper());
             w.writeAttribute(ns, QStringLiteral("Pattern"), QStringLiteral("Solid"));
         }
-        if (styles[i].endsWith(QLatin1Char('b'))) {
+        if (styles[i].contains(QLatin1Char('b'))) {
             w.writeEmptyElement(ns, QStringLiteral("Font"));
             w.writeAttribute(ns, QStringLiteral("Bold"), QStringLiteral("1"));
+        }
+        if (styles[i].endsWith(QLatin1Char('m'))) {
+            // Amounts show as the page prints them, two decimals and the euro sign.
+            w.writeEmptyElement(ns, QStringLiteral("NumberFormat"));
+            w.writeAttribute(ns, QStringLiteral("Format"), QStringLiteral("#,##0.00\\ \"\u20AC\""));
         }
         w.writeEndElement();
     }
@@ -182,12 +226,17 @@ QByteArray PreparedReport::xml() const
         for (const Row &row : pages[p]) {
             w.writeStartElement(ns, QStringLiteral("Row"));
             for (const DrawItem *d : row) {
+                const QString text = cellText(*d);
                 w.writeStartElement(ns, QStringLiteral("Cell"));
                 w.writeAttribute(ns, QStringLiteral("StyleID"), styleOf(*d));
-                w.writeStartElement(ns, QStringLiteral("Data"));
-                w.writeAttribute(ns, QStringLiteral("Type"), QStringLiteral("String"));
-                w.writeCharacters(cellText(*d));
-                w.writeEndElement();
+                if (!text.isEmpty()) {
+                    const std::optional<double> number = numberOf(*d, text);
+                    w.writeStartElement(ns, QStringLiteral("Data"));
+                    w.writeAttribute(ns, QStringLiteral("Type"),
+                                     number ? QStringLiteral("Number") : QStringLiteral("String"));
+                    w.writeCharacters(number ? QString::number(*number, 'g', 15) : text);
+                    w.writeEndElement();
+                }
                 w.writeEndElement();
             }
             w.writeEndElement();
@@ -225,22 +274,28 @@ QByteArray PreparedReport::rtf() const
                        QByteArray::number(twips(d.rect.height())) + "\n" + png.toHex() + "}\\par}\n";
                 continue;
             }
-            if (d.kind != DrawItem::Kind::Text || d.lines.isEmpty())
+            const bool box = d.kind == DrawItem::Kind::CheckBox;
+            if (!box && d.kind != DrawItem::Kind::Text)
                 continue;
             QByteArray para = "{\\pard" + rtfFrame(d.rect);
-            if (d.frame.any())
+            if (box)
+                para += "\\box\\brdrs\\brdrw" + QByteArray::number(twips(0.25)) + "\\qc\\f0\\fs" +
+                        QByteArray::number(std::max(2, int(std::lround(d.rect.height() / 25.4 * 72 * 2 * 0.8))));
+            else if (d.frame.any())
                 for (const auto &[on, side] : {std::pair{d.frame.left, "l"}, std::pair{d.frame.top, "t"},
                                                std::pair{d.frame.right, "r"}, std::pair{d.frame.bottom, "b"}})
                     if (on)
                         para += QByteArray("\\brdr") + side + "\\brdrs\\brdrw" +
                                 QByteArray::number(std::max(2, twips(d.frame.width)));
-            para += (d.alignment & Qt::AlignRight) ? "\\qr" : (d.alignment & Qt::AlignHCenter) ? "\\qc" : "\\ql";
-            para += "\\sl-" + QByteArray::number(twips(d.lineHeight)) + "\\slmult0";
-            para += "\\f0\\fs" + QByteArray::number(std::max(2, int(std::lround(d.font.size * 2))));
-            if (d.font.bold)
-                para += "\\b";
-            if (d.font.italic)
-                para += "\\i";
+            if (!box) {
+                para += (d.alignment & Qt::AlignRight) ? "\\qr" : (d.alignment & Qt::AlignHCenter) ? "\\qc" : "\\ql";
+                para += "\\sl-" + QByteArray::number(twips(d.lineHeight)) + "\\slmult0";
+                para += "\\f0\\fs" + QByteArray::number(std::max(2, int(std::lround(d.font.size * 2))));
+                if (d.font.bold)
+                    para += "\\b";
+                if (d.font.italic)
+                    para += "\\i";
+            }
             para += ' ' + rtfText(cellText(d)) + "\\par}\n";
             out += para;
         }

@@ -31,6 +31,7 @@ struct Cell
     // Memos
     QString text;
     QStringList lines;
+    QList<bool> ends; // DrawItem::lineEnds
     Font font;
     double lineHeight = 0;
     Memo::Stretch stretch = Memo::Stretch::None;
@@ -195,6 +196,7 @@ public:
             if (p->number() > 0 && p->visible())
                 layoutPage(*p);
         expandMacros();
+        dropCovered();
     }
 
 private:
@@ -248,6 +250,7 @@ private:
             c.columns = f.columns;
             c.truncated = f.truncated;
         }
+        c.ends = metrics::lineEnds(c.text, c.lines);
     }
 
     // Cuts an instance at `cut` (from its top): what lies above stays, the rest starts a new instance. A text that
@@ -283,6 +286,7 @@ private:
                 if (k > 0) {
                     Cell f = c;
                     f.lines = c.lines.mid(0, k);
+                    f.ends = c.ends.mid(0, k);
                     f.rect.setBottom(cut);
                     f.stretch = Memo::Stretch::None;
                     first.cells.push_back(std::move(f));
@@ -291,6 +295,7 @@ private:
                     // A finished cell of a row goes on only as the frame beside the cells that continue.
                     restPrints = restPrints || k < n;
                     r.lines = c.lines.mid(k);
+                    r.ends = c.ends.mid(k);
                     r.rect = QRectF(c.rect.left(), 0, c.rect.width(),
                                     k < n ? double(n - k) * c.lineHeight + 2 * m->padding : 0);
                     rest.cells.push_back(std::move(r));
@@ -491,6 +496,8 @@ private:
                 d.kind = DrawItem::Kind::Text;
                 d.text = c.text;
                 d.lines = c.lines;
+                d.lineEnds = c.ends;
+                d.numeric = m.numeric;
                 d.font = c.font;
                 d.alignment = m.alignment;
                 d.wordWrap = m.wordWrap;
@@ -548,14 +555,39 @@ private:
             d.text = t;
             if (ref.memo->stretch != Memo::Stretch::None) {
                 d.lines = metrics::wrap(t, d.font, ref.memo->width() - 2 * d.padding, d.wordWrap);
-                continue;
+            } else {
+                Fitted f = fitBox(t, *ref.memo, d.rect.size());
+                d.lines = std::move(f.lines);
+                d.font = f.font;
+                d.lineHeight = f.lineHeight;
+                d.columns = f.columns;
+                d.truncated = f.truncated;
             }
-            Fitted f = fitBox(t, *ref.memo, d.rect.size());
-            d.lines = std::move(f.lines);
-            d.font = f.font;
-            d.lineHeight = f.lineHeight;
-            d.columns = f.columns;
-            d.truncated = f.truncated;
+            d.lineEnds = metrics::lineEnds(t, d.lines);
+        }
+    }
+
+    // What an opaque shape lies over, drawn before it, would never be seen: it is left out, so that a PDF's text
+    // layer does not carry a covered text either.
+    void dropCovered()
+    {
+        for (PreparedPage &page : m_out.m_pages) {
+            std::vector<size_t> covers;
+            for (size_t i = 0; i < page.items.size(); ++i)
+                if (page.items[i].kind == DrawItem::Kind::Shape && page.items[i].fill.alpha() == 255)
+                    covers.push_back(i);
+            if (covers.empty())
+                continue;
+            std::vector<DrawItem> kept;
+            kept.reserve(page.items.size());
+            for (size_t i = 0; i < page.items.size(); ++i) {
+                const bool covered = std::any_of(covers.begin(), covers.end(), [&](size_t c) {
+                    return c > i && page.items[c].rect.adjusted(-kEps, -kEps, kEps, kEps).contains(page.items[i].rect);
+                });
+                if (!covered)
+                    kept.push_back(std::move(page.items[i]));
+            }
+            page.items = std::move(kept);
         }
     }
 

@@ -152,6 +152,9 @@ public:
     bool expandMacros = false;
     // Field of the band's dataset printed in place of the text (empty: the text).
     QString dataField;
+    // The text is a number as the program writes it (blanks or the group mark between thousands, the decimal mark
+    // of the settings, an amount ending in " €"): the spreadsheet export gives it as a number.
+    bool numeric = false;
     double padding = 0.5; // mm, inside the frame
 
 private:

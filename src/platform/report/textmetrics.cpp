@@ -87,6 +87,31 @@ QStringList wrap(const QString &text, const Font &f, double widthMm, bool wordWr
     return lines;
 }
 
+QList<bool> lineEnds(const QString &text, const QStringList &lines)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QList<bool> out;
+    out.reserve(lines.size());
+    qsizetype pos = 0;
+    bool following = true;
+    for (const QString &line : lines) {
+        // A wrapped line keeps the blank it was wrapped at, so the lines of a paragraph add up to it.
+        following = following && QStringView(t).mid(pos).startsWith(line);
+        if (!following) {
+            out << true;
+            continue;
+        }
+        pos += line.size();
+        const bool end = pos >= t.size() || t[pos] == QLatin1Char('\n');
+        if (end && pos < t.size())
+            ++pos;
+        out << end;
+    }
+    return out;
+}
+
 namespace {
 
 QStringList wrapUncached(const QString &text, const Font &f, double widthMm, bool wordWrap)

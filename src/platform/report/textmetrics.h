@@ -21,5 +21,8 @@ double textWidth(const QString &text, const Font &f);
 // Breaks a text into lines: at its own line breaks, and, with wordWrap, where a line would pass the width (at a
 // word boundary, or anywhere in a word longer than the width).
 QStringList wrap(const QString &text, const Font &f, double widthMm, bool wordWrap);
+// For lines that follow a text from its start (as wrap made them, possibly the last one cut short): whether each
+// ends where the text breaks its line or ends, rather than where it was wrapped.
+QList<bool> lineEnds(const QString &text, const QStringList &lines);
 
 } // namespace tv::report::metrics

@@ -13,4 +13,32 @@ QString trimControl(const QString &text)
     return text.mid(b, e - b);
 }
 
+namespace {
+
+QString parentheses(QString t)
+{
+    t.replace(QLatin1Char('['), QLatin1Char('('));
+    t.replace(QLatin1Char(']'), QLatin1Char(')'));
+    return t;
+}
+
+} // namespace
+
+QString cleanedLine(const QString &text)
+{
+    return trimControl(parentheses(text));
+}
+
+QString cleanedMemo(const QString &text)
+{
+    QString t = parentheses(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList kept;
+    for (const QString &line : t.split(QLatin1Char('\n')))
+        if (!trimControl(line).isEmpty())
+            kept << line;
+    return trimControl(kept.join(QStringLiteral("\r\n")));
+}
+
 } // namespace tv

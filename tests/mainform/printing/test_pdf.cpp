@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         PrintingTest::SetUp();
-        if (!pdftools::available())
-            GTEST_SKIP() << "poppler-utils not installed";
+        ASSERT_TRUE(pdftools::available());
     }
 
     // A general-kind music association with every page's main fields filled.
