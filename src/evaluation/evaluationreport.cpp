@@ -77,6 +77,14 @@ Memo &cell(Band &b, const QString &name, const QRectF &r, const QString &t, bool
     return m;
 }
 
+// A framed box for a score, a weight or a total.
+Memo &number(Band &b, const QString &name, const QRectF &r, bool bold = false)
+{
+    Memo &m = cell(b, name, r, QStringLiteral("0"), false, bold);
+    m.numeric = true;
+    return m;
+}
+
 // The page header: the logo, the municipality, the page number, the headings. The grid follows in bands (its
 // column heads, a band per item, the subtotal), so that an item with a long description or legend grows and the
 // items below it move on, to a continuation page under the same heads when needed.
@@ -131,10 +139,10 @@ void itemBlock(Page &page, const Grid &g, QChar l)
     Band &b = page.addBand(BandType::MasterData, itemBandName(page.number(), l), kItemHeight);
     Memo &desc = cell(b, QStringLiteral("M_") + descName(g, l), QRectF(0, 0, 110, 14), QString());
     desc.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    cell(b, QStringLiteral("M_") + scaleName(g, l), QRectF(110, 0, 20, 14), QStringLiteral("0"));
-    cell(b, QStringLiteral("M_") + pointsName(g, l), QRectF(130, 0, 20, 14), QStringLiteral("0"));
-    cell(b, QStringLiteral("M_") + weightName(g, l), QRectF(150, 0, 20, 14), QStringLiteral("0"));
-    cell(b, QStringLiteral("M_") + scoreName(g, l), QRectF(170, 0, 20, 14), QStringLiteral("0"));
+    number(b, QStringLiteral("M_") + scaleName(g, l), QRectF(110, 0, 20, 14));
+    number(b, QStringLiteral("M_") + pointsName(g, l), QRectF(130, 0, 20, 14));
+    number(b, QStringLiteral("M_") + weightName(g, l), QRectF(150, 0, 20, 14));
+    number(b, QStringLiteral("M_") + scoreName(g, l), QRectF(170, 0, 20, 14));
     text(b, QStringLiteral("EscCap_%1_%2").arg(page.number()).arg(l), QRectF(0, 15, 35, 5), u8("Escala de avaliação :"),
          7, true);
     Memo &legend = text(b, QStringLiteral("M_") + legendName(g, l), QRectF(35, 15, 155, 21), QString(), 7);
@@ -148,8 +156,8 @@ void subtotal(Page &page, const QString &weight, const QString &score, int n)
     cell(b, QStringLiteral("Subtotal%1").arg(n), QRectF(0, 2, 150, 7),
          u8("Subtotal: Pontuação final dos critérios gerais após ponderação"), true, true)
         .alignment = Qt::AlignRight | Qt::AlignVCenter;
-    cell(b, weight, QRectF(150, 2, 20, 7), QStringLiteral("0"), false, true);
-    cell(b, score, QRectF(170, 2, 20, 7), QStringLiteral("0"), false, true);
+    number(b, weight, QRectF(150, 2, 20, 7), true);
+    number(b, score, QRectF(170, 2, 20, 7), true);
     if (n == 2) {
         // Lies over the row, frame lines included, when page 3 carries the subtotal.
         auto &cover = b.add<tv::report::Shape>(QStringLiteral("G_Totais_2_Pagina"), QRectF(-1, 0, kWidth + 2, 10));
@@ -180,8 +188,8 @@ void finalPage(Page &page)
         ++n;
         cell(b, QStringLiteral("CF_Linha%1").arg(n), QRectF(20, top, 90, 8), u8(r.caption), false, n == 3).alignment =
             Qt::AlignLeft | Qt::AlignVCenter;
-        cell(b, QString::fromLatin1(r.weight), QRectF(110, top, 30, 8), QStringLiteral("0"), false, n == 3);
-        cell(b, QString::fromLatin1(r.score), QRectF(140, top, 30, 8), QStringLiteral("0"), false, n == 3);
+        number(b, QString::fromLatin1(r.weight), QRectF(110, top, 30, 8), n == 3);
+        number(b, QString::fromLatin1(r.score), QRectF(140, top, 30, 8), n == 3);
         top += 8;
     }
 }

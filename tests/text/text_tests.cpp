@@ -3,6 +3,7 @@
 #include "platform/text/dates.h"
 #include "platform/text/environment.h"
 #include "platform/text/trim.h"
+#include "platform/text/usertext.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -87,6 +88,36 @@ TEST(Trim, ControlCharactersAndBlanksGoOtherSpacesStay)
     EXPECT_EQ(trimControl(QStringLiteral(" ") + del + QStringLiteral(" ")), del);
     EXPECT_EQ(trimControl(QStringLiteral("  ")), QString());
     EXPECT_EQ(trimControl(QString()), QString());
+}
+
+TEST(Trim, PrintingCleansBracketsEndsAndBlankLines)
+{
+    EXPECT_EQ(cleanedLine(QStringLiteral("  [a] b\t ")), QStringLiteral("(a) b"));
+    EXPECT_EQ(cleanedMemo(QStringLiteral("  0 - nada \r\n\r\n \t\r\n5 - [muito]\n\r\n  ")),
+              QStringLiteral("0 - nada \r\n5 - (muito)"));
+    EXPECT_EQ(cleanedMemo(QStringLiteral(" \r\n ")), QString());
+}
+
+TEST(UserText, LineBreaksOfWordProcessorsBecomeLineBreaksOtherControlsGo)
+{
+    struct Case
+    {
+        QString typed;
+        QString memo; // as a memo keeps it
+        QString line; // as a single-line edit keeps it
+    };
+    const QString nul(QChar(0));
+    const Case cases[] = {
+        {QStringLiteral("Sede\vEnsaios"), QStringLiteral("Sede\nEnsaios"), QStringLiteral("Sede Ensaios")},
+        {QStringLiteral("a\fb"), QStringLiteral("a\nb"), QStringLiteral("a b")},
+        {QStringLiteral("a\x01" "b\x1B[0m\x7F") + nul, QStringLiteral("ab[0m\x7F"), QStringLiteral("ab[0m\x7F")},
+        {QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\r\nc")},
+        {QStringLiteral("Associação"), QStringLiteral("Associação"), QStringLiteral("Associação")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(userText(c.typed, true), c.memo) << c.typed.toStdString();
+        EXPECT_EQ(userText(c.typed, false), c.line) << c.typed.toStdString();
+    }
 }
 
 TEST(Compare, OrdinalAndCaseFree)

@@ -137,7 +137,16 @@ public:
     }
     Memo &money(Band &b, const QString &name, const QRectF &r)
     {
-        return value(b, name, r, kMoneyZero, Qt::AlignRight | Qt::AlignVCenter);
+        Memo &m = value(b, name, r, kMoneyZero, Qt::AlignRight | Qt::AlignVCenter);
+        m.numeric = true;
+        return m;
+    }
+    // A framed box for a count.
+    Memo &count(Band &b, const QString &name, const QRectF &r)
+    {
+        Memo &m = value(b, name, r, QStringLiteral("0"), Qt::AlignHCenter | Qt::AlignVCenter);
+        m.numeric = true;
+        return m;
     }
     // A framed value box of a body row: it grows with its text, and the other boxes of its row grow with it.
     Memo &field(Band &b, const QString &name, const QRectF &r)
@@ -395,8 +404,7 @@ void activitiesPreviousYear(Builder &b)
     b.text(foot, {0, 3, 150, 6},
            "Número de participações em eventos promovidos pela Câmara Municipal de Selvora:", nullptr, 8.5, true)
         .alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    b.value(foot, QStringLiteral("ENumeroParticipacoes"), {152, 3, 20, 6}, QStringLiteral("0"),
-            Qt::AlignHCenter | Qt::AlignVCenter);
+    b.count(foot, QStringLiteral("ENumeroParticipacoes"), {152, 3, 20, 6});
     eventList(b, p, "frxDBParticipaPromovCM2", "b", false);
 }
 
@@ -426,8 +434,10 @@ void actions(Builder &b)
     for (const Column &c : cols) {
         b.head(head, {x, 0, c.width, 9}, s(c.head)).font.size = 7;
         Memo &m = b.cell(data, QStringLiteral("frxDBAcoesAnoCand3") + s(c.field), s(c.field), {x, 0, c.width, 6}, 7);
-        if (QByteArray(c.field) == "EOrcamento")
+        if (QByteArray(c.field) == "EOrcamento") {
             m.alignment = Qt::AlignRight | Qt::AlignTop;
+            m.numeric = true;
+        }
         x += c.width;
     }
     b.text(data, {0, 6, kWidth, 4}, QStringLiteral("          "), QStringLiteral("MEspacos"), 7);
@@ -459,10 +469,11 @@ void financing(Builder &b)
         {"Total", "Memo201", "ETotal", 127},
     };
     for (const Row &r : rows) {
-        // The first caption takes two lines; its row is never moved.
-        const QRectF caption = r.memo || r.top > 57 ? QRectF(0, r.top, 118, 5) : QRectF(0, r.top - 2, 118, 9);
-        b.text(h, caption, r.caption, r.memo, 8, QByteArray(r.edit) == "ETotal").alignment =
-            Qt::AlignLeft | Qt::AlignVCenter;
+        // The first caption takes two lines from its amount's line down (its row is never moved): it starts where
+        // the amount does, so that the exports see the two in one row.
+        const bool twoLines = !r.memo && r.top <= 57;
+        b.text(h, {0, r.top, 118, twoLines ? 9.0 : 5.0}, r.caption, r.memo, 8, QByteArray(r.edit) == "ETotal")
+            .alignment = Qt::AlignLeft | (twoLines ? Qt::AlignTop : Qt::AlignVCenter);
         b.money(h, s(r.edit), {120, r.top, 42, 5});
     }
     b.text(h, {180, 76, kWidth - 180, 5}, "Identificação de outro(s)", "Memo207");
@@ -721,8 +732,7 @@ void indicator(Builder &b, Band &h, const Indicator &in, double q)
             b.text(h, {215, q, 43, 5}, in.rightCaption).alignment = Qt::AlignRight | Qt::AlignTop;
     } else {
         question.setHeight(5);
-        b.value(h, QStringLiteral("ECodigo") + code, {175, q, 20, 5}, QStringLiteral("0"),
-                Qt::AlignHCenter | Qt::AlignVCenter);
+        b.count(h, QStringLiteral("ECodigo") + code, {175, q, 20, 5});
     }
     b.text(h, {200, justify, 58, 5}, s(kJustifique), nameOr(in.justifyMemo)).alignment = Qt::AlignRight | Qt::AlignTop;
     b.box(h, QStringLiteral("EJustificacao") + code, {0, justify + 5, 258, 33});

@@ -63,13 +63,15 @@ QString cellText(const DrawItem &d)
     return out;
 }
 
-// A numeric cell's value: blanks and group marks dropped, the decimal mark of the settings, " €" at the end.
+// A numeric cell's value: blanks and group marks dropped, the decimal mark of the settings, " €" or "%" at the end
+// (a percentage is its fraction, as a spreadsheet keeps it).
 std::optional<double> numberOf(const DrawItem &d, const QString &text)
 {
     if (!d.numeric)
         return std::nullopt;
     QString t = text;
-    if (t.endsWith(QChar(0x20AC)))
+    const bool percent = t.endsWith(QLatin1Char('%'));
+    if (t.endsWith(QChar(0x20AC)) || percent)
         t.chop(1);
     const QChar decimal = env().decimalSeparator();
     const QChar group = decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
@@ -81,7 +83,7 @@ std::optional<double> numberOf(const DrawItem &d, const QString &text)
     const double v = QLocale::c().toDouble(plain, &ok);
     if (!ok || plain.isEmpty())
         return std::nullopt;
-    return v;
+    return percent ? v / 100 : v;
 }
 
 QString csvCell(const QString &t)
@@ -174,10 +176,15 @@ QByteArray PreparedReport::xml() const
     // One style a combination of fill and weight that the pages use.
     QStringList styles;
     auto styleOf = [&](const DrawItem &d) {
-        const bool amount = numberOf(d, cellText(d)) && cellText(d).endsWith(QChar(0x20AC));
-        const QString key = (d.fill.alpha() > 0 ? d.fill.name() : QString()) +
+        const QString text = cellText(d);
+        const bool number = numberOf(d, text).has_value();
+        // fill|bold|format
+        const QString key = (d.fill.alpha() > 0 ? d.fill.name() : QString()) + QLatin1Char('|') +
                             (d.kind == DrawItem::Kind::Text && d.font.bold ? QStringLiteral("b") : QString()) +
-                            (amount ? QStringLiteral("m") : QString());
+                            QLatin1Char('|') +
+                            (number && text.endsWith(QChar(0x20AC))        ? QStringLiteral("#,##0.00\\ \"\u20AC\"")
+                             : number && text.endsWith(QLatin1Char('%')) ? QStringLiteral("0%")
+                                                                         : QString());
         qsizetype i = styles.indexOf(key);
         if (i < 0) {
             styles << key;
@@ -199,20 +206,21 @@ QByteArray PreparedReport::xml() const
         w.writeEmptyElement(ns, QStringLiteral("Alignment"));
         w.writeAttribute(ns, QStringLiteral("Vertical"), QStringLiteral("Top"));
         w.writeAttribute(ns, QStringLiteral("WrapText"), QStringLiteral("1"));
-        const QString fill = styles[i].startsWith(QLatin1Char('#')) ? styles[i].left(7) : QString();
+        const QStringList parts = styles[i].split(QLatin1Char('|'));
+        const QString &fill = parts[0];
         if (!fill.isEmpty()) {
             w.writeEmptyElement(ns, QStringLiteral("Interior"));
             w.writeAttribute(ns, QStringLiteral("Color"), fill.toUpper());
             w.writeAttribute(ns, QStringLiteral("Pattern"), QStringLiteral("Solid"));
         }
-        if (styles[i].contains(QLatin1Char('b'))) {
+        if (!parts[1].isEmpty()) {
             w.writeEmptyElement(ns, QStringLiteral("Font"));
             w.writeAttribute(ns, QStringLiteral("Bold"), QStringLiteral("1"));
         }
-        if (styles[i].endsWith(QLatin1Char('m'))) {
-            // Amounts show as the page prints them, two decimals and the euro sign.
+        // Amounts and percentages show as the page prints them.
+        if (!parts[2].isEmpty()) {
             w.writeEmptyElement(ns, QStringLiteral("NumberFormat"));
-            w.writeAttribute(ns, QStringLiteral("Format"), QStringLiteral("#,##0.00\\ \"\u20AC\""));
+            w.writeAttribute(ns, QStringLiteral("Format"), parts[2]);
         }
         w.writeEndElement();
     }

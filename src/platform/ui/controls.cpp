@@ -4,6 +4,7 @@
 #include "form.h"
 #include "guard.h"
 #include "platform/text/dates.h"
+#include "platform/text/usertext.h"
 #include <QTimer>
 #include <cmath>
 
@@ -108,8 +109,9 @@ void Edit::commit(const QString &t)
     fire(OnChange);
 }
 
-void Edit::userTyped(const QString &t)
+void Edit::userTyped(const QString &typed)
 {
+    const QString t = userText(typed, false);
     for (QChar ch : t)
         if (m_refusedChars.contains(ch))
             return;
@@ -225,7 +227,7 @@ void Memo::setText(const QString &t)
 
 void Memo::userTyped(const QString &t)
 {
-    apply(t, true);
+    apply(userText(t, true), true);
 }
 
 void Memo::leaving()

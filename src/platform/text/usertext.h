@@ -1,0 +1,12 @@
+#pragma once
+// Text that the user types or pastes, as the program keeps it from the edit on (and so saves, prints and sends):
+// a vertical tab or a form feed (the line break a word processor puts on the clipboard) becomes a line break, and
+// every other control character but tab, CR and LF goes. A single-line input holds no line break: there the two
+// become a blank, so that the words on either side stay apart.
+#include <QString>
+
+namespace tv {
+
+QString userText(const QString &text, bool multiLine);
+
+} // namespace tv
