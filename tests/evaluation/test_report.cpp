@@ -1,6 +1,7 @@
 // The printed evaluation grid as its pages are drawn: legends of any scale and descriptions at their limit print
 // whole, nothing lies outside its box or over another text, the logo heads every page, the covered subtotal leaves
 // no line behind.
+#include "../report/exports.h"
 #include "../report/pagecheck.h"
 #include "../report/pdftools.h"
 #include "evaluation/UAvaliacaoCandidaturas.h"
@@ -118,6 +119,80 @@ TEST(EvaluationReport, LegendsAndDescriptionsPrintWholeInsideTheirBoxes)
         for (const char *cell : {"Subtotal2", "M_ECGA_TOT_FT_POND", "M_ECGA_TOT_PONT_POND"})
             EXPECT_EQ(subtotalPage.item(u8(cell)) == nullptr, covered) << cell;
     }
+}
+
+// The preview's exports of an evaluation, read back by independent readers: the scores, weights and totals as
+// numbers in the spreadsheet, an empty description as an empty cell before its values, a legend's lines as its
+// text has them.
+TEST(EvaluationReport, ExportsHoldTheValuesAsNumbersAndTheLegendsLines)
+{
+    ASSERT_TRUE(exports::available());
+    tv::ScopedEnvironment environment;
+    tv::ScopedScriptedDialogs dialogs;
+    QTemporaryDir folder;
+    tv::env().setProgramFolder(folder.path());
+    TFAvaliacaoCandidaturas f;
+    f.TipoEntidade = u8("M");
+    f.TipoCandidatura = u8("N");
+    f.LContribuinte.setText(QStringLiteral("501234567"));
+    f.LEntidade.setText(u8("Associação Um"));
+    const eval::Grid &g = eval::generalGrid();
+    const QString legend = u8("0 - nada; a regularidade da programação cultural não se comprova com os documentos "
+                              "entregues nem com o plano de atividades\r\n5 - muito");
+    f.get<tv::Label>(eval::descName(g, u'a')).setText(u8("Qualidade artística"));
+    f.get<tv::Memo>(eval::legendName(g, u'a')).setText(legend);
+    f.get<tv::Label>(eval::descName(g, u'b')).setText(QString());
+    f.get<tv::NumberBox>(eval::pointsName(g, u'a')).setValue(3);
+    f.get<tv::NumberBox>(eval::pointsName(g, u'b')).setValue(4);
+    f.get<tv::Edit>(eval::weightName(g, u'a')).setText(QStringLiteral("20%"));
+    f.ImprimeClick(&f.Image13);
+    const tv::report::PreparedReport &out = f.frxReport1.prepared();
+    const QString xmlFile = folder.filePath(QStringLiteral("g.xml"));
+    const QString csvFile = folder.filePath(QStringLiteral("g.csv"));
+    const QString rtfFile = folder.filePath(QStringLiteral("g.rtf"));
+    ASSERT_TRUE(out.write(tv::report::PreparedReport::Format::Xml, xmlFile));
+    ASSERT_TRUE(out.write(tv::report::PreparedReport::Format::Csv, csvFile));
+    ASSERT_TRUE(out.write(tv::report::PreparedReport::Format::Rtf, rtfFile));
+    const auto xml = exports::xmlRows(xmlFile);
+    const auto csv = exports::csvRows(csvFile);
+    const auto rtf = exports::rtfText(rtfFile);
+    ASSERT_TRUE(xml && csv && rtf);
+
+    // Item a: its description, then scale, points, weight and score, each a number as the form shows it.
+    auto number = [](const QString &shown) {
+        QString t = shown;
+        const bool percent = t.endsWith(u'%');
+        if (percent)
+            t.chop(1);
+        const double v = t.replace(u',', u'.').toDouble();
+        return QString::number(percent ? v / 100 : v, 'g', 15);
+    };
+    const auto a = exports::rowStarting(*xml, {u8("Qualidade artística")});
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->size(), 5u);
+    const QString values[] = {f.get<tv::NumberBox>(eval::pointsName(g, u'a')).text(),
+                              f.get<tv::Edit>(eval::weightName(g, u'a')).text(),
+                              f.get<tv::Edit>(eval::scoreName(g, u'a')).text()};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ((*a)[size_t(i + 2)], (exports::Cell{u8("Number"), number(values[i])})) << values[i].toStdString();
+    EXPECT_EQ((*a)[3].text, QStringLiteral("0.2"));
+    // Item b has no description: an empty first cell, its points still in their column.
+    const auto b = std::find_if(xml->begin(), xml->end(), [](const exports::Row &r) {
+        return r.size() == 5 && r[0] == exports::Cell{} && r[2] == exports::Cell{u8("Number"), QStringLiteral("4")};
+    });
+    EXPECT_NE(b, xml->end());
+    EXPECT_TRUE(exports::rowStarting(*csv, {QString(), f.get<tv::Label>(eval::scaleName(g, u'b')).text(), u8("4")}));
+    // The legend's two lines, as the text has them.
+    const QString joined = QString(legend).replace(u8("\r\n"), u8("\n"));
+    EXPECT_TRUE(exports::rowStarting(*xml, {u8("Escala de avaliação :"), joined}));
+    EXPECT_TRUE(exports::rowStarting(*csv, {u8("Escala de avaliação :"), joined}));
+    EXPECT_TRUE(rtf->contains(u8("5 - muito")));
+    // The subtotal of page 2 (the general kind shows it): its totals as numbers.
+    const auto subtotal = exports::rowStarting(*xml, {u8("Subtotal: Pontuação final dos critérios gerais após ponderação")});
+    ASSERT_TRUE(subtotal);
+    ASSERT_EQ(subtotal->size(), 3u);
+    EXPECT_EQ((*subtotal)[1].type, u8("Number"));
+    EXPECT_EQ((*subtotal)[2].type, u8("Number"));
 }
 
 TEST(EvaluationReport, TheMunicipalitysLogoBesideTheProgramReplacesTheProgramsOwn)
