@@ -407,7 +407,7 @@ TEST_F(LoginFlood, ACorrectSignInFromAnotherAddressSucceedsDuringTheFlood)
     std::atomic<int> accepted{0};
     std::vector<std::thread> flood;
     for (int a = 0; a < 20; ++a)
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 6; ++k)
             flood.emplace_back([&, a, k] {
                 const Wire w(server().port(), QStringLiteral("127.0.7.%1").arg(a + 1));
                 for (int i = 0; !stop; ++i)
