@@ -57,6 +57,7 @@ TFLogin::TFLogin()
     BLoginOK.setDefault(true);
     BLoginOK.setFontColor(QColor::fromRgba(accounts::kVerde));
     BLoginCancela.setText(QStringLiteral("Cancelar"));
+    BLoginCancela.setCancel(true);
     BLoginCancela.setGeometry(190, 176, 100, 30);
     BLoginCancela.setFontColor(QColor::fromRgba(accounts::kVermelho));
     Button1.setText(QStringLiteral("Recuperar senha"));

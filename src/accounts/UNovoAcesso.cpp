@@ -89,6 +89,7 @@ TFNovoAcesso::TFNovoAcesso()
     BNovoAcessoOK.setDefault(true);
     BNovoAcessoOK.setFontColor(QColor::fromRgba(accounts::kVerde));
     BNovoAcessoCancela.setText(QStringLiteral("Cancelar"));
+    BNovoAcessoCancela.setCancel(true);
     BNovoAcessoCancela.setGeometry(210, top + 56, 100, 30);
     BNovoAcessoCancela.setFontColor(QColor::fromRgba(accounts::kVermelho));
 

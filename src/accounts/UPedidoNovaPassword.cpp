@@ -33,6 +33,7 @@ TFPedidoNovaPassword::TFPedidoNovaPassword()
     BLoginOK.setDefault(true);
     BLoginOK.setFontColor(QColor::fromRgba(accounts::kVerde));
     BLoginCancela.setText(QStringLiteral("Cancelar"));
+    BLoginCancela.setCancel(true);
     BLoginCancela.setGeometry(250, 104, 100, 30);
     BLoginCancela.setFontColor(QColor::fromRgba(accounts::kVermelho));
 

@@ -34,6 +34,7 @@ void EstiloCancelar(tv::Button &cancelar)
 {
     cancelar.setText(QStringLiteral("Cancelar"));
     cancelar.setFontColor(QColor::fromRgba(kVermelho));
+    cancelar.setCancel(true);
 }
 
 void EstiloNIF(tv::Edit &nif)

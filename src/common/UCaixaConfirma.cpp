@@ -1,4 +1,6 @@
 #include "UCaixaConfirma.h"
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 TFCaixaConfirma *FCaixaConfirma = nullptr;
 
@@ -7,6 +9,17 @@ constexpr int kNormalHeight = 121;
 constexpr int kNormalTextHeight = 65;
 constexpr int kLongHeight = 200;
 constexpr int kLongTextHeight = 144;
+
+// The height a question takes, wrapped at the given width in the font the box draws it with (0 without a screen
+// to draw on).
+int questionHeight(const QString &question, int width)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 0;
+    const QFontMetrics fm(QGuiApplication::font());
+    const QString text = QString(question).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text).height();
+}
 } // namespace
 
 TFCaixaConfirma::TFCaixaConfirma()
@@ -73,9 +86,14 @@ bool TFCaixaConfirma::Ask(const QString &question, bool enlarged)
 {
     BSim.setFocus();
     LTexto.setText(question);
-    if (enlarged) {
-        setClientHeight(kLongHeight);
-        LTexto.setHeight(kLongTextHeight);
+    // The long close question has its taller box; any question longer than its box makes the box as tall as the
+    // question needs, so that no line is lost.
+    const int textHeight =
+        std::max(enlarged ? kLongTextHeight : kNormalTextHeight, questionHeight(question, LTexto.width()));
+    const bool grown = textHeight != kNormalTextHeight;
+    if (grown) {
+        setClientHeight(kNormalHeight - kNormalTextHeight + textHeight);
+        LTexto.setHeight(textHeight);
     }
     struct Restore
     {
@@ -88,7 +106,7 @@ bool TFCaixaConfirma::Ask(const QString &question, bool enlarged)
                 f.LTexto.setHeight(kNormalTextHeight);
             }
         }
-    } restore{*this, enlarged};
+    } restore{*this, grown};
     showModal();
     return m_vSim ? *m_vSim : m_answered && modalResult() == tv::mrYes;
 }

@@ -82,9 +82,14 @@ void TFAvaliacaoCandidaturas::build()
     Label6.setBold(true);
     Label6.setText(u8("GRELHA DE AVALIAÇÃO DAS CANDIDATURAS AO APOIO FINANCEIRO MUNICIPAL AO TESSARIA VAVEVIDE"));
     Label6.setFontSize(8);
-    LCabMapa.setGeometry(270, 26, 650, 18);
-    LIdentAssoc.setGeometry(270, 46, 650, 18);
-    LRefEntidade.setGeometry(270, 66, 650, 18);
+    // The map's title names the years and the kind in full: it takes a second line when it needs one. An entity's
+    // name may be longer than the header's room (the whole of it in the tool tip).
+    LCabMapa.setGeometry(270, 24, 650, 32);
+    LCabMapa.setWordWrap(true);
+    LCabMapa.setTextAlign(Qt::AlignLeft | Qt::AlignTop);
+    LIdentAssoc.setGeometry(270, 56, 650, 18);
+    LRefEntidade.setGeometry(270, 74, 650, 18);
+    LRefEntidade.setElided(true);
     for (tv::Label *l : {&LANO1, &LContribuinte, &LEntidade, &LTipoCandidatura}) {
         l->setGeometry(0, 0, 10, 10);
         l->setVisible(false);
@@ -99,14 +104,16 @@ void TFAvaliacaoCandidaturas::build()
                                 {&Img2, "Gravar PDF", "PDF.png"},
                                 {&Image1, "Guardar", "Gravar.png"},
                                 {&Image17, "Sair", "Sair.png"}};
-    int x = 8;
+    int x = 12;
     int n = 0;
     for (const Command &c : commands) {
         c.image->setGeometry(x, 8, 40, 40);
         c.image->setPicture(QString::fromLatin1(c.picture));
         auto &caption = create<tv::Label>(QStringLiteral("LCmd") + QString::number(++n), &bar);
-        caption.setGeometry(x - 4, 50, 56, 16);
+        // As the main window's toolbar captions: small, centred under the picture, as wide as the place.
+        caption.setGeometry(x - 11, 50, 62, 16);
         caption.setText(u8(c.caption));
+        caption.setFontSize(7);
         caption.setTextAlign(Qt::AlignHCenter | Qt::AlignVCenter);
         x += 64;
     }

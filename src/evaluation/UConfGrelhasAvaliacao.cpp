@@ -58,6 +58,7 @@ TFConfGrelhasAvaliacao::TFConfGrelhasAvaliacao()
 
     BCGCancela.setGeometry(380, 384, 80, 26);
     BCGCancela.setText(u8("Cancelar"));
+    BCGCancela.setCancel(true);
     BCGCancela.OnClick = [this](tv::Component &s) { BCGCancelaClick(&s); };
     BCGOK.setGeometry(470, 384, 80, 26);
     BCGOK.setText(u8("OK"));

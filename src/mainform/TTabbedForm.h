@@ -16,6 +16,7 @@
 class QLockFile;
 namespace tv {
 struct FormStateFile;
+struct StateFileResult;
 }
 
 namespace tv::report {
@@ -224,9 +225,14 @@ private:
     void applyKind();
     // Takes out of a state read from a file what the current kind does not offer (a file of the other kind).
     void fitStateToKind(tv::FormStateFile &state) const;
-    // What the user is told when lists of a state file that was applied could not be read (empty when all came):
-    // `done` says what was done with the file ("O ficheiro foi aberto").
-    static QString ListasNaoLidas(const tv::FormStateFile &state, const QString &done);
+    // What the user is told when parts of a state file that was applied could not be read (empty when all came):
+    // the lists, the amounts afterStateApplied could not read and the values the controls refused; `done` says what
+    // was done with the file ("O ficheiro foi aberto").
+    QString AvisoDoRestauro(const tv::FormStateFile &state, const tv::StateFileResult &applied,
+                            const QStringList &amounts, const QString &done) const;
+    // A field as the user knows it: its hint (as the validation names it), else its caption; an amount of the
+    // budget with its year.
+    QString nomeDoCampo(const tv::Component &c) const;
     void advanceProgress();
     void downloadDocument(tv::ListBox &list, const QString &folder, const QString &storedName, const QString &type,
                           int year);
@@ -234,7 +240,8 @@ private:
     // After a state file was applied (a data file opened, a session recovered): the amounts come back from their
     // texts, the totals, the grids' and lists' buttons, the self-evaluation and the banner follow them; with
     // reapplyKind the layout of the signed-in kind is applied again first (a file may be of the other kind).
-    void afterStateApplied(bool reapplyKind);
+    // Returns the amounts whose text could not be read: they keep that text, with the value 0.
+    QStringList afterStateApplied(bool reapplyKind);
     void documentButton(int button);
 
 public:

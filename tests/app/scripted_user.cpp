@@ -12,6 +12,11 @@
 //     read <name>              writes "read <name>: <text>" of that widget of the window
 //     click <name or caption>  clicks that widget of the window (a button also by its caption)
 //     type <name> <text>       clicks the widget, then types the text into the widget that took the keyboard
+//     replace <name> <text>    as type, with the box's text selected first (End, then Shift+Home), as a user
+//                              replaces a value
+//     tab <name>               clicks the tab of that page in its tab bar
+//     wait <file>              waits until the test has made that file (the test acts in between, e.g. stops the
+//                              server while a question is open)
 //     key <key>                one key ("Tab", "Return", "Escape") into the widget that has the keyboard
 //     idle                     waits until the program's main loop waits for input and no modal window runs
 //     shot <file>              a picture of the window, as PNG
@@ -21,6 +26,7 @@
 // and ends the script; after the last step the plugin writes "done".
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +36,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
@@ -55,6 +63,8 @@ QString textOf(const QWidget *w)
         return m->toPlainText();
     if (auto *b = qobject_cast<const QAbstractButton *>(w))
         return b->text();
+    if (auto *d = qobject_cast<const QAbstractSpinBox *>(w))
+        return d->text();
     return {};
 }
 
@@ -175,6 +185,10 @@ private:
             write(QStringLiteral("key %1").arg(s.name));
             return true;
         }
+        if (s.verb == QLatin1String("wait")) {
+            why = QStringLiteral("no file ") + s.name;
+            return QFile::exists(s.name);
+        }
         if (s.verb == QLatin1String("shot")) {
             why = QStringLiteral("no window");
             if (!m_window)
@@ -190,6 +204,19 @@ private:
             write(QStringLiteral("read %1: %2").arg(s.name, textOf(w)));
             return true;
         }
+        if (s.verb == QLatin1String("tab")) {
+            // A page lies in the stack of its tab widget.
+            QTabWidget *tabs = nullptr;
+            for (QWidget *p = w->parentWidget(); p && !tabs; p = p->parentWidget())
+                tabs = qobject_cast<QTabWidget *>(p);
+            const int index = tabs ? tabs->indexOf(w) : -1;
+            why = QStringLiteral("%1 is not a page of a visible tab bar").arg(s.name);
+            if (index < 0 || !tabs->tabBar()->isVisible())
+                return false;
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+            write(QStringLiteral("tab %1").arg(s.name));
+            return tabs->currentIndex() == index;
+        }
         why = QStringLiteral("%1 is not enabled").arg(s.name);
         if (!w->isVisible() || !w->isEnabled())
             return false;
@@ -198,7 +225,7 @@ private:
             write(QStringLiteral("click %1").arg(s.name));
             return true;
         }
-        if (s.verb == QLatin1String("type")) {
+        if (s.verb == QLatin1String("type") || s.verb == QLatin1String("replace")) {
             QTest::mouseClick(w, Qt::LeftButton);
             QWidget *focus = QApplication::focusWidget();
             why = QStringLiteral("%1 did not take the keyboard (it went to %2 in %3)")
@@ -207,12 +234,16 @@ private:
                                                         : QStringLiteral("no window"));
             if (!focus || (focus != w && !w->isAncestorOf(focus)))
                 return false;
+            if (s.verb == QLatin1String("replace")) {
+                QTest::keyClick(focus, Qt::Key_End);
+                QTest::keyClick(focus, Qt::Key_Home, Qt::ShiftModifier);
+            }
             // Key by key as a keyboard sends them: the key of the letter (its capital's code, as Qt numbers the
             // Latin-1 keys) with the character it types.
             for (const QChar ch : s.text)
                 QTest::sendKeyEvent(QTest::Click, focus, Qt::Key(ch.toUpper().unicode()), QString(ch),
                                     ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
-            write(QStringLiteral("type %1: %2").arg(s.name, s.text));
+            write(QStringLiteral("%1 %2: %3").arg(s.verb, s.name, s.text));
             return true;
         }
         why = QStringLiteral("unknown step ") + s.verb;

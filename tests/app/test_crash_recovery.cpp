@@ -271,3 +271,98 @@ TEST_F(CrashRecovery, DamagedRecoveryFileIsReportedAndTheProgramStartsClean)
         killProgram();
     }
 }
+
+// What a person leaves in the boxes when the program dies: an amount typed with a grouping point ("1.234,5", which
+// the box shows as "1,234,5" and cannot read) and a date typed after a click. The restart recovers the date as
+// typed, brings the amount back as its text with the message that names it, and goes on running.
+TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
+{
+    startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
+                               << QStringList{u"window Iniciar sessão"_s, u"type EUser "_s + kNif,
+                                              u"type EPwd "_s + kPassword, u"click BLoginOK"_s}
+                               << answer(u"Aviso"_s, u"BSim"_s)
+                               << QStringList{u"window Tessaria Vavevide"_s, u"tab TbApoios"_s, u"tab TbApoios2"_s,
+                                              u"replace ERec_Quotizacoes1 1.234,5"_s, u"key Tab"_s,
+                                              u"read ERec_Quotizacoes1"_s, u"tab TbIdentMest"_s, u"tab TbEnt1"_s,
+                                              u"replace ENoSocios 120"_s, u"key Tab"_s,
+                                              u"type EDataUltimaContagem 15/06/2025"_s, u"key Tab"_s,
+                                              u"read EDataUltimaContagem"_s}
+                               << shot(u"recovery-boxes-1-typed"_s));
+    const QStringList first = played();
+    ASSERT_TRUE(first.contains(u"done"_s)) << first.join(u'\n').toStdString();
+    EXPECT_TRUE(first.contains(u"read ERec_Quotizacoes1: 1,234,5"_s)) << first.join(u'\n').toStdString();
+    EXPECT_TRUE(first.contains(u"read EDataUltimaContagem: 15/06/2025"_s)) << first.join(u'\n').toStdString();
+
+    // An auto-save holds what the boxes show.
+    const auto member = [](const char *name, const QString &text) {
+        return '"' + QByteArray(name) + R"(":{"data":)" + tv::JsonQuote(text) + '}';
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QByteArray saved = recoveryFile();
+            return saved.contains(member("ERec_Quotizacoes1", u"1,234,5"_s)) &&
+                   saved.contains(member("EDataUltimaContagem", u"15/06/2025"_s));
+        },
+        kRunDeadlineMs))
+        << "no auto-save holds what the boxes show: "
+        << QString::fromUtf8(recoveryFile())
+               .split(u',')
+               .filter(QRegularExpression(u"ERec_Quotizacoes1|EDataUltimaContagem"_s))
+               .join(u',')
+               .toStdString();
+    killProgram();
+
+    const QString named = u"Atenção!\nOs dados foram recuperados, mas os montantes seguintes não puderam ser lidos e "
+                          "contam como 0 até serem corrigidos:\n- Orçamento para o(s) ano(s) a que se refere a "
+                          "candidatura de quotizações (%1): \"1,234,5\""_s.arg(QDate::currentDate().year());
+    startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
+                               << QStringList{u"window Aviso"_s, u"read qt_msgbox_label"_s}
+                               << shot(u"recovery-boxes-2-named"_s) << QStringList{u"click OK"_s}
+                               << answer(u"Aviso"_s, u"BNao"_s)
+                               << QStringList{u"window Tessaria Vavevide"_s, u"read ERec_Quotizacoes1"_s,
+                                              u"read ENoSocios"_s, u"read EDataUltimaContagem"_s});
+    const QStringList second = played();
+    ASSERT_TRUE(second.contains(u"done"_s)) << second.join(u'\n').toStdString();
+    EXPECT_EQ(second.filter(u"read "_s),
+              QStringList({u"read LTexto: "_s + kRecoveryQuestion, u"read qt_msgbox_label: "_s + named,
+                           u"read LTexto: "_s + kSignInOffer, u"read ERec_Quotizacoes1: 1,234,5"_s,
+                           u"read ENoSocios: 120"_s, u"read EDataUltimaContagem: 15/06/2025"_s}));
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+}
+
+// The server goes away while the start's question "Deseja preencher os dados da entidade?" waits: "Sim" fails to
+// load the entity, the failure is shown, and the program goes on with the window as it was (it used to end with
+// exit code 1).
+TEST_F(CrashRecovery, FailureInTheStartsEntityLoadIsShownAndTheProgramGoesOn)
+{
+    const QString go = m_root.filePath(u"server-stopped"_s);
+    // A connection the stopped server leaves open answers nothing: the program gives up on it after a few seconds.
+    QFile ini(m_program + u"/TessariaVavevide.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("\n[Http]\nLowSpeedTimeout=3\n");
+    ini.close();
+    startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
+                               << QStringList{u"window Iniciar sessão"_s, u"type EUser "_s + kNif,
+                                              u"type EPwd "_s + kPassword, u"click BLoginOK"_s, u"window Aviso"_s,
+                                              u"read LTexto"_s, u"wait "_s + go, u"click BSim"_s, u"window Erro"_s}
+                               << shot(u"start-load-failed"_s)
+                               << QStringList{u"read qt_msgbox_label"_s, u"click OK"_s, u"window Tessaria Vavevide"_s,
+                                              u"type EOutrasReferencias depois da falha"_s, u"key Tab"_s,
+                                              u"read EOutrasReferencias"_s, u"read LContribuinte"_s});
+    ASSERT_TRUE(
+        waitFor([&] { return !reportLines().filter(u"read LTexto: Deseja preencher"_s).isEmpty(); }, kRunDeadlineMs))
+        << reportLines().join(u'\n').toStdString();
+    m_server->stop();
+    QFile mark(go);
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+
+    const QStringList lines = played();
+    ASSERT_TRUE(lines.contains(u"done"_s)) << lines.join(u'\n').toStdString();
+    const QStringList error = lines.filter(u"read qt_msgbox_label: "_s);
+    ASSERT_EQ(error.size(), 1);
+    EXPECT_GT(error[0].size(), QString(u"read qt_msgbox_label: "_s).size()) << "the failure is named";
+    EXPECT_TRUE(lines.contains(u"read EOutrasReferencias: depois da falha"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(u"read LContribuinte: "_s + kNif)) << "the session stays open";
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+}

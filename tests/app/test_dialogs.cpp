@@ -1,7 +1,15 @@
 // The questions as the user meets them: the real dialog service's message boxes and the yes/no box's own window,
 // opened from the main window's controls and answered with the keys a user presses.
+#include "accounts/ULogin.h"
+#include "accounts/UNovoAcesso.h"
+#include "accounts/UPedidoNovaPassword.h"
 #include "app/forms.h"
+#include "backoffice/UAlteraEMail.h"
+#include "backoffice/UAlteraEntidades.h"
+#include "backoffice/UCriaEntidades.h"
+#include "backoffice/UCriaUtilizadores.h"
 #include "common/UCaixaConfirma.h"
+#include "evaluation/UConfGrelhasAvaliacao.h"
 #include "mainform/TTabbedForm.h"
 #include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
@@ -9,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -233,4 +242,65 @@ TEST_F(Dialogs, MainWindowOpensWithTheDesignGreenAndTheFirstFocus)
     auto *bar = qobject_cast<QTabBar *>(QApplication::focusWidget());
     ASSERT_TRUE(bar) << "the focus is on a tab bar";
     EXPECT_EQ(bar->tabText(bar->currentIndex()), TabbedForm->get<tv::TabItem>(u"TbEnt1"_s).text());
+}
+
+// Escape in a dialog with a cancel button presses that button, wherever the focus is (an input, another button):
+// the sign-in, the password change and recovery, the back office's forms, the grid item editor.
+TEST_F(Dialogs, EscapeCancelsEveryDialogWithACancelButton)
+{
+    const struct
+    {
+        tv::Form *form;
+        const char *cancel;
+        bool cancelResult; // its cancel button answers "cancel" to the caller (the item editor just closes)
+    } cases[] = {
+        {FLogin, "BLoginCancela", true},
+        {FNovoAcesso, "BNovoAcessoCancela", true},
+        {FPedidoNovaPassword, "BLoginCancela", true},
+        {FCriaEntidades, "BNovoAcessoCancela", true},
+        {FAlteraEntidades, "BNovoAcessoCancela", true},
+        {FAlteraEMail, "BNovoAcessoCancela", true},
+        {FCriaUtilizadores, "BNovoAcessoCancela", true},
+        {FConfGrelhasAvaliacao, "BCGCancela", false},
+    };
+    for (const auto &c : cases) {
+        for (const bool onAButton : {false, true}) {
+            const std::string label = c.form->name().toStdString() + (onAButton ? ", focus on a button" : "");
+            m_views.attach(*c.form);
+            ASSERT_TRUE(c.form->get<tv::Button>(QString::fromLatin1(c.cancel)).isCancel()) << label;
+            QString focused;
+            bool typed = false;
+            bool leftOpen = false;
+            answerNextModal({Qt::Key_Escape}, [&](QWidget *modal) {
+                if (onAButton) {
+                    // The user tabs round to a push button other than the cancel one first.
+                    for (auto *b : modal->findChildren<QPushButton *>())
+                        if (b->isVisible() && b->isEnabled() && b->objectName() != QLatin1String(c.cancel)) {
+                            b->setFocus(Qt::TabFocusReason);
+                            break;
+                        }
+                } else if (auto *edit = qobject_cast<QLineEdit *>(modal->focusWidget())) {
+                    QTest::keyClicks(edit, u"abc"_s);
+                    typed = true;
+                }
+                focused = modal->focusWidget() ? modal->focusWidget()->objectName() : QString();
+                // A dialog that Escape leaves open fails the case instead of waiting for ever.
+                QTimer::singleShot(2000, modal, [&, form = c.form]() {
+                    if (form->visible()) {
+                        leftOpen = true;
+                        form->close();
+                    }
+                });
+            });
+            const int result = c.form->showModal();
+            EXPECT_FALSE(leftOpen) << label << ": Escape with the focus on " << focused.toStdString();
+            if (c.cancelResult) {
+                EXPECT_EQ(result, tv::mrCancel) << label;
+            }
+            if (!onAButton) {
+                EXPECT_TRUE(typed) << label << ": the dialog opens with the focus in an input";
+            }
+            delete tv::windowOf(*c.form);
+        }
+    }
 }

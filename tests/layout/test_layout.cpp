@@ -5,6 +5,8 @@
 // font it is drawn with, a caption beside an input lines up with it, a list that takes several files shows several,
 // and every tab shows its whole caption. The failures name the controls and the first case that shows them.
 #include "app/forms.h"
+#include "common/UCaixaConfirma.h"
+#include "evaluation/UAvaliacaoCandidaturas.h"
 #include "mainform/TTabbedForm.h"
 #include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
@@ -23,8 +25,12 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +80,9 @@ protected:
         label(u"Ltm"_s).setText(u"Tamanho total conjunto dos ficheiros a enviar: 20 Mb"_s);
         label(u"Ltf"_s).setText(u"Documentos (*.pdf;*.doc;*.docx;*.xls;*.xlsx;*.jpg;*.png)|*.pdf;*.doc;*.docx;"
                                 "*.xls;*.xlsx;*.jpg;*.png"_s);
+        // The status line after an import: who submitted, and when.
+        label(u"LInfo"_s)
+            .setText(session ? u"Submissão efetuada pelo utilizador: 503123456 em: 28/02/2026 17:45:09"_s : QString());
         f.versao = f.GetAppVersionStr();
         f.Timer1Timer();
         f.NumMaxAnexos = 5;
@@ -161,6 +170,11 @@ QRect textRect(QLabel *l)
 QString captionCut(QWidget *w)
 {
     if (auto *l = qobject_cast<QLabel *>(w)) {
+        // A label that elides its text keeps the whole of it in its tool tip.
+        if (auto *c = dynamic_cast<tv::Label *>(componentOf(w));
+            c && c->elided() && l->text() != c->text() && l->toolTip() != c->text())
+            return u"caption \"%1\" is elided to \"%2\" without its whole text in the tool tip"_s.arg(c->text(),
+                                                                                                      l->text());
         const QRect t = textRect(l);
         if (t.isNull() || l->contentsRect().contains(t))
             return {};
@@ -405,4 +419,123 @@ TEST_F(LayoutCheck, EveryFaceKindYearCountAndModalityFits)
     for (const auto &[what, combo] : failures)
         report << what + u"   ["_s + combo + u"]"_s;
     EXPECT_TRUE(report.isEmpty()) << report.size() << " layout faults:\n" << report.join(u'\n').toStdString();
+}
+
+namespace {
+
+// Waits in the event loop for the next modal window, then runs `look` in it.
+void atNextModal(const std::function<void(QWidget *)> &look)
+{
+    auto *poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, look]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if ((!modal || !modal->isVisible()) && ++*tries < 400)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (modal)
+            look(modal);
+    });
+    poll->start();
+}
+
+// Every caption of a window that does not fit its control, and every control that lies outside the window.
+QStringList cutsIn(QWidget *window, const QString &name)
+{
+    QStringList out;
+    const QRect area(QPoint(0, 0), window->size());
+    for (const Placed &p : controlsOf(window)) {
+        if (const QString cut = captionCut(p.widget); !cut.isEmpty())
+            out << u"%1: %2: %3"_s.arg(name, p.component->name(), cut);
+        if (!p.taken.isNull() && !area.contains(p.taken))
+            out << u"%1: %2 at %3 lies outside the window %4×%5"_s.arg(name, p.component->name(), where(p.taken))
+                       .arg(area.width())
+                       .arg(area.height());
+    }
+    return out;
+}
+
+} // namespace
+
+// The yes/no box with each question the program asks, at its longest (the longest version number, user and
+// entity names): every line of the question shows, above the buttons.
+TEST_F(LayoutCheck, YesNoBoxShowsEveryQuestionWhole)
+{
+    const QString versao = u"Existe uma versão mais recente: 10.20.300.4000"_s;
+    const struct
+    {
+        const char *who;
+        QString question;
+        bool enlarged;
+    } cases[] = {
+        {"recuperação",
+         u"Foi detetado que a aplicação não fechou de forma correta.\r\nPretende recuperar os dados que tinha?"_s,
+         false},
+        {"versão ao iniciar",
+         versao +
+             u". Para poder continuar tem de efetuar a atualização!\r\nPretende descarregar a versão mais recente?"_s,
+         false},
+        {"iniciar sessão", u"Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?"_s,
+         false},
+        {"fecho",
+         u"Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\nCASO NÃO O TENHA FEITO, TODOS OS "
+         "DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\nDeseja efetuar a gravação?"_s,
+         true},
+        {"dados da entidade",
+         u"Deseja preencher os dados da entidade?\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este "
+         "ano, tem de efetuar de seguida a importação."_s,
+         false},
+        {"substituir submissão",
+         u"Já foi efetuada uma submissão por "_s + u"Associação Cultural e Recreativa 503123456"_s +
+             u" em 28/02/2026 17:45:09\r\nDeseja submeter e substituir?"_s,
+         false},
+        {"versão ao submeter",
+         versao +
+             u". Para poder submeter tem de efetuar a atualização!\r\nPretende descarregar a versão mais recente?"_s,
+         false},
+        {"justificações", u"Confirma que pretende atualizar as justificações no servidor?"_s, false},
+        {"grelha", u"Deseja guardar a informação?"_s, false},
+    };
+    m_views.attach(*FCaixaConfirma);
+    QStringList cuts;
+    for (const auto &c : cases) {
+        bool seen = false;
+        atNextModal([&](QWidget *modal) {
+            seen = modal == tv::windowOf(*FCaixaConfirma);
+            QApplication::processEvents();
+            cuts << cutsIn(modal, QString::fromUtf8(c.who));
+            // The question ends above the buttons' strip.
+            auto *text = qobject_cast<QLabel *>(tv::widgetOf(FCaixaConfirma->LTexto));
+            QWidget *buttons = tv::widgetOf(FCaixaConfirma->Panel1);
+            const int bottom = text->mapTo(modal, textRect(text).bottomLeft()).y();
+            if (bottom >= buttons->mapTo(modal, QPoint(0, 0)).y())
+                cuts << u"%1: the question runs into the buttons"_s.arg(QString::fromUtf8(c.who));
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        FCaixaConfirma->Ask(c.question, c.enlarged);
+        EXPECT_TRUE(seen) << c.who;
+        EXPECT_EQ(FCaixaConfirma->clientHeight(), 121) << c.who << ": the box is back to its size";
+    }
+    EXPECT_TRUE(cuts.isEmpty()) << cuts.join(u'\n').toStdString();
+    delete tv::windowOf(*FCaixaConfirma);
+}
+
+// The evaluation grid as it opens for an entity with a facility applying for three years with the longest
+// modality and entity name: the titles and the commands' captions show whole.
+TEST_F(LayoutCheck, EvaluationGridShowsItsTitleAndCommandsWhole)
+{
+    TFAvaliacaoCandidaturas &ev = *FAvaliacaoCandidaturas;
+    m_views.attach(ev);
+    ev.LIdentAssoc.setText(u"Outras associações cujas atividades evidenciam interesse cultural"_s);
+    ev.LTipoCandidatura.setText(u"ENTIDADES COM GESTÃO DE EQUIPAMENTOS CULTURAIS MUNICIPAIS"_s);
+    ev.LCabMapa.setText(u" PARA ATIVIDADE PERMANENTE PARA 2026 A 2028 - "_s + ev.LTipoCandidatura.text());
+    ev.LRefEntidade.setText(u"NOME: "_s + QString(150, u'W') + u"     NIF: 501234567"_s);
+    QWidget *window = tv::windowOf(ev);
+    window->show();
+    QApplication::processEvents();
+    const QStringList cuts = cutsIn(window, u"grelha"_s);
+    EXPECT_TRUE(cuts.isEmpty()) << cuts.join(u'\n').toStdString();
+    delete window;
 }

@@ -137,13 +137,32 @@ TEST_F(ApplicationRun, ClosingFromTheFirstShowEndsCleanly)
     EXPECT_EQ(app().run(), 0);
 }
 
-TEST_F(ApplicationRun, ErrorEscapingFirstShowEndsWithCodeOne)
+// Only a fatal error (the working folder) ends the program from the first show; any other is shown in the error
+// box and the program goes on, as after a handler's error.
+TEST_F(ApplicationRun, FatalErrorEscapingFirstShowEndsWithCodeOne)
 {
-    registerForms([](Form &) { throw Error(QStringLiteral("Não foi possível criar a pasta")); });
+    registerForms([](Form &) { throw FatalError(QStringLiteral("Não foi possível criar a pasta")); });
     EXPECT_EQ(app().run(), 1);
     ASSERT_EQ(dlg.shown.size(), 1u);
     EXPECT_EQ(dlg.shown[0].kind, MessageKind::Fatal);
     EXPECT_EQ(dlg.shown[0].text, QStringLiteral("Não foi possível criar a pasta"));
+}
+
+TEST_F(ApplicationRun, OtherErrorEscapingFirstShowIsShownAndTheProgramGoesOn)
+{
+    int ticks = 0;
+    registerForms([&](Form &main) {
+        QTimer::singleShot(5, [&]() {
+            ++ticks;
+            guard([&]() { main.close(); });
+        });
+        throw Error(QStringLiteral("Não foi possível ligar ao servidor"));
+    });
+    EXPECT_EQ(app().run(), 0);
+    EXPECT_EQ(ticks, 1) << "the loop ran on after the error";
+    ASSERT_EQ(dlg.shown.size(), 1u);
+    EXPECT_EQ(dlg.shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(dlg.shown[0].text, QStringLiteral("Não foi possível ligar ao servidor."));
 }
 
 TEST_F(ApplicationRun, ErrorInCreationEndsWithCodeOne)

@@ -3,10 +3,13 @@
 #include "mainform/TTabbedForm.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
 #include "sheet.h"
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -223,6 +226,94 @@ TEST_F(MainFormLists, ToolbarPicturesAreWholeAndTheUpperOneCoversThePlace)
     QApplication::processEvents();
     const QImage alone = window->grab(place).toImage();
     EXPECT_EQ(covered, alone);
+}
+
+// A disabled control looks disabled: its text takes the platform's disabled colour, also where the design gives
+// the text a colour of its own (the validation panel's green "Fechar janela"), and the control draws differently
+// from when it is enabled. The row buttons and the toolbar captions the faces disable.
+TEST_F(MainFormLists, DisabledControlsLookDisabled)
+{
+    form->get<tv::RadioButton>(QStringLiteral("EOutrosS")).setChecked(true);
+    open();
+    const QPalette platform = QApplication::palette();
+    const struct
+    {
+        const char *name;
+        QPalette::ColorRole role;
+    } cases[] = {
+        {"BtAOutros4", QPalette::ButtonText},      {"BtUOutros4", QPalette::ButtonText},
+        {"BtROutros4", QPalette::ButtonText},      {"BtADesenvAnoAnt1", QPalette::ButtonText},
+        {"BFechaPainelLog", QPalette::ButtonText}, {"Label1", QPalette::WindowText},
+        {"Label6", QPalette::WindowText},          {"Label7", QPalette::WindowText},
+    };
+    ASSERT_FALSE(form->get<tv::Component>(QStringLiteral("Label7")).enabled()) << "\"Importar\" while signed out";
+    ASSERT_NE(platform.color(QPalette::Disabled, QPalette::ButtonText),
+              platform.color(QPalette::Active, QPalette::ButtonText));
+    for (const auto &c : cases) {
+        auto &comp = form->get<tv::Component>(QString::fromLatin1(c.name));
+        reveal(comp);
+        if (QString::fromLatin1(c.name) == QLatin1String("BFechaPainelLog"))
+            form->get<tv::Component>(QStringLiteral("CalloutPanel1")).setHeight(200);
+        QWidget *w = widget(c.name);
+        ASSERT_TRUE(w) << c.name;
+        comp.setEnabled(true);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->isVisible() && w->isEnabled()) << c.name;
+        const QImage enabled = w->grab().toImage();
+        const QColor own = w->palette().color(QPalette::Active, c.role);
+        comp.setEnabled(false);
+        QApplication::processEvents();
+        ASSERT_FALSE(w->isEnabled()) << c.name;
+        EXPECT_EQ(w->palette().color(QPalette::Disabled, c.role), platform.color(QPalette::Disabled, c.role)) << c.name;
+        EXPECT_EQ(w->palette().color(QPalette::Active, c.role), own) << c.name << ": the enabled colour stays";
+        EXPECT_NE(w->grab().toImage(), enabled) << c.name << " draws the same disabled as enabled";
+    }
+    EXPECT_EQ(widget("BFechaPainelLog")->palette().color(QPalette::Active, QPalette::ButtonText),
+              QColor::fromRgba(0xFF008000));
+}
+
+// A click on a line of the validation list shows the control it names: its tabs open, the page scrolls until the
+// control lies whole in the page's view (above the validation panel), and it takes the focus.
+TEST_F(MainFormLists, ValidationLineScrollsTheControlIntoView)
+{
+    form->cSessaoIniciada = true;
+    open();
+    ASSERT_TRUE(tv::guard([&] { form->Valida(); }));
+    auto &lines = form->get<tv::ListBox>(QStringLiteral("ListBox15"));
+    auto &positions = form->get<tv::ListBox>(QStringLiteral("ListBox17"));
+    QApplication::processEvents();
+    auto *list = widget<QListWidget>("ListBox15");
+    ASSERT_TRUE(list && list->isVisible() && list->count() > 3);
+
+    // Lines whose control lies below the first screen of its page, the last of them first: each must be brought up.
+    int tried = 0;
+    for (int row = lines.count() - 1; row >= 0 && tried < 3; --row) {
+        tv::Component *control = form->components()[size_t(positions.items().at(row).toInt())];
+        QWidget *w = tv::widgetOf(*control);
+        QScrollArea *area = nullptr;
+        for (QWidget *p = w ? w->parentWidget() : nullptr; p && !area; p = p->parentWidget())
+            area = qobject_cast<QScrollArea *>(p);
+        if (!area || !control->visible() || !control->enabled() || !control->canFocus() ||
+            w->mapTo(area->widget(), QPoint(0, w->height())).y() < 900)
+            continue;
+        ++tried;
+        SCOPED_TRACE(control->name().toStdString());
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()); }, 2000))
+            << "the control takes the focus";
+        const auto shown = [&] {
+            const QRect inView(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+            return area->isVisible() && area->viewport()->rect().contains(inView);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(shown, 2000)) << "the control lies outside its page's view";
+        // The page's view ends above the open validation panel.
+        QWidget *panel = widget("CalloutPanel1");
+        const QPoint bottom = area->viewport()->mapTo(tv::windowOf(*form), QPoint(0, area->viewport()->height()));
+        EXPECT_LE(bottom.y(), panel->mapTo(tv::windowOf(*form), QPoint(0, 0)).y());
+    }
+    EXPECT_GT(tried, 0) << "no error line names a control below its page's first screen";
 }
 
 } // namespace

@@ -212,15 +212,18 @@ void TTabbedForm::designBottom()
     auto &atencao = panel(*this, nullptr, QStringLiteral("TPanel"), QStringLiteral("PAtencao"), {0, 581, kWidth, 21},
                           tv::Align::Bottom);
     label(*this, &atencao, QStringLiteral("Label69"),
-          s("ATENÇÃO: Os campos assinalados com * são de preenchimento obrigatório."), {8, 0, 700, 21});
+          s("ATENÇÃO: Os campos assinalados com * são de preenchimento obrigatório."), {8, 0, 540, 21});
     // Takes the notice's place while a submission or an import runs.
     auto &pb = create<tv::ProgressBar>(QStringLiteral("PB"), &atencao);
-    pb.setGeometry(8, 0, 700, 21);
+    pb.setGeometry(8, 0, 540, 21);
     pb.setVisible(false);
-    auto &info = panel(*this, &atencao, QStringLiteral("TPanel"), QStringLiteral("PInfo"), {kWidth - 500, 0, 500, 21},
-                       tv::Align::Right);
-    label(*this, &info, QStringLiteral("LInfo"), QString(), {0, 0, 240, 21});
-    auto &clock = label(*this, &info, QStringLiteral("LVersao"), QString(), {240, 0, 260, 21});
+    // The status line (who submitted and when) takes the room the notice leaves; a longer one shows whole in its
+    // tool tip.
+    constexpr int kInfoWidth = kWidth - 560;
+    auto &info = panel(*this, &atencao, QStringLiteral("TPanel"), QStringLiteral("PInfo"),
+                       {kWidth - kInfoWidth, 0, kInfoWidth, 21}, tv::Align::Right);
+    label(*this, &info, QStringLiteral("LInfo"), QString(), {0, 0, kInfoWidth - 260, 21}).setElided(true);
+    auto &clock = label(*this, &info, QStringLiteral("LVersao"), QString(), {kInfoWidth - 260, 0, 260, 21});
     clock.setTextAlign(Qt::AlignRight | Qt::AlignVCenter);
 
     // The validation result: its height alone shows or hides it.

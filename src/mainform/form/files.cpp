@@ -5,10 +5,13 @@
 #include "common/TSaveStateHelper.h"
 #include "mainform/fields/money_names.h"
 #include "platform/text/environment.h"
+#include "platform/ui/datasetcomponent.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QJsonValue>
 
 namespace {
 
@@ -54,26 +57,77 @@ const std::pair<const char *, const char *> kListNames[] = {
 
 } // namespace
 
-QString TTabbedForm::ListasNaoLidas(const tv::FormStateFile &state, const QString &done)
+QString TTabbedForm::nomeDoCampo(const tv::Component &c) const
 {
-    QStringList lines;
+    // As the validation names it (its hint), else by its caption; a budget amount with its year.
+    QString name = c.hint().trimmed();
+    if (name.isEmpty())
+        if (const tv::Label *caption = captionOf(c))
+            name = QString(caption->text()).remove(QStringLiteral(" *")).trimmed();
+    if (name.isEmpty())
+        name = c.name();
+    const QString n = c.name();
+    if ((n.startsWith(QLatin1String("ERec_")) || n.startsWith(QLatin1String("EDes_"))) && n.back() >= u'1' &&
+        n.back() <= u'3')
+        name += QStringLiteral(" (%1)").arg(vAno + n.back().unicode() - u'1');
+    return name;
+}
+
+QString TTabbedForm::AvisoDoRestauro(const tv::FormStateFile &state, const tv::StateFileResult &applied,
+                                     const QStringList &amounts, const QString &done) const
+{
+    QStringList parts;
+
+    QStringList lists;
     for (const auto &[dataSet, title] : kListNames) {
         const QString name = QString::fromLatin1(dataSet);
         if (state.missingDataSets.contains(name)) {
-            lines << QStringLiteral("- ") + QString::fromUtf8(title) + QString::fromUtf8(" (não encontrada)");
+            lists << QStringLiteral("- ") + QString::fromUtf8(title) + QString::fromUtf8(" (não encontrada)");
             continue;
         }
         for (const QString &d : state.damagedDataSets)
             if (d.startsWith(name + QLatin1Char(':')))
-                lines << QStringLiteral("- ") + QString::fromUtf8(title) + QString::fromUtf8(" (ficheiro danificado)");
+                lists << QStringLiteral("- ") + QString::fromUtf8(title) + QString::fromUtf8(" (ficheiro danificado)");
     }
-    if (lines.isEmpty())
+    if (!lists.isEmpty()) {
+        const QString folder = QDir::toNativeSeparators(tv::StateDataSetFolder(state.fileName));
+        parts << QString::fromUtf8("as listas seguintes não puderam ser lidas da pasta \"%1\" e ficam vazias:\r\n")
+                         .arg(folder) +
+                     lists.join(QStringLiteral("\r\n"));
+    }
+
+    auto line = [this](const QString &name, const QString &text) {
+        return QStringLiteral("- ") + nomeDoCampo(get<tv::Component>(name)) + QStringLiteral(": \"") + text +
+               QLatin1Char('"');
+    };
+    QStringList money;
+    for (const QString &name : amounts)
+        money << line(name, get<tv::Edit>(name).text());
+    if (!money.isEmpty())
+        parts << QString::fromUtf8("os montantes seguintes não puderam ser lidos e contam como 0 até serem "
+                                   "corrigidos:\r\n") +
+                     money.join(QStringLiteral("\r\n"));
+
+    // Values a control refused (a date that does not exist, a value of the wrong type); the datasets are the lists'.
+    QStringList fields;
+    for (const QString &skipped : applied.skipped) {
+        const QString name = skipped.section(QLatin1Char(':'), 0, 0);
+        const tv::Component *c = find(name);
+        if (!c || dynamic_cast<const tv::DataSetComponent *>(c) || dynamic_cast<const tv::Label *>(c) ||
+            amounts.contains(name))
+            continue;
+        const QJsonValue data = state.members.value(name).toObject().value(QStringLiteral("data"));
+        fields << line(name, data.isString()   ? data.toString()
+                             : data.isDouble() ? QString::number(data.toDouble())
+                                               : QString());
+    }
+    if (!fields.isEmpty())
+        parts << QString::fromUtf8("os campos seguintes não puderam ser lidos e ficam por preencher:\r\n") +
+                     fields.join(QStringLiteral("\r\n"));
+
+    if (parts.isEmpty())
         return QString();
-    const QString folder = QDir::toNativeSeparators(tv::StateDataSetFolder(state.fileName));
-    return QString::fromUtf8("Atenção!\r\n%1, mas as listas seguintes não puderam ser lidas da pasta \"%2\" e "
-                             "ficam vazias:\r\n")
-               .arg(done, folder) +
-           lines.join(QStringLiteral("\r\n"));
+    return QString::fromUtf8("Atenção!\r\n%1, mas ").arg(done) + parts.join(QStringLiteral("\r\ne "));
 }
 
 void TTabbedForm::Image1Click(tv::Component *)
@@ -185,13 +239,15 @@ void TTabbedForm::restoreDerivedCaptions()
     }
 }
 
-void TTabbedForm::afterStateApplied(bool reapplyKind)
+QStringList TTabbedForm::afterStateApplied(bool reapplyKind)
 {
     // Amounts saved under the other decimal separator read under this one.
     const QChar sep = tv::env().decimalSeparator();
     // The money edits of the supports and budgets (the year-1 equipment included), in their order.
+    QHash<QString, QString> stored;
     for (const QString &name : mainform::budgetMoneyEdits()) {
         auto &e = get<tv::Edit>(name);
+        stored.insert(name, e.text());
         if (sep == QLatin1Char(','))
             e.setText(TrocaPontoVirg(e.text()));
         else
@@ -199,10 +255,24 @@ void TTabbedForm::afterStateApplied(bool reapplyKind)
     }
     // Each amount is parsed into its value and shown formatted again (the balance of the previous year too, so
     // that no text stands for a value the form does not hold).
+    // An amount whose text cannot be read stops nothing: it keeps the text it came with and the value 0, and is
+    // named to the user; the others go on.
+    QStringList unreadable;
+    auto commit = [&](const QString &name, Method MoneyHandlers::*step) {
+        if (unreadable.contains(name))
+            return;
+        try {
+            (this->*(moneyHandlersOf(name).*step))(nullptr);
+        } catch (const std::exception &) {
+            unreadable << name;
+            moneyVar(name) = 0;
+            get<tv::Edit>(name).setText(stored.value(name));
+        }
+    };
     for (const QString &name : mainform::budgetMoneyEdits())
-        (this->*moneyHandlersOf(name).enter)(nullptr);
+        commit(name, &MoneyHandlers::enter);
     for (const QString &name : mainform::budgetMoneyEdits())
-        (this->*moneyHandlersOf(name).exit)(nullptr);
+        commit(name, &MoneyHandlers::exit);
     // A file saved under the other kind brings what this kind hides (a modality it does not offer, the facility
     // counts, the equipment expense, more years): the kind is applied again, so that its layout and rules hold.
     if (reapplyKind)
@@ -214,6 +284,7 @@ void TTabbedForm::afterStateApplied(bool reapplyKind)
     for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Component>(QString::fromLatin1(g)).setReadOnly(true);
     MostraBanner();
+    return unreadable;
 }
 
 void TTabbedForm::Image2Click(tv::Component *)
@@ -247,10 +318,10 @@ void TTabbedForm::Image2Click(tv::Component *)
     LimpaTudo();
     RepoeForms(true);
     fitStateToKind(state);
-    tv::ApplyFormState(*this, state);
+    const tv::StateFileResult applied = tv::ApplyFormState(*this, state);
     CarregaDados();
 
-    afterStateApplied(true);
+    const QStringList unreadable = afterStateApplied(true);
 
     if (cSessaoIniciada) {
         contribuinte.setText(header[0]);
@@ -280,9 +351,9 @@ void TTabbedForm::Image2Click(tv::Component *)
     get<tv::Label>(QStringLiteral("Label6"))
         .setText(backOffice ? QStringLiteral("Entidades") : QStringLiteral("Submeter"));
 
-    const QString lists = ListasNaoLidas(state, QStringLiteral("O ficheiro foi aberto"));
-    if (!lists.isEmpty())
-        tv::dialogs().message(tv::MessageKind::Warning, lists);
+    const QString warning = AvisoDoRestauro(state, applied, unreadable, QStringLiteral("O ficheiro foi aberto"));
+    if (!warning.isEmpty())
+        tv::dialogs().message(tv::MessageKind::Warning, warning);
 }
 
 void TTabbedForm::Image3Click(tv::Component *)

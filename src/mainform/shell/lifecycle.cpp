@@ -131,7 +131,7 @@ void TTabbedForm::FormShow(tv::Form &)
     // A program already running on this working folder owns its marker and recovery files: this one neither
     // offers to recover them nor deletes them, says so and ends.
     if (!QDir().mkpath(rcvpath))
-        throw tv::Error(u8("Aplicação necessita de permissão de escrita na pasta documentos!"));
+        throw tv::FatalError(u8("Aplicação necessita de permissão de escrita na pasta documentos!"));
     auto lock = std::make_shared<QLockFile>(rcvpath + QLatin1String(kInstanceLock));
     // Never stale by age: only a lock whose program is gone is taken over.
     lock->setStaleLockTime(0);
@@ -146,14 +146,17 @@ void TTabbedForm::FormShow(tv::Form &)
             return;
         }
         // A lock file that cannot be written is the folder's permission problem, reported as such.
-        throw tv::Error(u8("Aplicação necessita de permissão de escrita na pasta documentos!"));
+        throw tv::FatalError(u8("Aplicação necessita de permissão de escrita na pasta documentos!"));
     }
     m_instanceLock = lock;
 
+    bool keepRecovery = false;
     if (QFile::exists(marker) && QFile::exists(recovery)) {
+        // A recovery that fails is shown and the start goes on; the files stay for the next start, untouched by
+        // the auto-save of this run.
         if (PerguntaSimNao(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
                               "Pretende recuperar os dados que tinha?")))
-            RecuperaSessao(recovery);
+            keepRecovery = !tv::guard([&] { RecuperaSessao(recovery); });
     } else {
         if (!QFile::exists(marker)) {
             QFile f(marker);
@@ -162,7 +165,7 @@ void TTabbedForm::FormShow(tv::Form &)
         }
     }
     // The recovery files are ours from here on: the auto-save may overwrite them.
-    m_autoSaveArmed = true;
+    m_autoSaveArmed = !keepRecovery;
     auto &autoSave = get<tv::Timer>(QStringLiteral("TAutoSave_Recover"));
     autoSave.setInterval(tv::service::clientSettings().autoSaveInterval * 1000);
     autoSave.setTimerEnabled(true);
@@ -256,11 +259,11 @@ void TTabbedForm::RecuperaSessao(const QString &recovery)
                                   QLatin1Char('.'));
         return;
     }
-    tv::ApplyFormState(*this, state);
+    const tv::StateFileResult applied = tv::ApplyFormState(*this, state);
     CarregaDados();
 
     // The parsed amounts come back from the restored texts as after opening a data file.
-    afterStateApplied(false);
+    const QStringList unreadable = afterStateApplied(false);
 
     for (auto it = captions.cbegin(); it != captions.cend(); ++it) {
         if (auto *tab = dynamic_cast<tv::TabItem *>(it.key()))
@@ -270,7 +273,7 @@ void TTabbedForm::RecuperaSessao(const QString &recovery)
     }
     AtribuiAno(vAno);
 
-    const QString lists = ListasNaoLidas(state, QStringLiteral("Os dados foram recuperados"));
-    if (!lists.isEmpty())
-        tv::dialogs().message(tv::MessageKind::Warning, lists);
+    const QString warning = AvisoDoRestauro(state, applied, unreadable, QStringLiteral("Os dados foram recuperados"));
+    if (!warning.isEmpty())
+        tv::dialogs().message(tv::MessageKind::Warning, warning);
 }

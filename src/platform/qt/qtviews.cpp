@@ -30,6 +30,7 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QValidator>
 #include <algorithm>
 #include <functional>
@@ -432,11 +433,24 @@ QPixmap drawPicture(const QString &name, QWidget *w)
     return {};
 }
 
+// The design's colour of a text while the control is enabled; disabled, it keeps the platform's disabled colour,
+// so that a disabled control looks disabled whatever colour the design gives it.
 void applyColor(QWidget *w, QPalette::ColorRole role, const QColor &c)
 {
     QPalette p = w->palette();
-    p.setColor(role, c.isValid() ? c : QApplication::palette().color(role));
+    const QPalette platform = QApplication::palette();
+    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, role, c.isValid() ? c : platform.color(g, role));
+    p.setColor(QPalette::Disabled, role, platform.color(QPalette::Disabled, role));
     w->setPalette(p);
+}
+
+// Scrolls every scroll box around the widget so that it shows (innermost first).
+void scrollIntoView(QWidget *w)
+{
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(p))
+            area->ensureWidgetVisible(w);
 }
 
 class FormWindow;
@@ -487,9 +501,17 @@ public:
     }
     void focus() override
     {
-        if (QWidget *f = focusWidget())
-            if (!f->hasFocus())
-                f->setFocus(Qt::OtherFocusReason);
+        QWidget *f = focusWidget();
+        if (!f || f->hasFocus())
+            return; // a click gave it the focus: the page stays where the user clicked
+        f->setFocus(Qt::OtherFocusReason);
+        // Focus given by the program (a validation line, a refused value) shows the control: now, and again once
+        // a page just switched to has been laid out.
+        scrollIntoView(m_w);
+        QTimer::singleShot(0, m_w, [w = m_w]() {
+            if (w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()))
+                scrollIntoView(w);
+        });
     }
     virtual void update() {}
     virtual QWidget *focusWidget() { return m_w; }
@@ -1436,9 +1458,16 @@ protected:
                     }
         }
         if (e->key() == Qt::Key_Escape) {
+            // The cancel button answers Escape; a form without one closes when it says so.
+            for (Component *c : m_form.components())
+                if (auto *b = dynamic_cast<Button *>(c))
+                    if (b->isCancel() && b->visible() && b->enabled()) {
+                        guard([b]() { b->userClick(); });
+                        return;
+                    }
             if (m_form.escapeCloses())
                 guard([this]() { m_form.close(); });
-            return; // no cancel key on the other forms
+            return;
         }
         QWidget::keyPressEvent(e);
     }

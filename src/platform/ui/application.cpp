@@ -61,14 +61,20 @@ int Application::run()
     m_terminated = false;
     int exitCode = 0;
     bool fatal = false;
-    // The first show runs inside the loop, so that closing from it ends the program cleanly.
+    // The first show runs inside the loop, so that closing from it ends the program cleanly. Its errors are shown
+    // as everywhere else and the program goes on; only a fatal one ends it.
     QTimer::singleShot(0, [&]() {
-        try {
-            main->show();
-        } catch (const SilentAbort &) {
-        } catch (const std::exception &e) {
-            dialogs().message(MessageKind::Fatal, messageOf(e));
-            fatal = true;
+        QString fatalMessage;
+        guard([&]() {
+            try {
+                main->show();
+            } catch (const FatalError &e) {
+                fatal = true;
+                fatalMessage = messageOf(e);
+            }
+        });
+        if (fatal) {
+            dialogs().message(MessageKind::Fatal, fatalMessage);
             QCoreApplication::exit(1);
             return;
         }

@@ -325,6 +325,9 @@ public:
     void setFontColor(const QColor &c);
     bool isDefault() const { return m_default; }
     void setDefault(bool d);
+    // The cancel button of its form: Escape clicks it.
+    bool isCancel() const { return m_cancel; }
+    void setCancel(bool c) { m_cancel = c; }
     int modalResult() const { return m_modalResult; }
     void setModalResult(int r) { m_modalResult = r; }
     bool canFocus() const override { return true; }
@@ -337,6 +340,7 @@ private:
     QString m_text;
     QColor m_fontColor;
     bool m_default = false;
+    bool m_cancel = false;
     int m_modalResult = 0;
 };
 

@@ -25,6 +25,14 @@ private:
     QString m_message;
 };
 
+// An error that ends the program when it leaves the first show (a working folder that cannot be made); any other
+// error there is shown and the program goes on.
+class FatalError : public Error
+{
+public:
+    using Error::Error;
+};
+
 [[noreturn]] inline void abort() { throw SilentAbort(); }
 
 // The text of an error as the error box shows it: a "." is appended when the message is not empty and its last

@@ -624,3 +624,72 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousDataFile)
     EXPECT_EQ(bytesOf(path), json);
     EXPECT_EQ(bytesOf(folder.filePath(u8("pedido/DSDesenvAnoAnt1.dat"))), events);
 }
+
+// An amount whose text cannot be read (typed "1.234,5" and left: the box shows "1,234,5"), an amount a file from
+// elsewhere holds as "12,3,4", a date that does not exist: the file opens with everything else, those keep their
+// text with the value 0 (the date stays empty), and one message names them.
+TEST_F(FilesTest, ValuesThatCannotBeReadOpenWithTheRestAndAreNamed)
+{
+    fillApplication();
+    ASSERT_FALSE(typeInto("ERec_Quotizacoes1", u8("1.234,5"))) << "a year-1 fee's bad number ends silently";
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u8(" | ")).toStdString();
+    ASSERT_EQ(edit("ERec_Quotizacoes1").text(), u8("1,234,5"));
+    const QString path = folder.filePath(u8("pedido.dat"));
+    ASSERT_TRUE(save(path));
+    QByteArray json = bytesOf(path);
+    const auto member = [](const char *name, const QString &text) {
+        return '"' + QByteArray(name) + R"(":{"data":)" + tv::JsonQuote(text) + '}';
+    };
+    for (const auto &[from, to] : {std::pair{member("EAdministracaoCentral", edit("EAdministracaoCentral").text()),
+                                             member("EAdministracaoCentral", u8("12,3,4"))},
+                                   std::pair{member("EDataUltimaContagem", u8("31/12/2025")),
+                                             member("EDataUltimaContagem", u8("31/04/2025"))}}) {
+        ASSERT_TRUE(json.contains(from)) << from.constData() << " in " << json.left(400).constData();
+        json.replace(from, to);
+    }
+    ASSERT_TRUE(writeBytes(path, json));
+
+    form->LimpaTudo();
+    signIn(QStringLiteral("E"));
+    dialogs.clear();
+    ASSERT_TRUE(open(path)) << dialogs.texts().join(u8(" | ")).toStdString();
+
+    // The rest came back whole: texts, lists, rows, the other amounts and the totals over them.
+    EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Um — Coro & Companhia"));
+    EXPECT_EQ(number("ENoSocios").text(), u8("120"));
+    EXPECT_EQ(dataSet("DSAcoesAnoCand3").recordCount(), 2);
+    EXPECT_EQ(list(2).count(), 3);
+    EXPECT_TRUE(radio("EValorj3").checked());
+    for (const Amount &a : kAmounts) {
+        const QString n = QString::fromLatin1(a.edit);
+        if (n == QLatin1String("EAdministracaoCentral") || n == QLatin1String("ERec_Quotizacoes1"))
+            continue;
+        EXPECT_DOUBLE_EQ(var(a.edit), a.value) << a.edit;
+        EXPECT_EQ(edit(a.edit).text(), tv::money::displayText(a.value)) << a.edit;
+    }
+    EXPECT_DOUBLE_EQ(var("ETotal"), 250.5);
+    EXPECT_DOUBLE_EQ(var("ERec_Total1"), 2750.25);
+
+    // The unreadable ones: their text, the value 0.
+    EXPECT_EQ(edit("ERec_Quotizacoes1").text(), u8("1,234,5"));
+    EXPECT_DOUBLE_EQ(var("ERec_Quotizacoes1"), 0);
+    EXPECT_EQ(edit("EAdministracaoCentral").text(), u8("12,3,4"));
+    EXPECT_DOUBLE_EQ(var("EAdministracaoCentral"), 0);
+    EXPECT_EQ(get<tv::DateEdit>("EDataUltimaContagem").text(), QString());
+
+    ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.texts().join(u8(" | ")).toStdString();
+    EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Warning);
+    EXPECT_EQ(dialogs.shown[0].text,
+              u8("Atenção!\r\nO ficheiro foi aberto, mas os montantes seguintes não puderam ser lidos e contam como 0 "
+                 "até serem corrigidos:\r\n"
+                 "- Financiamentos recebidos no ano anterior ao da candidatura de Administração Central: \"12,3,4\"\r\n"
+                 "- Orçamento para o(s) ano(s) a que se refere a candidatura de quotizações (2026): \"1,234,5\"\r\n"
+                 "e os campos seguintes não puderam ser lidos e ficam por preencher:\r\n"
+                 "- Data da última contagem: \"31/04/2025\""));
+
+    // Corrected, it counts.
+    edit("ERec_Quotizacoes1").setText(QString());
+    ASSERT_TRUE(typeInto("ERec_Quotizacoes1", u8("1234,5")));
+    EXPECT_DOUBLE_EQ(var("ERec_Quotizacoes1"), 1234.5);
+    EXPECT_DOUBLE_EQ(var("ERec_Total1"), 2750.25 + 1234.5);
+}
