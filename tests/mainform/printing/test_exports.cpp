@@ -74,10 +74,14 @@ TEST_F(PrintingExportsTest, EachExportHoldsTheMarksTheEmptyValuesInTheirColumnsA
         // kind) or the years (facility kind), the non-financial supports.
         const bool general = c.kind == std::string("N");
         EXPECT_EQ(marks, int(c.answers.size()) + (general ? 9 + 2 : 12 + 1) + 1);
+        // TV_REPORT_SAMPLES=folder keeps the exports there, to be opened.
         QTemporaryDir files;
-        const QString csvFile = files.filePath(QStringLiteral("c.csv"));
-        const QString xmlFile = files.filePath(QStringLiteral("c.xml"));
-        const QString rtfFile = files.filePath(QStringLiteral("c.rtf"));
+        const QString samples = qEnvironmentVariable("TV_REPORT_SAMPLES");
+        const QDir folder(samples.isEmpty() ? files.path() : samples);
+        const QString base = QStringLiteral("candidatura-") + QString::fromLatin1(c.kind);
+        const QString csvFile = folder.filePath(base + QStringLiteral(".csv"));
+        const QString xmlFile = folder.filePath(base + QStringLiteral(".xml"));
+        const QString rtfFile = folder.filePath(base + QStringLiteral(".rtf"));
         for (const auto &[format, file] : {std::pair{tv::report::PreparedReport::Format::Csv, csvFile},
                                            std::pair{tv::report::PreparedReport::Format::Xml, xmlFile},
                                            std::pair{tv::report::PreparedReport::Format::Rtf, rtfFile}})
