@@ -14,7 +14,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -203,9 +202,9 @@ QString captionCut(QWidget *w)
             .arg(b->width())
             .arg(b->height());
     }
-    if (auto *d = qobject_cast<QDateEdit *>(w)) {
-        if (d->sizeHint().width() > d->width())
-            return u"a date needs %1, has %2"_s.arg(d->sizeHint().width()).arg(d->width());
+    if (w->property("tvDateBox").toBool()) {
+        if (w->sizeHint().width() > w->width())
+            return u"a date needs %1, has %2"_s.arg(w->sizeHint().width()).arg(w->width());
     }
     return {};
 }

@@ -1,11 +1,18 @@
 // Typing into the real widgets: the length limit, the character filters, line breaks, the cursor and selection
-// when code echoes a text back, number boxes and date edits.
+// when code echoes a text back, number boxes and date edits as people type into them.
+#include "common/TSaveStateHelper.h"
+#include "platform/text/dates.h"
+#include "platform/ui/dialogs.h"
 #include "sheet.h"
 #include <QCalendarWidget>
 #include <QClipboard>
-#include <QDateEdit>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -207,88 +214,246 @@ TEST(Typing, EnterInANumberBoxConfirmsWhatWasTyped)
     EXPECT_TRUE(s.number.typedText().isNull()) << "code set the box since";
 }
 
-// Dates typed as a Portuguese user types them, into an empty date edit.
-struct DateCase
+// Dates as people type them into the real date edit: how the user gets into the box (a click at a place of the
+// text, a double click, the Tab key), what they type (with or without separators, editing keys as '\b'), and what
+// they meant. Leaving the box by a click elsewhere confirms it; the component, the box and a saved state file then
+// hold that date, or the date is refused with the edit's own message and the edit keeps what it had.
+enum class Into { ClickAt, DoubleClickAt, Tab };
+
+struct DateTyping
 {
-    const char *name;
+    const char *meant;
+    QString start; // the date the edit shows ("" for an empty edit)
+    Into into;
+    int at; // the character of the shown text clicked on (for an empty edit: the box's middle)
     QString keys;
-    QDate date; // the component's date after leaving (invalid: unchanged and empty)
+    QString date; // what the edit holds after leaving ("" for empty)
+    bool refused = false;
 };
 
-TEST(Typing, DatesIntoAnEmptyDateEdit)
+// A click or double click on the given character of what the box shows.
+QPoint charAt(QLineEdit *line, int at)
 {
-    const std::vector<DateCase> cases = {
-        {"with the separators", QStringLiteral("15/03/2024"), QDate(2024, 3, 15)},
-        {"digits only", QStringLiteral("15032024"), QDate(2024, 3, 15)},
-        {"the first of January", QStringLiteral("01/01/1999"), QDate(1999, 1, 1)},
+    if (line->text().isEmpty())
+        return line->rect().center();
+    const int keep = line->cursorPosition();
+    line->setCursorPosition(at);
+    const QRect before = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    line->setCursorPosition(std::min<int>(at + 1, int(line->text().size())));
+    const QRect after = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    line->setCursorPosition(keep);
+    return {(before.center().x() + after.center().x()) / 2, line->height() / 2};
+}
+
+void typeKeys(QWidget *w, const QString &keys)
+{
+    for (QChar ch : keys) {
+        if (ch == QLatin1Char('\b'))
+            QTest::keyClick(w, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(w, QString(ch));
+    }
+}
+
+// What a state file of the form stores for a component.
+QJsonValue savedValue(tv::Form &f, const QString &name)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("estado.dat"));
+    if (!tv::SaveFormState(f, file))
+        return QJsonValue::Undefined;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return QJsonValue::Undefined;
+    return QJsonDocument::fromJson(in.readAll()).object().value(name).toObject().value(QStringLiteral("data"));
+}
+
+TEST(Typing, DatesAsPeopleTypeThem)
+{
+    const QString filled = QStringLiteral("15/03/1990");
+    const std::vector<DateTyping> cases = {
+        {"a new date over the day of a filled edit", filled, Into::ClickAt, 1, QStringLiteral("15/06/2025"),
+         QStringLiteral("15/06/2025")},
+        {"a new date over the year of a filled edit", filled, Into::ClickAt, 8, QStringLiteral("20/04/1991"),
+         QStringLiteral("20/04/1991")},
+        {"a new date over the month, typed as digits only", filled, Into::ClickAt, 4, QStringLiteral("01122024"),
+         QStringLiteral("01/12/2024")},
+        {"a new date after a double click on the month", filled, Into::DoubleClickAt, 3, QStringLiteral("20/04/1991"),
+         QStringLiteral("20/04/1991")},
+        {"a new date after a double click on the year, digits only", filled, Into::DoubleClickAt, 7,
+         QStringLiteral("31122023"), QStringLiteral("31/12/2023")},
+        {"a new date after the Tab key", filled, Into::Tab, 0, QStringLiteral("31/12/2023"),
+         QStringLiteral("31/12/2023")},
+        {"29 February of a leap year into an empty edit", QString(), Into::ClickAt, 0, QStringLiteral("29/02/1988"),
+         QStringLiteral("29/02/1988")},
+        {"29 February of a leap year as digits, after Tab", QString(), Into::Tab, 0, QStringLiteral("29021988"),
+         QStringLiteral("29/02/1988")},
+        {"29 February of a leap year over a filled edit", QStringLiteral("28/02/2025"), Into::ClickAt, 1,
+         QStringLiteral("29/02/2024"), QStringLiteral("29/02/2024")},
+        {"day and month of one digit", QString(), Into::ClickAt, 0, QStringLiteral("5/6/2025"),
+         QStringLiteral("05/06/2025")},
+        {"dashes for separators", filled, Into::ClickAt, 9, QStringLiteral("7-8-2021"), QStringLiteral("07/08/2021")},
+        {"the year corrected in place with Backspace", filled, Into::ClickAt, 10, QStringLiteral("\b\b\b\b1991"),
+         QStringLiteral("15/03/1991")},
+        {"a typo corrected before the date is whole", QString(), Into::ClickAt, 0, QStringLiteral("15/07\b\b6/2025"),
+         QStringLiteral("15/06/2025")},
+        {"the date rubbed out leaves the edit empty", filled, Into::ClickAt, 10, QString(10, QLatin1Char('\b')),
+         QString()},
+        {"31 April does not exist", filled, Into::ClickAt, 1, QStringLiteral("31/04/2025"), filled, true},
+        {"29 February of a common year into an empty edit", QString(), Into::ClickAt, 0, QStringLiteral("29/02/2025"),
+         QString(), true},
+        {"day 32", filled, Into::DoubleClickAt, 0, QStringLiteral("32/03/2024"), filled, true},
+        {"month 13", QString(), Into::Tab, 0, QStringLiteral("15/13/2024"), QString(), true},
+        {"a year of two digits", filled, Into::ClickAt, 1, QStringLiteral("15/06/25"), filled, true},
+        {"a date left half typed", filled, Into::ClickAt, 1, QStringLiteral("15/06"), filled, true},
     };
-    for (const DateCase &c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const DateTyping &c : cases) {
+        SCOPED_TRACE(c.meant);
+        tv::ScopedScriptedDialogs dialogs;
         Sheet s;
+        if (c.start.isEmpty()) {
+            s.date.setDate(QDate(2020, 6, 30)); // held, not shown
+            s.date.setText(QString());
+        } else {
+            s.date.setText(c.start);
+        }
         int changes = 0;
-        s.date.setText(QString());
         s.date.OnChange = [&](tv::Component &) { ++changes; };
         s.open();
-        auto *box = s.widget<QDateEdit>(s.date);
+        auto *box = s.widget<QLineEdit>(s.date);
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->text().trimmed(), QString()) << "shows the empty state";
-        s.focus(s.date);
-        QTest::keyClicks(box, c.keys);
-        EXPECT_EQ(changes, 0) << "the date reaches the component when the user is done";
-        s.focus(s.other);
-        EXPECT_EQ(s.date.date(), c.date);
-        EXPECT_EQ(s.date.text(), c.date.toString(QStringLiteral("dd/MM/yyyy")));
-        EXPECT_EQ(changes, 1);
-        // Cleared by code, it shows the empty state again.
-        s.date.setText(QString());
-        EXPECT_EQ(box->text().trimmed(), QString());
-    }
-}
-
-// Out of range: a digit that makes an impossible day or month is refused, a year before the calendar's first is
-// refused whole; the date the component holds and the text shown stay in step.
-TEST(Typing, ImpossibleDatesAreRefused)
-{
-    const std::vector<DateCase> cases = {
-        {"day 32", QStringLiteral("32/03/2024"), QDate(2024, 3, 3)},
-        {"month 13", QStringLiteral("15/13/2024"), QDate(2024, 1, 15)},
-        {"a year before the calendar", QStringLiteral("01/01/1700"), QDate(2020, 6, 30)},
-    };
-    for (const DateCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        Sheet s;
-        s.date.setDate(QDate(2020, 6, 30));
-        s.open();
-        auto *box = s.widget<QDateEdit>(s.date);
-        s.focus(s.date);
-        box->setSelectedSection(QDateTimeEdit::DaySection);
-        QTest::keyClicks(box, c.keys);
-        s.focus(s.other);
+        ASSERT_EQ(box->text(), c.start);
+        switch (c.into) {
+        case Into::ClickAt:
+            QTest::mouseClick(box, Qt::LeftButton, {}, charAt(box, c.at));
+            break;
+        case Into::DoubleClickAt:
+            QTest::mouseDClick(box, Qt::LeftButton, {}, charAt(box, c.at));
+            break;
+        case Into::Tab:
+            s.focus(s.number);
+            QTest::keyClick(s.widget(s.number), Qt::Key_Tab);
+            break;
+        }
         QApplication::processEvents();
-        EXPECT_EQ(s.date.date(), c.date);
-        EXPECT_EQ(s.date.text(), c.date.toString(QStringLiteral("dd/MM/yyyy")));
-        EXPECT_EQ(box->text(), s.date.text());
+        ASSERT_TRUE(box->hasFocus());
+        typeKeys(box, c.keys);
+        EXPECT_EQ(changes, 0) << "the date reaches the component when the user is done";
+        QTest::mouseClick(s.widget(s.other), Qt::LeftButton);
+        QApplication::processEvents();
+
+        EXPECT_EQ(s.date.text(), c.date);
+        EXPECT_EQ(box->text(), c.date) << "the box shows what the edit holds";
+        if (!c.date.isEmpty()) {
+            EXPECT_EQ(s.date.date(), tv::parseShortDate(c.date).value_or(QDate()));
+        }
+        EXPECT_EQ(savedValue(s, QStringLiteral("EData")).toString(), c.date);
+        if (c.refused) {
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Error);
+            EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("não é uma data válida")))
+                << dialogs.shown[0].text.toStdString();
+            EXPECT_EQ(changes, 0);
+        } else {
+            EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(changes, c.date == c.start ? 0 : 1);
+        }
     }
 }
 
-// An empty date edit opens its calendar on the current month, not on the date that stands for "empty".
-TEST(Typing, EmptyDateOpensTheCalendarOnTheCurrentMonth)
+// Enter confirms a typed date in place; the box shows it whole, and the next date typed starts afresh.
+TEST(Typing, EnterConfirmsATypedDate)
 {
     Sheet s;
     s.date.setText(QString());
     s.open();
-    auto *box = s.widget<QDateEdit>(s.date);
-    s.focus(s.date);
-    // The drop-down button at the right end.
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    auto *box = s.widget<QLineEdit>(s.date);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClicks(box, QStringLiteral("01011999"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(s.date.date(), QDate(1999, 1, 1));
+    EXPECT_EQ(box->text(), QStringLiteral("01/01/1999"));
+    QTest::keyClicks(box, QStringLiteral("02/02/2002"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(s.date.text(), QStringLiteral("02/02/2002"));
+}
+
+// An empty date edit opens its calendar on the current month, not on the date that it keeps; a pick is a date.
+TEST(Typing, TheCalendarOfADateEdit)
+{
+    tv::ScopedScriptedDialogs dialogs;
+    Sheet s;
+    s.date.setDate(QDate(2019, 3, 6));
+    s.date.setText(QString());
+    s.open();
+    auto *box = s.widget<QLineEdit>(s.date);
+    auto *button = box->findChild<QToolButton *>();
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_LE(button->geometry().right(), box->width());
+    // The drop-down button at the right end: the click goes to what lies there.
+    const QPoint end(box->width() - 6, box->height() / 2);
+    QWidget *there = box->childAt(end);
+    ASSERT_EQ(there, button);
+    QTest::mouseClick(there, Qt::LeftButton, {}, there->mapFrom(box, end));
     QApplication::processEvents();
-    QCalendarWidget *cal = box->calendarWidget();
+    QCalendarWidget *cal = box->findChild<QCalendarWidget *>();
     ASSERT_TRUE(cal);
     EXPECT_TRUE(cal->isVisible());
     EXPECT_EQ(cal->yearShown(), QDate::currentDate().year());
     EXPECT_EQ(cal->monthShown(), QDate::currentDate().month());
     QTest::keyClick(cal, Qt::Key_Escape);
+    EXPECT_FALSE(cal->isVisible());
     EXPECT_TRUE(s.date.isEmpty()) << "looking is not choosing";
+
+    s.date.setText(QStringLiteral("15/03/1990"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(cal->isVisible());
+    EXPECT_EQ(cal->yearShown(), 1990);
+    EXPECT_EQ(cal->monthShown(), 3);
+    Q_EMIT cal->clicked(QDate(1990, 3, 20));
+    QApplication::processEvents();
+    EXPECT_FALSE(cal->isVisible());
+    EXPECT_EQ(s.date.text(), QStringLiteral("20/03/1990"));
+    EXPECT_EQ(box->text(), QStringLiteral("20/03/1990"));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A number box takes no more digits than its largest value has, typed or pasted, wherever the cursor is.
+TEST(Typing, NumberBoxesTakeNoMoreDigitsThanTheirLargestValue)
+{
+    struct Case
+    {
+        const char *meant;
+        double max;
+        QString keys;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a count of four digits at most", 9999, QStringLiteral("12345678901"), QStringLiteral("1234")},
+        {"a count of five digits at most", 99999, QStringLiteral("123456"), QStringLiteral("12345")},
+        {"points on a scale of 20", 20, QStringLiteral("100"), QStringLiteral("10")},
+        {"the widest integer of the platform", 2147483647, QStringLiteral("123456789012"),
+         QStringLiteral("1234567890")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meant);
+        Sheet s;
+        s.number.setMax(c.max);
+        s.number.setText(QString());
+        s.open();
+        auto *line = s.widget<QLineEdit>(s.number);
+        QTest::mouseClick(line, Qt::LeftButton);
+        QTest::keyClicks(line, c.keys);
+        EXPECT_EQ(line->text(), c.shown);
+        EXPECT_EQ(s.number.text(), c.shown);
+        // Pasted in the middle: what does not fit is cut from what was pasted.
+        line->setCursorPosition(1);
+        QApplication::clipboard()->setText(QStringLiteral("999"));
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(line->text(), c.shown);
+        QTest::mouseClick(s.widget(s.other), Qt::LeftButton);
+        EXPECT_EQ(s.number.value(), std::min(c.max, c.shown.toDouble()));
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "service/kzqdata.h"
 #include "service/records.h"
 
+#include <cmath>
+
 using namespace submission;
 
 namespace {
@@ -34,6 +36,12 @@ QString submissionDateTime(const QString &text)
     if (!dt)
         throw tv::ConversionError::notADate(t);
     return tv::formatDateTime(*dt);
+}
+
+// A count as its box holds it: an empty box holds 0, so no conversion of its text can fail.
+qint32 countOf(const tv::NumberBox &box)
+{
+    return qint32(std::lround(box.value()));
 }
 
 } // namespace
@@ -133,7 +141,7 @@ void TTabbedForm::Submeter()
         // 3: modality and duration.
         written(tv::GetIKZQData()->InserirModalidade_Candidatura(
             enif.text(), ano, applicationYears(*this), modalityLetter(*this),
-            StrToInt(get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")).text())));
+            countOf(get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")))));
         submissionProgress();
         submitWorkSpaces(ano); // 4
         submitLists(ano);      // 5 to 7
@@ -189,9 +197,9 @@ void TTabbedForm::submitEntity()
     e.DataPublicacaoEstatutos = dateOf(get<tv::DateEdit>(QStringLiteral("EDataPublicacaoEstatutos")));
     e.Telefone1 = StrToInt(text("ETelefone1"));
     e.Telefone2 = StrToInt(tel2.text());
-    e.NoSocios = StrToInt(get<tv::NumberBox>(QStringLiteral("ENoSocios")).text());
-    e.NoTrabAssalTempoInteiro = StrToInt(get<tv::NumberBox>(QStringLiteral("ENoTrabAssalTempoInteiro")).text());
-    e.NoTrabAssalTempoParcial = StrToInt(get<tv::NumberBox>(QStringLiteral("ENoTrabAssalTempoParcial")).text());
+    e.NoSocios = countOf(get<tv::NumberBox>(QStringLiteral("ENoSocios")));
+    e.NoTrabAssalTempoInteiro = countOf(get<tv::NumberBox>(QStringLiteral("ENoTrabAssalTempoInteiro")));
+    e.NoTrabAssalTempoParcial = countOf(get<tv::NumberBox>(QStringLiteral("ENoTrabAssalTempoParcial")));
     e.Historial = get<tv::Memo>(QStringLiteral("EHistorial")).text();
     written(tv::GetIKZQData()->InserirEntidade(e));
     submissionProgress();

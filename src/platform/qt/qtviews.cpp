@@ -6,7 +6,6 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -32,6 +31,11 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QValidator>
+#include <QStyleOptionFrame>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <QToolButton>
+#include <QFrame>
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
@@ -46,6 +50,16 @@ std::unordered_map<const Component *, QWidget *> g_widgets;
 class FormWindow;
 // The windows running modally, innermost last.
 std::vector<FormWindow *> g_modal;
+
+// The control whose taking of the focus was refused by the control it was to leave: its click does nothing.
+const QObject *g_refusedClick = nullptr;
+bool refusedClick(const QObject *w)
+{
+    if (g_refusedClick != w)
+        return false;
+    g_refusedClick = nullptr;
+    return true;
+}
 
 // Set while code (a property change, the building of a window) drives the widgets: the signals Qt emits then are
 // not the user's input.
@@ -455,6 +469,17 @@ void scrollIntoView(QWidget *w)
 
 class FormWindow;
 
+// The one entry of a command from Qt: the form's focused box, when the command comes from elsewhere, is taken in
+// first (its text becomes its value by the rules of leaving it), so that the command reads what the boxes show.
+bool command(Form &form, const Component *source, const std::function<void()> &fn)
+{
+    return guard([&]() {
+        if (form.focused() && form.focused() != source)
+            form.takeInFocused();
+        fn();
+    });
+}
+
 // The view of one component; owns nothing (the widget belongs to the window).
 class View : public ComponentView
 {
@@ -518,21 +543,37 @@ public:
     Component &comp() { return m_c; }
 
 protected:
-    // User input goes through the guard.
+    // User input goes through the guard; input on another control than the focused one is a command, which reads
+    // what the focused box shows.
     void user(const std::function<void()> &fn)
     {
         if (!m_syncing && g_codeDepth == 0)
-            guard(fn);
+            command(m_c.owner(), &m_c, fn);
     }
+    // A control the focus is in is entered when it gets the focus, and again when the user comes back to it after a
+    // command took its text in (Form::takeInFocused) while the focus stayed. When the control being left refuses
+    // its value (its confirmation or its exit handler fails), the focus goes back to it and the click that took
+    // the focus away does nothing.
     struct FocusFilter : QObject
     {
         bool eventFilter(QObject *o, QEvent *e) override
         {
-            if (e->type() == QEvent::FocusIn) {
-                auto *c = static_cast<Component *>(o->property("tvComponent").value<void *>());
-                if (c && c->canFocus())
-                    guard([c]() { c->owner().focusComponent(c); });
+            const bool back = (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) &&
+                              static_cast<QWidget *>(o)->hasFocus();
+            if (e->type() != QEvent::FocusIn && !back)
+                return false;
+            auto *c = static_cast<Component *>(o->property("tvComponent").value<void *>());
+            if (!c || !c->canFocus() || c->owner().focused() == c)
+                return false;
+            g_refusedClick = nullptr;
+            Component *left = c->owner().focused();
+            if (left && !guard([&]() { c->owner().leaveFocused(); })) {
+                if (left->view())
+                    left->view()->focus();
+                g_refusedClick = o;
+                return false;
             }
+            guard([c]() { c->owner().focusComponent(c); });
             return false;
         }
     };
@@ -825,8 +866,14 @@ public:
     {
         // Digits; a sign in front only where negative numbers are allowed; a decimal separator only with decimals.
         m_rules.accepts = [this](QChar ch, const QString &left, const QString &right) {
-            if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-                return !left.isEmpty() || !right.startsWith(QLatin1Char('-'));
+            if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+                // No more digits than the largest value has: a longer number could never be the box's value.
+                const auto digits = [](const QString &t) {
+                    return std::count_if(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+                };
+                const int room = m_n.maxDigits() + std::max(m_n.decimalDigits(), 0);
+                return (!left.isEmpty() || !right.startsWith(QLatin1Char('-'))) && digits(left) + digits(right) < room;
+            }
             if (ch == QLatin1Char('-'))
                 return left.isEmpty() && !right.startsWith(QLatin1Char('-')) && m_n.min() < 0;
             const auto hasSeparator = [](const QString &t) {
@@ -853,77 +900,203 @@ private:
     InputRules m_rules;
 };
 
-// A date edit that can show an empty state (its minimum date stands for it). Typing into the empty state starts
-// from today's date with the day selected, so that "15/03/2024" typed as a Portuguese user types it lands whole;
-// its calendar opens on the current month.
-class DateBox : public QDateEdit
+// A date edit: a line that takes a date as a person types it, and a button that drops a calendar down. Typing
+// into a date that the edit shows (after a click, a double click, the Tab key) starts a new date wherever the cursor
+// is, so that "15/06/2025" typed over 15/03/1990 gives 15/06/2025; a day, then a month, typed at the end get their
+// "/" (and a "/" typed right after one is not doubled). What is typed stays as typed until the component confirms
+// it (leaving, Enter, a command).
+class DateBox : public QLineEdit
 {
 public:
-    explicit DateBox(QWidget *parent) : QDateEdit(parent)
+    explicit DateBox(QWidget *parent) : QLineEdit(parent), m_button(new QToolButton(this))
     {
-        setCalendarPopup(true);
-        setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        setMinimumDate(emptyDate());
-        setSpecialValueText(QStringLiteral(" "));
-        // The date reaches the component when the user is done with it, not at every digit.
-        setKeyboardTracking(false);
+        setProperty("tvDateBox", true);
+        m_rules.accepts = [](QChar ch, const QString &, const QString &) { return ch.isDigit() || isSeparator(ch); };
+        m_rules.limit = 10;
+        setValidator(&m_rules);
+        m_button->setArrowType(Qt::DownArrow);
+        m_button->setAutoRaise(true);
+        m_button->setFocusPolicy(Qt::NoFocus);
+        m_button->setCursor(Qt::ArrowCursor);
+        QObject::connect(m_button, &QToolButton::clicked, [this]() { showCalendar(); });
+        QObject::connect(this, &QLineEdit::textEdited, [this](const QString &t) {
+            if (onTyped)
+                onTyped(t);
+        });
     }
-    static QDate emptyDate() { return {1752, 9, 14}; }
-    bool showsEmpty() const { return date() == minimumDate(); }
-    // Set while the view itself changes the date.
-    bool arming = false;
+
+    // The user typed (the text as it now stands), picked a date from the calendar.
+    std::function<void(const QString &)> onTyped;
+    std::function<void(const QDate &)> onPicked;
+    // The date the calendar opens on.
+    std::function<QDate()> startDate;
+
+    // Shows the component's own text; the next character typed starts a new date.
+    void showValue(const QString &t)
+    {
+        m_value = t;
+        m_fresh = true;
+        m_separatorAdded = false;
+        echoText(this, m_rules, t);
+    }
+    void setEditable(bool e)
+    {
+        setReadOnly(!e);
+        m_button->setEnabled(e);
+    }
+
+    // Made when it is first opened, not with every date edit of every window at the program's start.
+    QCalendarWidget *calendarWidget()
+    {
+        if (!m_calendar) {
+            m_popup = new QFrame(this, Qt::Popup);
+            m_popup->setFrameShape(QFrame::StyledPanel);
+            auto *layout = new QVBoxLayout(m_popup);
+            layout->setContentsMargins(1, 1, 1, 1);
+            m_calendar = new QCalendarWidget(m_popup);
+            m_calendar->setGridVisible(true);
+            layout->addWidget(m_calendar);
+            m_popup->installEventFilter(&m_escape);
+            m_calendar->installEventFilter(&m_escape);
+            QObject::connect(m_calendar, &QCalendarWidget::clicked, [this](const QDate &d) { pick(d); });
+            QObject::connect(m_calendar, &QCalendarWidget::activated, [this](const QDate &d) { pick(d); });
+        }
+        return m_calendar;
+    }
+    void showCalendar()
+    {
+        if (isReadOnly() || !isEnabled())
+            return;
+        if (!hasFocus())
+            setFocus(Qt::MouseFocusReason);
+        QCalendarWidget *cal = calendarWidget();
+        const QDate start = startDate ? startDate() : QDate();
+        const QDate shown = start.isValid() ? start : QDate::currentDate();
+        cal->setSelectedDate(shown);
+        cal->setCurrentPage(shown.year(), shown.month());
+        m_popup->adjustSize();
+        m_popup->move(mapToGlobal(QPoint(0, height())));
+        m_popup->show();
+        cal->setFocus(Qt::PopupFocusReason);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        QStyleOptionFrame opt;
+        initStyleOption(&opt);
+        const QSize text(fm.horizontalAdvance(QStringLiteral("00/00/0000")) + 8 + buttonWidth(), fm.height() + 4);
+        return style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, this);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    bool event(QEvent *e) override
+    void focusInEvent(QFocusEvent *e) override
     {
-        // The calendar is made when the user may open it (a press of the mouse or of a key), not with every date
-        // edit of every window at the program's start.
-        if (!m_popupWatched && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)) {
-            m_popupWatched = true;
-            calendarWidget()->installEventFilter(&m_popup);
-        }
-        return QDateEdit::event(e);
+        m_fresh = true;
+        QLineEdit::focusInEvent(e);
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        m_fresh = true;
+        QLineEdit::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        m_fresh = true;
+        QLineEdit::mouseDoubleClickEvent(e);
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QLineEdit::resizeEvent(e);
+        const int w = buttonWidth();
+        m_button->setGeometry(width() - w - 1, 1, w, height() - 2);
+        setTextMargins(0, 0, w, 0);
     }
     void keyPressEvent(QKeyEvent *e) override
     {
-        const QString t = e->text();
-        const bool digit = t.size() == 1 && t.front().isDigit();
-        if (showsEmpty() && !isReadOnly() && digit) {
-            arming = true;
-            setDate(QDate::currentDate());
-            arming = false;
-            setCurrentSection(QDateTimeEdit::DaySection);
-            setSelectedSection(QDateTimeEdit::DaySection);
-        }
-        // A full day or month moves on by itself; the separator typed after it must not skip the next section.
-        const bool separator = t == QLatin1String("/") || t == QLatin1String("-") || t == QLatin1String(".");
-        if (separator && m_advanced) {
-            m_advanced = false;
-            e->accept();
+        if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))) {
+            showCalendar();
             return;
         }
-        const Section was = currentSection();
-        QDateEdit::keyPressEvent(e);
-        m_advanced = digit && currentSection() != was;
+        if (isReadOnly()) {
+            QLineEdit::keyPressEvent(e);
+            return;
+        }
+        const QString t = e->text();
+        const bool printable = t.size() == 1 && t.front().isPrint() && !(e->modifiers() & Qt::ControlModifier);
+        const bool paste = e->matches(QKeySequence::Paste);
+        if (printable || paste) {
+            // A new date replaces the one shown, wherever the cursor stands; a date being typed is edited in place.
+            if (m_fresh && text() == m_value)
+                selectAll();
+            m_fresh = false;
+            const bool separator = printable && isSeparator(t.front());
+            if (separator && m_separatorAdded) {
+                m_separatorAdded = false;
+                return;
+            }
+            m_separatorAdded = false;
+            QLineEdit::keyPressEvent(e);
+            if (printable && t.front().isDigit() && !hasSelectedText() && cursorPosition() == text().size() &&
+                wantsSeparator(text())) {
+                const QString with = text() + QLatin1Char('/');
+                echoText(this, m_rules, with);
+                setCursorPosition(int(with.size()));
+                m_separatorAdded = true;
+                if (onTyped)
+                    onTyped(with);
+            }
+            return;
+        }
+        if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete || e->matches(QKeySequence::Cut)) {
+            m_fresh = false;
+            m_separatorAdded = false;
+        }
+        QLineEdit::keyPressEvent(e);
     }
 
 private:
-    struct PopupFilter : QObject
+    static bool isSeparator(QChar ch)
     {
-        explicit PopupFilter(DateBox *b) : box(b) {}
+        return ch == QLatin1Char('/') || ch == QLatin1Char('-') || ch == QLatin1Char('.');
+    }
+    // "15" or "15/06" (the day with one digit too: "1/06").
+    static bool wantsSeparator(const QString &t)
+    {
+        static const QRegularExpression re(QStringLiteral("^(\\d{2}|\\d{1,2}[/.-]\\d{2})$"));
+        return re.match(t).hasMatch();
+    }
+    int buttonWidth() const { return std::max(16, fontMetrics().height() + 2); }
+    void pick(const QDate &d)
+    {
+        m_popup->hide();
+        if (onPicked)
+            onPicked(d);
+    }
+
+    struct EscapeFilter : QObject
+    {
+        explicit EscapeFilter(DateBox *b) : box(b) {}
         DateBox *box;
-        bool eventFilter(QObject *o, QEvent *e) override
+        bool eventFilter(QObject *, QEvent *e) override
         {
-            if (e->type() == QEvent::Show && box->showsEmpty()) {
-                const QDate today = QDate::currentDate();
-                static_cast<QCalendarWidget *>(o)->setCurrentPage(today.year(), today.month());
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+                box->m_popup->hide(); // looking is not choosing
+                return true;
             }
             return false;
         }
     };
-    PopupFilter m_popup{this};
-    bool m_popupWatched = false;
-    bool m_advanced = false;
+
+    QToolButton *m_button;
+    QFrame *m_popup = nullptr;
+    QCalendarWidget *m_calendar = nullptr;
+    EscapeFilter m_escape{this};
+    InputRules m_rules;
+    QString m_value;
+    bool m_fresh = true;
+    bool m_separatorAdded = false;
 };
 
 class DateView : public View
@@ -931,26 +1104,18 @@ class DateView : public View
 public:
     DateView(DateEdit &c, DateBox *w, FormWindow *win) : View(c, w, win), m_d(c), m_q(w)
     {
-        QObject::connect(w, &QDateEdit::dateChanged, [this](const QDate &d) {
-            if (m_q->arming)
-                return;
-            if (d == m_q->minimumDate()) {
-                // A date before the calendar's first was typed: refused, the component's own state shows again.
-                QMetaObject::invokeMethod(m_q, [this]() { update(); }, Qt::QueuedConnection);
-                return;
-            }
-            user([this, d]() { m_d.userSetDate(d); });
-        });
+        w->onTyped = [this](const QString &t) { user([this, t]() { m_d.userTyped(t); }); };
+        w->onPicked = [this](const QDate &d) { user([this, d]() { m_d.userSetDate(d); }); };
+        // An empty edit opens its calendar on the current month, not on the date it keeps.
+        w->startDate = [this]() { return m_d.isEmpty() ? QDate() : m_d.date(); };
+        QObject::connect(w, &QLineEdit::returnPressed, [this]() { user([this]() { m_d.userConfirm(); }); });
     }
     void update() override
     {
-        QDate want = m_d.isEmpty() || !m_d.date().isValid() ? m_q->minimumDate() : m_d.date();
-        if (m_q->date() != want) {
-            m_q->arming = true;
-            m_q->setDate(want);
-            m_q->arming = false;
-        }
-        m_q->setReadOnly(m_d.readOnly());
+        // What the user is typing stays as typed until the component confirms it.
+        if (!m_d.typing())
+            m_q->showValue(m_d.text());
+        m_q->setEditable(!m_d.readOnly());
     }
 
 private:
@@ -965,7 +1130,7 @@ public:
     {
         w->setAutoExclusive(false);
         QObject::connect(w, &QRadioButton::clicked, [this]() {
-            if (m_r.readOnly()) {
+            if (m_r.readOnly() || refusedClick(m_q)) {
                 m_q->setChecked(m_r.checked());
                 return;
             }
@@ -994,7 +1159,7 @@ public:
     CheckView(CheckBox &c, QCheckBox *w, FormWindow *win) : View(c, w, win), m_k(c), m_q(w)
     {
         QObject::connect(w, &QCheckBox::clicked, [this]() {
-            if (!m_k.readOnly())
+            if (!m_k.readOnly() && !refusedClick(m_q))
                 user([this]() { m_k.userToggle(); });
             m_q->setChecked(m_k.checked());
         });
@@ -1071,7 +1236,10 @@ public:
     ButtonView(Button &c, QPushButton *w, FormWindow *win) : View(c, w, win), m_b(c), m_q(w)
     {
         w->setAutoDefault(false);
-        QObject::connect(w, &QPushButton::clicked, [this]() { user([this]() { m_b.userClick(); }); });
+        QObject::connect(w, &QPushButton::clicked, [this]() {
+            if (!refusedClick(m_q))
+                user([this]() { m_b.userClick(); });
+        });
     }
     void update() override
     {
@@ -1439,7 +1607,7 @@ protected:
     void closeEvent(QCloseEvent *e) override
     {
         e->ignore();
-        guard([this]() { m_form.close(); });
+        command(m_form, nullptr, [this]() { m_form.close(); });
     }
     void keyPressEvent(QKeyEvent *e) override
     {
@@ -1453,7 +1621,7 @@ protected:
             for (Component *c : m_form.components())
                 if (auto *b = dynamic_cast<Button *>(c))
                     if (b->isDefault() && b->visible() && b->enabled()) {
-                        guard([b]() { b->userClick(); });
+                        command(m_form, b, [b]() { b->userClick(); });
                         return;
                     }
         }

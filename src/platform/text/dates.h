@@ -22,6 +22,10 @@ QString formatDateTime(const QDateTime &dt);
 // Reads a short date: day/month/year with one or two digits for the day and the month and four for the year,
 // blanks around the text ignored. No value for anything else (empty text, other orders, impossible dates).
 std::optional<QDate> parseShortDate(const QString &text);
+// Reads a date as a person types it into a date edit: day, month and four-digit year, either separated by "/", "-"
+// or "." (one or two digits for the day and the month) or as eight digits in a row ("15032024"). No value for
+// anything else, impossible dates (31/04) included.
+std::optional<QDate> parseTypedDate(const QString &text);
 // Reads "HH:mm:ss" (one or two digits per part, seconds optional).
 std::optional<QTime> parseLongTime(const QString &text);
 // Reads a short date, optionally followed by blanks and a long time (a date alone is midnight).

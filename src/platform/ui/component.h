@@ -83,6 +83,11 @@ public:
 
     // Called by the focus machinery when the control loses the focus; edits confirm their text here.
     virtual void leaving() {}
+    // Whether the user changed what the control shows since it was last entered or taken in (Form::takeInFocused).
+    bool hasUserInput() const { return m_userInput; }
+    // What is being typed becomes the value by the control's own rules alone, without any handler of the form and
+    // without changing what the control shows: what a timer reads while the user is still typing.
+    virtual void takeInQuietly() {}
 
     ComponentView *view() const { return m_view; }
     void setView(ComponentView *v) { m_view = v; }
@@ -91,6 +96,8 @@ protected:
     // Tells the view that a property changed.
     void changed();
     void fire(const Handler &h) { if (h) h(*this); }
+    // The user changed what the control shows (typing, pasting, deleting).
+    void noteUserInput() { m_userInput = true; }
 
 private:
     friend class Form;
@@ -107,6 +114,7 @@ private:
     bool m_readOnly = false;
     QRect m_geometry;
     Align m_align = Align::None;
+    bool m_userInput = false;
     ComponentView *m_view = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/text/dates.h"
 #include "platform/text/usertext.h"
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace tv {
@@ -122,6 +123,7 @@ void Edit::userTyped(const QString &typed)
     if (v == m_text)
         return;
     m_text = v;
+    noteUserInput();
     changed();
     fire(OnTyping);
 }
@@ -212,6 +214,8 @@ void Memo::apply(const QString &t, bool fromUser)
     if (v == m_text)
         return;
     m_text = v;
+    if (fromUser)
+        noteUserInput();
     changed();
     fire(OnChangeTracking);
     if (!fromUser) {
@@ -287,10 +291,16 @@ void NumberBox::setText(const QString &t)
 {
     forgetTyped();
     if (t.trimmed().isEmpty()) {
-        if (m_text.isEmpty())
+        // An empty box stands for 0, so that what is read, saved and sent is what it shows.
+        const bool valueChanged = m_value != 0;
+        if (m_text.isEmpty() && !valueChanged)
             return;
+        m_value = 0;
         m_text.clear();
+        m_typing = false;
         changed();
+        if (valueChanged)
+            fire(OnChange);
         return;
     }
     bool ok = false;
@@ -304,6 +314,7 @@ void NumberBox::userTyped(const QString &t)
     m_typing = true;
     m_typed = t;
     m_text = t;
+    noteUserInput();
     fire(OnChangeTracking);
 }
 
@@ -316,8 +327,9 @@ void NumberBox::userConfirm()
     bool ok = false;
     double v = QString(m_typed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (m_typed.trimmed().isEmpty()) {
+        // A box left empty holds 0 and shows it.
         m_text.clear();
-        changed();
+        setValue(0, false);
         return;
     }
     if (!ok) {
@@ -329,6 +341,27 @@ void NumberBox::userConfirm()
     setValue(v, false);
 }
 
+int NumberBox::maxDigits() const
+{
+    const double widest = std::max(std::abs(m_min), std::abs(m_max));
+    return int(QString::number(std::floor(widest), 'f', 0).size());
+}
+
+void NumberBox::takeInQuietly()
+{
+    if (!m_typing)
+        return;
+    // The value follows what is shown; the text, the range rule and the handlers wait for the confirmation.
+    if (m_typed.trimmed().isEmpty()) {
+        m_value = 0;
+        return;
+    }
+    bool ok = false;
+    const double v = QString(m_typed).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok)
+        m_value = std::clamp(m_decimals == 0 ? std::round(v) : v, m_min, m_max);
+}
+
 // ---- DateEdit
 
 DateEdit::DateEdit(Form &owner, const QString &name, Component *parent)
@@ -338,6 +371,7 @@ DateEdit::DateEdit(Form &owner, const QString &name, Component *parent)
 
 void DateEdit::setDate(const QDate &d)
 {
+    m_typing = false;
     QString t = d.isValid() ? formatShortDate(d) : QString();
     if (d == m_date && t == m_text)
         return;
@@ -350,6 +384,7 @@ void DateEdit::setDate(const QDate &d)
 void DateEdit::setText(const QString &t)
 {
     if (t.isEmpty()) {
+        m_typing = false;
         if (m_text.isEmpty())
             return;
         m_text.clear();
@@ -359,6 +394,48 @@ void DateEdit::setText(const QString &t)
     }
     if (auto d = parseShortDate(t))
         setDate(*d);
+}
+
+void DateEdit::userTyped(const QString &t)
+{
+    m_typing = true;
+    m_typed = t;
+    noteUserInput();
+}
+
+void DateEdit::userConfirm()
+{
+    if (!m_typing)
+        return;
+    m_typing = false;
+    const QString typed = m_typed.trimmed();
+    // The view shows the edit's own text again whatever happens below (a date typed as digits gets its separators).
+    changed();
+    if (typed.isEmpty()) {
+        setText(QString());
+        return;
+    }
+    if (const auto d = parseTypedDate(typed)) {
+        setDate(*d);
+        return;
+    }
+    static const QString refused = QStringLiteral("'%1' não é uma data válida. Escreva o dia, o mês e o ano, por "
+                                                  "exemplo 15/06/2025.");
+    throw Error(refused.arg(typed));
+}
+
+void DateEdit::takeInQuietly()
+{
+    if (!m_typing)
+        return;
+    // A whole date, or an emptied edit, is what a timer reads; a date still being typed leaves the value as it was.
+    const QString typed = m_typed.trimmed();
+    if (typed.isEmpty()) {
+        m_text.clear();
+    } else if (const auto d = parseTypedDate(typed)) {
+        m_date = *d;
+        m_text = formatShortDate(*d);
+    }
 }
 
 // ---- RadioButton
@@ -754,9 +831,12 @@ Timer::Timer(Form &owner, const QString &name, Component *parent)
     : Component(owner, QStringLiteral("TTimer"), name, parent), m_impl(new Impl)
 {
     QObject::connect(&m_impl->timer, &QTimer::timeout, [this]() {
-        // Ticks reach the program only while the application runs its loop.
+        // Ticks reach the program only while the application runs its loop; they read what the focused box shows.
         if (Application::instance().running() && OnTimer)
-            guard([this]() { tick(); });
+            guard([this]() {
+                Component::owner().takeInQuietly();
+                tick();
+            });
     });
     update();
 }

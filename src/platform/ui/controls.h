@@ -152,13 +152,16 @@ public:
     void setMax(double v) { m_max = v; }
     int decimalDigits() const { return m_decimals; }
     void setDecimalDigits(int d) { m_decimals = d; }
-    // The text shown; empty when the box shows no number.
+    // Digits the widest number of the range has: what the box takes as typed (no more than its largest value has).
+    int maxDigits() const;
+    // The text shown; empty when the box shows no number (it then holds 0).
     const QString &text() const { return m_text; }
     void setText(const QString &t);
     bool canFocus() const override { return true; }
     void leaving() override { userConfirm(); }
     void userTyped(const QString &t);
     void userConfirm();
+    void takeInQuietly() override;
     // What the user typed at the last confirmation, before the range clamped it; null once code set the box.
     const QString &typedText() const { return m_confirmedTyping; }
     void forgetTyped() { m_confirmedTyping = QString(); }
@@ -179,7 +182,9 @@ private:
     bool m_typing = false;
 };
 
-// Date input that can show an empty text while it holds a date.
+// Date input that can show an empty text while it holds a date. What the user types is kept as typed until it is
+// confirmed (Enter, leaving, a command): a whole date becomes the date, an emptied edit shows no date, anything
+// else is refused with a message and the edit keeps its date.
 class DateEdit : public Component
 {
 public:
@@ -191,12 +196,22 @@ public:
     void setText(const QString &t);
     bool isEmpty() const { return m_text.isEmpty(); }
     bool canFocus() const override { return true; }
+    void leaving() override { userConfirm(); }
+    void takeInQuietly() override;
+    // A pick from the calendar.
     void userSetDate(const QDate &d) { setDate(d); }
+    void userTyped(const QString &t);
+    void userConfirm();
+    // Whether a typed text waits for its confirmation, and that text.
+    bool typing() const { return m_typing; }
+    const QString &typedText() const { return m_typed; }
     Handler OnChange;
 
 private:
     QDate m_date;
     QString m_text;
+    QString m_typed;
+    bool m_typing = false;
 };
 
 class RadioButton : public Component

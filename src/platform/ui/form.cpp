@@ -140,7 +140,10 @@ void Form::focusComponent(Component *c)
         return;
     Component *old = m_focused;
     m_focused = c;
+    if (c)
+        c->m_userInput = false;
     if (old) {
+        old->m_userInput = false;
         old->leaving();
         if (old->OnExit)
             old->OnExit(*old);
@@ -151,6 +154,30 @@ void Form::focusComponent(Component *c)
         if (c->view())
             c->view()->focus();
     }
+}
+
+void Form::leaveFocused()
+{
+    Component *c = m_focused;
+    if (!c)
+        return;
+    m_focused = nullptr;
+    c->m_userInput = false;
+    c->leaving();
+    if (c->OnExit)
+        c->OnExit(*c);
+}
+
+void Form::takeInFocused()
+{
+    if (m_focused && m_focused->m_userInput)
+        leaveFocused();
+}
+
+void Form::takeInQuietly()
+{
+    if (m_focused && m_focused->m_userInput)
+        m_focused->takeInQuietly();
 }
 
 void Form::activated()

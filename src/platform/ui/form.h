@@ -95,6 +95,17 @@ public:
 
     Component *focused() const { return m_focused; }
     void focusComponent(Component *c);
+    // The focused control is left (its confirmation, then its exit handler) and no control counts as focused; an
+    // error of those rules reaches the caller.
+    void leaveFocused();
+    // Before a command reads the form: when the user typed into the focused control, it is left by the same rules
+    // as when the focus leaves it (its confirmation, then its exit handler), and it counts as left until the user
+    // comes back to it (a key, a click, the focus returning from a dialog), which enters it again. Errors of those
+    // rules reach the caller, so that the command does not run on a value the control refused.
+    void takeInFocused();
+    // The same for a timer: the focused control's own rules alone (Component::takeInQuietly), so that a tick never
+    // shows anything nor changes what is being typed.
+    void takeInQuietly();
 
     FormView *view() const { return m_view; }
     void setView(FormView *v) { m_view = v; }
