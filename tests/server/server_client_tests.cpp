@@ -7,6 +7,9 @@
 
 #include <QDate>
 
+#include <chrono>
+#include <thread>
+
 using namespace srvtest;
 
 namespace {
@@ -85,6 +88,44 @@ TEST_F(ServerClient, RefusalsReachTheClientAsFaults)
     EXPECT_FALSE(data().login(QStringLiteral("servicos"), scramble("servicos1")).isEmpty());
     EXPECT_EQ(data().LeEntidadeSeq(QString(), 2024).isEmpty(), false);
     EXPECT_TRUE(data().EnviamailPwd(QStringLiteral("1"), QStringLiteral("2")));
+}
+
+// The program's calls go over one connection, with its session cookie, faults included.
+TEST_F(ServerClient, AProgramsCallsShareOneConnection)
+{
+    const auto &counters = server().server().endpoint().counters();
+    const qint64 accepted = counters.accepted, requests = counters.requests;
+    ASSERT_EQ(record(data().login(kNif, scramble(kEntityPwd))).value("flag"), QStringLiteral("1"));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(record(data().LeEntidade(kNif)).value("nomeentidade"), QStringLiteral("Associação Um"));
+    EXPECT_THROW(transfer().DownloadFile(QStringLiteral("x.pdf"), kNif, QStringLiteral("T001"), 2024),
+                 tv::ServiceError);
+    EXPECT_EQ(data().ValidaPrazos(QStringLiteral("N"), QDate::currentDate().year()), QStringLiteral("0"));
+    EXPECT_EQ(counters.requests - requests, 8);
+    EXPECT_EQ(counters.accepted - accepted, 1);
+}
+
+class ServerClientIdle : public ServerClient
+{
+protected:
+    void configure(kzq::ServerConfig &c) override { c.keepAliveSeconds = 1; }
+};
+
+// A connection the server closed while it waited (its idle limit, or a restart) is replaced without the caller
+// seeing anything.
+TEST_F(ServerClientIdle, AClosedConnectionIsReopenedUnnoticed)
+{
+    const auto &counters = server().server().endpoint().counters();
+    const qint64 accepted = counters.accepted;
+    EXPECT_FALSE(data().leConfiguracoes().isEmpty());
+    EXPECT_FALSE(data().leConfiguracoes().isEmpty());
+    EXPECT_EQ(counters.accepted - accepted, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600)); // past keep_alive_seconds
+    EXPECT_FALSE(data().leConfiguracoes().isEmpty());
+    EXPECT_EQ(counters.accepted - accepted, 2);
+    server().restart();
+    EXPECT_FALSE(data().leConfiguracoes().isEmpty());
+    EXPECT_EQ(server().server().endpoint().counters().accepted, 1);
 }
 
 } // namespace

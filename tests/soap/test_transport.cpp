@@ -6,6 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tv::soap;
 using tvtest::Reply;
@@ -218,4 +226,103 @@ TEST(SoapTransport, LoopbackIgnoresTheEnvironmentProxy)
     else
         qputenv("http_proxy", old);
     EXPECT_EQ(r.result.text, QStringLiteral("ok"));
+}
+
+namespace {
+
+// A keep-alive server on a raw socket that answers every request but the one numbered `dropped` (from 1), which it
+// reads whole and then closes the connection on, as a server that fails while carrying out a call does.
+class DroppingServer
+{
+public:
+    explicit DroppingServer(int dropped) : m_dropped(dropped)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_listen, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~DroppingServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::shutdown(m_client, SHUT_RDWR); // the client keeps its connection
+        m_thread.join();
+        ::close(m_listen);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/soap").arg(m_port); }
+    int requests() const { return m_requests; }
+    int connections() const { return m_connections; }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            m_client = fd;
+            ++m_connections;
+            QByteArray in;
+            char buf[4096];
+            for (;;) {
+                const qsizetype end = in.indexOf("\r\n\r\n");
+                const qsizetype at = in.toLower().indexOf("content-length:");
+                if (end >= 0 && at >= 0 && at < end) {
+                    const qsizetype total =
+                        end + 4 + in.mid(at + 15, in.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                    if (in.size() >= total) {
+                        in.remove(0, total);
+                        if (++m_requests == m_dropped)
+                            break;
+                        const QByteArray body = writeResponse(
+                            kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok")));
+                        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                                  QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                        ::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
+                        continue;
+                    }
+                }
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                in.append(buf, n);
+            }
+            m_client = -1;
+            ::close(fd);
+        }
+    }
+
+    int m_dropped;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<int> m_requests{0};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_client{-1};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// The calls of a thread share one connection; when the server drops it after a request went out, the call fails
+// and is not sent again (the server may have carried it out), and the next call opens a new connection.
+TEST(SoapTransport, KeptConnectionAndNoSecondSending)
+{
+    DroppingServer server(3);
+    EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
+    EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
+    EXPECT_EQ(server.connections(), 1);
+    const SoapError e = callFails(request(server.url(), QStringLiteral("Submeter")));
+    EXPECT_EQ(e.kind(), SoapError::Kind::Transport);
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("A ligação a 127.0.0.1, porta %1 foi interrompida antes de a "
+                                                      "resposta chegar. - URL:")
+                                           .arg(QUrl(server.url()).port())))
+        << e.message().toStdString();
+    EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
+    EXPECT_EQ(server.requests(), 4); // the dropped one once
 }

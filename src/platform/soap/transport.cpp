@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -23,6 +24,31 @@ size_t appendBody(char *data, size_t size, size_t count, void *user)
 {
     static_cast<QByteArray *>(user)->append(data, qsizetype(size * count));
     return size * count;
+}
+
+// The request's body, handed to libcurl as it sends.
+struct Upload
+{
+    QByteArrayView body;
+    qsizetype sent = 0;
+};
+
+size_t readBody(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *u = static_cast<Upload *>(user);
+    const qsizetype n = qMin<qsizetype>(qsizetype(size * count), u->body.size() - u->sent);
+    memcpy(buffer, u->body.data() + u->sent, size_t(n));
+    u->sent += n;
+    return size_t(n);
+}
+
+// libcurl rewinds the body only to send the request once more on a new connection, when the kept one broke after
+// part of the request had gone out. The server may have received and carried out that call, so it is not sent
+// again: the transfer fails instead (a connection found closed before sending is replaced without a rewind).
+int rewindBody(void *user, curl_off_t offset, int origin)
+{
+    const auto *u = static_cast<const Upload *>(user);
+    return origin == SEEK_SET && offset == 0 && u->sent == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }
 
 // The hosts that never go through a proxy: loopback, plus whatever the environment already exempts.
@@ -76,6 +102,7 @@ QString networkReason(CURLcode rc, long osErrno, const QString &url, const char 
                               "limite.")
             .arg(where);
     case CURLE_SEND_ERROR:
+    case CURLE_SEND_FAIL_REWIND:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
@@ -174,15 +201,36 @@ size_t readHeader(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
+// The thread's handle, kept between calls for the connections it holds (and their TLS sessions); every call sets
+// its options afresh.
 struct CurlHandle
 {
     CURL *h = curl_easy_init();
-    curl_slist *headers = nullptr;
-    ~CurlHandle()
+    ~CurlHandle() { curl_easy_cleanup(h); }
+};
+
+CURL *threadHandle()
+{
+    thread_local CurlHandle handle;
+    return handle.h;
+}
+
+// Clears a call's options (they point at the call's own buffers) when it ends; the connections stay.
+struct ResetAfterCall
+{
+    CURL *h;
+    ~ResetAfterCall()
     {
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(h);
+        if (h)
+            curl_easy_reset(h);
     }
+};
+
+struct HeaderList
+{
+    curl_slist *list = nullptr;
+    void append(const QByteArray &line) { list = curl_slist_append(list, line.constData()); }
+    ~HeaderList() { curl_slist_free_all(list); }
 };
 
 QString reasonPhrase(long status)
@@ -249,53 +297,73 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
                       const QByteArray &body, const HttpSettings &settings)
 {
     initCurlOnce();
-    CurlHandle c;
-    if (!c.h)
-        throw SoapError(SoapError::Kind::Transport, failureText(QStringLiteral("Memória insuficiente para comunicar com o servidor."), url, soapAction));
+    CURL *const h = threadHandle();
+    const ResetAfterCall reset{h};
+    if (!h)
+        throw SoapError(SoapError::Kind::Transport,
+                        failureText(QStringLiteral("Memória insuficiente para comunicar com o servidor."), url,
+                                    soapAction));
 
     HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray noProxy = noProxyList();
-    c.headers = curl_slist_append(c.headers, ("Content-Type: " + contentType).constData());
-    c.headers = curl_slist_append(c.headers, ("SOAPAction: \"" + soapAction.toUtf8() + '"').constData());
-    c.headers = curl_slist_append(c.headers, "Expect:"); // no 100-continue round trip
-    c.headers = curl_slist_append(c.headers, "Accept: text/xml, multipart/related");
+    const QByteArray caFile = settings.caFile.toLocal8Bit();
+    HeaderList headers;
+    headers.append("Content-Type: " + contentType);
+    headers.append("SOAPAction: \"" + soapAction.toUtf8() + '"');
+    headers.append("Expect:"); // no 100-continue round trip
+    headers.append("Accept: text/xml, multipart/related");
     HeaderSink sink{originOf(url)};
     {
         CookieJar &j = jar();
         std::lock_guard g(j.mutex);
         if (!j.cookie.isEmpty() && j.origin == sink.origin)
-            c.headers = curl_slist_append(c.headers, ("Cookie: " + j.cookie).constData());
+            headers.append("Cookie: " + j.cookie);
     }
-    curl_easy_setopt(c.h, CURLOPT_HEADERFUNCTION, readHeader);
-    curl_easy_setopt(c.h, CURLOPT_HEADERDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
 
-    curl_easy_setopt(c.h, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c.h, CURLOPT_NOPROXY, noProxy.constData());
-    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, long(qMax(1, settings.connectTimeoutSeconds)));
+    curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.constData());
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(qMax(1, settings.connectTimeoutSeconds)));
+    // A kept connection idle for longer is not used: KZQAppServer keeps one for 5 s, and one closed just as a call
+    // goes out would fail that call.
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 4L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+#ifdef _WIN32
+    else
+        curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA)); // Windows' own certificate store
+#endif
     Stall stall;
     stall.limitMs = qint64(qMax(1, settings.lowSpeedTimeoutSeconds)) * 1000;
     stall.clock.start();
-    curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, checkStall);
-    curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, &stall);
-    curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c.h, CURLOPT_POST, 1L);
-    curl_easy_setopt(c.h, CURLOPT_POSTFIELDS, body.constData());
-    curl_easy_setopt(c.h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-    curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
-    curl_easy_setopt(c.h, CURLOPT_USERAGENT, "TessariaVavevide");
-    curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &response.body);
-    curl_easy_setopt(c.h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkStall);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &stall);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    Upload upload{body};
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, readBody);
+    curl_easy_setopt(h, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, rewindBody);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, &upload);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "TessariaVavevide");
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode rc = curl_easy_perform(c.h);
+    const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {
         long osErrno = 0;
-        curl_easy_getinfo(c.h, CURLINFO_OS_ERRNO, &osErrno);
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
         QString reason = networkReason(rc, osErrno, url, errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
         if (stall.fired)
             reason = QStringLiteral("O servidor deixou de responder: %1 ms sem receber dados (%2 bytes recebidos).")
@@ -311,9 +379,9 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
         throw SoapError(unreachable ? SoapError::Kind::NoNetwork : SoapError::Kind::Transport,
                         failureText(reason, url, soapAction));
     }
-    curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
     char *type = nullptr;
-    if (curl_easy_getinfo(c.h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         response.contentType = type;
     return response;
 }

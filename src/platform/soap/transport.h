@@ -1,6 +1,10 @@
 #pragma once
-// The client side of a SOAP call over HTTP with libcurl: one easy handle per call, blocking, redirects not
-// followed, loopback never through a proxy, a connect time-out and a low-speed limit.
+// The client side of a SOAP call over HTTP with libcurl: blocking, redirects not followed, loopback never through a
+// proxy, a connect time-out and a low-speed limit. Each thread keeps one libcurl handle for the program's life, so
+// its calls share one connection (and one TLS handshake) to a server. A connection that the server closed while
+// idle is found closed before the call goes out and replaced; one that breaks once the request has started going
+// out is a failure, never a second sending of the call (the server may have acted on the first). HTTPS certificates
+// are verified against the system's store.
 //
 // Failures (all SoapError):
 //   connection or transfer failure (time-outs included): Transport, "<reason> - URL:<url> - SOAPAction:<action>"
@@ -20,8 +24,14 @@ namespace tv::soap {
 
 struct HttpSettings
 {
+    HttpSettings(int connectTimeout = 30, int lowSpeedTimeout = 60)
+        : connectTimeoutSeconds(connectTimeout), lowSpeedTimeoutSeconds(lowSpeedTimeout)
+    {
+    }
     int connectTimeoutSeconds = 30;
     int lowSpeedTimeoutSeconds = 60; // abort when no byte has moved for this long
+    // A file of CA certificates to verify HTTPS servers against instead of the system's store (for tests).
+    QString caFile;
 };
 
 struct HttpResponse
