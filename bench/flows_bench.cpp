@@ -3,6 +3,10 @@
 // ones. Each run reports its time and, measured in the same run, the time of as many bare HTTP round trips (a
 // fresh libcurl handle per POST of a small envelope to the same server) as the command made calls, and the ratio
 // of the two. Goals: under 1 s, under 3x the bare round trips.
+//
+// The *OverNetwork variants run the same commands through a relay that plays a network of 30 ms round trip (see
+// relay.h) and report the ratio of their time to (calls x round trip): a program that pays one round trip per call
+// comes close to 1; one that opens a connection per call pays two. Goal: at most 1.2.
 #include "tests/mainform/submission/fixture.h"
 
 #include "platform/soap/envelope.h"
@@ -12,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include "bench_main.h"
+#include "relay.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -48,6 +53,22 @@ public:
             lb.addItem(path);
         }
     }
+    // The form's calls go through a relay that plays a network of this round trip.
+    void overNetwork(int roundTripMs)
+    {
+        m_relay = std::make_unique<Relay>(server().port(), roundTripMs);
+        const QString direct = u":%1/"_s.arg(server().port());
+        const QString relayed = u":%1/"_s.arg(m_relay->port());
+        tv::service::setCallHandler([this, direct, relayed](const tv::service::ServiceCall &c) {
+            calls.push_back(subm::Call{c.operation, c.params, 0});
+            QString url = c.url;
+            url.replace(direct, relayed);
+            const tv::soap::CallRequest request{url, tv::service::interfaceNamespace(c.iface), c.operation, c.params,
+                                                c.attachments};
+            return tv::soap::call(request, tv::service::httpSettingsOf(tv::service::clientSettings()));
+        });
+    }
+    void finishNetwork() { m_relay.reset(); }
     bool importar()
     {
         return tv::guard([this] { f().Image7Click(&get<tv::Component>(u"Image7"_s)); });
@@ -83,6 +104,9 @@ public:
         }
         return double(t.nsecsElapsed()) / 1e9;
     }
+
+private:
+    std::unique_ptr<Relay> m_relay;
 };
 
 void report(benchmark::State &state, Bench &b, double seconds, double &bare)
@@ -144,10 +168,73 @@ void BM_Import(benchmark::State &state)
     b.finish();
 }
 
+constexpr int kRoundTripMs = 30;
+
+void reportNetwork(benchmark::State &state, Bench &b, double seconds)
+{
+    state.SetIterationTime(seconds);
+    state.counters["calls"] = double(b.calls.size());
+    state.counters["ratio"] = seconds / (double(b.calls.size()) * kRoundTripMs / 1000);
+}
+
+void BM_SubmissionOverNetwork(benchmark::State &state)
+{
+    Bench b;
+    b.start();
+    b.prepare(int(state.range(0)));
+    b.overNetwork(kRoundTripMs);
+    for (auto _ : state) {
+        b.calls.clear();
+        b.boxAnswers = {true};
+        b.dialogs.clear();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = b.clickSubmeter();
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        if (!ok || b.label(u"LInfo"_s).text().isEmpty()) {
+            state.SkipWithError("the submission did not go through");
+            break;
+        }
+        reportNetwork(state, b, seconds);
+    }
+    b.finishNetwork();
+    b.finish();
+}
+
+void BM_ImportOverNetwork(benchmark::State &state)
+{
+    Bench b;
+    b.start();
+    b.prepare(int(state.range(0)));
+    if (!b.clickSubmeter() || b.label(u"LInfo"_s).text().isEmpty()) {
+        state.SkipWithError("the submission did not go through");
+        b.finish();
+        return;
+    }
+    b.overNetwork(kRoundTripMs);
+    for (auto _ : state) {
+        b.calls.clear();
+        b.dialogs.clear();
+        QElapsedTimer t;
+        t.start();
+        const bool ok = b.importar();
+        const double seconds = double(t.nsecsElapsed()) / 1e9;
+        if (!ok || b.dialogs.texts() != QStringList{u"Importação concluída!"_s}) {
+            state.SkipWithError("the import did not conclude");
+            break;
+        }
+        reportNetwork(state, b, seconds);
+    }
+    b.finishNetwork();
+    b.finish();
+}
+
 // Argument: the application's years (1: general kind, music, short texts; 3: three years, six rows per list,
 // four work spaces, criteria j to l, long texts).
 BENCHMARK(BM_Submission)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_Import)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_SubmissionOverNetwork)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportOverNetwork)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
