@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -78,6 +79,7 @@ class TlsRelay
 public:
     TlsRelay(int target, const Cert &cert) : m_target(target)
     {
+        ::signal(SIGPIPE, SIG_IGN); // a client that gives up on the handshake closes under SSL_write
         m_ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_ctx, cert.x509);
         SSL_CTX_use_PrivateKey(m_ctx, cert.key);
