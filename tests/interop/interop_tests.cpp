@@ -23,6 +23,10 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 using namespace srvtest;
 using tv::service::Interface;
 
@@ -455,8 +459,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, GsoapAgainstServer, testing::ValuesIn(kModes), m
 
 namespace {
 
-constexpr int kGsoapPort = 18116;
-
 // What the server answers to an operation: a text, a flag, a file (by Content-ID or by location) or a fault.
 struct Scripted
 {
@@ -490,11 +492,16 @@ public:
         m_soap->accept_timeout = -100000; // 0.1 s, to see stop()
         m_soap->recv_timeout = 30;
         m_soap->send_timeout = 30;
-        if (!soap_valid_socket(soap_bind(m_soap, "127.0.0.1", kGsoapPort, 16))) {
+        // A free port of its own, so that cases and suites running at the same time never meet.
+        if (!soap_valid_socket(soap_bind(m_soap, "127.0.0.1", 0, 16))) {
             char text[512];
             soap_sprint_fault(m_soap, text, sizeof text);
             throw std::runtime_error(std::string("gSOAP server: ") + text);
         }
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        ::getsockname(m_soap->master, reinterpret_cast<sockaddr *>(&bound), &length);
+        m_port = ntohs(bound.sin_port);
         m_thread = std::thread([this] { run(); });
     }
     ~GsoapServer()
@@ -509,7 +516,7 @@ public:
     QString url(const char *service) const
     {
         return QStringLiteral("http://127.0.0.1:%1/KZQ/KZQAppServer.dll/soap/%2")
-            .arg(kGsoapPort)
+            .arg(m_port)
             .arg(QLatin1String(service));
     }
     void script(const char *op, const Scripted &answer)
@@ -602,6 +609,7 @@ private:
     struct soap *m_soap;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    int m_port = 0;
     std::atomic<int> m_connections{0};
     std::atomic<int> m_requests{0};
     std::atomic<bool> m_multiRef{false};
