@@ -67,6 +67,9 @@ public:
                                                 c.attachments};
             return tv::soap::call(request, tv::service::httpSettingsOf(tv::service::clientSettings()));
         });
+        // The session cookie belongs to the address signed in at: sign in again at the relay's.
+        signInEntity();
+        calls.clear();
     }
     void finishNetwork() { m_relay.reset(); }
     bool importar()
