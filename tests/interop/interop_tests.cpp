@@ -752,8 +752,6 @@ TEST_P(ProxiesAgainstGsoap, EveryValueArrivesUnchanged)
     }
     srv.expectMode(GetParam());
     if (GetParam().flags & SOAP_IO_KEEPALIVE) {
-        GTEST_SKIP() << "the client's transport still opens one connection per call; the calls above went through, "
-                        "the reuse of a kept-alive connection is checked once the transport keeps its connection";
         EXPECT_LT(srv.connections() * 4, srv.requests()) << srv.connections() << " " << srv.requests();
     }
 }
