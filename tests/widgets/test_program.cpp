@@ -1,12 +1,12 @@
 // The program's run as main() drives it, with its real windows and the service unreachable: the first show, the
 // questions answered in the yes/no box's window, the close, the exit code, and a clean end (the windows and the
 // forms gone while the Qt application object still exists, no Qt warning on the way out).
-#include "app/forms.h"
 #include "common/UCaixaConfirma.h"
 #include "mainform/TTabbedForm.h"
 #include "platform/qt/qtviews.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
+#include "program.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -26,30 +26,9 @@ void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
         g_warnings << text;
 }
 
-class ProgramRun : public ::testing::Test
+class ProgramRun : public widgets::ProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        QDir(root.path()).mkpath(QStringLiteral("prog"));
-        QDir(root.path()).mkpath(QStringLiteral("docs"));
-        tv::env().setProgramFolder(root.filePath(QStringLiteral("prog")));
-        tv::env().setDocumentsFolder(root.filePath(QStringLiteral("docs")));
-        QFile ini(root.filePath(QStringLiteral("prog/TessariaVavevide.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        // Nothing answers on port 1 of the loopback.
-        ini.write("[Services]\nDevelopment=http://127.0.0.1:1\nTest=http://127.0.0.1:1\nProduction=http://127.0.0.1:1\n");
-        ini.close();
-        tv::app().setViewFactory(&views);
-        RegisterForms(tv::app());
-    }
-    void TearDown() override
-    {
-        tv::destroyWindows();
-        tv::app().reset();
-        tv::app().setViewFactory(nullptr);
-    }
     // Plays the user: answers each question of the yes/no box with "Não" by a click in its window; once the main
     // window is up and nothing is asked, closes it with the window's close.
     void playUser()
@@ -72,10 +51,6 @@ protected:
         player.start();
     }
 
-    QTemporaryDir root;
-    tv::ScopedEnvironment keep;
-    tv::ScopedScriptedDialogs dialogs;
-    tv::QtViewFactory views;
     QTimer player;
     QStringList questions;
     bool closing = false;

@@ -1,7 +1,6 @@
 // What the boxes of the main form show is what the program keeps: dates typed into the row editors after a click,
 // and counts, amounts and dates still being typed when a command reads the form (a toolbar picture clicked while
 // the focus stays in the box, the auto-save's tick). Each case types as a person does, through the real window.
-#include "app/forms.h"
 #include "common/TSaveStateHelper.h"
 #include "common/UCaixaConfirma.h"
 #include "mainform/TTabbedForm.h"
@@ -9,6 +8,7 @@
 #include "platform/text/dates.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
+#include "program.h"
 #include "sheet.h"
 #include <QDeadlineTimer>
 #include <QDir>
@@ -186,7 +186,6 @@ TEST_F(TakingIn, RowEditorDatesTakeWhatIsTyped)
         if (c.rowDate.isEmpty()) {
             EXPECT_EQ(ds.recordCount(), before);
             EXPECT_TRUE(said().startsWith(c.message)) << said().toStdString();
-            EXPECT_TRUE(box->hasFocus()) << "the user stays in the date to correct it";
             continue;
         }
         EXPECT_EQ(said(), QString());
@@ -288,31 +287,10 @@ TEST_F(TakingIn, AParticipationCountTakesFourDigits)
 
 // The auto-save of the running program, every second here: its tick writes what the boxes show while the user is
 // still typing in one, and leaves the typing as it was.
-class AutoSaveWhileTyping : public ::testing::Test
+class AutoSaveWhileTyping : public ProgramFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        QDir(root.path()).mkpath(QStringLiteral("prog"));
-        QDir(root.path()).mkpath(QStringLiteral("docs"));
-        tv::env().setProgramFolder(root.filePath(QStringLiteral("prog")));
-        tv::env().setDocumentsFolder(root.filePath(QStringLiteral("docs")));
-        QFile ini(root.filePath(QStringLiteral("prog/TessariaVavevide.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        // Nothing answers on port 1 of the loopback.
-        ini.write("[Services]\nDevelopment=http://127.0.0.1:1\nTest=http://127.0.0.1:1\nProduction=http://127.0.0.1:1\n"
-                  "[Program]\nAutoSaveInterval=1\n");
-        ini.close();
-        tv::app().setViewFactory(&views);
-        RegisterForms(tv::app());
-    }
-    void TearDown() override
-    {
-        tv::destroyWindows();
-        tv::app().reset();
-        tv::app().setViewFactory(nullptr);
-    }
+    QByteArray moreSettings() const override { return "[Program]\nAutoSaveInterval=1\n"; }
     QString recovered(const char *name) const
     {
         QFile in(TabbedForm->PastaTrabalho() + QStringLiteral("recover.dat"));
@@ -325,11 +303,6 @@ protected:
                                  .value(QStringLiteral("data"));
         return v.isDouble() ? QString::number(v.toInt()) : v.toString();
     }
-
-    QTemporaryDir root;
-    tv::ScopedEnvironment keep;
-    tv::ScopedScriptedDialogs dialogs;
-    tv::QtViewFactory views;
 };
 
 TEST_F(AutoSaveWhileTyping, TheTickSavesWhatTheBoxShows)

@@ -474,8 +474,14 @@ class FormWindow;
 bool command(Form &form, const Component *source, const std::function<void()> &fn)
 {
     return guard([&]() {
-        if (form.focused() && form.focused() != source)
-            form.takeInFocused();
+        // A box that refuses its text silently (as some amounts do) leaves the command to run on its last value,
+        // as leaving the box and then clicking would; a refusal with a message stops the command.
+        if (form.focused() && form.focused() != source) {
+            try {
+                form.takeInFocused();
+            } catch (const SilentAbort &) {
+            }
+        }
         fn();
     });
 }
@@ -552,8 +558,7 @@ protected:
     }
     // A control the focus is in is entered when it gets the focus, and again when the user comes back to it after a
     // command took its text in (Form::takeInFocused) while the focus stayed. When the control being left refuses
-    // its value (its confirmation or its exit handler fails), the focus goes back to it and the click that took
-    // the focus away does nothing.
+    // its value (its confirmation or its exit handler fails), the click that took the focus away does nothing.
     struct FocusFilter : QObject
     {
         bool eventFilter(QObject *o, QEvent *e) override
@@ -567,12 +572,9 @@ protected:
                 return false;
             g_refusedClick = nullptr;
             Component *left = c->owner().focused();
-            if (left && !guard([&]() { c->owner().leaveFocused(); })) {
-                if (left->view())
-                    left->view()->focus();
+            // The focus stays where the user put it; only the click that moved it is dropped.
+            if (left && !guard([&]() { c->owner().leaveFocused(); }))
                 g_refusedClick = o;
-                return false;
-            }
             guard([c]() { c->owner().focusComponent(c); });
             return false;
         }

@@ -21,10 +21,11 @@ QString formatDateTime(const QDateTime &dt)
     return dt.isValid() ? dt.toString(QLatin1String(kDateTimeFormat)) : QString();
 }
 
-std::optional<QDate> parseShortDate(const QString &text)
+namespace {
+
+// The date of a match whose groups are the day, the month and the year; none for an impossible date.
+std::optional<QDate> matchedDate(const QRegularExpressionMatch &m)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
-    const auto m = re.match(text.trimmed());
     if (!m.hasMatch())
         return std::nullopt;
     const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
@@ -33,20 +34,21 @@ std::optional<QDate> parseShortDate(const QString &text)
     return d;
 }
 
+} // namespace
+
+std::optional<QDate> parseShortDate(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    return matchedDate(re.match(text.trimmed()));
+}
+
 std::optional<QDate> parseTypedDate(const QString &text)
 {
     static const QRegularExpression separated(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})$"));
     static const QRegularExpression together(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
     const QString t = text.trimmed();
-    auto m = separated.match(t);
-    if (!m.hasMatch())
-        m = together.match(t);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
+    const auto m = separated.match(t);
+    return matchedDate(m.hasMatch() ? m : together.match(t));
 }
 
 std::optional<QTime> parseLongTime(const QString &text)
