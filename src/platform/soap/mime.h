@@ -87,7 +87,7 @@ struct MultipartLayout
     QList<MimePartLayout> parts;
     qsizetype rootIndex = 0;
     const MimePartLayout &root() const { return parts.at(rootIndex); }
-    // The part an href of the root part refers to, nullptr when none: "cid:..." by Content-ID; any other URI by
+    // The MIME part an href of the root part refers to, nullptr when none: "cid:..." by Content-ID; any other URI by
     // Content-Location, resolved as in MHTML: the root's Content-Location (when it has one) is the base of its
     // references, and a relative Content-Location is resolved against the message's own (its HTTP
     // Content-Location header, given as messageLocation), else against the stand-in base "thismessage:/".
