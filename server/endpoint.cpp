@@ -365,7 +365,7 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
         return reply;
     } catch (const Fault &f) {
         m_service.log(QStringLiteral("%1 %2 fault: %3").arg(ctx.peer, opName, f.text().left(300)));
-        return fault(f.text());
+        return fault(f.text(), f.code());
     } catch (const tv::soap::SoapError &e) {
         m_service.log(QStringLiteral("%1 %2 malformed request").arg(ctx.peer, opName));
         return fault(QStringLiteral("Pedido inválido: ") + e.message(), e.faultCode());

@@ -1,5 +1,6 @@
 #include "server/service.h"
 #include "server/formats.h"
+#include "service/operations.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -188,13 +189,20 @@ Session Service::authorize(const OpInfo &info, const QString &op, const Params &
         if (ok)
             return s;
     }
+    const bool ended = !found && !ctx.sessionToken.isEmpty();
     // Refusals are audited, at most kAuditRefusals per address in a while: a flood cannot fill the database.
     const qint64 now = nowSeconds();
     if (!m_auditThrottle.blocked(ctx.peer, now)) {
         m_auditThrottle.failure(ctx.peer, now);
-        audit(ctx, found ? found->user : QString(), op, nif, QStringLiteral("recusada: nível de acesso"));
+        audit(ctx, found ? found->user : QString(), op, nif,
+              ended ? QStringLiteral("recusada: sessão terminada") : QStringLiteral("recusada: nível de acesso"));
     }
-    log(QStringLiteral("%1 %2: refused (access level)").arg(ctx.peer, op));
+    log(QStringLiteral("%1 %2: refused (%3)").arg(ctx.peer, op, ended ? QStringLiteral("session ended") : QStringLiteral("access level")));
+    // The program sent a cookie the server no longer knows: it is told that its session ended, not that it lacks
+    // a level, so that it can ask its user to sign in again.
+    if (ended)
+        throw Fault(QString::fromUtf8(tv::service::kSessionEndedText),
+                    QString::fromLatin1(tv::service::kSessionEndedFaultCode));
     throw Fault(QString::fromUtf8(kRefusedText));
 }
 

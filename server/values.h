@@ -10,15 +10,21 @@
 
 namespace kzq {
 
-// Answered to the client as a SOAP fault (HTTP 500) with this text.
+// Answered to the client as a SOAP fault (HTTP 500) with this text, and this faultcode's local part when one is
+// given (else "Server").
 class Fault : public std::runtime_error
 {
 public:
-    explicit Fault(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit Fault(const QString &text, const QString &code = QString())
+        : std::runtime_error(text.toStdString()), m_text(text), m_code(code)
+    {
+    }
     const QString &text() const { return m_text; }
+    const QString &code() const { return m_code; }
 
 private:
     QString m_text;
+    QString m_code;
 };
 
 // A TDateTime as it travelled: the instant and the UTC offset it was written in.

@@ -53,6 +53,8 @@ template <class Fn> void comPrefixo(const QString &prefixo, Fn fn)
         fn();
     } catch (const tv::SilentAbort &) {
         throw;
+    } catch (const tv::SessionEnded &) {
+        throw;
     } catch (const std::exception &e) {
         tv::dialogs().message(tv::MessageKind::Plain, prefixo + tv::messageOf(e));
     }
@@ -337,8 +339,9 @@ void TFConfiguracoes::BCpBDClick(tv::Component &)
         const tv::soap::Attachment copia =
             tv::GetIKZQTransfData()->DownloadFile(servidor, QStringLiteral("0"), QStringLiteral("0"), 0);
         // Written under a temporary name and renamed: a failure never leaves a partial copy under the final name.
+        // The copy holds the password hashes and every entity's data: readable by its owner only.
         QString motivo;
-        if (!copia.saveToFile(pasta + ficheiro, &motivo))
+        if (!copia.saveToFile(pasta + ficheiro, &motivo, true))
             throw tv::Error(motivo);
         tv::GetIKZQData()->CpBD(tpFim);
         tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Cópia executada com sucesso"));

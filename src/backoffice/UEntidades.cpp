@@ -158,9 +158,18 @@ void TFEntidades::FormCreate(tv::Form &)
 
 void TFEntidades::FormShow(tv::Form &)
 {
-    backoffice::MainForm().get<tv::Label>(QStringLiteral("LContribuinte")).setText(QString());
-    if (!Mostrou)
+    auto &contribuinte = backoffice::MainForm().get<tv::Label>(QStringLiteral("LContribuinte"));
+    const QString antes = contribuinte.text();
+    contribuinte.setText(QString());
+    if (Mostrou)
+        return;
+    try {
         MostraEntidades();
+    } catch (const tv::SessionEnded &) {
+        // The list does not come up: the main form keeps the entity it had.
+        contribuinte.setText(antes);
+        throw;
+    }
 }
 
 void TFEntidades::FormHide(tv::Form &)
@@ -204,10 +213,15 @@ void TFEntidades::MostraEntidades()
         }
         LTotalRegistos.setText(total(count));
         Mostrou = true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // A failed reading ends without a message; the rows read so far stay and the next showing reads again.
         if (ds.isEditing())
             ds.cancel();
+        // An ended session is said where the command was entered; the count is that of the rows the list holds.
+        if (dynamic_cast<const tv::SessionEnded *>(&e)) {
+            LTotalRegistos.setText(total(ds.recordCount()));
+            throw;
+        }
     }
 }
 

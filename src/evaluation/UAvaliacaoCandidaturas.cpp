@@ -620,12 +620,18 @@ void TFAvaliacaoCandidaturas::FormShow(tv::Form &)
 
     vChaveCGA = eval::keyPrefix(QStringLiteral("CGA"), vChaveTpEntidade, vChaveTpCandidatura);
     vChaveCEA = eval::keyPrefix(QStringLiteral("CEA"), vChaveTpEntidade, vChaveTpCandidatura);
-    vChave = vChaveCGA;
-    for (char c = 'A'; c <= 'L'; ++c)
-        LeGrelhas(QString(QLatin1Char(c)));
-    vChave = vChaveCEA;
-    for (char c = 'A'; c <= 'H'; ++c)
-        LeGrelhas(QString(QLatin1Char(c)));
+    try {
+        vChave = vChaveCGA;
+        for (char c = 'A'; c <= 'L'; ++c)
+            LeGrelhas(QString(QLatin1Char(c)));
+        vChave = vChaveCEA;
+        for (char c = 'A'; c <= 'H'; ++c)
+            LeGrelhas(QString(QLatin1Char(c)));
+    } catch (const tv::SessionEnded &) {
+        // The form does not open: what the first items wrote must not reach the next opening.
+        RepoeCampos();
+        throw;
+    }
 
     if (!m_editable) {
         // The scale the evaluation was saved with ("0-N" in its items), else the one of the settings.
@@ -700,6 +706,8 @@ void TFAvaliacaoCandidaturas::LeGrelhas(const QString &Alinea)
             legend.setText(item->text(u"legenda"));
             points.setText(item->text(u"pont_atrib"));
         }
+    } catch (const tv::SessionEnded &) {
+        throw; // not an unreadable item: the opening ends
     } catch (const std::exception &e) {
         // The item stays at its reset values; the evaluation as a whole is then not offered for saving.
         if (!m_loadFailed)

@@ -3,6 +3,7 @@
 #include "UAvaliacaoCandidaturas.h"
 #include "grids.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/guard.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 
@@ -92,6 +93,8 @@ void TFConfGrelhasAvaliacao::FormShow(tv::Form &)
             if (!r->text(u"legenda").isEmpty())
                 MLegendaAvaliacao.setText(r->text(u"legenda"));
         }
+    } catch (const tv::SessionEnded &) {
+        throw;
     } catch (const std::exception &) {
         // The editor opens with what it has.
     }

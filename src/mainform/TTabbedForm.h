@@ -163,7 +163,15 @@ private:
     bool m_otherInstance = false; // another program holds the working folder: this one touches none of its files
     void AplicaFace(FaceSessao face);
     void IniciaSessao();
+    // What follows the sign-in dialog's opened session: the face and lock of the user's kind, the kind's layout and
+    // the offer to load the entity.
+    void SessaoAberta();
     void TerminaSessao();
+    // The program's one reaction to a session the server no longer keeps, run where the refused command was
+    // entered, once the command has put its work back: says so, and offers the sign-in at once (also over an open
+    // evaluation grid). The same account signing in again finds the form, its face and its header as they were;
+    // another account goes on as after any sign-in; a cancelled sign-in signs out as "Terminar sessão" does.
+    void SessaoTerminada();
     void MostraBanner();
     void OfereceAtualizacao(const QString &published);
     bool PerguntaSimNao(const QString &question, bool enlarged = false);

@@ -170,6 +170,10 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
     } catch (const soap::SoapError &e) {
         if (e.kind() == soap::SoapError::Kind::NoNetwork)
             throw SilentAbort();
+        // Every call of the program passes here: a session the server no longer keeps is told apart once, for
+        // every command.
+        if (e.kind() == soap::SoapError::Kind::Fault && e.faultCode() == QLatin1String(kSessionEndedFaultCode))
+            throw SessionEnded();
         throw ServiceError(e.message(), serviceKind(e.kind()));
     }
 }

@@ -83,4 +83,10 @@ QString servicePath(EndpointKind kind, Interface iface);
 // The interface served at a path of either family; std::nullopt for any other path.
 std::optional<Interface> interfaceForPath(QStringView path);
 
+// The fault of a call whose session cookie names no session the server still keeps (past its idle limit, ended by
+// a password change, lost by the server): the program believed itself signed in. A call without any session, or
+// with a session of too low a level, is refused with another fault.
+inline constexpr char kSessionEndedFaultCode[] = "Client.Session"; // the faultcode's local part
+inline constexpr char kSessionEndedText[] = "A sessão terminou. Inicie sessão de novo.";
+
 } // namespace tv::service

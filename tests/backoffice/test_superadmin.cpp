@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace botest {
 namespace {
@@ -79,6 +80,39 @@ TEST_F(SuperAdmin, TheMarkerChoosesTheDatabaseOfTheBackup)
         EXPECT_EQ(calls[2].params.at(u"Tp"_s), c.second);
         EXPECT_EQ(read(backupPath(c.local)), "copia de " + c.server.toUtf8());
         EXPECT_EQ(shown(), QStringList{u"Cópia executada com sucesso"_s});
+    }
+}
+
+// The copy holds the password hashes and every entity's data: only its owner may read it, whether it is new or
+// replaces a copy that others could read.
+TEST_F(SuperAdmin, TheBackupCopyIsReadableByItsOwnerOnly)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over a world-readable copy" : "a new copy");
+        const QString path = backupPath(u"JQZDB.bak"_s);
+        QFile::remove(path);
+        if (earlier) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("an older copy");
+            old.close();
+            ASSERT_TRUE(old.setPermissions(old.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        setLocalMarker(false);
+        script([&](const Call &call) {
+            if (call.operation == u"DownloadFile"_s)
+                return tv::service::fileAnswer("a copy");
+            return tv::service::textAnswer(QString());
+        });
+        m_dlg.clear();
+        FConfiguracoes->BCpBDClick(FConfiguracoes->BCpBD);
+        EXPECT_EQ(shown(), QStringList{u"Cópia executada com sucesso"_s});
+        EXPECT_EQ(read(path), "a copy");
+        const QFileDevice::Permissions mode = QFileInfo(path).permissions();
+        EXPECT_TRUE(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) << int(mode);
+        EXPECT_FALSE(mode & others) << int(mode);
     }
 }
 

@@ -1,11 +1,13 @@
 // Endpoint choice, sign-in of every kind, first access, password recovery and back-office accounts.
 #include "e2e_fixture.h"
 
+#include "platform/ui/guard.h"
 #include "server/service.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <functional>
 
 namespace e2e {
 namespace {
@@ -139,6 +141,74 @@ TEST_F(Accounts, SignInOfEveryKindAndTheLevelsItOpens)
     EXPECT_EQ(ent.text(u"tipoentidade"), u"N"_s);
     EXPECT_EQ(tv::GetIKZQData()->ValidaPrazos(u"N"_s, currentYear()), u"0"_s);
     EXPECT_EQ(tv::GetIKZQData()->LeEntidade(u"999999990"_s), QString());
+}
+
+// A session the server no longer keeps is told apart from a refused level and from no session at all: the program
+// learns that its user must sign in again, whichever call was refused.
+TEST_F(Accounts, ASessionTheServerNoLongerKeepsIsToldApart)
+{
+    struct Case
+    {
+        const char *how;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"password changed", [] {
+             ASSERT_EQ(tv::GetIKZQData()->Alteralogin(kNifN, scrambled(kEntityPwd), scrambled(u"outra-senha1"_s)),
+                       QString());
+             ASSERT_EQ(tv::GetIKZQData()->Alteralogin(kNifN, scrambled(u"outra-senha1"_s), scrambled(kEntityPwd)),
+                       QString());
+         }},
+        {"server restarted without its sessions", [this] { server().restart(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        signIn(kNifN, kEntityPwd, 1);
+        // A level the session does not have: refused as such, the session goes on.
+        try {
+            tv::GetIKZQData()->LeEntidade(kNifE);
+            ADD_FAILURE() << "another entity's record was read";
+        } catch (const tv::SessionEnded &) {
+            ADD_FAILURE() << "a refused level was taken for an ended session";
+        } catch (const tv::ServiceError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(kzq::kRefusedText));
+        }
+        EXPECT_FALSE(tv::GetIKZQData()->LeEntidade(kNifN).isEmpty());
+
+        c.end();
+        for (const auto &call : std::initializer_list<std::function<void()>>{
+                 [] { tv::GetIKZQData()->LeEntidade(kNifN); },
+                 [] { tv::GetIKZQData()->InicioSubmissao(kNifN, currentYear(), u"2.0.1.10"_s); },
+                 [this] {
+                     const QString path = workFolder() + u"/doc.pdf"_s;
+                     QFile f(path);
+                     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                     f.write("%PDF");
+                     f.close();
+                     tv::GetIKZQTransfData()->UploadFile(u"doc.pdf"_s, kNifN, u"T001"_s,
+                                                         tv::soap::Attachment::fromFile(path), currentYear());
+                 }}) {
+            try {
+                call();
+                ADD_FAILURE() << "a call went through after the session ended";
+            } catch (const tv::SessionEnded &e) {
+                EXPECT_EQ(e.message(), u"A sessão terminou. Inicie sessão de novo."_s);
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << "not told as an ended session: " << e.what();
+            }
+        }
+
+        // Signed out, the program has no session to lose: the plain refusal.
+        tv::EndServiceSession();
+        try {
+            tv::GetIKZQData()->LeEntidade(kNifN);
+            ADD_FAILURE() << "read allowed without a sign-in";
+        } catch (const tv::SessionEnded &) {
+            ADD_FAILURE() << "a program without a session was told its session ended";
+        } catch (const tv::ServiceError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(kzq::kRefusedText));
+        }
+    }
 }
 
 TEST_F(Accounts, NewEntityChangesItsTemporaryPasswordOnFirstAccess)

@@ -59,6 +59,8 @@ void TTabbedForm::BAtJustClick(tv::Component *)
         tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Justificações atualizadas no servidor!"));
     } catch (const tv::SilentAbort &) {
         throw;
+    } catch (const tv::SessionEnded &) {
+        throw;
     } catch (const std::exception &e) {
         tv::dialogs().message(tv::MessageKind::Plain,
                               QStringLiteral("Ocorreu um erro ao atualizar: ") + tv::messageOf(e));

@@ -69,6 +69,8 @@ void TTabbedForm::downloadDocument(tv::ListBox &list, const QString &folder, con
     try {
         file =
             tv::GetIKZQTransfData()->DownloadFile(storedName, get<tv::Edit>(QStringLiteral("ENIF")).text(), type, year);
+    } catch (const tv::SessionEnded &) {
+        throw; // not a missing document: the loading ends
     } catch (const std::exception &) {
         // A failed download leaves the entry without a file.
     }

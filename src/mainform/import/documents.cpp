@@ -37,6 +37,8 @@ bool TTabbedForm::importaDocumento(const QString &record, int list, const QStrin
     std::optional<tv::soap::Attachment> file;
     try {
         file = tv::GetIKZQTransfData()->DownloadFile(stored, get<tv::Edit>(QStringLiteral("ENIF")).text(), type, vAno);
+    } catch (const tv::SessionEnded &) {
+        throw; // not a missing document: the run ends
     } catch (const std::exception &) {
         // A document that cannot be fetched has no content; the others still come.
     }

@@ -184,16 +184,26 @@ void TTabbedForm::Importar()
         m_importacaoConcluida = found;
     } catch (const std::exception &e) {
         const QString why = importErrorText(e);
+        // An ended session is said where the command was entered, once the form is put back: the entity's as it
+        // was, the back office's cleared (its entity is read again by the next import).
+        const bool ended = dynamic_cast<const tv::SessionEnded *>(&e);
         if (backOffice) {
             // The run had cleared the form: what the sections wrote before the failure goes; the entity's own
             // data comes back.
             LimpaTudo();
-            LeEntidade(contribuinte);
-            notice(u8("Ocorreu um erro ao importar: ") + why);
+            if (!ended) {
+                LeEntidade(contribuinte);
+                notice(u8("Ocorreu um erro ao importar: ") + why);
+            }
         } else {
             RecuperaSessao(estadoAntes);
-            notice(u8("Ocorreu um erro ao importar: ") + why +
-                   u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
+            if (!ended)
+                notice(u8("Ocorreu um erro ao importar: ") + why +
+                       u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
+        }
+        if (ended) {
+            TrataBtAdicionar();
+            throw;
         }
     }
     TrataBtAdicionar();

@@ -111,6 +111,13 @@ bool TTabbedForm::PerguntaSimNao(const QString &question, bool enlarged)
 
 void TTabbedForm::FormCreate(tv::Form &)
 {
+    // A command refused for an ended session reacts through the main form, whichever form it ran in.
+    tv::setSessionEndedHandler([] {
+        if (TabbedForm)
+            TabbedForm->SessaoTerminada();
+        else
+            tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
+    });
     MostraBanner();
     LimpaTudo();
     RepoeForms(true);

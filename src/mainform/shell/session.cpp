@@ -12,6 +12,7 @@
 #include "service/kzqdata.h"
 #include "service/records.h"
 
+#include <QHash>
 #include <optional>
 
 namespace {
@@ -182,7 +183,11 @@ void TTabbedForm::IniciaSessao()
 
     if (!accounts::MostraIniciarSessao(*this))
         return;
+    SessaoAberta();
+}
 
+void TTabbedForm::SessaoAberta()
+{
     get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(cTipoEntidade);
     const bool backOffice = TipoUser >= 2;
     if (!backOffice) {
@@ -210,6 +215,46 @@ void TTabbedForm::IniciaSessao()
         if (PerguntaSimNao(question))
             LeEntidade(nif);
     }
+}
+
+// ---- A session the server no longer keeps
+
+void TTabbedForm::SessaoTerminada()
+{
+    tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
+
+    // What the session showed: the sign-in dialog empties the header and writes the new account's own.
+    const bool backOffice = TipoUser >= 2;
+    const qint16 tipoUser = TipoUser;
+    const QString tipoEntidade = cTipoEntidade;
+    QHash<QString, QString> header;
+    for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
+        header.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
+    const auto restoreHeader = [&] {
+        for (auto it = header.cbegin(); it != header.cend(); ++it)
+            get<tv::Label>(it.key()).setText(it.value());
+        cTipoEntidade = tipoEntidade;
+    };
+
+    if (!accounts::MostraIniciarSessao(*this)) {
+        // Signed out as by "Terminar sessão" from the session as it stood: the entity's form stays as it is.
+        restoreHeader();
+        TipoUser = tipoUser;
+        accounts::MarkSessionOpen(*this);
+        TerminaSessao();
+        return;
+    }
+    // The back office goes on with any back-office account; an entity only as itself and of the same kind.
+    const bool same = backOffice ? TipoUser >= 2
+                                 : TipoUser < 2 && cTipoEntidade == tipoEntidade &&
+                                       get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
+                                           header.value(QStringLiteral("LContribuinte"));
+    if (!same) {
+        SessaoAberta();
+        return;
+    }
+    // The form, its lock and its face never changed: only the header comes back.
+    restoreHeader();
 }
 
 // ---- Reset of the layout

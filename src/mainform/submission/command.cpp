@@ -105,7 +105,8 @@ void TTabbedForm::Image6Click(tv::Component *)
         // The application is on the server: the user must not read this as a failed submission.
         submissionIdle();
         restore.returned = false;
-        QString why = failureText(e);
+        const bool ended = dynamic_cast<const tv::SessionEnded *>(&e);
+        QString why = ended ? QString::fromUtf8("o comprovativo não foi enviado.") : failureText(e);
         if (why.isEmpty())
             why = QString::fromUtf8("o comprovativo não foi criado.");
         tv::dialogs().message(tv::MessageKind::Error,
@@ -113,6 +114,8 @@ void TTabbedForm::Image6Click(tv::Component *)
                                   QString::fromUtf8("A candidatura foi submetida, mas não foi possível concluir o "
                                                     "comprovativo de submissão: ") +
                                   why);
+        if (ended)
+            throw; // the ended session said, and the sign-in offered
         return;
     }
     tv::app().processMessages();

@@ -158,6 +158,9 @@ void TTabbedForm::Submeter()
     } catch (const std::exception &e) {
         // Whatever was sent stays on the server; the rest is not sent.
         get<tv::Label>(QStringLiteral("LInfo")).setText(QString());
+        // An ended session is said where the command was entered, with the sign-in offered again.
+        if (dynamic_cast<const tv::SessionEnded *>(&e))
+            throw;
         tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao submeter: ") + failureText(e));
     }
 }

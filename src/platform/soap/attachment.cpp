@@ -38,10 +38,13 @@ QByteArray Attachment::content() const
     return data;
 }
 
-bool Attachment::saveToFile(const QString &path, QString *errorText) const
+bool Attachment::saveToFile(const QString &path, QString *errorText, bool ownerOnly) const
 {
     QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(m_data) == m_data.size() && f.commit())
+    // The mode is set on the temporary file, which the commit renames: never readable by others on the way.
+    if (f.open(QIODevice::WriteOnly) &&
+        (!ownerOnly || f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) &&
+        f.write(m_data) == m_data.size() && f.commit())
         return true;
     if (errorText)
         *errorText = f.errorString();

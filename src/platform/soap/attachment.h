@@ -23,8 +23,9 @@ public:
     QByteArray content() const;
 
     // Writes the held bytes to path (atomically, through a temporary file). On failure returns false and, when
-    // errorText is given, sets the reason.
-    bool saveToFile(const QString &path, QString *errorText = nullptr) const;
+    // errorText is given, sets the reason. ownerOnly: the file can be read and written by its owner only, from
+    // the moment it exists under its name.
+    bool saveToFile(const QString &path, QString *errorText = nullptr, bool ownerOnly = false) const;
 
 private:
     QString m_sourceFile;

@@ -26,8 +26,8 @@ public:
     }
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }
-    // The SOAP fault code a server answers this error with ("VersionMismatch", "MustUnderstand"); empty when the
-    // ordinary code applies.
+    // The SOAP fault code's local part: the one a server answers this error with ("VersionMismatch",
+    // "MustUnderstand"; empty when the ordinary code applies), or the one of a fault the client received.
     const QString &faultCode() const { return m_faultCode; }
 
 private:

@@ -413,7 +413,7 @@ CallResult readAnswer(const HttpResponse &response, const QString &url, const QS
         throw;
     }
     if (env.kind == Envelope::Kind::Fault)
-        throw SoapError(SoapError::Kind::Fault, env.faultString);
+        throw SoapError(SoapError::Kind::Fault, env.faultString, env.faultCode.mid(env.faultCode.indexOf(u':') + 1));
     if (status != 200)
         httpError(statusText(status), url, soapAction);
 

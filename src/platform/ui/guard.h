@@ -33,6 +33,19 @@ public:
     using Error::Error;
 };
 
+// A call refused because the server no longer keeps the program's session (its idle limit, a password changed
+// elsewhere, a server that lost it). It ends the running command like any error, so that each command puts its
+// work back as it does for a failure; where the command was entered (guard) the program's one reaction runs in
+// place of the error box: the handler set here, or a message box with the text when there is none.
+class SessionEnded : public Error
+{
+public:
+    SessionEnded();
+};
+
+// The program's reaction to SessionEnded (say it, keep the work, offer the sign-in again); empty removes it.
+void setSessionEndedHandler(std::function<void()> handler);
+
 [[noreturn]] inline void abort() { throw SilentAbort(); }
 
 // The text of an error as the error box shows it: a "." is appended when the message is not empty and its last
@@ -40,7 +53,8 @@ public:
 QString errorBoxText(const QString &message);
 QString messageOf(const std::exception &e);
 
-// Runs fn; a silent abort shows nothing, any other error shows the error box. Returns false when fn failed.
+// Runs fn; a silent abort shows nothing, an ended session runs its handler, any other error shows the error box.
+// Returns false when fn failed.
 bool guard(const std::function<void()> &fn);
 
 } // namespace tv
