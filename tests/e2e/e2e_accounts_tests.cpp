@@ -159,20 +159,23 @@ TEST_F(Accounts, ASessionTheServerNoLongerKeepsIsToldApart)
              ASSERT_EQ(tv::GetIKZQData()->Alteralogin(kNifN, scrambled(u"outra-senha1"_s), scrambled(kEntityPwd)),
                        QString());
          }},
-        {"server restarted without its sessions", [this] { server().restart(); }},
+    };
+    // The plain refusal, never taken for an ended session.
+    const auto refused = [](const QString &nif, const char *what) {
+        try {
+            tv::GetIKZQData()->LeEntidade(nif);
+            ADD_FAILURE() << what << ": the record was read";
+        } catch (const tv::SessionEnded &) {
+            ADD_FAILURE() << what << ": told as an ended session";
+        } catch (const tv::ServiceError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(kzq::kRefusedText)) << what;
+        }
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         signIn(kNifN, kEntityPwd, 1);
         // A level the session does not have: refused as such, the session goes on.
-        try {
-            tv::GetIKZQData()->LeEntidade(kNifE);
-            ADD_FAILURE() << "another entity's record was read";
-        } catch (const tv::SessionEnded &) {
-            ADD_FAILURE() << "a refused level was taken for an ended session";
-        } catch (const tv::ServiceError &e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8(kzq::kRefusedText));
-        }
+        refused(kNifE, "another entity's record");
         EXPECT_FALSE(tv::GetIKZQData()->LeEntidade(kNifN).isEmpty());
 
         c.end();
@@ -200,14 +203,7 @@ TEST_F(Accounts, ASessionTheServerNoLongerKeepsIsToldApart)
 
         // Signed out, the program has no session to lose: the plain refusal.
         tv::EndServiceSession();
-        try {
-            tv::GetIKZQData()->LeEntidade(kNifN);
-            ADD_FAILURE() << "read allowed without a sign-in";
-        } catch (const tv::SessionEnded &) {
-            ADD_FAILURE() << "a program without a session was told its session ended";
-        } catch (const tv::ServiceError &e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8(kzq::kRefusedText));
-        }
+        refused(kNifN, "without a sign-in");
     }
 }
 

@@ -5,6 +5,8 @@
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "fixture.h"
 #include "platform/qt/qtviews.h"
+#include "server/formats.h"
+#include "service/clientsettings.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -55,8 +57,19 @@ bool anyStartsWith(const QStringList &texts, const QString &prefix)
 class SessionJourney : public JourneyTest
 {
 protected:
-    // The server forgets every session, as it does past its idle limit.
-    void endSessions() { server().restart(); }
+    // The server ends every session of the account, as a password change made elsewhere does; the password is
+    // put back, so that the user signs in again with the one they know.
+    void endSessions(const QString &user, const QString &password)
+    {
+        const QString other = password + u"-outra"_s;
+        ASSERT_EQ(tv::GetIKZQData()->Alteralogin(user, scrambled(password), scrambled(other)), QString());
+        ASSERT_EQ(tv::GetIKZQData()->Alteralogin(user, scrambled(other), scrambled(password)), QString());
+    }
+    static QString scrambled(const QString &plain)
+    {
+        const auto s = tv::service::clientSettings();
+        return kzq::scramblePassword(plain, s.multiplier, s.addend);
+    }
     void clickMain(const QString &name) { clickThroughWindow(get<tv::Component>(name)); }
     QString shownSince(qsizetype from) const { return dialogs.texts().mid(from).join(u" | "_s); }
 };
@@ -76,7 +89,7 @@ TEST_F(SessionJourney, AssociationKeepsItsFormAndSubmitsOnceSignedInAgain)
     const QStringList typed = snapshotApplication(f());
 
     // "Submeter" after the session ended: said in a box of its own, and the sign-in dialog comes at once.
-    endSessions();
+    endSessions(kNif, kPassword);
     loginUser = kNif;
     loginPwd = kPassword;
     shownForms.clear();
@@ -105,7 +118,7 @@ TEST_F(SessionJourney, AssociationKeepsItsFormAndSubmitsOnceSignedInAgain)
     EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); }));
 
     // "Importar" after the session ended again, and the sign-in declined: the form as it was, signed out.
-    endSessions();
+    endSessions(kNif, kPassword);
     loginUser.clear(); // the dialog is closed without a session
     loginPwd.clear();
     dialogs.shown.clear();
@@ -165,7 +178,7 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
         ASSERT_FALSE(ds.eof());
         FEntidades->Button1.click();
     };
-    endSessions();
+    endSessions(kBackOffice, kBackOfficePwd);
     shownForms.clear();
     dialogs.shown.clear();
     clickMain(u"Image6a"_s);
@@ -186,7 +199,7 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
         played = true;
         typePoints(ev, u"ECGPontAtrib_AlinieA"_s, u"3"_s, u"ECGPontAtrib_AlinieB"_s);
         typePoints(ev, u"ECGPontAtrib_AlinieB"_s, u"4"_s, u"ECGPontAtrib_AlinieC"_s);
-        endSessions();
+        endSessions(kBackOffice, kBackOfficePwd);
         shownForms.clear();
         dialogs.shown.clear();
         clickThroughWindow(ev.Image1);

@@ -150,6 +150,28 @@ TEST_F(SubmissionFaults, ARefusalOfTheServerReachesTheUserWithItsReason)
     EXPECT_EQ(count(u"Submeter"_s), 0);
 }
 
+// A server whose own per-file limit is below the program's refuses the file with its reason, which reaches the
+// user as the total-size refusal does.
+TEST_F(SubmissionFaults, AFileOverTheServersPerFileLimitIsRefusedWithItsReason)
+{
+    kzq::ServerConfig config = kzq::ServerConfig::load(server().dataDir());
+    config.maxFileBytes = 512 * 1024;
+    config.save();
+    server().restart();
+    signInEntity();
+    fill();
+    auto &lb = get<tv::ListBox>(u"ListBox3"_s);
+    lb.clear();
+    lb.addItem(sparseFile(anexos() + u"escritura.pdf"_s, 600 * 1024));
+    dialogs.clear();
+    EXPECT_TRUE(clickSubmeter());
+    EXPECT_TRUE(dialogs.texts().contains(
+        kErroSubmeter + u"O ficheiro \"Escritura Pública de Constituição.pdf\" excede o limite de 0,50 MB."_s))
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.texts().last(), u"Erro ao submeter!"_s);
+    EXPECT_EQ(count(u"Submeter"_s), 0);
+}
+
 TEST_F(SubmissionFaults, AFailedResubmissionLeavesTheEarlierOneAndItsEntityWhole)
 {
     fill();
