@@ -159,6 +159,7 @@ TEST_F(Accounts, ASessionTheServerNoLongerKeepsIsToldApart)
              ASSERT_EQ(tv::GetIKZQData()->Alteralogin(kNifN, scrambled(u"outra-senha1"_s), scrambled(kEntityPwd)),
                        QString());
          }},
+        {"past its idle limit", [this] { server().expireSessions(); }},
     };
     // The plain refusal, never taken for an ended session.
     const auto refused = [](const QString &nif, const char *what) {

@@ -5,8 +5,6 @@
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "fixture.h"
 #include "platform/qt/qtviews.h"
-#include "server/formats.h"
-#include "service/clientsettings.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -57,19 +55,8 @@ bool anyStartsWith(const QStringList &texts, const QString &prefix)
 class SessionJourney : public JourneyTest
 {
 protected:
-    // The server ends every session of the account, as a password change made elsewhere does; the password is
-    // put back, so that the user signs in again with the one they know.
-    void endSessions(const QString &user, const QString &password)
-    {
-        const QString other = password + u"-outra"_s;
-        ASSERT_EQ(tv::GetIKZQData()->Alteralogin(user, scrambled(password), scrambled(other)), QString());
-        ASSERT_EQ(tv::GetIKZQData()->Alteralogin(user, scrambled(other), scrambled(password)), QString());
-    }
-    static QString scrambled(const QString &plain)
-    {
-        const auto s = tv::service::clientSettings();
-        return kzq::scramblePassword(plain, s.multiplier, s.addend);
-    }
+    // Every session on the server is past its idle limit, as after a long pause.
+    void endSessions() { server().expireSessions(); }
     void clickMain(const QString &name) { clickThroughWindow(get<tv::Component>(name)); }
     QString shownSince(qsizetype from) const { return dialogs.texts().mid(from).join(u" | "_s); }
 };
@@ -89,7 +76,7 @@ TEST_F(SessionJourney, AssociationKeepsItsFormAndSubmitsOnceSignedInAgain)
     const QStringList typed = snapshotApplication(f());
 
     // "Submeter" after the session ended: said in a box of its own, and the sign-in dialog comes at once.
-    endSessions(kNif, kPassword);
+    endSessions();
     loginUser = kNif;
     loginPwd = kPassword;
     shownForms.clear();
@@ -118,7 +105,7 @@ TEST_F(SessionJourney, AssociationKeepsItsFormAndSubmitsOnceSignedInAgain)
     EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); }));
 
     // "Importar" after the session ended again, and the sign-in declined: the form as it was, signed out.
-    endSessions(kNif, kPassword);
+    endSessions();
     loginUser.clear(); // the dialog is closed without a session
     loginPwd.clear();
     dialogs.shown.clear();
@@ -178,7 +165,7 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
         ASSERT_FALSE(ds.eof());
         FEntidades->Button1.click();
     };
-    endSessions(kBackOffice, kBackOfficePwd);
+    endSessions();
     shownForms.clear();
     dialogs.shown.clear();
     clickMain(u"Image6a"_s);
@@ -199,7 +186,7 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
         played = true;
         typePoints(ev, u"ECGPontAtrib_AlinieA"_s, u"3"_s, u"ECGPontAtrib_AlinieB"_s);
         typePoints(ev, u"ECGPontAtrib_AlinieB"_s, u"4"_s, u"ECGPontAtrib_AlinieC"_s);
-        endSessions(kBackOffice, kBackOfficePwd);
+        endSessions();
         shownForms.clear();
         dialogs.shown.clear();
         clickThroughWindow(ev.Image1);
