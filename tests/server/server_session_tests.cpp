@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "platform/soap/transport.h"
+#include "platform/ui/guard.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
 #include "service/serviceerror.h"
@@ -377,16 +378,15 @@ TEST_F(Sessions, ARestartKeepsTheSignInsOfAnEntityAndAClerkUntilTheirIdleLimit)
     }
     EXPECT_EQ(server().server().service().sessionCount(), 2);
 
-    // Past their idle limit both are refused, as before the restart, and signing in again opens a new session.
+    // Past their idle limit both are refused as ended sessions, and signing in again opens a new session.
     server().expireSessions();
     for (const tv::soap::SessionState *s : {&clerkSession, &entitySession}) {
         tv::soap::setCurrentSession(*s);
         try {
             tv::IKZQData(url).LeEntidade(kNif);
             ADD_FAILURE() << "a session past its idle limit was served";
-        } catch (const tv::ServiceError &e) {
-            EXPECT_EQ(e.kind(), tv::ServiceError::Kind::Fault);
-            EXPECT_EQ(e.message(), QString::fromUtf8(kzq::kRefusedText));
+        } catch (const tv::SessionEnded &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(tv::service::kSessionEndedText));
         }
     }
     EXPECT_EQ(server().server().service().sessionCount(), 0);
