@@ -169,9 +169,10 @@ private:
     void TerminaSessao();
     // The program's one reaction to a session the server no longer keeps, run where the refused command was
     // entered, once the command has put its work back: says so, and offers the sign-in at once (also over an open
-    // evaluation grid). The same account signing in again finds the form, its face and its header as they were;
-    // another account goes on as after any sign-in; a cancelled sign-in signs out as "Terminar sessão" does.
-    void SessaoTerminada();
+    // evaluation grid). The same account signing in again finds the form, its face and its header as they were,
+    // and true is returned so the command runs again; another account goes on as after any sign-in; a cancelled
+    // sign-in signs out as "Terminar sessão" does.
+    bool SessaoTerminada();
     void MostraBanner();
     void OfereceAtualizacao(const QString &published);
     bool PerguntaSimNao(const QString &question, bool enlarged = false);

@@ -1,6 +1,6 @@
 // A session that the server no longer keeps, met through the real windows: the program says so in a box of its
 // own, keeps the work in hand (the association's form, the clerk's typed scores), offers the sign-in at once, and
-// the work goes on from where it was.
+// once the same account is signed in again the refused command goes on by itself.
 #include "backoffice/UEntidades.h"
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "fixture.h"
@@ -63,7 +63,7 @@ protected:
 
 } // namespace
 
-TEST_F(SessionJourney, AssociationKeepsItsFormAndSubmitsOnceSignedInAgain)
+TEST_F(SessionJourney, AssociationKeepsItsFormAndItsSubmissionGoesOnOnceSignedInAgain)
 {
     tv::QtViewFactory views;
     QWidget *window = showSignedIn(views);
@@ -75,34 +75,29 @@ TEST_F(SessionJourney, AssociationKeepsItsFormAndSubmitsOnceSignedInAgain)
     fill();
     const QStringList typed = snapshotApplication(f());
 
-    // "Submeter" after the session ended: said in a box of its own, and the sign-in dialog comes at once.
+    // "Submeter" after the session ended: said in a box of its own, and the sign-in dialog comes at once. Signed in
+    // again as itself, the form as it was typed goes on to the server: no second "Submeter".
     endSessions();
     loginUser = kNif;
     loginPwd = kPassword;
     shownForms.clear();
     dialogs.shown.clear();
+    dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
     clickMain(u"Image6"_s);
     QStringList texts = dialogs.texts();
     EXPECT_EQ(count(texts, kEnded), 1) << texts.join(u" | "_s).toStdString();
     EXPECT_FALSE(anyStartsWith(texts, u"Ocorreu um erro ao submeter"_s)) << texts.join(u" | "_s).toStdString();
     EXPECT_FALSE(texts.contains(u"Erro ao submeter!"_s));
-    EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
-    // Signed in again as itself: the same face and header, the form as it was typed.
+    EXPECT_EQ(shownForms.value(0), u"FLogin"_s);
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.last().startsWith(u"Submissão com sucesso."_s)) << texts.join(u" | "_s).toStdString();
+    EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); }));
+    // The same face and header as before the pause.
     EXPECT_TRUE(f().cSessaoIniciada);
     EXPECT_EQ(get<tv::Button>(u"BInicioSessao"_s).text(), u"Terminar sessão"_s);
     EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
     EXPECT_EQ(label(u"LEntidade"_s).text(), kEntity);
-    EXPECT_TRUE(get<tv::Component>(u"Image6"_s).enabled());
     EXPECT_EQ(differences(snapshotApplication(f()), typed), QStringList());
-
-    // "Submeter" again: the application reaches the server.
-    dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
-    dialogs.shown.clear();
-    clickMain(u"Image6"_s);
-    texts = dialogs.texts();
-    ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts.last().startsWith(u"Submissão com sucesso."_s)) << texts.join(u" | "_s).toStdString();
-    EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); }));
 
     // "Importar" after the session ended again, and the sign-in declined: the form as it was, signed out.
     endSessions();
@@ -132,7 +127,7 @@ TEST_F(SessionJourney, AssociationKeepsItsFormAndSubmitsOnceSignedInAgain)
     delete window;
 }
 
-TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
+TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
 {
     submitFirstApplication();
     if (HasFatalFailure())
@@ -155,7 +150,8 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
     ASSERT_TRUE(f().cSessaoIniciada);
     ASSERT_TRUE(f().uBO);
 
-    // "Entidades" after the session ended: said, no empty list; signed in again, the list comes with the entity.
+    // "Entidades" after the session ended: said, no empty list; signed in again, the list comes with the entity and
+    // the import runs from it.
     onForm = [&](tv::Form &form) {
         if (&form != FEntidades)
             return;
@@ -169,13 +165,9 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
     shownForms.clear();
     dialogs.shown.clear();
     clickMain(u"Image6a"_s);
-    EXPECT_EQ(dialogs.texts(), QStringList{kEnded});
-    EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
+    EXPECT_EQ(dialogs.texts(), (QStringList{kEnded, u"Importação concluída!"_s}));
+    EXPECT_EQ(shownForms.value(0), u"FLogin"_s);
     EXPECT_TRUE(f().cSessaoIniciada);
-    EXPECT_EQ(label(u"Label6"_s).text(), u"Entidades"_s);
-    dialogs.shown.clear();
-    clickMain(u"Image6a"_s);
-    EXPECT_EQ(dialogs.texts(), QStringList{u"Importação concluída!"_s});
     EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
     ASSERT_TRUE(get<tv::Component>(u"Image3a"_s).enabled());
 
@@ -190,8 +182,9 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
         shownForms.clear();
         dialogs.shown.clear();
         clickThroughWindow(ev.Image1);
-        // Said in its own box, the sign-in over the grid, and the grid still open with its scores.
-        EXPECT_EQ(dialogs.texts(), QStringList{kEnded});
+        // Said in its own box, the sign-in over the grid, the scores saved under the new session, and the grid
+        // still open with them.
+        EXPECT_EQ(dialogs.texts(), (QStringList{kEnded, u"Dados guardados."_s}));
         EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
         EXPECT_TRUE(ev.visible());
         EXPECT_TRUE(tv::windowOf(ev)->isVisible());
@@ -200,10 +193,6 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndSavesThemOnceSignedInAgain)
         EXPECT_TRUE(f().cSessaoIniciada);
         EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
         EXPECT_EQ(label(u"LEntidade"_s).text(), kEntity);
-        // "Guardar" again: saved under the new session.
-        dialogs.shown.clear();
-        clickThroughWindow(ev.Image1);
-        EXPECT_EQ(dialogs.texts(), QStringList{u"Dados guardados."_s});
         boxAnswers = {false}; // "Deseja guardar a informação?": already saved
         clickThroughWindow(ev.Image17);
     });

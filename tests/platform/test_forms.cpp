@@ -47,6 +47,58 @@ TEST(Guard, SilentAbortShowsNothingAndStateStays)
     EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("plain.")});
 }
 
+// An ended session runs the program's reaction in place of the error box; when the reaction resumes the session the
+// command is given again, else it ends there. A session ended again inside the reaction is only said.
+TEST(Guard, EndedSessionRunsTheReactionAndTheCommandAgainWhenResumed)
+{
+    struct Case
+    {
+        const char *what;
+        bool resumes;
+        int failures; // times the command is refused before it can run
+        bool result;
+        int runs;
+        int reactions;
+    };
+    const Case cases[] = {
+        {"resumed", true, 1, true, 2, 1},
+        {"resumed twice", true, 2, true, 3, 2},
+        {"declined", false, 1, false, 1, 1},
+    };
+    for (const Case &c : cases) {
+        ScopedScriptedDialogs dlg;
+        int reactions = 0;
+        setSessionEndedHandler([&] {
+            ++reactions;
+            return c.resumes;
+        });
+        int runs = 0;
+        EXPECT_EQ(guard([&] {
+                      if (++runs <= c.failures)
+                          throw SessionEnded();
+                  }),
+                  c.result)
+            << c.what;
+        EXPECT_EQ(runs, c.runs) << c.what;
+        EXPECT_EQ(reactions, c.reactions) << c.what;
+        EXPECT_TRUE(dlg.shown.empty()) << c.what;
+    }
+
+    // No reaction set, or the session ended within the reaction's own sign-in: the text alone.
+    {
+        ScopedScriptedDialogs dlg;
+        setSessionEndedHandler([] {
+            guard([] { throw SessionEnded(); });
+            return false;
+        });
+        EXPECT_FALSE(guard([] { throw SessionEnded(); }));
+        setSessionEndedHandler({});
+        EXPECT_FALSE(guard([] { throw SessionEnded(); }));
+        EXPECT_EQ(dlg.texts(), QStringList(2, SessionEnded().message()));
+        EXPECT_EQ(dlg.shown[0].kind, MessageKind::Plain);
+    }
+}
+
 namespace {
 struct Simple : Form
 {

@@ -114,9 +114,9 @@ void TTabbedForm::FormCreate(tv::Form &)
     // A command refused for an ended session reacts through the main form, whichever form it ran in.
     tv::setSessionEndedHandler([] {
         if (TabbedForm)
-            TabbedForm->SessaoTerminada();
-        else
-            tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
+            return TabbedForm->SessaoTerminada();
+        tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
+        return false;
     });
     MostraBanner();
     LimpaTudo();

@@ -219,7 +219,7 @@ void TTabbedForm::SessaoAberta()
 
 // ---- A session the server no longer keeps
 
-void TTabbedForm::SessaoTerminada()
+bool TTabbedForm::SessaoTerminada()
 {
     tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
 
@@ -242,7 +242,7 @@ void TTabbedForm::SessaoTerminada()
         TipoUser = tipoUser;
         accounts::MarkSessionOpen(*this);
         TerminaSessao();
-        return;
+        return false;
     }
     // The back office goes on with any back-office account; an entity only as itself and of the same kind.
     const bool same = backOffice ? TipoUser >= 2
@@ -251,10 +251,12 @@ void TTabbedForm::SessaoTerminada()
                                            header.value(QStringLiteral("LContribuinte"));
     if (!same) {
         SessaoAberta();
-        return;
+        return false;
     }
-    // The form, its lock and its face never changed: only the header comes back.
+    // The form, its lock and its face never changed: only the header comes back, and the refused command is given
+    // again.
     restoreHeader();
+    return true;
 }
 
 // ---- Reset of the layout

@@ -19,9 +19,9 @@ QString messageOf(const std::exception &e)
 
 namespace {
 
-std::function<void()> &sessionEndedHandler()
+std::function<bool()> &sessionEndedHandler()
 {
-    static std::function<void()> h;
+    static std::function<bool()> h;
     return h;
 }
 
@@ -29,39 +29,41 @@ std::function<void()> &sessionEndedHandler()
 
 SessionEnded::SessionEnded() : Error(QStringLiteral("A sessão terminou. Inicie sessão de novo.")) {}
 
-void setSessionEndedHandler(std::function<void()> handler)
+void setSessionEndedHandler(std::function<bool()> handler)
 {
     sessionEndedHandler() = std::move(handler);
 }
 
 bool guard(const std::function<void()> &fn)
 {
-    try {
-        fn();
-        return true;
-    } catch (const SilentAbort &) {
-        return false;
-    } catch (const SessionEnded &) {
-        // reacted to below
-    } catch (const std::exception &e) {
-        dialogs().message(MessageKind::Error, errorBoxText(messageOf(e)));
-        return false;
-    }
-    // Outside the exception's handler: the reaction runs dialogs and calls of its own. A session ended again
-    // while it runs (its own sign-in) is only said.
     static bool reacting = false;
-    const std::function<void()> handler = sessionEndedHandler();
-    if (!handler || reacting) {
-        dialogs().message(MessageKind::Plain, SessionEnded().message());
-        return false;
+    for (;;) {
+        try {
+            fn();
+            return true;
+        } catch (const SilentAbort &) {
+            return false;
+        } catch (const SessionEnded &) {
+            // reacted to below
+        } catch (const std::exception &e) {
+            dialogs().message(MessageKind::Error, errorBoxText(messageOf(e)));
+            return false;
+        }
+        // Outside the exception's handler: the reaction runs dialogs and calls of its own. A session ended again
+        // while it runs (its own sign-in) is only said.
+        const std::function<bool()> handler = sessionEndedHandler();
+        if (!handler || reacting) {
+            dialogs().message(MessageKind::Plain, SessionEnded().message());
+            return false;
+        }
+        bool resumed = false;
+        reacting = true;
+        guard([&] { resumed = handler(); });
+        reacting = false;
+        // The same session again: the command the user gave runs once more, from where the failure put it back.
+        if (!resumed)
+            return false;
     }
-    reacting = true;
-    struct Done
-    {
-        ~Done() { reacting = false; }
-    } done;
-    guard(handler);
-    return false;
 }
 
 } // namespace tv

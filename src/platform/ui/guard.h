@@ -43,18 +43,23 @@ public:
     SessionEnded();
 };
 
-// The program's reaction to SessionEnded (say it, keep the work, offer the sign-in again); empty removes it.
-void setSessionEndedHandler(std::function<void()> handler);
+// The program's reaction to SessionEnded (say it, keep the work, offer the sign-in again); empty removes it. It
+// returns true when the session goes on as it was (the same account signed in again): the refused command is then
+// given again.
+void setSessionEndedHandler(std::function<bool()> handler);
 
-[[noreturn]] inline void abort() { throw SilentAbort(); }
+[[noreturn]] inline void abort()
+{
+    throw SilentAbort();
+}
 
 // The text of an error as the error box shows it: a "." is appended when the message is not empty and its last
 // character's code is above that of ".".
 QString errorBoxText(const QString &message);
 QString messageOf(const std::exception &e);
 
-// Runs fn; a silent abort shows nothing, an ended session runs its handler, any other error shows the error box.
-// Returns false when fn failed.
+// Runs fn; a silent abort shows nothing, an ended session runs its handler (and fn again once the session is
+// resumed), any other error shows the error box. Returns false when fn failed.
 bool guard(const std::function<void()> &fn);
 
 } // namespace tv
