@@ -112,20 +112,30 @@ private:
     std::unique_ptr<Relay> m_relay;
 };
 
-void report(benchmark::State &state, Bench &b, double seconds, double &bare)
+constexpr int kRoundTripMs = 30;
+
+// Loopback: the time against as many bare round trips as the flow made calls. Over the network: against the calls
+// times the relay's round trip.
+void report(benchmark::State &state, Bench &b, double seconds, bool network)
 {
-    bare = b.bareRoundTrips(b.calls.size());
     state.SetIterationTime(seconds);
     state.counters["calls"] = double(b.calls.size());
+    if (network) {
+        state.counters["ratio"] = seconds / (double(b.calls.size()) * kRoundTripMs / 1000);
+        return;
+    }
+    const double bare = b.bareRoundTrips(b.calls.size());
     state.counters["bare_ms"] = bare * 1000;
     state.counters["ratio"] = seconds / bare;
 }
 
-void BM_Submission(benchmark::State &state)
+void submission(benchmark::State &state, bool network)
 {
     Bench b;
     b.start();
     b.prepare(int(state.range(0)));
+    if (network)
+        b.overNetwork(kRoundTripMs);
     for (auto _ : state) {
         b.calls.clear();
         b.boxAnswers = {true}; // replace the earlier run's submission
@@ -138,13 +148,14 @@ void BM_Submission(benchmark::State &state)
             state.SkipWithError("the submission did not go through");
             break;
         }
-        double bare = 0;
-        report(state, b, seconds, bare);
+        report(state, b, seconds, network);
     }
+    if (network)
+        b.finishNetwork();
     b.finish();
 }
 
-void BM_Import(benchmark::State &state)
+void import(benchmark::State &state, bool network)
 {
     Bench b;
     b.start();
@@ -154,6 +165,8 @@ void BM_Import(benchmark::State &state)
         b.finish();
         return;
     }
+    if (network)
+        b.overNetwork(kRoundTripMs);
     for (auto _ : state) {
         b.calls.clear();
         b.dialogs.clear();
@@ -165,72 +178,17 @@ void BM_Import(benchmark::State &state)
             state.SkipWithError("the import did not conclude");
             break;
         }
-        double bare = 0;
-        report(state, b, seconds, bare);
+        report(state, b, seconds, network);
     }
+    if (network)
+        b.finishNetwork();
     b.finish();
 }
 
-constexpr int kRoundTripMs = 30;
-
-void reportNetwork(benchmark::State &state, Bench &b, double seconds)
-{
-    state.SetIterationTime(seconds);
-    state.counters["calls"] = double(b.calls.size());
-    state.counters["ratio"] = seconds / (double(b.calls.size()) * kRoundTripMs / 1000);
-}
-
-void BM_SubmissionOverNetwork(benchmark::State &state)
-{
-    Bench b;
-    b.start();
-    b.prepare(int(state.range(0)));
-    b.overNetwork(kRoundTripMs);
-    for (auto _ : state) {
-        b.calls.clear();
-        b.boxAnswers = {true};
-        b.dialogs.clear();
-        QElapsedTimer t;
-        t.start();
-        const bool ok = b.clickSubmeter();
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
-        if (!ok || b.label(u"LInfo"_s).text().isEmpty()) {
-            state.SkipWithError("the submission did not go through");
-            break;
-        }
-        reportNetwork(state, b, seconds);
-    }
-    b.finishNetwork();
-    b.finish();
-}
-
-void BM_ImportOverNetwork(benchmark::State &state)
-{
-    Bench b;
-    b.start();
-    b.prepare(int(state.range(0)));
-    if (!b.clickSubmeter() || b.label(u"LInfo"_s).text().isEmpty()) {
-        state.SkipWithError("the submission did not go through");
-        b.finish();
-        return;
-    }
-    b.overNetwork(kRoundTripMs);
-    for (auto _ : state) {
-        b.calls.clear();
-        b.dialogs.clear();
-        QElapsedTimer t;
-        t.start();
-        const bool ok = b.importar();
-        const double seconds = double(t.nsecsElapsed()) / 1e9;
-        if (!ok || b.dialogs.texts() != QStringList{u"Importação concluída!"_s}) {
-            state.SkipWithError("the import did not conclude");
-            break;
-        }
-        reportNetwork(state, b, seconds);
-    }
-    b.finishNetwork();
-    b.finish();
-}
+void BM_Submission(benchmark::State &state) { submission(state, false); }
+void BM_Import(benchmark::State &state) { import(state, false); }
+void BM_SubmissionOverNetwork(benchmark::State &state) { submission(state, true); }
+void BM_ImportOverNetwork(benchmark::State &state) { import(state, true); }
 
 // Argument: the application's years (1: general kind, music, short texts; 3: three years, six rows per list,
 // four work spaces, criteria j to l, long texts).
