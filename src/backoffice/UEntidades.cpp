@@ -140,6 +140,7 @@ TFEntidades::TFEntidades()
 void TFEntidades::FormCreate(tv::Form &)
 {
     Mostrou = false;
+    m_anoLido = -1;
     const int year = tv::env().today().year();
     if (CBAno.count() == 0) {
         // The list runs at least to 2030 and always holds the current year.
@@ -180,14 +181,12 @@ void TFEntidades::FormHide(tv::Form &)
 void TFEntidades::MostraEntidades()
 {
     tv::ClientDataSet &ds = CLSEntidades.dataSet();
+    m_limpa = false;
     try {
         ds.setFiltered(false);
         RBTT.setChecked(true);
         RBT.setChecked(true);
         QString cursor;
-        ds.first();
-        while (!ds.isEmpty())
-            ds.deleteRecord();
         int count = 0;
         // A server whose cursor does not advance would answer the same entities for ever.
         QSet<QString> vistos;
@@ -195,6 +194,7 @@ void TFEntidades::MostraEntidades()
             auto data = tv::GetIKZQData();
             const qint32 ano = backoffice::StrToInt(CBAno.selectedText());
             const auto rec = tv::service::RecordReader::parse("LeEntidadeSeq", data->LeEntidadeSeq(cursor, ano));
+            limpa();
             if (!rec)
                 break;
             const QString nif = rec->text(u"nif").left(9);
@@ -212,17 +212,32 @@ void TFEntidades::MostraEntidades()
             cursor = ds.text(kNIF);
         }
         LTotalRegistos.setText(total(count));
+        m_anoLido = CBAno.itemIndex();
         Mostrou = true;
     } catch (const std::exception &e) {
         // A failed reading ends without a message; the rows read so far stay and the next showing reads again.
         if (ds.isEditing())
             ds.cancel();
-        // An ended session is said where the command was entered; the count is that of the rows the list holds.
+        // An ended session is said where the command was entered. Refused before any answer, the list is left as it
+        // was, the rows of the year read before; else the count is that of the rows the list holds.
         if (dynamic_cast<const tv::SessionEnded *>(&e)) {
             LTotalRegistos.setText(total(ds.recordCount()));
             throw;
         }
+        limpa();
     }
+}
+
+// The rows of the year read before go when the first answer for the year asked for comes.
+void TFEntidades::limpa()
+{
+    if (m_limpa)
+        return;
+    m_limpa = true;
+    tv::ClientDataSet &ds = CLSEntidades.dataSet();
+    ds.first();
+    while (!ds.isEmpty())
+        ds.deleteRecord();
 }
 
 void TFEntidades::filtros()
@@ -257,7 +272,19 @@ void TFEntidades::filtros()
 
 void TFEntidades::CBAnoChange(tv::Component &)
 {
-    MostraEntidades();
+    try {
+        MostraEntidades();
+    } catch (const tv::SessionEnded &) {
+        // Refused before any answer: the year goes back to the one the rows are of, so that the choice, given again
+        // once signed in, reads the year chosen.
+        if (!m_limpa && m_anoLido >= 0) {
+            const auto change = std::move(CBAno.OnChange);
+            CBAno.OnChange = nullptr;
+            CBAno.setItemIndex(m_anoLido);
+            CBAno.OnChange = change;
+        }
+        throw;
+    }
 }
 
 void TFEntidades::RBSAChange(tv::Component &)

@@ -55,6 +55,9 @@ public:
 
 private:
     void DesenhaRelatorio();
+    void limpa();
+    int m_anoLido = -1;   // the year whose rows the list holds
+    bool m_limpa = false; // the rows of the year read before are gone
 };
 
 extern TFEntidades *FEntidades;

@@ -211,3 +211,75 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
     EXPECT_TRUE(get<tv::Component>(u"Image3a"_s).enabled());
     tv::destroyWindows();
 }
+
+// Another year chosen in the entity list after the session ended: refused before any answer, the list stays that of
+// the year read; signed in again the year chosen is read; with the sign-in declined the list stays as it was.
+TEST_F(SessionJourney, AYearChosenInTheEntityListIsReadOnceSignedInAgain)
+{
+    submitFirstApplication();
+    if (HasFatalFailure())
+        return;
+    startProgram();
+    tv::QtViewFactory views;
+    views.attach(*TabbedForm);
+    QWidget *window = tv::windowOf(*TabbedForm);
+    ASSERT_TRUE(window);
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1366, 768);
+    loginUser = kBackOffice;
+    loginPwd = kBackOfficePwd;
+    boxAnswers = {true};
+    TabbedForm->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(f().cSessaoIniciada);
+
+    TFEntidades &list = *FEntidades;
+    const QString thisYear = QString::number(m_year);
+    const QString lastYear = QString::number(m_year - 1);
+    // The entity's row: its last submission in the year shown (this year's, none the year before).
+    const auto access = [&] {
+        auto &ds = list.CLSEntidades.dataSet();
+        for (ds.first(); !ds.eof(); ds.next())
+            if (ds.text(u"NIF"_s) == kNif)
+                return std::optional<QString>(ds.text(u"Ultima_Submissao"_s));
+        return std::optional<QString>();
+    };
+    const auto choose = [&](const QString &year) {
+        click([&] { list.CBAno.setItemIndex(int(list.CBAno.items().indexOf(year))); });
+    };
+    for (const bool signIn : {true, false}) {
+        SCOPED_TRACE(signIn ? "signed in again" : "sign-in declined");
+        std::optional<QString> before, after;
+        QString yearAfter;
+        onForm = [&](tv::Form &form) {
+            if (&form != FEntidades)
+                return;
+            choose(thisYear);
+            before = access();
+            endSessions();
+            loginUser = signIn ? kBackOffice : QString();
+            loginPwd = signIn ? kBackOfficePwd : QString();
+            dialogs.shown.clear();
+            choose(lastYear);
+            yearAfter = list.CBAno.selectedText();
+            after = access();
+        };
+        clickMain(u"Image6a"_s);
+        onForm = nullptr;
+        EXPECT_EQ(dialogs.texts().value(0), kEnded);
+        ASSERT_TRUE(before && after);
+        EXPECT_FALSE(before->isEmpty());
+        if (signIn) {
+            EXPECT_TRUE(f().cSessaoIniciada);
+            EXPECT_EQ(yearAfter, lastYear);
+            EXPECT_TRUE(after->isEmpty()) << after->toStdString();
+        } else {
+            EXPECT_FALSE(f().cSessaoIniciada);
+            EXPECT_EQ(yearAfter, thisYear);
+            EXPECT_EQ(*after, *before);
+        }
+        EXPECT_EQ(list.LTotalRegistos.text(),
+                  u"Total de registos: %1"_s.arg(list.CLSEntidades.dataSet().recordCount()));
+    }
+    tv::destroyWindows();
+}
