@@ -273,8 +273,9 @@ TEST_F(CrashRecovery, DamagedRecoveryFileIsReportedAndTheProgramStartsClean)
 }
 
 // What a person leaves in the boxes when the program dies: an amount typed with a grouping point ("1.234,5", which
-// the box shows as "1,234,5" and cannot read) and a date typed after a click. The restart recovers the date as
-// typed, brings the amount back as its text with the message that names it, and goes on running.
+// the box shows as "1,234,5" and cannot read), a date typed after a click and a count still being typed (the focus
+// in its box). The restart recovers the date and the count as typed, brings the amount back as its text with the
+// message that names it, and goes on running.
 TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
 {
     startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
@@ -286,14 +287,16 @@ TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
                                               u"read ERec_Quotizacoes1"_s, u"tab TbIdentMest"_s, u"tab TbEnt1"_s,
                                               u"replace ENoSocios 120"_s, u"key Tab"_s,
                                               u"type EDataUltimaContagem 15/06/2025"_s, u"key Tab"_s,
-                                              u"read EDataUltimaContagem"_s}
+                                              u"read EDataUltimaContagem"_s, u"replace ENoTrabAssalTempoInteiro 8"_s,
+                                              u"read ENoTrabAssalTempoInteiro"_s}
                                << shot(u"recovery-boxes-1-typed"_s));
     const QStringList first = played();
     ASSERT_TRUE(first.contains(u"done"_s)) << first.join(u'\n').toStdString();
     EXPECT_TRUE(first.contains(u"read ERec_Quotizacoes1: 1,234,5"_s)) << first.join(u'\n').toStdString();
     EXPECT_TRUE(first.contains(u"read EDataUltimaContagem: 15/06/2025"_s)) << first.join(u'\n').toStdString();
+    EXPECT_TRUE(first.contains(u"read ENoTrabAssalTempoInteiro: 8"_s)) << first.join(u'\n').toStdString();
 
-    // An auto-save holds what the boxes show.
+    // An auto-save holds what the boxes show, the count still in its box included.
     const auto member = [](const char *name, const QString &text) {
         return '"' + QByteArray(name) + R"(":{"data":)" + tv::JsonQuote(text) + '}';
     };
@@ -301,13 +304,14 @@ TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
         [&] {
             const QByteArray saved = recoveryFile();
             return saved.contains(member("ERec_Quotizacoes1", u"1,234,5"_s)) &&
-                   saved.contains(member("EDataUltimaContagem", u"15/06/2025"_s));
+                   saved.contains(member("EDataUltimaContagem", u"15/06/2025"_s)) &&
+                   saved.contains(R"("ENoTrabAssalTempoInteiro":{"data":8})");
         },
         kRunDeadlineMs))
         << "no auto-save holds what the boxes show: "
         << QString::fromUtf8(recoveryFile())
                .split(u',')
-               .filter(QRegularExpression(u"ERec_Quotizacoes1|EDataUltimaContagem"_s))
+               .filter(QRegularExpression(u"ERec_Quotizacoes1|EDataUltimaContagem|ENoTrabAssalTempoInteiro"_s))
                .join(u',')
                .toStdString();
     killProgram();
@@ -320,13 +324,15 @@ TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
                                << shot(u"recovery-boxes-2-named"_s) << QStringList{u"click OK"_s}
                                << answer(u"Aviso"_s, u"BNao"_s)
                                << QStringList{u"window Tessaria Vavevide"_s, u"read ERec_Quotizacoes1"_s,
-                                              u"read ENoSocios"_s, u"read EDataUltimaContagem"_s});
+                                              u"read ENoSocios"_s, u"read EDataUltimaContagem"_s,
+                                              u"read ENoTrabAssalTempoInteiro"_s});
     const QStringList second = played();
     ASSERT_TRUE(second.contains(u"done"_s)) << second.join(u'\n').toStdString();
     EXPECT_EQ(second.filter(u"read "_s),
               QStringList({u"read LTexto: "_s + kRecoveryQuestion, u"read qt_msgbox_label: "_s + named,
                            u"read LTexto: "_s + kSignInOffer, u"read ERec_Quotizacoes1: 1,234,5"_s,
-                           u"read ENoSocios: 120"_s, u"read EDataUltimaContagem: 15/06/2025"_s}));
+                           u"read ENoSocios: 120"_s, u"read EDataUltimaContagem: 15/06/2025"_s,
+                           u"read ENoTrabAssalTempoInteiro: 8"_s}));
     EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 
