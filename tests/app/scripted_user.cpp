@@ -17,13 +17,17 @@
 //     tab <name>               clicks the tab of that page in its tab bar
 //     wait <file>              waits until the test has made that file (the test acts in between, e.g. stops the
 //                              server while a question is open)
-//     key <key>                one key ("Tab", "Return", "Escape") into the widget that has the keyboard
+//     key <key>                one key ("Tab", "Return", "Escape") into the widget that has the keyboard, queued
+//                              as a keyboard's: done once handled, or once a modal window it opened runs (the
+//                              next steps answer that window)
 //     idle                     waits until the program's main loop waits for input and no modal window runs
 //     shot <file>              a picture of the window, as PNG
 // The program is idle once its main loop is about to block: a long run (loading an entity) waits in nested loops
 // or processes pending messages without blocking the main loop, and modal windows run loops of their own, so
 // nothing is typed while the program would drop it. A step not done within its deadline writes "fail <n>: <why>"
-// and ends the script; after the last step the plugin writes "done".
+// and ends the script; after the last step the plugin writes "done". A click is played within the step, so one
+// whose handler opens a modal window holds the script until that window closes (a timer does not fire again while
+// it runs): a window opened by a key is answered after a key step.
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QAbstractSpinBox>
@@ -172,6 +176,15 @@ private:
             return false;
         }
         if (s.verb == QLatin1String("key")) {
+            if (m_keyPosted) {
+                // Done once the key was handled, or while a window it opened waits for the next steps.
+                why = QStringLiteral("the key %1 was not handled").arg(s.name);
+                if (!m_keyHandled && QApplication::activeModalWidget() == m_modalAtKey)
+                    return false;
+                m_keyPosted = false;
+                write(QStringLiteral("key %1").arg(s.name));
+                return true;
+            }
             QWidget *focus = QApplication::focusWidget();
             why = QStringLiteral("no widget has the keyboard");
             if (!focus)
@@ -181,9 +194,19 @@ private:
                 why = QStringLiteral("unknown key ") + s.name;
                 return false;
             }
-            QTest::keyClick(focus, key[0].key(), key[0].keyboardModifiers());
-            write(QStringLiteral("key %1").arg(s.name));
-            return true;
+            // Queued as a keyboard's key is, so that a modal window the key opens runs its loop while the steps go
+            // on (the step that answers it included), instead of holding this step until it closes.
+            m_keyPosted = true;
+            m_keyHandled = false;
+            m_modalAtKey = QApplication::activeModalWidget();
+            QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(focus), k = key[0]] {
+                if (target)
+                    QTest::keyPress(target, k.key(), k.keyboardModifiers());
+                m_keyHandled = true;
+                if (target)
+                    QTest::keyRelease(target, k.key(), k.keyboardModifiers());
+            });
+            return false;
         }
         if (s.verb == QLatin1String("wait")) {
             why = QStringLiteral("no file ") + s.name;
@@ -254,7 +277,7 @@ private:
     {
         if (m_playing || m_next >= m_steps.size())
             return;
-        // A step may run a modal window, whose loop ticks this timer again: the step in play ends first.
+        // One step at a time, whatever nested loop a step runs.
         m_playing = true;
         const Step &s = m_steps[m_next];
         QString why;
@@ -285,6 +308,10 @@ private:
     QPointer<QWidget> m_window;
     bool m_idle = false;
     bool m_playing = false;
+    // A key step's key, queued and not yet handled, and the modal window that ran when it was queued.
+    bool m_keyPosted = false;
+    bool m_keyHandled = false;
+    QPointer<QWidget> m_modalAtKey;
 };
 
 } // namespace

@@ -273,9 +273,10 @@ TEST_F(CrashRecovery, DamagedRecoveryFileIsReportedAndTheProgramStartsClean)
 }
 
 // What a person leaves in the boxes when the program dies: an amount typed with a grouping point ("1.234,5", which
-// the box shows as "1,234,5" and cannot read), a date typed after a click and a count still being typed (the focus
-// in its box). The restart recovers the date and the count as typed, brings the amount back as its text with the
-// message that names it, and goes on running.
+// the box shows as "1,234,5" and cannot read, and refuses without a word), a date typed after a click (first a day
+// June does not have: the Tab that leaves it opens the box's message, answered, and the box stays empty) and a
+// count still being typed (the focus in its box). The restart recovers the date and the count as typed, brings the
+// amount back as its text with the message that names it, and goes on running.
 TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
 {
     startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
@@ -284,8 +285,12 @@ TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
                                << answer(u"Aviso"_s, u"BSim"_s)
                                << QStringList{u"window Tessaria Vavevide"_s, u"tab TbApoios"_s, u"tab TbApoios2"_s,
                                               u"replace ERec_Quotizacoes1 1.234,5"_s, u"key Tab"_s,
-                                              u"read ERec_Quotizacoes1"_s, u"tab TbIdentMest"_s, u"tab TbEnt1"_s,
-                                              u"replace ENoSocios 120"_s, u"key Tab"_s,
+                                              // The amount's refusal is silent: no message stops the user.
+                                              u"window Tessaria Vavevide"_s, u"read ERec_Quotizacoes1"_s,
+                                              u"tab TbIdentMest"_s, u"tab TbEnt1"_s, u"replace ENoSocios 120"_s,
+                                              u"key Tab"_s, u"type EDataUltimaContagem 31/06/2025"_s, u"key Tab"_s,
+                                              u"window Erro"_s, u"read qt_msgbox_label"_s, u"click OK"_s,
+                                              u"window Tessaria Vavevide"_s, u"read EDataUltimaContagem"_s,
                                               u"type EDataUltimaContagem 15/06/2025"_s, u"key Tab"_s,
                                               u"read EDataUltimaContagem"_s, u"replace ENoTrabAssalTempoInteiro 8"_s,
                                               u"read ENoTrabAssalTempoInteiro"_s}
@@ -293,7 +298,11 @@ TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
     const QStringList first = played();
     ASSERT_TRUE(first.contains(u"done"_s)) << first.join(u'\n').toStdString();
     EXPECT_TRUE(first.contains(u"read ERec_Quotizacoes1: 1,234,5"_s)) << first.join(u'\n').toStdString();
-    EXPECT_TRUE(first.contains(u"read EDataUltimaContagem: 15/06/2025"_s)) << first.join(u'\n').toStdString();
+    // The refused date: its message, and the box as empty as before; then the date typed again.
+    EXPECT_EQ(first.filter(QRegularExpression(u"^read (qt_msgbox_label|EDataUltimaContagem)"_s)),
+              QStringList({u"read qt_msgbox_label: '31/06/2025' não é uma data válida. Escreva o dia, o mês e o ano, "
+                           "por exemplo 15/06/2025."_s,
+                           u"read EDataUltimaContagem: "_s, u"read EDataUltimaContagem: 15/06/2025"_s}));
     EXPECT_TRUE(first.contains(u"read ENoTrabAssalTempoInteiro: 8"_s)) << first.join(u'\n').toStdString();
 
     // An auto-save holds what the boxes show, the count still in its box included.
