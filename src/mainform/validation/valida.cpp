@@ -6,6 +6,8 @@
 #include "mainform/fields/money_names.h"
 #include "platform/text/trim.h"
 #include <QFileInfo>
+#include <QSet>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -63,11 +65,16 @@ void TTabbedForm::Valida()
     panel.setHeight(10);
     vPermiteSubmissao = QStringLiteral("E");
 
-    // 2. Every amount is read again from its text, hidden years included; a text that is not a number ends the
-    // validation here with the conversion error.
+    // 2. Every amount is read again from its text, hidden years included. A text that is not an amount counts as 0
+    // and is a fault of its field, listed in the walk where the field stands.
+    QSet<QString> unreadable;
     for (const QString &name : revalidatedAmounts()) {
         const QString text = get<tv::Edit>(name).text();
-        moneyVar(name) = tv::money::parse(tv::money::withoutBlanks(tv::money::withoutEuro(text)));
+        const std::optional<double> amount =
+            tv::money::tryParse(tv::money::withoutBlanks(tv::money::withoutEuro(text)));
+        if (!amount)
+            unreadable.insert(name);
+        moneyVar(name) = amount.value_or(0);
         if (name == QLatin1String("EOutros"))
             TrataOutros_x(get<tv::Edit>(name), get<tv::Label>(QStringLiteral("Label63")),
                           get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
@@ -76,7 +83,7 @@ void TTabbedForm::Valida()
     RecalculaTotais();
 
     // 3 to 5.
-    validationWalk();
+    validationWalk(unreadable);
     validationLists();
     validationRadioGroups();
 
@@ -110,7 +117,7 @@ void TTabbedForm::Valida()
 
 // 3. The components in form order: mandatory inputs of visible pages, the identification checks, and the
 // normalisation of every edit and memo.
-void TTabbedForm::validationWalk()
+void TTabbedForm::validationWalk(const QSet<QString> &unreadableAmounts)
 {
     const QString tEdit = QStringLiteral("TEdit");
     const std::vector<tv::Component *> order = components();
@@ -147,6 +154,8 @@ void TTabbedForm::validationWalk()
             } else if (name == QLatin1String("EEmail")) {
                 if (!ValidaEmail(text))
                     problem = u8("O e-mail introduzido não é válido!");
+            } else if (unreadableAmounts.contains(name)) {
+                problem = QLatin1Char('[') + nomeDoCampo(*e) + u8("] '") + text + u8("' não é um montante válido!");
             }
             if (!problem.isEmpty())
                 addValidationLine(problem, *e, tEdit);

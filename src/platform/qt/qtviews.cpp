@@ -643,7 +643,10 @@ public:
         auto *k = static_cast<QKeyEvent *>(ev);
         int key = k->key();
         QChar ch = k->text().isEmpty() ? QChar() : k->text().front();
-        if (!ch.isNull() && !ch.isPrint())
+        // A shortcut (Ctrl with a key: select all, copy, paste, undo) types no character, whatever text the
+        // platform gives its event; Ctrl with Alt is AltGr on some keyboards, which does type one.
+        const Qt::KeyboardModifiers mods = k->modifiers();
+        if ((!ch.isNull() && !ch.isPrint()) || ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)))
             ch = QChar();
         bool pass = false;
         guard([&]() { pass = m_e.userKeyDown(key, ch, k->modifiers()); });

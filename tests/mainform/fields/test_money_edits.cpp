@@ -77,9 +77,10 @@ TEST_F(FieldEditingTest, EditStartRule)
     form->EOCamarasRSEnter();
     EXPECT_EQ(e.text(), QStringLiteral("1234,50"));
     EXPECT_EQ(var("EOCamarasRS"), 0); // only the commit stores the amount
-    // The start rule does not swap separators: under "," a point is a bad number, and the text keeps step 3.
+    // The start rule does not swap separators: under "," a point is a bad number. The text keeps step 3 for the
+    // user to correct, and nothing is raised: leaving the edit tells what is wrong.
     e.setText(QStringLiteral("1.5 €"));
-    EXPECT_THROW(form->EOCamarasRSEnter(), tv::ConversionError);
+    EXPECT_NO_THROW(form->EOCamarasRSEnter());
     EXPECT_EQ(e.text(), QStringLiteral("1.5"));
 }
 
@@ -113,7 +114,9 @@ TEST_F(FieldEditingTest, BadNumbersShowTheErrorBoxOrAbortSilently)
         }
         if (c.box) {
             ASSERT_EQ(dialogs.shown.size(), 1u);
-            EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("'1,2,3' is not a valid floating point value."));
+            EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("'1,2,3' não é um montante válido. Escreva só os "
+                                                            "algarismos e, antes dos cêntimos, uma vírgula, por "
+                                                            "exemplo 1234,50."));
         } else {
             EXPECT_TRUE(dialogs.shown.empty());
         }
