@@ -111,7 +111,10 @@ TEST(UserText, LineBreaksOfWordProcessorsBecomeLineBreaksOtherControlsGo)
         {QStringLiteral("Sede\vEnsaios"), QStringLiteral("Sede\nEnsaios"), QStringLiteral("Sede Ensaios")},
         {QStringLiteral("a\fb"), QStringLiteral("a\nb"), QStringLiteral("a b")},
         {QStringLiteral("a\x01" "b\x1B[0m\x7F") + nul, QStringLiteral("ab[0m\x7F"), QStringLiteral("ab[0m\x7F")},
-        {QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\r\nc")},
+        {QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb c")},
+        {QStringLiteral("Rua A\nLote 3\rSelvora\r\n\r\n"), QStringLiteral("Rua A\nLote 3\rSelvora\r\n\r\n"),
+         QStringLiteral("Rua A Lote 3 Selvora  ")},
+        {QStringLiteral("a\u2028b\u2029c"), QStringLiteral("a\u2028b\u2029c"), QStringLiteral("a b c")},
         {QStringLiteral("Associação"), QStringLiteral("Associação"), QStringLiteral("Associação")},
     };
     for (const Case &c : cases) {

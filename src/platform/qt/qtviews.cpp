@@ -1,6 +1,7 @@
 #include "qtviews.h"
 #include "platform/data/dataset_model.h"
 #include "platform/ui/guard.h"
+#include "platform/text/usertext.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -657,8 +658,8 @@ private:
     Edit &m_e;
 };
 
-// What a single-line input takes from one change by the user: only the characters it accepts, never a line break,
-// and no more than its limit. What does not fit is cut from what the user inserted at the cursor, never from the
+// What a single-line input takes from one change by the user: only the characters it accepts, a blank for a line
+// break, and no more than its limit. What does not fit is cut from what the user inserted at the cursor, never from the
 // end of the text; a text set by code longer than the limit may be edited but does not grow.
 class InputRules : public QValidator
 {
@@ -685,10 +686,15 @@ public:
         while (pre < input.size() - suf && pre < before.size() - suf && input[pre] == before[pre])
             ++pre;
         const QString inserted = input.mid(pre, input.size() - pre - suf);
+        // The line break that ends a pasted line (a copied line, a spreadsheet's cell) is not part of it; any
+        // other line break becomes a blank between the words.
+        QString line = inserted;
+        while (!line.isEmpty() && isBreak(line.back()))
+            line.chop(1);
         const QString right = input.right(suf);
         QString left = input.left(pre);
-        for (QChar ch : inserted)
-            if (!isBreak(ch) && (!accepts || accepts(ch, left, right)))
+        for (QChar ch : userText(line, false))
+            if (!accepts || accepts(ch, left, right))
                 left += ch;
         QString kept = left.mid(pre);
         if (limit > 0) {
@@ -696,7 +702,7 @@ public:
             if (kept.size() > room)
                 kept.truncate(std::max<qsizetype>(room, 0));
         }
-        if (kept.size() != inserted.size()) {
+        if (kept != inserted) {
             const qsizetype dropped = inserted.size() - kept.size();
             if (pos >= pre + inserted.size())
                 pos -= int(dropped);

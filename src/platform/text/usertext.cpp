@@ -5,25 +5,39 @@ namespace tv {
 
 namespace {
 
-bool kept(char16_t c)
+bool isLineBreak(char16_t c)
 {
-    return c >= 0x20 || c == u'\t' || c == u'\r' || c == u'\n';
+    return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029;
+}
+
+// Whether a character stays as it is.
+bool kept(char16_t c, bool multiLine)
+{
+    if (isLineBreak(c))
+        return multiLine;
+    return c >= 0x20 || c == u'\t';
 }
 
 } // namespace
 
 QString userText(const QString &text, bool multiLine)
 {
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return kept(c.unicode()); }))
+    if (std::all_of(text.begin(), text.end(), [=](QChar c) { return kept(c.unicode(), multiLine); }))
         return text;
     QString out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (kept(c))
-            out += ch;
-        else if (c == 0x0B || c == 0x0C)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (kept(c, multiLine)) {
+            out += text.at(i);
+        } else if (c == 0x0B || c == 0x0C) {
             out += multiLine ? QLatin1Char('\n') : QLatin1Char(' ');
+        } else if (isLineBreak(c)) {
+            // CR LF is one line break.
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1Char(' ');
+        }
     }
     return out;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Text that the user types or pastes, as the program keeps it from the edit on (and so saves, prints and sends):
 // a vertical tab or a form feed (the line break a word processor puts on the clipboard) becomes a line break, and
-// every other control character but tab, CR and LF goes. A single-line input holds no line break: there the two
-// become a blank, so that the words on either side stay apart.
+// every other control character but tab, CR and LF goes. A single-line input holds no line break: there each one
+// (CR LF, CR, LF, a vertical tab, a form feed, the Unicode line and paragraph separators) becomes a blank, so that
+// the words on either side stay apart.
 #include <QString>
 
 namespace tv {
