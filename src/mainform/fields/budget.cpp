@@ -231,14 +231,18 @@ void TTabbedForm::TrataCompOrcamentos(qint16 Anos)
     years.setItems(items);
     years.setItemIndex(-1);
 
-    // 8. Every amount shows its value; a change of years first resets them all.
+    // 8. Every amount shows its value; a change of years first resets them all. A text that is not an amount
+    // (one a data file brought back as it was) stays for the user to correct: it stands for no value to show.
     const QStringList amounts =
         mainform::validatedMoneyEdits() + QStringList{QStringLiteral("EAcoesAnoCand3Orcamento")};
     for (const QString &name : amounts) {
         double &value = moneyVar(name);
+        auto &e = get<tv::Edit>(name);
         if (yearsChanged)
             value = 0;
-        get<tv::Edit>(name).setText(tv::money::displayText(value));
+        else if (!e.text().isEmpty() && !tv::money::tryParseShown(e.text()))
+            continue;
+        e.setText(tv::money::displayText(value));
     }
     RecalculaTotais();
 }

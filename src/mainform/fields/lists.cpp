@@ -141,7 +141,7 @@ QString qs(const char *latin1)
 // Parses the budget text of the actions editor as the add and the update do: " €" and blanks removed.
 double budgetAmount(const tv::Edit &e)
 {
-    return tv::money::parse(tv::money::withoutBlanks(tv::money::withoutEuro(e.text())));
+    return tv::money::parseShown(e.text());
 }
 
 } // namespace

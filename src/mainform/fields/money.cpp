@@ -263,6 +263,16 @@ double parse(const QString &text)
     return parse(text, env().decimalSeparator());
 }
 
+std::optional<double> tryParseShown(const QString &text)
+{
+    return tryParse(withoutBlanks(withoutEuro(text)));
+}
+
+double parseShown(const QString &text)
+{
+    return parse(withoutBlanks(withoutEuro(text)));
+}
+
 QString withoutEuro(const QString &text)
 {
     return QString(text).remove(kEuroSuffix);

@@ -69,9 +69,7 @@ void TTabbedForm::Valida()
     // and is a fault of its field, listed in the walk where the field stands.
     QSet<QString> unreadable;
     for (const QString &name : revalidatedAmounts()) {
-        const QString text = get<tv::Edit>(name).text();
-        const std::optional<double> amount =
-            tv::money::tryParse(tv::money::withoutBlanks(tv::money::withoutEuro(text)));
+        const std::optional<double> amount = tv::money::tryParseShown(get<tv::Edit>(name).text());
         if (!amount)
             unreadable.insert(name);
         moneyVar(name) = amount.value_or(0);

@@ -693,3 +693,28 @@ TEST_F(FilesTest, ValuesThatCannotBeReadOpenWithTheRestAndAreNamed)
     EXPECT_DOUBLE_EQ(var("ERec_Quotizacoes1"), 1234.5);
     EXPECT_DOUBLE_EQ(var("ERec_Total1"), 2750.25 + 1234.5);
 }
+
+// Whatever kind the signed-in entity has (its layout is applied again once the file is in), an amount that cannot
+// be read keeps the text it came with, and the warning quotes that text.
+TEST_F(FilesTest, AnUnreadableAmountKeepsItsTextUnderEveryKind)
+{
+    for (const char *kind : {"E", "G"}) {
+        SCOPED_TRACE(kind);
+        form->LimpaTudo();
+        signIn(u8(kind));
+        fillApplication();
+        ASSERT_FALSE(typeInto("EDes_Publicidade1", u8("1.234,5")));
+        ASSERT_EQ(edit("EDes_Publicidade1").text(), u8("1,234,5"));
+        const QString path = folder.filePath(u8("pedido-%1.dat").arg(u8(kind)));
+        ASSERT_TRUE(save(path));
+        form->LimpaTudo();
+        signIn(u8(kind));
+        dialogs.clear();
+        ASSERT_TRUE(open(path));
+        EXPECT_EQ(edit("EDes_Publicidade1").text(), u8("1,234,5"));
+        EXPECT_DOUBLE_EQ(var("EDes_Publicidade1"), 0);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_TRUE(dialogs.shown[0].text.endsWith(u8("publicidade (2026): \"1,234,5\"")))
+            << dialogs.shown[0].text.toStdString();
+    }
+}
