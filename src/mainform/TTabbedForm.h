@@ -9,7 +9,6 @@
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/form.h"
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -336,7 +335,7 @@ public:
 private:
     friend class ValidationTest;
     void addValidationLine(const QString &message, const tv::Component &control, const QString &className);
-    void validationWalk(const QSet<QString> &unreadableAmounts);
+    void validationWalk();
     void validationLists();
     void validationRadioGroups();
     void validationEventList(tv::Grid &grid, const QString &prefix);

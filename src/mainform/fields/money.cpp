@@ -220,22 +220,11 @@ std::optional<double> tryParse(const QString &text, QChar decimal)
     return negative ? -v : v;
 }
 
-QString notAnAmount(const QString &text, QChar decimal)
-{
-    const QString separator = decimal == QLatin1Char(',')   ? QStringLiteral("uma vírgula")
-                              : decimal == QLatin1Char('.') ? QStringLiteral("um ponto")
-                                                            : QStringLiteral("um \"%1\"").arg(decimal);
-    return QStringLiteral("'%1' não é um montante válido. Escreva só os algarismos e, antes dos cêntimos, %2, por "
-                          "exemplo %3.")
-        .arg(text, separator, editText(1234.5, decimal));
-}
-
 double parse(const QString &text, QChar decimal)
 {
     if (auto v = tryParse(text, decimal))
         return *v;
-    // The user's own amounts are converted here: the failure is told in the program's words.
-    throw ConversionError(notAnAmount(text, decimal));
+    throw ConversionError::notAFloat(text);
 }
 
 QString displayText(double amount)

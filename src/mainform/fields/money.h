@@ -24,15 +24,12 @@ QString plainText(double amount, QChar decimal);
 // is accepted. No value for anything else (empty or all-blank text, a lone sign, out of range).
 std::optional<double> tryParse(const QString &text);
 std::optional<double> tryParse(const QString &text, QChar decimal);
-// As tryParse; raises ConversionError with the text of notAnAmount when it fails.
+// As tryParse; raises ConversionError ("'<text>' is not a valid floating point value") when it fails.
 double parse(const QString &text);
 double parse(const QString &text, QChar decimal);
 // An amount as an edit shows it (display or edit text): every " €" and every blank removed, then read as above.
 std::optional<double> tryParseShown(const QString &text);
 double parseShown(const QString &text);
-// What the user is told of a text that is not an amount: "'<text>' não é um montante válido. Escreva só os
-// algarismos e, antes dos cêntimos, uma vírgula, por exemplo 1234,50." (the separator named and shown as given).
-QString notAnAmount(const QString &text, QChar decimal);
 
 // The text with every " €" removed.
 QString withoutEuro(const QString &text);

@@ -77,10 +77,9 @@ void TTabbedForm::moneyEnter(const QString &editName)
         e.setText(QStringLiteral("0"));
     e.setText(tv::money::withoutEuro(e.text()));
     e.setText(tv::money::withoutBlanks(e.text()));
-    // A text that is not an amount (one brought back from a file as it was) is left for the user to correct:
-    // entering says nothing, leaving or the validation tells what is wrong.
-    if (const std::optional<double> amount = tv::money::tryParse(e.text()))
-        e.setText(tv::money::editText(*amount));
+    // A bad number is not handled here: the conversion error goes to the caller (the error box for the user).
+    const double amount = tv::money::parse(e.text());
+    e.setText(tv::money::editText(amount));
 }
 
 void TTabbedForm::moneyExit(const QString &editName)

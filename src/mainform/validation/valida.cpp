@@ -6,8 +6,6 @@
 #include "mainform/fields/money_names.h"
 #include "platform/text/trim.h"
 #include <QFileInfo>
-#include <QSet>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -65,14 +63,10 @@ void TTabbedForm::Valida()
     panel.setHeight(10);
     vPermiteSubmissao = QStringLiteral("E");
 
-    // 2. Every amount is read again from its text, hidden years included. A text that is not an amount counts as 0
-    // and is a fault of its field, listed in the walk where the field stands.
-    QSet<QString> unreadable;
+    // 2. Every amount is read again from its text, hidden years included; a text that is not a number ends the
+    // validation here with the conversion error.
     for (const QString &name : revalidatedAmounts()) {
-        const std::optional<double> amount = tv::money::tryParseShown(get<tv::Edit>(name).text());
-        if (!amount)
-            unreadable.insert(name);
-        moneyVar(name) = amount.value_or(0);
+        moneyVar(name) = tv::money::parseShown(get<tv::Edit>(name).text());
         if (name == QLatin1String("EOutros"))
             TrataOutros_x(get<tv::Edit>(name), get<tv::Label>(QStringLiteral("Label63")),
                           get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
@@ -81,7 +75,7 @@ void TTabbedForm::Valida()
     RecalculaTotais();
 
     // 3 to 5.
-    validationWalk(unreadable);
+    validationWalk();
     validationLists();
     validationRadioGroups();
 
@@ -115,7 +109,7 @@ void TTabbedForm::Valida()
 
 // 3. The components in form order: mandatory inputs of visible pages, the identification checks, and the
 // normalisation of every edit and memo.
-void TTabbedForm::validationWalk(const QSet<QString> &unreadableAmounts)
+void TTabbedForm::validationWalk()
 {
     const QString tEdit = QStringLiteral("TEdit");
     const std::vector<tv::Component *> order = components();
@@ -152,8 +146,6 @@ void TTabbedForm::validationWalk(const QSet<QString> &unreadableAmounts)
             } else if (name == QLatin1String("EEmail")) {
                 if (!ValidaEmail(text))
                     problem = u8("O e-mail introduzido não é válido!");
-            } else if (unreadableAmounts.contains(name)) {
-                problem = QLatin1Char('[') + nomeDoCampo(*e) + u8("] '") + text + u8("' não é um montante válido!");
             }
             if (!problem.isEmpty())
                 addValidationLine(problem, *e, tEdit);

@@ -1,7 +1,6 @@
 #pragma once
 // The run-time library's conversion failure: raised when a text does not denote a value of the wanted kind.
-// Its message is the library's own text, or the raiser's own words where a user's text is converted; the error box
-// adds the final full stop when the message has none.
+// Its message is the library's own text; the error box adds the final full stop.
 #include <QString>
 #include <stdexcept>
 

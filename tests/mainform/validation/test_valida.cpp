@@ -265,18 +265,6 @@ TEST_F(ValidationTest, LinesForOneProblem)
              t.radio("EMuseuSET").setVisible(false);
          },
          {}},
-        // An amount that cannot be read is a fault of its field (one of a hidden year counts as 0 and is not part
-        // of the application); an emptied one is an empty field.
-        {"amount that cannot be read",
-         setText("ERec_Quotizacoes1", "1,234,5"),
-         {line("[Orçamento para o(s) ano(s) a que se refere a candidatura de quotizações (2026)] '1,234,5' não é um "
-               "montante válido!",
-               "TEdit", "ERec_Quotizacoes1")}},
-        {"amount of a hidden year that cannot be read", setText("EDes_Atividades2", "1,2,3"), {}},
-        {"empty amount",
-         setText("ESld_AnoAnterior", ""),
-         {line(u8("[") + edit("ESld_AnoAnterior").hint() + u8("] não pode estar vazio!"), "TEdit",
-               "ESld_AnoAnterior")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,6 +411,8 @@ TEST_F(ValidationTest, ConversionErrorsEndTheValidation)
         bool linesBefore; // lines found before the failure stay
     };
     const Case cases[] = {
+        {"amount of a hidden year", [](ValidationTest &t) { t.edit("EDes_Atividades2").setText(u8("1,2,3")); }, false},
+        {"empty amount", [](ValidationTest &t) { t.edit("ESld_AnoAnterior").setText(QString()); }, false},
         {"participation count",
          [](ValidationTest &t) {
              t.get<tv::NumberBox>("ENumeroParticipacoes").setText(QString());
