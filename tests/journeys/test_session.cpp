@@ -193,13 +193,23 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
         EXPECT_TRUE(f().cSessaoIniciada);
         EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
         EXPECT_EQ(label(u"LEntidade"_s).text(), kEntity);
-        boxAnswers = {false}; // "Deseja guardar a informação?": already saved
+        // Another score, the session ended again, and the grid closed with "Sim" to saving: the sign-in, then
+        // the save and the close.
+        typePoints(ev, u"ECGPontAtrib_AlinieC"_s, u"2"_s, u"ECGPontAtrib_AlinieD"_s);
+        endSessions();
+        shownForms.clear();
+        dialogs.shown.clear();
+        boxAnswers = {true, true}; // "Deseja guardar a informação?", before and after the sign-in
         clickThroughWindow(ev.Image17);
+        EXPECT_EQ(dialogs.texts(), (QStringList{kEnded, u"Dados guardados."_s}));
+        EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
+        EXPECT_TRUE(boxAnswers.empty());
     });
     clickMain(u"Image3a"_s);
     ASSERT_TRUE(played);
     EXPECT_FALSE(ev.visible());
-    for (const auto &[key, points] : {std::pair{u"CGA_AM_SGE_A"_s, u"3"_s}, std::pair{u"CGA_AM_SGE_B"_s, u"4"_s}}) {
+    for (const auto &[key, points] : {std::pair{u"CGA_AM_SGE_A"_s, u"3"_s}, std::pair{u"CGA_AM_SGE_B"_s, u"4"_s},
+                                      std::pair{u"CGA_AM_SGE_C"_s, u"2"_s}}) {
         const auto saved = read([&](const tv::IKZQData &d) { return d.LeGrelhas_Avaliacao(kNif, key, m_year); });
         ASSERT_TRUE(saved) << key.toStdString();
         EXPECT_EQ(saved->text(u"pont_atrib"), points) << key.toStdString();
