@@ -58,7 +58,27 @@ protected:
     // Every session on the server is past its idle limit, as after a long pause.
     void endSessions() { server().expireSessions(); }
     void clickMain(const QString &name) { clickThroughWindow(get<tv::Component>(name)); }
-    QString shownSince(qsizetype from) const { return dialogs.texts().mid(from).join(u" | "_s); }
+    // The association's application submitted, then the back office signed in, in a fresh program whose main window
+    // is on screen at the size the program is made for.
+    void showBackOffice(tv::QtViewFactory &views)
+    {
+        submitFirstApplication();
+        if (HasFatalFailure())
+            return;
+        startProgram();
+        views.attach(*TabbedForm);
+        QWidget *window = tv::windowOf(*TabbedForm);
+        ASSERT_TRUE(window);
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1366, 768);
+        loginUser = kBackOffice;
+        loginPwd = kBackOfficePwd;
+        boxAnswers = {true};
+        TabbedForm->show();
+        QApplication::processEvents();
+        ASSERT_TRUE(f().cSessaoIniciada);
+        ASSERT_TRUE(f().uBO);
+    }
 };
 
 } // namespace
@@ -129,26 +149,13 @@ TEST_F(SessionJourney, AssociationKeepsItsFormAndItsSubmissionGoesOnOnceSignedIn
 
 TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
 {
-    submitFirstApplication();
+    // The association's application submitted; the back office in a fresh program, its main window and the grid's
+    // window on screen.
+    tv::QtViewFactory views;
+    showBackOffice(views);
     if (HasFatalFailure())
         return;
-
-    // The back office in a fresh program, its main window and the grid's window on screen.
-    startProgram();
-    tv::QtViewFactory views;
-    views.attach(*TabbedForm);
     views.attach(*FAvaliacaoCandidaturas);
-    QWidget *window = tv::windowOf(*TabbedForm);
-    ASSERT_TRUE(window);
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(1366, 768);
-    loginUser = kBackOffice;
-    loginPwd = kBackOfficePwd;
-    boxAnswers = {true};
-    TabbedForm->show();
-    QApplication::processEvents();
-    ASSERT_TRUE(f().cSessaoIniciada);
-    ASSERT_TRUE(f().uBO);
 
     // "Entidades" after the session ended: said, no empty list; signed in again, the list comes with the entity and
     // the import runs from it.
@@ -226,22 +233,10 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
 // the year read; signed in again the year chosen is read; with the sign-in declined the list stays as it was.
 TEST_F(SessionJourney, AYearChosenInTheEntityListIsReadOnceSignedInAgain)
 {
-    submitFirstApplication();
+    tv::QtViewFactory views;
+    showBackOffice(views);
     if (HasFatalFailure())
         return;
-    startProgram();
-    tv::QtViewFactory views;
-    views.attach(*TabbedForm);
-    QWidget *window = tv::windowOf(*TabbedForm);
-    ASSERT_TRUE(window);
-    window->setWindowState(Qt::WindowNoState);
-    window->resize(1366, 768);
-    loginUser = kBackOffice;
-    loginPwd = kBackOfficePwd;
-    boxAnswers = {true};
-    TabbedForm->show();
-    QApplication::processEvents();
-    ASSERT_TRUE(f().cSessaoIniciada);
 
     TFEntidades &list = *FEntidades;
     const QString thisYear = QString::number(m_year);
