@@ -151,9 +151,15 @@ void TFEntidades::FormCreate(tv::Form &)
     }
     // Selecting the year here reads nothing: the list is read when the window is shown (Mostrou is false), so
     // neither the program start nor a sign-in waits for the whole register.
+    escolheAno(std::clamp(year - kFirstYear, 0, CBAno.count() - 1));
+}
+
+// The year shown in the box, without reading its list.
+void TFEntidades::escolheAno(int index)
+{
     const auto change = std::move(CBAno.OnChange);
     CBAno.OnChange = nullptr;
-    CBAno.setItemIndex(std::clamp(year - kFirstYear, 0, CBAno.count() - 1));
+    CBAno.setItemIndex(index);
     CBAno.OnChange = change;
 }
 
@@ -181,7 +187,16 @@ void TFEntidades::FormHide(tv::Form &)
 void TFEntidades::MostraEntidades()
 {
     tv::ClientDataSet &ds = CLSEntidades.dataSet();
-    m_limpa = false;
+    // The rows of the year read before go when the first answer for the year asked for comes.
+    bool limpo = false;
+    const auto limpa = [&] {
+        if (limpo)
+            return;
+        limpo = true;
+        ds.first();
+        while (!ds.isEmpty())
+            ds.deleteRecord();
+    };
     try {
         ds.setFiltered(false);
         RBTT.setChecked(true);
@@ -219,25 +234,16 @@ void TFEntidades::MostraEntidades()
         if (ds.isEditing())
             ds.cancel();
         // An ended session is said where the command was entered. Refused before any answer, the list is left as it
-        // was, the rows of the year read before; else the count is that of the rows the list holds.
+        // was, with the year its rows are of, so that a year chosen again once signed in is read; else the count is
+        // that of the rows the list holds.
         if (dynamic_cast<const tv::SessionEnded *>(&e)) {
+            if (!limpo && m_anoLido >= 0)
+                escolheAno(m_anoLido);
             LTotalRegistos.setText(total(ds.recordCount()));
             throw;
         }
         limpa();
     }
-}
-
-// The rows of the year read before go when the first answer for the year asked for comes.
-void TFEntidades::limpa()
-{
-    if (m_limpa)
-        return;
-    m_limpa = true;
-    tv::ClientDataSet &ds = CLSEntidades.dataSet();
-    ds.first();
-    while (!ds.isEmpty())
-        ds.deleteRecord();
 }
 
 void TFEntidades::filtros()
@@ -272,19 +278,7 @@ void TFEntidades::filtros()
 
 void TFEntidades::CBAnoChange(tv::Component &)
 {
-    try {
-        MostraEntidades();
-    } catch (const tv::SessionEnded &) {
-        // Refused before any answer: the year goes back to the one the rows are of, so that the choice, given again
-        // once signed in, reads the year chosen.
-        if (!m_limpa && m_anoLido >= 0) {
-            const auto change = std::move(CBAno.OnChange);
-            CBAno.OnChange = nullptr;
-            CBAno.setItemIndex(m_anoLido);
-            CBAno.OnChange = change;
-        }
-        throw;
-    }
+    MostraEntidades();
 }
 
 void TFEntidades::RBSAChange(tv::Component &)

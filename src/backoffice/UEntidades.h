@@ -55,9 +55,8 @@ public:
 
 private:
     void DesenhaRelatorio();
-    void limpa();
-    int m_anoLido = -1;   // the year whose rows the list holds
-    bool m_limpa = false; // the rows of the year read before are gone
+    void escolheAno(int index);
+    int m_anoLido = -1; // the year whose rows the list holds
 };
 
 extern TFEntidades *FEntidades;
