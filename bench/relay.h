@@ -5,6 +5,7 @@
 //
 //     Relay relay(serverPort, 30);   // 30 ms round trip
 //     relay.port();                  // connect here instead
+#include "tests/support/loopback.h"
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -27,7 +28,7 @@ public:
     Relay(int targetPort, int roundTripMs) : m_target(targetPort), m_rtt(roundTripMs)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = loopback(0);
+        sockaddr_in a = tvtest::loopback(0);
         int yes = 1;
         ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 64) != 0)
@@ -67,14 +68,6 @@ private:
         std::thread thread;
     };
 
-    static sockaddr_in loopback(int port)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
     static void noDelay(int fd)
     {
         int one = 1;
@@ -89,7 +82,7 @@ private:
                 return;
             const auto opened = Clock::now();
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in to = loopback(m_target);
+            sockaddr_in to = tvtest::loopback(m_target);
             if (::connect(server, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
                 ::close(client);
                 ::close(server);

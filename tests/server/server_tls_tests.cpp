@@ -5,6 +5,7 @@
 
 #include "platform/soap/soaperror.h"
 #include "platform/soap/transport.h"
+#include "tests/support/loopback.h"
 
 #include <QFile>
 #include <QUrl>
@@ -84,7 +85,7 @@ public:
         SSL_CTX_use_certificate(m_ctx, cert.x509);
         SSL_CTX_use_PrivateKey(m_ctx, cert.key);
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = loopback(0);
+        sockaddr_in a = tvtest::loopback(0);
         ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
         ::listen(m_listen, 16);
         socklen_t len = sizeof a;
@@ -113,20 +114,12 @@ public:
     int handshakes() const { return m_handshakes; }
 
 private:
-    static sockaddr_in loopback(int port)
-    {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
     void relay(int client)
     {
         SSL *ssl = SSL_new(m_ctx);
         SSL_set_fd(ssl, client);
         const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to = loopback(m_target);
+        sockaddr_in to = tvtest::loopback(m_target);
         if (SSL_accept(ssl) == 1 && ::connect(server, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0) {
             ++m_handshakes;
             char buf[16384];
@@ -210,15 +203,15 @@ TEST_F(ServerTls, HttpsIsVerifiedAndItsHandshakeMadeOncePerConnection)
     // The certificate is checked: against the system's store (which does not know the test's CA), and for the
     // name the address gives.
     const QString secure = QStringLiteral("Não foi possível estabelecer uma ligação segura a ");
-    EXPECT_TRUE(failure(settingsCall(base), {}).startsWith(secure + QStringLiteral("127.0.0.1, porta %1. - URL:https://")
-                                                                        .arg(tls.port())));
+    EXPECT_TRUE(failure(settingsCall(base), {})
+                    .startsWith(secure + QStringLiteral("127.0.0.1, porta %1. - URL:https://").arg(tls.port())));
     EXPECT_TRUE(failure(settingsCall(QStringLiteral("https://localhost:%1").arg(tls.port())), trusted)
                     .startsWith(secure + QStringLiteral("localhost, porta %1.").arg(tls.port())));
     // A certificate the CA did not sign.
     const Cert stranger("127.0.0.1", nullptr, "IP:127.0.0.1");
     TlsRelay other(server().port(), stranger);
-    EXPECT_TRUE(failure(settingsCall(QStringLiteral("https://127.0.0.1:%1").arg(other.port())), trusted)
-                    .startsWith(secure));
+    EXPECT_TRUE(
+        failure(settingsCall(QStringLiteral("https://127.0.0.1:%1").arg(other.port())), trusted).startsWith(secure));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The HTTP transport against a small in-test server: headers on the wire, answers, and the failure mapping.
 #include "platform/soap/soaperror.h"
 #include "platform/soap/transport.h"
+#include "tests/support/loopback.h"
 #include "testserver.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +205,8 @@ TEST(SoapTransport, SilentServerTimesOut)
     t.start();
     const SoapError e = callFails(request(server.url()), HttpSettings{1, 1});
     EXPECT_EQ(e.kind(), SoapError::Kind::Transport);
-    EXPECT_TRUE(e.message().startsWith(QStringLiteral("O servidor deixou de responder: "))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("O servidor deixou de responder: ")))
+        << e.message().toStdString();
     EXPECT_TRUE(e.message().endsWith(QStringLiteral(" - URL:") + server.url() +
                                      QStringLiteral(" - SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes")));
     // The low-speed limit ends the call after about a second, not the server's silence.
@@ -238,9 +240,7 @@ public:
     explicit DroppingServer(int dropped) : m_dropped(dropped)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in a = tvtest::loopback(0);
         ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
         ::listen(m_listen, 8);
         socklen_t len = sizeof a;
