@@ -1,6 +1,7 @@
 // Requests in SOAP 1.1 forms other toolkits write: multi-reference parameters, attachments named by
 // Content-Location, header entries that must be understood, and an envelope of another SOAP version.
 #include "fixture.h"
+#include "tests/support/mimedata.h"
 
 #include <QDate>
 
@@ -97,8 +98,7 @@ TEST_F(ServerForms, UploadNamedByContentLocation)
         return w.raw(w.transferPath(), "multipart/related; type=\"text/xml\"; boundary=fronteira", body);
     };
     EXPECT_EQ(upload("http://exemplo.pt/a/f.bin", "", "http://exemplo.pt/a/f.bin").text, QStringLiteral("true"));
-    EXPECT_EQ(upload("f.bin", "http://exemplo.pt/a/env.xml", "http://exemplo.pt/a/f.bin").text,
-              QStringLiteral("true"));
+    EXPECT_EQ(upload("f.bin", "http://exemplo.pt/a/env.xml", "http://exemplo.pt/a/f.bin").text, QStringLiteral("true"));
     EXPECT_EQ(upload("f.bin", "", "f.bin").text, QStringLiteral("true"));
     // A location that names no part is a fault that names it.
     const Reply lost = upload("g.bin", "", "f.bin");
@@ -267,13 +267,8 @@ TEST_F(ServerFormsDraft, DatesOutsideWhatTheStoreReadsBackAreFaulted)
 TEST_F(ServerFormsDraft, UploadsAreDecodedOrRefusedWithNothingStored)
 {
     const Wire &w = *m_wire;
-    QByteArray file;
-    for (int r = 0; r < 4; ++r)
-        for (int i = 0; i < 256; ++i)
-            file.append(char(i));
-    QByteArray qp; // every byte escaped, in lines of 75 characters and a soft line break
-    for (qsizetype i = 0; i < file.size(); ++i)
-        qp += '=' + file.mid(i, 1).toHex().toUpper() + ((i + 1) % 25 == 0 ? "=\r\n" : "");
+    const QByteArray file = tvtest::everyByteValue(4);
+    const QByteArray qp = tvtest::quotedPrintable(file);
     // The envelope part is "env"; the file part follows with these headers.
     auto upload = [&](const char *name, const QByteArray &href, const QByteArray &partHeaders,
                       const QByteArray &content, const QByteArray &rootHeaders = "Content-Type: text/xml\r\n") {

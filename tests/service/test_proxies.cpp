@@ -6,6 +6,7 @@
 #include "platform/soap/soaperror.h"
 #include "platform/text/environment.h"
 #include "platform/ui/guard.h"
+#include "tests/support/mimedata.h"
 
 #include <gtest/gtest.h>
 
@@ -526,14 +527,8 @@ TEST_F(Proxies, ArgumentsAreCheckedAgainstTheTable)
 
 TEST_F(Proxies, AnswersAreReadWholeOrRefusedWithTheReason)
 {
-    QByteArray file;
-    for (int r = 0; r < 4; ++r)
-        for (int i = 0; i < 256; ++i)
-            file.append(char(i));
-    // The same file quoted-printable: every byte escaped, soft line breaks every 25 bytes.
-    QByteArray qp;
-    for (qsizetype i = 0; i < file.size(); ++i)
-        qp += '=' + file.mid(i, 1).toHex().toUpper() + ((i + 1) % 25 == 0 ? "=\r\n" : "");
+    const QByteArray file = tvtest::everyByteValue(4);
+    const QByteArray qp = tvtest::quotedPrintable(file);
 
     const QByteArray open = "<?xml version=\"1.0\"?><S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\""
                             " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";

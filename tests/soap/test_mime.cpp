@@ -1,6 +1,7 @@
 // MIME multipart/related: every byte value travels both ways, parts are found by Content-ID, bad input is refused.
 #include "platform/soap/mime.h"
 #include "platform/soap/soaperror.h"
+#include "tests/support/mimedata.h"
 
 #include <gtest/gtest.h>
 
@@ -154,18 +155,9 @@ TEST(SoapMime, QuotedPrintableIsDecodedByteForByte)
     for (const QByteArray bad : {"=G1", "ab=4", "=\xc3\xa9", "x=3"})
         EXPECT_THROW(decodeQuotedPrintable(bad), SoapError) << bad.constData();
 
-    // Every byte value escaped, in lines of at most 76 characters, as a mail program writes a binary file.
-    const QByteArray file = allBytes(4);
-    QByteArray encoded, line;
-    for (char b : file) {
-        const QByteArray escaped = '=' + QByteArray(1, b).toHex().toUpper();
-        if (line.size() + escaped.size() > 75) {
-            encoded += line + "=\r\n";
-            line.clear();
-        }
-        line += escaped;
-    }
-    encoded += line;
+    // Every byte value escaped, in lines of 76 characters, as a mail program writes a binary file.
+    const QByteArray file = tvtest::everyByteValue(4);
+    const QByteArray encoded = tvtest::quotedPrintable(file);
     const MultipartParts p = withPart("Content-ID: <f>\r\nContent-Transfer-Encoding: Quoted-Printable\r\n", encoded);
     EXPECT_EQ(p.find("f")->body, file);
 }
