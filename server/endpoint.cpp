@@ -17,6 +17,9 @@ namespace kzq {
 namespace {
 
 constexpr qsizetype kMaxXmlBody = 1024 * 1024;
+// The dates the store reads back: four-digit years.
+const QDate kFirstDate(1, 1, 1);
+const QDate kLastDate(9999, 12, 31);
 const QByteArray kXmlType = QByteArrayLiteral("text/xml; charset=utf-8");
 const QByteArray kTextType = QByteArrayLiteral("text/plain; charset=utf-8");
 
@@ -59,6 +62,15 @@ Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelop
             throw Fault(QStringLiteral("Parâmetro repetido: ") + wire);
         const tv::soap::Element &e = *env.child(wire);
         auto invalid = [&] { return Fault(QStringLiteral("Valor inválido no parâmetro ") + wire); };
+        auto outOfRange = [&](const char *bounds) {
+            return Fault(
+                QStringLiteral("Data fora do intervalo aceite (%1) no parâmetro %2").arg(QLatin1String(bounds), wire));
+        };
+        // References within the envelope ("#id") are resolved by the reader; one that is left points elsewhere
+        // (an attachment, a URL), where no value of these types is read from.
+        if (def.type != ValueType::Attachment && !e.href.isEmpty())
+            throw Fault(QStringLiteral("Referência inválida no parâmetro %1: %2 não é um valor deste pedido")
+                            .arg(wire, e.href.left(200)));
         switch (def.type) {
         case ValueType::String:
         case ValueType::WideString:
@@ -83,14 +95,26 @@ Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelop
             const auto v = tv::soap::parseDate(e.text);
             if (!v)
                 throw invalid();
-            // Day numbers before 1900-01-01 (the client's empty date is 0) mean "no date".
-            out.set(wire, (v->isValid() && tv::soap::dayNumber(*v) >= 2) ? DateValue(*v) : DateValue());
+            // Day numbers 0 and 1 (the client's empty date is 0) mean "no date"; every other day is kept, within
+            // the years the store reads back.
+            const qint64 day = tv::soap::dayNumber(*v);
+            if (day == 0 || day == 1) {
+                out.set(wire, DateValue());
+                break;
+            }
+            if (!v->isValid() || *v < kFirstDate || *v > kLastDate)
+                throw outOfRange("de 01-01-0001 a 31-12-9999");
+            out.set(wire, DateValue(*v));
             break;
         }
         case ValueType::DateTime: {
             const auto v = tv::soap::parseDateTime(e.text);
             if (!v || !v->isValid())
                 throw invalid();
+            // A day inside the bounds in UTC stays inside them in any offset it is read back in.
+            const QDate utcDay = v->toUTC().date();
+            if (utcDay <= kFirstDate || utcDay >= kLastDate)
+                throw outOfRange("de 02-01-0001 a 30-12-9999, em UTC");
             out.set(wire, DateTimeValue{v->toSecsSinceEpoch(), v->offsetFromUtc() / 60});
             break;
         }
@@ -102,13 +126,14 @@ Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelop
             break;
         }
         case ValueType::Attachment: {
-            // A missing part leaves the parameter out; the operation then refuses the upload.
+            // Only another part of the message is an attachment: a reference to none of them is a fault.
+            if (e.href.isEmpty())
+                throw Fault(QStringLiteral("O parâmetro %1 não refere um anexo").arg(wire));
             const tv::soap::MimePartLayout *part = parts ? parts->referenced(e.href, location) : nullptr;
             if (!part)
-                break;
+                throw Fault(QStringLiteral("Anexo em falta no parâmetro %1: %2").arg(wire, e.href.left(200)));
             // The file stays where it is unless it travelled encoded.
-            if (!bodyFile.isEmpty() &&
-                (part->encoding.isEmpty() || part->encoding == "binary" || part->encoding == "8bit"))
+            if (!bodyFile.isEmpty() && tv::soap::isIdentityEncoding(part->encoding))
                 out.set(wire, FileSlice{bodyFile, part->offset, part->length});
             else
                 out.set(wire, tv::soap::partContent(*part, body));
@@ -131,9 +156,8 @@ Endpoint::Endpoint(const ServerConfig &config, Service &service, FileStore &file
     limits.maxConnectionsPerPeer = config.maxConnectionsPerPeer;
     limits.maxConnections = config.maxConnections;
     m_http = std::make_unique<HttpServer>(
-        limits, [this](const HttpRequest &head) { return admit(head); },
-        [this](HttpRequest &r) { return handle(r); }, [this] { return m_files.newTempFile(); },
-        [this](const QString &path) { m_files.releaseTempFile(path); });
+        limits, [this](const HttpRequest &head) { return admit(head); }, [this](HttpRequest &r) { return handle(r); },
+        [this] { return m_files.newTempFile(); }, [this](const QString &path) { m_files.releaseTempFile(path); });
 }
 
 Endpoint::~Endpoint()
@@ -301,11 +325,7 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
         if (env.kind != tv::soap::Envelope::Kind::Message)
             throw Fault(QStringLiteral("Pedido inválido."));
         // No header entry is understood here, so one that must be is refused before anything is done.
-        if (!env.mustUnderstand.isEmpty())
-            throw tv::soap::SoapError(tv::soap::SoapError::Kind::Malformed,
-                                      QStringLiteral("Cabeçalho obrigatório não compreendido: ") +
-                                          env.mustUnderstand.join(QLatin1String(", ")).left(300),
-                                      QStringLiteral("MustUnderstand"));
+        tv::soap::requireNoMandatoryHeaders(env);
         opName = env.operation.left(64);
         if (env.ns != ns)
             throw Fault(QStringLiteral("Espaço de nomes inválido para este serviço: ") + env.ns.left(200));

@@ -365,6 +365,18 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
     QByteArray target = line.sliced(sp1 + 1, sp2 - sp1 - 1).toByteArray();
     if (const qsizetype q = target.indexOf('?'); q >= 0)
         target.truncate(q);
+    // The absolute form ("http://host:port/path") names the host itself, in place of the Host header.
+    QByteArray targetHost;
+    bool absoluteForm = false;
+    for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")})
+        if (target.size() > scheme.size() &&
+            QByteArrayView(target).first(scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0) {
+            const qsizetype slash = target.indexOf('/', scheme.size());
+            targetHost = target.mid(scheme.size(), (slash < 0 ? target.size() : slash) - scheme.size());
+            target = slash < 0 ? QByteArray("/") : target.mid(slash);
+            absoluteForm = true;
+            break;
+        }
     c.request.path = target;
     QByteArray transferEncoding;
     QByteArray connection;
@@ -389,6 +401,10 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
             refuse(c, 431, "Too many headers");
             return false;
         }
+    }
+    if (absoluteForm) {
+        c.request.headers.removeIf([](const auto &h) { return h.first == "host"; });
+        c.request.headers.prepend({QByteArray("host"), targetHost});
     }
     c.keepAlive = c.http10 ? hasToken(connection, "keep-alive") : !hasToken(connection, "close");
     qint64 length = 0;
@@ -453,7 +469,8 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
     }
     if (length > 0)
         c.requestDeadline = c.requestBase + length / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
-    if (c.request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+    // An HTTP/1.0 client knows no interim answers: its expectation is ignored.
+    if (!c.http10 && c.request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
         const QByteArray cont = "HTTP/1.1 100 Continue\r\n\r\n";
         [[maybe_unused]] const auto n = ::send(c.fd, cont.constData(), size_t(cont.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     }

@@ -6,7 +6,9 @@
 // request's path and content type, before a byte of the body is read (chunked bodies: before each chunk, on the
 // decoded bytes). HTTP/1.1 connections stay open between requests for a short idle time, counted in the caps
 // while they wait; they close on "Connection: close", on HTTP/1.0 without keep-alive, after an answer of the
-// HTTP layer's own refusals (any status but 2xx and a SOAP fault) and when the server stops.
+// HTTP layer's own refusals (any status but 2xx and a SOAP fault) and when the server stops. A request target in
+// absolute form ("http://host:port/path") is served as its path, its authority standing for the Host header;
+// "Expect: 100-continue" gets its interim answer from HTTP/1.1 requests only.
 #include <QByteArray>
 #include <QList>
 #include <QString>

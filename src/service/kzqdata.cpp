@@ -163,10 +163,21 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
             QMutexLocker lock(&handlerMutex);
             h = handler;
         }
-        if (h)
-            return h(call);
-        soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params, call.attachments};
-        return soap::call(request, m_http);
+        soap::CallResult result;
+        if (h) {
+            result = h(call);
+        } else {
+            soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params,
+                                      call.attachments};
+            result = soap::call(request, m_http);
+        }
+        // A text or a Boolean comes in the result itself: one that refers to an attachment is not read as empty.
+        if (op.resultType != soap::ValueType::Attachment && (result.hasAttachment || !result.result.href.isEmpty()))
+            throw ServiceError(QStringLiteral("Resposta inválida do serviço (%1): o resultado refere %2 em vez de "
+                                              "trazer o valor")
+                                   .arg(QString(op.qname()), result.result.href.left(200)),
+                               ServiceError::Kind::Malformed);
+        return result;
     } catch (const soap::SoapError &e) {
         if (e.kind() == soap::SoapError::Kind::NoNetwork)
             throw SilentAbort();

@@ -443,9 +443,11 @@ TEST_P(GsoapAgainstServer, EveryValueArrivesUnchanged)
     EXPECT_TRUE(missing.isFault);
     EXPECT_EQ(missing.faultText, QStringLiteral("Ficheiro não encontrado."));
     EXPECT_EQ(g.call("EnviamailPwd", {{"NIF", kNif}, {"Email", "um@exemplo.pt"}}).text, QStringLiteral("true"));
-    // An upload whose reference names no part is refused with false.
-    EXPECT_EQ(g.call("UploadFile", {{"afilename", "nada.bin"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", ano}}).text,
-              QStringLiteral("false"));
+    // An upload that refers to no part is a fault that names the parameter.
+    const Reply noFile =
+        g.call("UploadFile", {{"afilename", "nada.bin"}, {"NIF", kNif}, {"Tipo", "T001"}, {"ANO", ano}});
+    EXPECT_TRUE(noFile.isFault);
+    EXPECT_EQ(noFile.faultText, QStringLiteral("O parâmetro afile não refere um anexo"));
     g.expectMode(GetParam());
     // Kept alive, the calls share connections.
     if (GetParam().flags & SOAP_IO_KEEPALIVE) {

@@ -199,3 +199,42 @@ TEST_F(ServerHttp, AProgramKeepsOneConnectionForItsCalls)
 }
 
 } // namespace
+
+TEST_F(ServerHttp, AbsoluteFormTargetsAndHttp10Expectations)
+{
+    const Wire w = anonymous();
+    const QByteArray body = settingsCall();
+    const QByteArray port = QByteArray::number(server().port());
+    auto request = [&](const QByteArray &target, const QByteArray &version, const QByteArray &extra) {
+        return "POST " + target + ' ' + version + "\r\nHost: 127.0.0.1:" + port +
+               "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extra +
+               "\r\n" + body;
+    };
+    const QByteArray path = w.dataPath().toUtf8();
+    const struct
+    {
+        const char *what;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"absolute form", request("http://127.0.0.1:" + port + path, "HTTP/1.1", {}), 200},
+        {"absolute form, scheme in capitals", request("HTTP://127.0.0.1:" + port + path, "HTTP/1.1", {}), 200},
+        {"absolute form in HTTP/1.0", request("http://127.0.0.1:" + port + path, "HTTP/1.0", {}), 200},
+        // The target's authority stands for the Host header, and is checked as it is.
+        {"absolute form naming another host", request("http://outro.example" + path, "HTTP/1.1", {}), 403},
+        {"absolute form of another path", request("http://127.0.0.1:" + port + "/outro", "HTTP/1.1", {}), 404},
+        // An HTTP/1.0 client gets no interim answer: the first thing it reads is the answer itself.
+        {"HTTP/1.0 expecting 100-continue", request(path, "HTTP/1.0", "Expect: 100-continue\r\n"), 200},
+        {"HTTP/1.1 expecting 100-continue", request(path, "HTTP/1.1", "Expect: 100-continue\r\n"), 100},
+    };
+    for (const auto &c : cases) {
+        Socket s(server().port(), QStringLiteral("127.0.0.9"));
+        s.send(c.request);
+        const QByteArray answer = s.readAnswer(5000);
+        EXPECT_EQ(status(answer), c.status) << c.what << ": " << answer.left(200).constData();
+        if (c.status == 200)
+            EXPECT_TRUE(answer.contains("leConfiguracoesResponse")) << c.what;
+        if (c.status == 100)
+            EXPECT_EQ(status(s.readAnswer(5000)), 200) << c.what;
+    }
+}

@@ -269,7 +269,8 @@ TEST_F(ServerSafety, UploadNamesNeverBecomePaths)
                                           tv::soap::Param::attachment("afile", "nenhuma-parte"),
                                           tv::soap::Param::integer("ANO", kYear.toInt())};
     const QByteArray noPart = tv::soap::writeRequest(u"urn:KZQTransfDataIntf-IKZQTransfData", u"UploadFile", dangling);
-    EXPECT_EQ(w.raw(w.transferPath(), "text/xml", noPart).text, QStringLiteral("false"));
+    EXPECT_EQ(w.raw(w.transferPath(), "text/xml", noPart).faultText,
+              QStringLiteral("Anexo em falta no parâmetro afile: cid:nenhuma-parte"));
     // The same name replaces the earlier bytes.
     const QByteArray v1("um"), v2("dois");
     EXPECT_EQ(

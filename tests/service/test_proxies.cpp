@@ -6,6 +6,7 @@
 #include "platform/soap/soaperror.h"
 #include "platform/text/environment.h"
 #include "platform/ui/guard.h"
+#include "tests/support/mimedata.h"
 
 #include <gtest/gtest.h>
 
@@ -522,4 +523,93 @@ TEST_F(Proxies, ArgumentsAreCheckedAgainstTheTable)
     EXPECT_THROW(d.invoke("login", {s("u"), qint32(1)}), std::logic_error);
     EXPECT_THROW(d.invoke("NoSuchOperation", {}), std::logic_error);
     EXPECT_TRUE(m_server.requests().empty());
+}
+
+TEST_F(Proxies, AnswersAreReadWholeOrRefusedWithTheReason)
+{
+    const QByteArray file = tvtest::everyByteValue(4);
+    const QByteArray qp = tvtest::quotedPrintable(file);
+
+    const QByteArray open = "<?xml version=\"1.0\"?><S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                            " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+    const QByteArray mustHeader = "<S:Header><t:T xmlns:t=\"urn:t\" S:mustUnderstand=\"1\">1</t:T></S:Header>";
+    auto body = [](const char *op, const QByteArray &result) {
+        return "<S:Body><m:" + QByteArray(op) + "Response xmlns:m=\"urn:x\">" + result + "</m:" + op +
+               "Response></S:Body>";
+    };
+    // A download answer: the envelope part (Content-ID "env"), then one part with these headers and content.
+    auto download = [&](const QByteArray &envelope, const QByteArray &partHeaders, const QByteArray &content) {
+        return Reply{200,
+                     "multipart/related; type=\"text/xml\"; start=\"<env>\"; boundary=b",
+                     tvtest::toStd("--b\r\nContent-Type: text/xml\r\nContent-ID: <env>\r\n\r\n" + envelope +
+                                   "\r\n--b\r\n" + partHeaders + "\r\n" + content + "\r\n--b--\r\n"),
+                     {}};
+    };
+    const QByteArray fileReturn = body("DownloadFile", "<return href=\"cid:f\"/>");
+    const QByteArray textAnswer = open + body("leConfiguracoes", "<return>valor</return>") + "</S:Envelope>";
+    const struct
+    {
+        const char *what;
+        bool isDownload;
+        Reply reply;
+        const char *error; // nullptr: read as the file (download) or as "valor"
+    } cases[] = {
+        {"quoted-printable file", true,
+         download(open + fileReturn + "</S:Envelope>",
+                  "Content-ID: <f>\r\nContent-Transfer-Encoding: quoted-printable\r\n", qp),
+         nullptr},
+        {"folded part headers", true,
+         download(
+             open + fileReturn + "</S:Envelope>",
+             "Content-Type: application/binary;\r\n name=x\r\nContent-ID:\r\n\t<f>\r\nContent-Length:\r\n 1024\r\n",
+             file),
+         nullptr},
+        {"unknown encoding", true,
+         download(open + fileReturn + "</S:Envelope>", "Content-ID: <f>\r\nContent-Transfer-Encoding: x-gzip\r\n",
+                  file),
+         "x-gzip"},
+        {"reference to the envelope part", true,
+         download(open + body("DownloadFile", "<return href=\"cid:env\"/>") + "</S:Envelope>", "Content-ID: <f>\r\n",
+                  file),
+         "anexo em falta"},
+        {"mandatory header on a download", true,
+         download(open + mustHeader + fileReturn + "</S:Envelope>", "Content-ID: <f>\r\n", file), "{urn:t}T"},
+        {"header after the body", true,
+         download(open + fileReturn + mustHeader + "</S:Envelope>", "Content-ID: <f>\r\n", file),
+         "Header vem depois do Body"},
+        {"optional header", false,
+         envelope(open + "<S:Header><t:T xmlns:t=\"urn:t\" S:mustUnderstand=\"0\"/></S:Header>" +
+                  body("leConfiguracoes", "<return>valor</return>") + "</S:Envelope>"),
+         nullptr},
+        {"mandatory header on a text", false,
+         envelope(open + mustHeader + body("leConfiguracoes", "<return>valor</return>") + "</S:Envelope>"), "{urn:t}T"},
+        {"two results", false,
+         envelope(open + body("leConfiguracoes", "<return>valor</return><return>outro</return>") + "</S:Envelope>"),
+         "mais de um resultado"},
+        {"nil with content", false,
+         envelope(open + body("leConfiguracoes", "<return xsi:nil=\"true\">valor</return>") + "</S:Envelope>"), "nulo"},
+        {"text sent as an attachment", false,
+         download(open + body("leConfiguracoes", "<return href=\"cid:f\"/>") + "</S:Envelope>",
+                  "Content-ID: <f>\r\nContent-Type: text/plain\r\n", "valor"),
+         "cid:f"},
+        {"text at a URL", false,
+         envelope(open + body("leConfiguracoes", "<return href=\"http://x.example/valor\"/>") + "</S:Envelope>"),
+         "x.example"},
+        {"plain text answer", false, envelope(textAnswer), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_server.setHandler([&c](const tvtest::RecordedRequest &) { return c.reply; });
+        try {
+            if (c.isDownload)
+                EXPECT_EQ(GetIKZQTransfData()->DownloadFile(s("a"), s("b"), s("c"), 1).data(), file);
+            else
+                EXPECT_EQ(GetIKZQData()->leConfiguracoes(), QStringLiteral("valor"));
+            EXPECT_EQ(c.error, nullptr) << "read";
+        } catch (const ServiceError &e) {
+            ASSERT_NE(c.error, nullptr) << e.message().toStdString();
+            EXPECT_EQ(e.kind(), ServiceError::Kind::Malformed);
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.error))) << e.message().toStdString();
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // MIME multipart/related: every byte value travels both ways, parts are found by Content-ID, bad input is refused.
 #include "platform/soap/mime.h"
 #include "platform/soap/soaperror.h"
+#include "tests/support/mimedata.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,85 @@ TEST(SoapMime, MalformedMessagesAreRefused)
             EXPECT_EQ(e.kind(), SoapError::Kind::Malformed);
         }
     }
+}
+
+namespace {
+
+// One attachment part with these headers and content, after the envelope.
+MultipartParts withPart(const QByteArray &headers, const QByteArray &content)
+{
+    return parseMultipartRelated("multipart/related; boundary=b",
+                                 "--b\r\nContent-Type: text/xml\r\n\r\n<e/>\r\n--b\r\n" + headers + "\r\n" + content +
+                                     "\r\n--b--\r\n");
+}
+
+} // namespace
+
+TEST(SoapMime, QuotedPrintableIsDecodedByteForByte)
+{
+    const struct
+    {
+        QByteArray encoded;
+        QByteArray decoded;
+    } cases[] = {
+        {"caf=C3=A9 =3D x", "caf\xc3\xa9 = x"},
+        {"=c3=a9", "\xc3\xa9"},                        // lower-case digits
+        {"abc=\r\ndef", "abcdef"},                     // soft line break
+        {"abc= \t\r\ndef", "abcdef"},                  // with blanks after the "="
+        {"abc=\ndef", "abcdef"},                       // after an LF alone
+        {"linha 1\r\nlinha 2", "linha 1\r\nlinha 2"},  // hard line breaks stay
+        {"a  \r\nb\t", "a\r\nb"},                      // blanks at line ends go
+        {"=0D=0A=00=FF", QByteArray("\r\n\0\xff", 4)}, // line ends and any byte as escapes
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decodeQuotedPrintable(c.encoded), c.decoded) << c.encoded.constData();
+    for (const QByteArray bad : {"=G1", "ab=4", "=\xc3\xa9", "x=3"})
+        EXPECT_THROW(decodeQuotedPrintable(bad), SoapError) << bad.constData();
+
+    // Every byte value escaped, in lines of 76 characters, as a mail program writes a binary file.
+    const QByteArray file = tvtest::everyByteValue(4);
+    const QByteArray encoded = tvtest::quotedPrintable(file);
+    const MultipartParts p = withPart("Content-ID: <f>\r\nContent-Transfer-Encoding: Quoted-Printable\r\n", encoded);
+    EXPECT_EQ(p.find("f")->body, file);
+}
+
+TEST(SoapMime, EveryTransferEncodingIsDecodedOrRefusedByName)
+{
+    const QByteArray data("A\0\xff\r\nz", 6);
+    for (const QByteArray header : {"", "Content-Transfer-Encoding: binary\r\n", "Content-Transfer-Encoding: 8bit\r\n",
+                                    "Content-Transfer-Encoding: 7BIT\r\n"})
+        EXPECT_EQ(withPart("Content-ID: <f>\r\n" + header, data).find("f")->body, data) << header.constData();
+    EXPECT_EQ(withPart("Content-ID: <f>\r\nContent-Transfer-Encoding: BASE64\r\n", data.toBase64()).find("f")->body,
+              data);
+    for (const char *encoding : {"x-gzip", "gzip", "x-uuencode", "quoted printable"}) {
+        try {
+            withPart("Content-ID: <f>\r\nContent-Transfer-Encoding: " + QByteArray(encoding) + "\r\n", data);
+            ADD_FAILURE() << "accepted " << encoding;
+        } catch (const SoapError &e) {
+            EXPECT_EQ(e.kind(), SoapError::Kind::Malformed);
+            EXPECT_TRUE(e.message().contains(QLatin1String(encoding))) << e.message().toStdString();
+        }
+    }
+    // The reader of an upload's layout decodes (or refuses) only the part it is asked for.
+    const QByteArray body = "--b\r\nContent-Type: text/xml\r\n\r\n<e/>\r\n--b\r\nContent-ID: <f>\r\n"
+                            "Content-Transfer-Encoding: x-gzip\r\n\r\nzz\r\n--b--\r\n";
+    const MultipartLayout layout = parseMultipartLayout("multipart/related; boundary=b", body);
+    EXPECT_EQ(partContent(layout.root(), body), QByteArray("<e/>"));
+    EXPECT_FALSE(isIdentityEncoding(layout.parts.at(1).encoding));
+    EXPECT_THROW(partContent(layout.parts.at(1), body), SoapError);
+}
+
+TEST(SoapMime, FoldedHeadersAreUnfolded)
+{
+    const MultipartParts p = withPart("Content-Type: application/binary;\r\n\tname=\"f.bin\"\r\nContent-ID:\r\n <f>\r\n"
+                                      "Content-Transfer-Encoding:\r\n   base64\r\nContent-Length:\n 4\r\n",
+                                      "QUJD");
+    ASSERT_NE(p.find("f"), nullptr);
+    EXPECT_EQ(p.find("f")->body, QByteArray("ABC"));
+    EXPECT_EQ(p.find("f")->contentType, QByteArray("application/binary;\tname=\"f.bin\""));
+    // A continuation with nothing to continue is no header.
+    EXPECT_THROW(withPart(" Content-ID: <f>\r\n", "x"), SoapError);
 }
 
 TEST(SoapMime, MutatedInputOnlyEverThrowsSoapError)

@@ -213,6 +213,7 @@ TEST(SoapReferences, AttachmentsByContentLocation)
         {u"f3.bin", "http://exemplo.pt/outro/", nullptr},
         {u"cid:f3.bin", "", nullptr},
         {u"http://exemplo.pt/msg/envelope.xml", "", nullptr}, // never the root itself
+        {u"cid:root", "", nullptr},
         {u"", "", nullptr},
     };
     for (const auto &c : cases) {
@@ -258,4 +259,43 @@ TEST(SoapReferences, DownloadAnswerReachesItsFileByReferenceOrLocation)
         EXPECT_EQ(r.attachment, file) << ref.toStdString();
     }
     EXPECT_THROW(answer("<return href=\"g.bin\"/>", "Content-Location: f.bin\r\n"), SoapError);
+}
+
+TEST(SoapReferences, EnvelopesThatCannotBeReadRightAreRefusedNamingWhy)
+{
+    const QByteArray body = "<SOAP-ENV:Body><ns:op><A>1</A></ns:op></SOAP-ENV:Body>";
+    const QByteArray header =
+        "<SOAP-ENV:Header><t:T xmlns:t=\"urn:t\" SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>";
+    const QByteArray close = "</SOAP-ENV:Envelope>";
+    const struct
+    {
+        QByteArray xml;
+        const char *says;
+    } cases[] = {
+        {kOpen + body + header + close, "Header vem depois do Body"},
+        {kOpen + body + "<SOAP-ENV:Header/>" + close, "Header vem depois do Body"},
+        {kOpen + header + header + body + close, "Header repetido"},
+        {kOpen + body + body + close, "Body repetido"},
+        {kOpen + QByteArray("<x:Antes xmlns:x=\"urn:x\"/>") + body + close, "Antes vem antes do Body"},
+        {kOpen + header + close, "sem Body"},
+        {envelope("<ns:op><Justificacao xsi:nil=\"true\">texto</Justificacao></ns:op>"), "Justificacao é nulo"},
+        {envelope("<ns:op><J href=\"#v\"/></ns:op><id id=\"v\" xsi:nil=\"1\">texto</id>"), "id é nulo"},
+    };
+    for (const auto &c : cases) {
+        const QString text = malformedText(c.xml);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << c.says << ": " << text.toStdString();
+    }
+    // Elements after the Body that are neither a Header nor a Body are left alone, as SOAP 1.1 allows.
+    EXPECT_EQ(parseEnvelope(kOpen + body + "<x:Depois xmlns:x=\"urn:x\"/>" + close).child(u"A")->text,
+              QStringLiteral("1"));
+
+    // An answer with two results has none that can be taken.
+    const Envelope two = parseEnvelope(envelope("<ns:loginResponse><return>a</return><return>b</return>"
+                                                "</ns:loginResponse>"));
+    try {
+        two.result();
+        ADD_FAILURE() << "two results accepted";
+    } catch (const SoapError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("mais de um resultado"))) << e.message().toStdString();
+    }
 }

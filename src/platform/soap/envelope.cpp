@@ -254,6 +254,15 @@ QByteArray writeFault(QStringView faultString, QStringView faultCode)
 
 // ---- reading -------------------------------------------------------------------------------------------------
 
+void requireNoMandatoryHeaders(const Envelope &env)
+{
+    if (!env.mustUnderstand.isEmpty())
+        throw SoapError(SoapError::Kind::Malformed,
+                        QStringLiteral("Cabeçalho obrigatório não compreendido: ") +
+                            env.mustUnderstand.join(QLatin1String(", ")).left(300),
+                        QStringLiteral("MustUnderstand"));
+}
+
 QByteArray Element::contentId() const
 {
     QStringView h = href;
@@ -284,6 +293,9 @@ qsizetype Envelope::countOf(QStringView name) const
 
 const Element &Envelope::result() const
 {
+    if (countOf(u"return") > 1)
+        throw SoapError(SoapError::Kind::Malformed,
+                        QStringLiteral("Resposta SOAP com mais de um resultado (%1)").arg(operation.left(100)));
     if (const Element *r = child(u"return"))
         return *r;
     if (children.size() == 1)
@@ -325,20 +337,18 @@ public:
         }
         if (m_xml.localName() != u"Envelope")
             fail(QStringLiteral("o elemento raiz não é um envelope SOAP 1.1"));
-        // Header and Body
-        bool body = false;
-        while (nextStart(1)) {
-            if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == u"Body") {
-                body = true;
-                break;
-            }
-            if (m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == u"Header")
-                readHeader(env);
-            else
-                skipElement();
-        }
-        if (!body)
+        // An optional Header, then the Body: nothing else may come before the Body.
+        if (!nextStart(1))
             fail(QStringLiteral("envelope sem Body"));
+        if (isEnvelopeElement(u"Header")) {
+            readHeader(env);
+            if (!nextStart(1))
+                fail(QStringLiteral("envelope sem Body"));
+        }
+        if (!isEnvelopeElement(u"Body"))
+            fail(isEnvelopeElement(u"Header")
+                     ? QStringLiteral("Header repetido")
+                     : QStringLiteral("o elemento %1 vem antes do Body").arg(m_xml.localName().left(100)));
         // The call (or answer, or fault) is the first Body element that is not an independent element of the
         // encoding (one with an id, unless it is marked as a root); the others are there to be referenced.
         bool main = false;
@@ -360,7 +370,15 @@ public:
         }
         if (!main)
             fail(QStringLiteral("Body vazio"));
-        // The rest of the document must still be well formed.
+        // What follows the Body is never a Header (which would have to be understood before the Body is acted on)
+        // nor a second Body; the rest of the document must still be well formed.
+        while (nextStart(1)) {
+            if (isEnvelopeElement(u"Header"))
+                fail(QStringLiteral("o Header vem depois do Body"));
+            if (isEnvelopeElement(u"Body"))
+                fail(QStringLiteral("Body repetido"));
+            skipElement();
+        }
         while (next() != Token::EndDocument) {
         }
         for (Element &e : env.children)
@@ -441,6 +459,11 @@ private:
         }
     }
 
+    bool isEnvelopeElement(QStringView localName) const
+    {
+        return m_xml.namespaceUri() == QLatin1String(kEnvelopeNs) && m_xml.localName() == localName;
+    }
+
     bool isMainElement() const
     {
         bool hasId = false;
@@ -513,6 +536,9 @@ private:
                 fail(QStringLiteral("documento incompleto"));
             }
         }
+        // A nil value has no content (XML Schema): one with content is not a value that can be read.
+        if (e.nil && (compound || !e.text.isEmpty()))
+            fail(QStringLiteral("o elemento %1 é nulo (xsi:nil) mas tem conteúdo").arg(e.name.left(100)));
         if (!id.isEmpty()) {
             if (m_ids.contains(id))
                 fail(QStringLiteral("identificador repetido (%1)").arg(id.left(100)));

@@ -10,7 +10,7 @@
 //     const Element *p = req.child(u"NIF");          // parameters by their wire names (nullptr when missing)
 //     req.countOf(u"NIF")                            // to refuse duplicates
 //     p->text, p->typeName ("string", "int", "TDate"...), p->contentId() for href="cid:..." attachments
-//     req.mustUnderstand                             // header entries to refuse with a MustUnderstand fault
+//     requireNoMandatoryHeaders(req)                 // header entries to refuse with a MustUnderstand fault
 //   answer:  writeResponse(ns, req.operation, Param::string(u"return", text))   -> "<op>Response"
 //            writeResponse(ns, u"DownloadFile", Param::attachment(u"return", cid))
 //   fault:   writeFault(message)                    // send with HTTP 500, content type text/xml; charset=utf-8
@@ -88,14 +88,21 @@ struct Envelope
     // The first child of that name, nullptr when there is none.
     const Element *child(QStringView name) const;
     qsizetype countOf(QStringView name) const;
-    // The answer's result: the child named "return", else the only element child. Throws SoapError(Malformed).
+    // The answer's result: the child named "return", else the only element child. Throws SoapError(Malformed)
+    // when there is none, or more than one "return".
     const Element &result() const;
 };
 
+// Neither side understands any header entry: one that must be understood (Envelope::mustUnderstand) is refused
+// with a SoapError(Malformed) whose fault code is "MustUnderstand" and whose text names the entries.
+void requireNoMandatoryHeaders(const Envelope &env);
+
 // Reads an envelope (UTF-8 or any encoding its XML declaration names). Throws SoapError(Malformed) for bad XML,
 // a DOCTYPE, an entity reference other than the predefined ones, nesting deeper than 32 levels, a missing
-// Envelope/Body or an empty Body, and parameters that hold elements; an envelope of another SOAP version
-// (SOAP 1.2) with the fault code "VersionMismatch".
+// Envelope/Body or an empty Body, an Envelope whose children are not an optional Header followed by the Body
+// (a Header after the Body, a second Header or Body, another element before the Body), parameters that hold
+// elements and an xsi:nil element with content; an envelope of another SOAP version (SOAP 1.2) with the fault
+// code "VersionMismatch".
 // Multi-reference values: a child with href="#id" takes the value of the element with that id anywhere in the Body
 // (an independent element after the call, another parameter, an element nested in one), following a chain of such
 // references for a few steps; a reference to no element, a cycle and a repeated id are Malformed, naming it.

@@ -159,8 +159,9 @@ qsizetype findReferenced(const QList<Part> &parts, qsizetype rootIndex, QStringV
         return -1;
     if (ref.size() >= 4 && QByteArrayView(ref).first(4).compare("cid:", Qt::CaseInsensitive) == 0) {
         const QByteArray wanted = normalCid(ref);
+        // The root part is the message itself, never one of its attachments.
         for (qsizetype i = 0; i < parts.size(); ++i)
-            if (!wanted.isEmpty() && parts.at(i).contentId == wanted)
+            if (i != rootIndex && !wanted.isEmpty() && parts.at(i).contentId == wanted)
                 return i;
         return -1;
     }
@@ -233,8 +234,10 @@ MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView 
 
         MimePartLayout part;
         qsizetype length = -1;
-        // Headers up to an empty line, at most 8 KiB of them.
+        // Headers up to an empty line, at most 8 KiB of them. A line that begins with a blank continues the header
+        // before it (folding): the line break is dropped, the blanks stay.
         const qsizetype headersStart = pos;
+        QList<QByteArray> fields;
         for (;;) {
             qsizetype eol = body.indexOf('\n', pos);
             if (eol < 0 || eol - headersStart > 8192)
@@ -245,11 +248,20 @@ MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView 
             pos = eol + 1;
             if (line.isEmpty())
                 break;
-            const qsizetype colon = line.indexOf(':');
+            if (line.front() == ' ' || line.front() == '\t') {
+                if (fields.isEmpty())
+                    fail("cabeçalho inválido");
+                fields.back().append(line);
+            } else {
+                fields.append(line.toByteArray());
+            }
+        }
+        for (const QByteArray &field : fields) {
+            const qsizetype colon = field.indexOf(':');
             if (colon <= 0)
                 fail("cabeçalho inválido");
-            const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
-            const QByteArrayView value = line.sliced(colon + 1).trimmed();
+            const QByteArray name = field.first(colon).trimmed().toLower();
+            const QByteArrayView value = QByteArrayView(field).sliced(colon + 1).trimmed();
             if (name == "content-type") {
                 part.contentType = value.toByteArray();
             } else if (name == "content-id") {
@@ -300,17 +312,85 @@ MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView 
     return result;
 }
 
+bool isIdentityEncoding(QByteArrayView encoding)
+{
+    return encoding.isEmpty() || encoding == "binary" || encoding == "8bit" || encoding == "7bit";
+}
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+QByteArray decodeQuotedPrintable(QByteArrayView in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    qsizetype pos = 0;
+    while (pos < in.size()) {
+        qsizetype eol = in.indexOf('\n', pos);
+        const bool lastLine = eol < 0;
+        if (lastLine)
+            eol = in.size();
+        QByteArrayView line = in.sliced(pos, eol - pos);
+        const bool crlf = line.endsWith('\r');
+        if (crlf)
+            line.chop(1);
+        // Blanks at the end of a line were added on the way; an "=" at its end joins it to the next one.
+        while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t'))
+            line.chop(1);
+        const bool soft = line.endsWith('=');
+        if (soft)
+            line.chop(1);
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] != '=') {
+                out.append(line[i]);
+                continue;
+            }
+            if (i + 2 >= line.size())
+                fail("quoted-printable inválido");
+            const int hi = hexValue(line[i + 1]);
+            const int lo = hexValue(line[i + 2]);
+            if (hi < 0 || lo < 0)
+                fail("quoted-printable inválido");
+            out.append(char(hi * 16 + lo));
+            i += 2;
+        }
+        if (!lastLine && !soft)
+            out.append(crlf ? "\r\n" : "\n");
+        pos = eol + 1;
+    }
+    return out;
+}
+
 QByteArray partContent(const MimePartLayout &part, QByteArrayView body)
 {
-    QByteArray content = body.sliced(part.offset, part.length).toByteArray();
+    const QByteArrayView content = body.sliced(part.offset, part.length);
+    if (isIdentityEncoding(part.encoding))
+        return content.toByteArray();
+    if (part.encoding == "quoted-printable")
+        return decodeQuotedPrintable(content);
     if (part.encoding == "base64") {
-        content.removeIf([](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
-        auto decoded = QByteArray::fromBase64Encoding(content, QByteArray::AbortOnBase64DecodingErrors);
+        QByteArray packed = content.toByteArray();
+        packed.removeIf([](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
+        auto decoded = QByteArray::fromBase64Encoding(packed, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             fail("base64 inválido");
         return *decoded;
     }
-    return content;
+    throw SoapError(SoapError::Kind::Malformed,
+                    QStringLiteral("Mensagem MIME inválida: codificação de transferência desconhecida (%1)")
+                        .arg(QString::fromLatin1(part.encoding.left(100))));
 }
 
 MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView body)

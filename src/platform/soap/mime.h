@@ -67,7 +67,8 @@ struct MultipartParts
     const MimePart &root() const { return parts.at(rootIndex); }
     // The body part with that Content-ID (angle brackets and a "cid:" prefix ignored), nullptr when none.
     const MimePart *find(QByteArrayView contentId) const;
-    // The body part an href of the root part refers to, nullptr when none (see MultipartLayout::referenced()).
+    // The body part an href of the root part refers to, nullptr when none or when it names the root part itself
+    // (see MultipartLayout::referenced()).
     const MimePart *referenced(QStringView href, QByteArrayView messageLocation = {}) const;
 };
 
@@ -87,18 +88,27 @@ struct MultipartLayout
     QList<MimePartLayout> parts;
     qsizetype rootIndex = 0;
     const MimePartLayout &root() const { return parts.at(rootIndex); }
-    // The MIME part an href of the root part refers to, nullptr when none: "cid:..." by Content-ID; any other URI by
+    // The MIME part an href of the root part refers to, nullptr when none (the root part itself is never one):
+    // "cid:..." by Content-ID; any other URI by
     // Content-Location, resolved as in MHTML: the root's Content-Location (when it has one) is the base of its
     // references, and a relative Content-Location is resolved against the message's own (its HTTP
     // Content-Location header, given as messageLocation), else against the stand-in base "thismessage:/".
     const MimePartLayout *referenced(QStringView href, QByteArrayView messageLocation = {}) const;
 };
 MultipartLayout parseMultipartLayout(QByteArrayView contentType, QByteArrayView body, qsizetype maxParts = 64);
-// The content of one MIME entity, base64 decoded when its headers say so. Throws SoapError(Malformed).
+// The content of one MIME entity, decoded by its Content-Transfer-Encoding: none, "7bit", "8bit" and "binary" are
+// the bytes as they are, "base64" and "quoted-printable" are decoded; any other encoding is refused with a
+// SoapError(Malformed) that names it, as is a badly encoded content.
 QByteArray partContent(const MimePartLayout &part, QByteArrayView body);
+// Whether a (lower-case) Content-Transfer-Encoding leaves the bytes as they are.
+bool isIdentityEncoding(QByteArrayView encoding);
+// Quoted-printable text decoded: "=XX" escapes, soft line breaks ("=" at the end of a line) and blanks at line ends
+// removed; hard line breaks stay as they came. Throws SoapError(Malformed) for an "=" that escapes nothing.
+QByteArray decodeQuotedPrintable(QByteArrayView text);
 
 // Reads a multipart/related body. Content-Length is honoured when present; otherwise a part ends at CRLF "--"
-// boundary. A part with Content-Transfer-Encoding base64 is decoded. Throws SoapError(Malformed).
+// boundary. Folded part headers are unfolded; each part's content is decoded as partContent() does. Throws
+// SoapError(Malformed).
 MultipartParts parseMultipartRelated(QByteArrayView contentType, QByteArrayView body);
 
 } // namespace tv::soap

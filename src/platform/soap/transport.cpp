@@ -416,6 +416,7 @@ CallResult readAnswer(const HttpResponse &response, const QString &url, const QS
         throw SoapError(SoapError::Kind::Fault, env.faultString, env.faultCode.mid(env.faultCode.indexOf(u':') + 1));
     if (status != 200)
         httpError(statusText(status), url, soapAction);
+    requireNoMandatoryHeaders(env);
 
     CallResult result;
     result.result = env.result();

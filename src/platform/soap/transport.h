@@ -12,6 +12,8 @@
 //   HTTP 404, 405, 410, or a text/plain or text/html answer: Http
 //   a SOAP fault (any status): Fault, with the fault's text
 //   another status without a SOAP envelope, or an answer that is not an envelope: Http / Malformed
+//   an answer with a header entry that must be understood, with two results, or whose result refers to no other
+//   part of the message: Malformed
 #include "platform/soap/attachment.h"
 #include "platform/soap/envelope.h"
 #include "platform/soap/mime.h"
