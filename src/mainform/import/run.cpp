@@ -8,6 +8,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/takentext.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 #include <QTemporaryDir>
@@ -172,6 +173,8 @@ void TTabbedForm::Importar()
         refrescaImportacao();
         found |= importaDocumentos();
         found |= importaSubmissao();
+        // What the sections wrote follows the rule of a paste, as what the user types does.
+        tv::takeInTexts(*this);
 
         if (found) {
             notice(concluida(m_documentosEmFalta));
