@@ -211,8 +211,11 @@ void TTabbedForm::MostraEntidades()
     ImportacaoDisponivel(false);
     if (nif.isEmpty())
         return;
+    // The load clears the form first: the name of the entity it held goes too, also when the load fails.
+    auto &entidade = get<tv::Label>(QStringLiteral("LEntidade"));
+    entidade.setText(QString());
     LeEntidade(nif);
-    get<tv::Label>(QStringLiteral("LEntidade")).setText(get<tv::Edit>(QStringLiteral("ENomeEntidade")).text());
+    entidade.setText(get<tv::Edit>(QStringLiteral("ENomeEntidade")).text());
     if (cTipoEntidade == QLatin1String("E"))
         ComGestaoEquip();
     else

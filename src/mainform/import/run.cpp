@@ -197,6 +197,12 @@ void TTabbedForm::Importar()
             if (!ended) {
                 LeEntidade(contribuinte);
                 notice(u8("Ocorreu um erro ao importar: ") + why);
+            } else {
+                // Without a session the entity cannot be read again: the form stays cleared as a reset leaves it
+                // (no mark of a field left empty), and the header names no entity the form does not show.
+                RepoeForms(false);
+                for (const char *l : {"LContribuinte", "LEntidade"})
+                    get<tv::Label>(QString::fromLatin1(l)).setText(QString());
             }
         } else {
             RecuperaSessao(estadoAntes);

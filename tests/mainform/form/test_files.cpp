@@ -429,8 +429,9 @@ TEST_F(FilesTest, FileThatCannotBeReadLeavesTheFormAsItWas)
         EXPECT_EQ(label("LContribuinte").text(), kNif);
         EXPECT_FALSE(QFileInfo::exists(folder.filePath(u8("caso%1").arg(n))));
         // The file is only read: it stays as it was.
-        if (c.bytes)
+        if (c.bytes) {
             EXPECT_EQ(bytesOf(path), *c.bytes);
+        }
     }
 }
 
