@@ -25,8 +25,21 @@ const char *const kRecoveryDataSets[] = {"DSAcoesAnoCand3.dat", "DSCamposMemos.d
 
 } // namespace
 
+// Tables of starts: each row a new start of the program over an empty documents folder.
+class Starts : public ShellTest
+{
+protected:
+    void freshStart()
+    {
+        TearDown();
+        QDir(documents.path()).removeRecursively();
+        QDir().mkpath(documents.path());
+        SetUp();
+    }
+};
+
 // An interrupted session: the state the auto-save left, written from the form itself.
-class FirstShow : public ShellTest
+class FirstShow : public Starts
 {
 protected:
     void leaveInterruptedSession()
@@ -60,10 +73,7 @@ TEST_F(FirstShow, RecoveryQuestionAndRunningMarker)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        QDir(documents.path()).removeRecursively();
-        QDir().mkpath(documents.path());
-        SetUp();
+        freshStart();
         if (row.recovery)
             leaveInterruptedSession();
         if (row.marker)
@@ -197,10 +207,7 @@ TEST_F(FirstShow, UnreadableRecoveryIsKeptAsideUnderANameOfItsOwn)
     const QString earlier = inWorkingFolder("recover-danificado-20250510-140509.dat");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        QDir(documents.path()).removeRecursively();
-        QDir().mkpath(documents.path());
-        SetUp();
+        freshStart();
         touch(inWorkingFolder("0.rcv"));
         touch(earlier);
         {
@@ -321,7 +328,7 @@ TEST_F(FirstShow, SignInOfferAcceptedOpensTheSignInDialog)
     EXPECT_FALSE(form().cSessaoIniciada); // the driver typed nothing: the dialog was closed
 }
 
-class MainClose : public ShellTest
+class MainClose : public Starts
 {
 protected:
     void shown()
@@ -361,10 +368,7 @@ TEST_F(MainClose, SaveOfferAndCleanUp)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        QDir(documents.path()).removeRecursively();
-        QDir().mkpath(documents.path());
-        SetUp();
+        freshStart();
         shown();
         form().uBO = row.backOffice;
         const QString dataFile = documents.filePath(QStringLiteral("pedido.dat"));
