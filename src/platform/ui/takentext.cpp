@@ -25,19 +25,19 @@ void takeInTexts(ClientDataSet &ds)
 
 void takeInTexts(Form &form)
 {
+    const auto takeIn = [](auto &control) {
+        if (const QString t = takenText(control, control.text()); t != control.text())
+            control.setText(t);
+    };
     for (Component *c : form.components()) {
-        if (auto *e = dynamic_cast<Edit *>(c)) {
-            if (const QString t = takenText(*e, e->text()); t != e->text())
-                e->setText(t);
-        } else if (auto *m = dynamic_cast<Memo *>(c)) {
-            if (const QString t = takenText(*m, m->text()); t != m->text())
-                m->setText(t);
-        } else if (auto *l = dynamic_cast<Label *>(c)) {
-            if (const QString t = takenText(*l, l->text()); t != l->text())
-                l->setText(t);
-        } else if (auto *d = dynamic_cast<DataSetComponent *>(c)) {
+        if (auto *e = dynamic_cast<Edit *>(c))
+            takeIn(*e);
+        else if (auto *m = dynamic_cast<Memo *>(c))
+            takeIn(*m);
+        else if (auto *l = dynamic_cast<Label *>(c))
+            takeIn(*l);
+        else if (auto *d = dynamic_cast<DataSetComponent *>(c))
             takeInTexts(d->dataSet());
-        }
     }
 }
 
