@@ -3,6 +3,7 @@
 #include "platform/text/dates.h"
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/form.h"
+#include "platform/ui/takentext.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,7 +220,8 @@ bool restoreValue(Component &c, const QJsonValue &data)
     case Kind::Text: {
         if (!data.isString())
             return false;
-        const QString t = data.toString();
+        // A text from a file follows the rule of a paste: no control character comes in.
+        const QString t = takenText(c, data.toString());
         if (auto *e = dynamic_cast<Edit *>(&c)) {
             e->setText(t);
         } else if (auto *m = dynamic_cast<Memo *>(&c)) {
@@ -590,6 +592,8 @@ StateFileResult ApplyFormState(Form &form, const FormStateFile &state)
                 QString why;
                 if (!ds->dataSet().loadFromBytes(*packet, &why))
                     result.skipped << c->name() + QStringLiteral(": ") + why;
+                else
+                    takeInTexts(ds->dataSet());
             } catch (const std::exception &e) {
                 result.skipped << c->name() + QStringLiteral(": ") + messageOfCurrent(e);
             } catch (...) {

@@ -5,6 +5,7 @@
 // The JSON file is one object on one line, pure ASCII, one member per user-interface component in component
 // order, each {"data":value} or {}. Restoring goes through the components' ordinary setters in component order,
 // so filters, limits and handlers run exactly as for the user; the datasets come where they stand in that order.
+// Every text read follows the rule of a paste (takenText): no control character comes in from a file.
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>

@@ -176,7 +176,14 @@ private:
     void MostraBanner();
     void OfereceAtualizacao(const QString &published);
     bool PerguntaSimNao(const QString &question, bool enlarged = false);
-    void RecuperaSessao(const QString &recovery);
+    // Restores the form from a state file written by the auto-save (the recovery at start, the import's way
+    // back). With keepUnreadable (the working folder's own recovery file) a file or list that could not be read is
+    // moved to names of its own in the working folder first, where the auto-save never writes, and the message
+    // says where; answers false when it had to stay in place (the move failed), so that nothing writes over it.
+    bool RecuperaSessao(const QString &recovery, bool keepUnreadable = false);
+    // Moves a recovery file and its dataset folder to names of their own beside them ("recover-danificado-" and the
+    // time); answers the file's new path, empty when nothing could be moved.
+    QString GuardaRecuperacaoIlegivel(const QString &recovery);
     void LimpaPastaTrabalho();
     void RegrasIndicadores();
 

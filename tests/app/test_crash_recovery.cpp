@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -260,14 +261,23 @@ TEST_F(CrashRecovery, DamagedRecoveryFileIsReportedAndTheProgramStartsClean)
                                    << QStringList{u"window Tessaria Vavevide"_s, u"read ENomeEntidade"_s});
         const QStringList lines = played();
         ASSERT_TRUE(lines.contains(u"done"_s)) << lines.join(u'\n').toStdString();
-        EXPECT_EQ(lines.filter(u"read "_s),
-                  QStringList({u"read LTexto: "_s + kRecoveryQuestion,
-                               u"read qt_msgbox_label: Não foi possível recuperar os dados da sessão interrompida: "_s +
-                                   c.reason + u"."_s,
-                               u"read LTexto: "_s + kSignInOffer, u"read ENomeEntidade: "_s}));
+        const QStringList reads = lines.filter(u"read "_s);
+        ASSERT_EQ(reads.size(), 4) << reads.join(u'\n').toStdString();
+        EXPECT_EQ(reads[0], u"read LTexto: "_s + kRecoveryQuestion);
+        EXPECT_EQ(reads.mid(2), QStringList({u"read LTexto: "_s + kSignInOffer, u"read ENomeEntidade: "_s}));
+        // The message says where the damaged file now is: a name of its own in the working folder.
+        const QRegularExpression said(
+            u"^read qt_msgbox_label: Não foi possível recuperar os dados da sessão interrompida: "_s +
+            QRegularExpression::escape(c.reason) + u"\\.\nO ficheiro foi guardado, tal como estava, em \"("_s +
+            QRegularExpression::escape(workingFolder()) + u"recover-danificado-[0-9-]+\\.dat)\"\\.$"_s);
+        const QRegularExpressionMatch where = said.match(reads[1]);
+        ASSERT_TRUE(where.hasMatch()) << reads[1].toStdString();
         EXPECT_EQ(m_app.state(), QProcess::Running);
-        // The auto-save replaces the damaged file with the clean form.
+        // The auto-save writes the clean form, and the damaged file stays as it was beside it.
         EXPECT_TRUE(waitFor([&] { return QJsonDocument::fromJson(recoveryFile()).isObject(); }, kRunDeadlineMs));
+        QFile kept(where.captured(1));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.content);
         killProgram();
     }
 }

@@ -8,8 +8,12 @@
 #include "platform/ui/dialogs.h"
 #include "program.h"
 #include <QApplication>
+#include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +98,79 @@ TEST_F(ProgramRun, ErrorEscapingTheFirstShowEndsWithOne)
     EXPECT_EQ(code, 1);
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Aplicação necessita de permissão de escrita na pasta documentos!")});
     EXPECT_TRUE(questions.isEmpty());
+}
+
+// A recovery file the last run left damaged, in the running program that auto-saves every second: "Sim" to the
+// recovery, the message names where the file was put, and the auto-save's own timer writes the fresh state while
+// the damaged file and its lists stay whole under their own name.
+class DamagedRecovery : public ProgramRun
+{
+protected:
+    QByteArray moreSettings() const override { return "[Program]\nAutoSaveInterval=1\n"; }
+};
+
+TEST_F(DamagedRecovery, TheDamagedFileOutlivesTheAutoSaves)
+{
+    const QString folder = root.filePath(QStringLiteral("docs/TessariaVavevide/%1/").arg(QDate::currentDate().year()));
+    const QByteArray damaged = R"({"ENomeEntidade":{"data":"Grupo C\u00E9nico"},"EMorada":{"data":"Rua da)";
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(folder + QStringLiteral("0.rcv"), QByteArray()));
+    ASSERT_TRUE(write(folder + QStringLiteral("recover.dat"), damaged));
+    ASSERT_TRUE(write(folder + QStringLiteral("recover/DSOutros4.dat"), "lista de antes"));
+    const auto autoSaved = [&] {
+        QFile f(folder + QStringLiteral("recover.dat"));
+        return f.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(f.readAll()).isObject();
+    };
+
+    int ticks = 0;
+    QDeadlineTimer deadline(20000);
+    player.setInterval(20);
+    QObject::connect(&player, &QTimer::timeout, [&] {
+        if (FCaixaConfirma && FCaixaConfirma->visible()) {
+            questions << FCaixaConfirma->LTexto.text();
+            const bool recovery = questions.last().startsWith(QStringLiteral("Foi detetado"));
+            QTest::mouseClick(tv::widgetOf(recovery ? FCaixaConfirma->BSim : FCaixaConfirma->BNao), Qt::LeftButton);
+            return;
+        }
+        if (!TabbedForm || !TabbedForm->visible() || closing)
+            return;
+        // Two auto-saves of the program's own timer, the second over the first.
+        if (autoSaved() && ++ticks == 1)
+            QFile::remove(folder + QStringLiteral("recover.dat"));
+        if (ticks < 2 && !deadline.hasExpired())
+            return;
+        closing = true;
+        QTimer::singleShot(0, &player, [] {
+            if (QWidget *w = TabbedForm ? tv::windowOf(*TabbedForm) : nullptr)
+                w->close();
+        });
+    });
+    player.start();
+    const int code = tv::app().run();
+    player.stop();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ticks, 2) << "the auto-save did not run twice";
+
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("recover-danificado-*.dat")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(QLatin1Char(' ')).toStdString();
+    const QString aside = folder + kept.first();
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(
+        dialogs.shown.front().text,
+        QStringLiteral("Não foi possível recuperar os dados da sessão interrompida: o ficheiro está danificado ou "
+                       "não é um ficheiro de dados deste programa.\r\nO ficheiro foi guardado, tal como estava, "
+                       "em \"%1\".")
+            .arg(QDir::toNativeSeparators(aside)));
+    QFile file(aside);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+    QFile list(aside.chopped(4) + QStringLiteral("/DSOutros4.dat"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), QByteArray("lista de antes"));
 }
 
 } // namespace

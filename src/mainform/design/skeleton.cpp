@@ -269,7 +269,8 @@ void TTabbedForm::designNonVisual()
     autoSave.setTimerEnabled(false);
     autoSave.OnTimer = on(&TTabbedForm::TAutoSave_RecoverTimer);
 
-    auto &bindings = create<tv::UiObject>(QStringLiteral("TBindingsList"), QStringLiteral("BindingsList1"), nullptr);
+    // The binding framework's objects are no user-interface objects: the state file leaves them out.
+    auto &bindings = create<tv::NonVisual>(QStringLiteral("TBindingsList"), QStringLiteral("BindingsList1"), nullptr);
     for (int i = 1; i <= 4; ++i)
         create<tv::NonVisual>(QStringLiteral("TLinkGridToDataSource"),
                               QStringLiteral("LinkGridToDataSourceBindSourceDB%1").arg(i), &bindings);

@@ -7,6 +7,7 @@
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/takentext.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 #include <QDir>
@@ -194,6 +195,9 @@ void TTabbedForm::LeEntidade(const QString &nif)
     }
 
     singleDocument(3);
+
+    // The server's texts follow the rule of a paste, as what the user types does.
+    tv::takeInTexts(*this);
 }
 
 void TTabbedForm::MostraEntidades()
@@ -207,8 +211,11 @@ void TTabbedForm::MostraEntidades()
     ImportacaoDisponivel(false);
     if (nif.isEmpty())
         return;
+    // The load clears the form first: the name of the entity it held goes too, also when the load fails.
+    auto &entidade = get<tv::Label>(QStringLiteral("LEntidade"));
+    entidade.setText(QString());
     LeEntidade(nif);
-    get<tv::Label>(QStringLiteral("LEntidade")).setText(get<tv::Edit>(QStringLiteral("ENomeEntidade")).text());
+    entidade.setText(get<tv::Edit>(QStringLiteral("ENomeEntidade")).text());
     if (cTipoEntidade == QLatin1String("E"))
         ComGestaoEquip();
     else

@@ -8,6 +8,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/takentext.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 #include <QTemporaryDir>
@@ -172,6 +173,8 @@ void TTabbedForm::Importar()
         refrescaImportacao();
         found |= importaDocumentos();
         found |= importaSubmissao();
+        // What the sections wrote follows the rule of a paste, as what the user types does.
+        tv::takeInTexts(*this);
 
         if (found) {
             notice(concluida(m_documentosEmFalta));
@@ -194,6 +197,12 @@ void TTabbedForm::Importar()
             if (!ended) {
                 LeEntidade(contribuinte);
                 notice(u8("Ocorreu um erro ao importar: ") + why);
+            } else {
+                // Without a session the entity cannot be read again: the form stays cleared as a reset leaves it
+                // (no mark of a field left empty), and the header names no entity the form does not show.
+                RepoeForms(false);
+                for (const char *l : {"LContribuinte", "LEntidade"})
+                    get<tv::Label>(QString::fromLatin1(l)).setText(QString());
             }
         } else {
             RecuperaSessao(estadoAntes);

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 
@@ -159,11 +160,23 @@ void TTabbedForm::FormShow(tv::Form &)
 
     bool keepRecovery = false;
     if (QFile::exists(marker) && QFile::exists(recovery)) {
-        // A recovery that fails is shown and the start goes on; the files stay for the next start, untouched by
-        // the auto-save of this run.
+        // A recovery that fails is shown and the start goes on. What could not be read is moved aside under a
+        // name of its own, so that the auto-save of this run writes the new state without losing it; when it
+        // cannot be moved it stays in place for the next start, untouched by the auto-save of this run.
         if (PerguntaSimNao(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
-                              "Pretende recuperar os dados que tinha?")))
-            keepRecovery = !tv::guard([&] { RecuperaSessao(recovery); });
+                              "Pretende recuperar os dados que tinha?"))) {
+            bool freed = true;
+            if (!tv::guard([&] { freed = RecuperaSessao(recovery, true); }) && QFile::exists(recovery)) {
+                const QString aside = GuardaRecuperacaoIlegivel(recovery);
+                freed = !aside.isEmpty();
+                if (freed)
+                    tv::dialogs().message(tv::MessageKind::Warning, u8("Os dados da sessão interrompida ficaram "
+                                                                       "guardados, tal como estavam, em \"") +
+                                                                        QDir::toNativeSeparators(aside) +
+                                                                        QStringLiteral("\"."));
+            }
+            keepRecovery = !freed;
+        }
     } else {
         if (!QFile::exists(marker)) {
             QFile f(marker);
@@ -247,7 +260,31 @@ void TTabbedForm::LimpaPastaTrabalho()
 
 // ---- Recovery of an interrupted session
 
-void TTabbedForm::RecuperaSessao(const QString &recovery)
+QString TTabbedForm::GuardaRecuperacaoIlegivel(const QString &recovery)
+{
+    const QFileInfo file(recovery);
+    const QString folder = tv::StateDataSetFolder(recovery);
+    const QString stem = file.absolutePath() + QStringLiteral("/recover-danificado-") +
+                         tv::env().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // A name nothing uses yet, for the file and for its folder.
+    QString target;
+    for (int n = 1;; ++n) {
+        target = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
+        if (!QFileInfo::exists(target + QStringLiteral(".dat")) && !QFileInfo::exists(target))
+            break;
+    }
+    const bool hadFolder = !folder.isEmpty() && QFileInfo(folder).isDir();
+    if (hadFolder && !QDir().rename(folder, target))
+        return QString();
+    if (!QFile::rename(recovery, target + QStringLiteral(".dat"))) {
+        if (hadFolder)
+            QDir().rename(target, folder);
+        return QString();
+    }
+    return target + QStringLiteral(".dat");
+}
+
+bool TTabbedForm::RecuperaSessao(const QString &recovery, bool keepUnreadable)
 {
     // Captions that follow the session, the kind and the year, not the file: kept as the form shows them now.
     QHash<tv::Component *, QString> captions;
@@ -261,12 +298,31 @@ void TTabbedForm::RecuperaSessao(const QString &recovery)
     // A recovery file that cannot be read is said so, and the program starts with the form as it was created.
     tv::FormStateFile state;
     if (const tv::StateFileResult read = tv::ReadFormState(*this, recovery, state); !read) {
-        tv::dialogs().message(tv::MessageKind::Error,
-                              u8("Não foi possível recuperar os dados da sessão interrompida: ") + read.error +
-                                  QLatin1Char('.'));
-        return;
+        QString text =
+            u8("Não foi possível recuperar os dados da sessão interrompida: ") + read.error + QLatin1Char('.');
+        bool freed = true;
+        if (keepUnreadable && QFile::exists(recovery)) {
+            const QString aside = GuardaRecuperacaoIlegivel(recovery);
+            freed = !aside.isEmpty();
+            text += freed ? u8("\r\nO ficheiro foi guardado, tal como estava, em \"%1\".")
+                                .arg(QDir::toNativeSeparators(aside))
+                          : u8("\r\nO ficheiro fica em \"%1\" e não será substituído até ao próximo início do "
+                               "programa.")
+                                .arg(QDir::toNativeSeparators(recovery));
+        }
+        tv::dialogs().message(tv::MessageKind::Error, text);
+        return freed;
     }
     const tv::StateFileResult applied = tv::ApplyFormState(*this, state);
+    // Lists whose files could not be read would be written over, empty, by the next auto-save: the set is kept
+    // aside, and the warning names the folder where they are now.
+    bool freed = true;
+    if (keepUnreadable && !state.damagedDataSets.isEmpty()) {
+        const QString aside = GuardaRecuperacaoIlegivel(recovery);
+        freed = !aside.isEmpty();
+        if (freed)
+            state.fileName = aside;
+    }
     CarregaDados();
 
     // The parsed amounts come back from the restored texts as after opening a data file.
@@ -283,4 +339,5 @@ void TTabbedForm::RecuperaSessao(const QString &recovery)
     const QString warning = AvisoDoRestauro(state, applied, unreadable, QStringLiteral("Os dados foram recuperados"));
     if (!warning.isEmpty())
         tv::dialogs().message(tv::MessageKind::Warning, warning);
+    return freed;
 }

@@ -349,6 +349,30 @@ void ClientDataSet::deleteRecord()
     notify(Change::Cursor);
 }
 
+void ClientDataSet::mapTexts(const std::function<QString(const FieldDef &field, const QString &text)> &fn)
+{
+    checkBrowseMode();
+    bool changed = false;
+    for (const auto &r : m_records) {
+        for (int i = 0; i < m_fields.size(); ++i) {
+            const FieldDef &f = m_fields.at(i);
+            QVariant &v = r->values[i];
+            if ((f.type != FieldType::String && f.type != FieldType::WideMemo) || v.typeId() != QMetaType::QString)
+                continue;
+            const QVariant mapped = convert(i, fn(f, v.toString()));
+            if (mapped != v) {
+                v = mapped;
+                changed = true;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    rebuildView(current());
+    notify(Change::Reset);
+    notify(Change::Cursor);
+}
+
 void ClientDataSet::emptyDataSet()
 {
     m_state = State::Browse;

@@ -152,6 +152,11 @@ public:
     void setValue(int field, const QVariant &value);
     void clearValue(const QString &field) { setValue(field, QVariant()); }
 
+    // Rewrites every text of the stored records (string and memo fields, filtered-out records included) through
+    // fn; strings are cut to their size again. A record being edited is posted first. Listeners hear one reset
+    // when anything changed; the cursor stays on its record.
+    void mapTexts(const std::function<QString(const FieldDef &field, const QString &text)> &fn);
+
     // Stored records in cursor order, row 0 first (grids, reports).
     QVariant valueAt(int row, int field) const;
     QString textAt(int row, int field) const;

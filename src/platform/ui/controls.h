@@ -472,7 +472,7 @@ private:
     QString m_text;
 };
 
-// Non-visual user-interface objects that the state file names but never restores (animations, binding lists).
+// Non-visual user-interface objects that the state file names but never restores (animations).
 class UiObject : public Component
 {
 public:

@@ -342,3 +342,32 @@ TEST_F(EntityTest, PickingAnEntityLoadsItAndAppliesItsKind)
     EXPECT_FALSE(comp("Image3a").enabled());
     EXPECT_FALSE(comp("Label1").enabled());
 }
+
+// The picked entity's load clears the form first: when it fails (a lost connection, a session the server no longer
+// keeps), the header keeps the picked tax number but not the name of the entity the form held before.
+TEST_F(EntityTest, ALoadThatFailsAfterThePickLeavesNoNameOfThePreviousEntity)
+{
+    const std::pair<const char *, std::function<void()>> failures[] = {
+        {"lost connection",
+         [] { throw tv::ServiceError(u8("Connection refused"), tv::ServiceError::Kind::Transport); }},
+        {"session ended", [] { throw tv::SessionEnded(); }},
+    };
+    for (const auto &[what, fail] : failures) {
+        SCOPED_TRACE(what);
+        form->TipoUser = 2;
+        form->cSessaoIniciada = true;
+        label("LContribuinte").setText(u8("500000001"));
+        label("LEntidade").setText(u8("Associação Anterior"));
+        modal = [&](tv::Form &f) {
+            if (f.name() == QLatin1String("FEntidades"))
+                label("LContribuinte").setText(kNif);
+        };
+        answers[u8("LeEntidadeHistorial")] = [fail = fail](const tv::service::ServiceCall &) -> tv::soap::CallResult {
+            fail();
+            return tv::service::textAnswer(QString());
+        };
+        EXPECT_ANY_THROW(form->MostraEntidades());
+        EXPECT_EQ(label("LContribuinte").text(), kNif);
+        EXPECT_EQ(label("LEntidade").text(), QString());
+    }
+}

@@ -1,12 +1,14 @@
 // The local data file: a whole application saved, the form cleared and the file opened again; the header and
 // toolbar after an open; failed and cancelled saves.
-#include "fixture.h"
 #include "common/TSaveStateHelper.h"
+#include "fixture.h"
 #include "mainform/fields/money.h"
 #include "mainform/fields/money_names.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <optional>
 
 namespace {
@@ -426,7 +428,45 @@ TEST_F(FilesTest, FileThatCannotBeReadLeavesTheFormAsItWas)
         EXPECT_EQ(list(2).count(), 3);
         EXPECT_EQ(label("LContribuinte").text(), kNif);
         EXPECT_FALSE(QFileInfo::exists(folder.filePath(u8("caso%1").arg(n))));
+        // The file is only read: it stays as it was.
+        if (c.bytes) {
+            EXPECT_EQ(bytesOf(path), *c.bytes);
+        }
     }
+}
+
+// The state file holds the user-interface components and nothing of the binding framework (the grids' links, their
+// list and the bind sources); a file written when the binding list was still stored opens as any other.
+TEST_F(FilesTest, TheFileHoldsNoBindingComponent)
+{
+    fillApplication();
+    const QString path = folder.filePath(u8("pedido.dat"));
+    ASSERT_TRUE(save(path));
+    const QByteArray saved = bytesOf(path);
+    const QJsonObject members = QJsonDocument::fromJson(saved).object();
+    ASSERT_FALSE(members.isEmpty());
+    for (const char *binding : {"BindingsList1", "LinkGridToDataSourceBindSourceDB1",
+                                "LinkGridToDataSourceBindSourceDB4", "BDDesenvAnoAnt1", "BDOutros4"}) {
+        EXPECT_FALSE(members.contains(QString::fromLatin1(binding))) << binding;
+        EXPECT_FALSE(saved.contains(binding)) << binding;
+    }
+    for (const tv::Component *c : form->components())
+        EXPECT_EQ(members.contains(c->name()), c->isUiObject()) << c->name().toStdString();
+
+    // The same file as an earlier version wrote it, the binding list among the members.
+    const qsizetype timer = saved.indexOf(R"("TAutoSave_Recover":)");
+    ASSERT_GT(timer, 0);
+    QByteArray earlier = saved;
+    earlier.insert(timer, R"("BindingsList1":{"data":"BindingsList1"},)");
+    const QString older = folder.filePath(u8("anterior.dat"));
+    ASSERT_TRUE(writeBytes(older, earlier));
+    ASSERT_TRUE(QDir().rename(folder.filePath(u8("pedido")), folder.filePath(u8("anterior"))));
+    form->LimpaTudo();
+    dialogs.clear();
+    ASSERT_TRUE(open(older));
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Um — Coro & Companhia"));
+    EXPECT_EQ(dataSet("DSAcoesAnoCand3").recordCount(), 2);
 }
 
 // A data file copied without its dataset folder (or with part of it) opens with the rest, and the user is told

@@ -158,3 +158,58 @@ TEST_F(ImportTest, ARunThatCannotKeepTheFormAsideDoesNotStart)
     EXPECT_TRUE(get<tv::Component>("Image7").enabled());
     EXPECT_FALSE(concluded());
 }
+
+// The back office's session ends in the middle of a run: the form cannot be read again, so it stays cleared as a
+// reset leaves it, with no "!" mark beside a field that is only empty, and the header names no entity.
+TEST_F(ImportTest, ABackOfficeRunWhoseSessionEndsLeavesAClearedFormAndHeader)
+{
+    struct Handler
+    {
+        int ended = 0;
+        Handler()
+        {
+            tv::setSessionEndedHandler([this] {
+                ++ended;
+                return false;
+            });
+        }
+        ~Handler() { tv::setSessionEndedHandler({}); }
+    } handler;
+    const char *const marks[] = {"ErroENIF",   "ErroENISS",         "ErroEIBAN",
+                                 "ErroEEmail", "ErroECodigoPostal", "ErroENumeroParticipacoes"};
+    const std::pair<const char *, int> refused[] = {
+        {"LeModalidade_Candidatura", 0}, {"LeAtividades_A_Desenvolver", 1}, {"LeDocumentos", 0}, {"leSubmissoes", 1}};
+    for (const auto &[call, after] : refused) {
+        SCOPED_TRACE(call);
+        clearAnswers();
+        dialogs.clear();
+        scriptApplication();
+        answer("LeEntidade|123456789", rec({{"nif", kNif},
+                                            {"nomeentidade", u8("Associação Teste")},
+                                            {"niss", u8("11111111111")},
+                                            {"iban", u8("PT50000201231234567890154")},
+                                            {"email", u8("teste@exemplo.pt")},
+                                            {"tipoentidade", u8("N")}}));
+        signInBackOffice();
+        label("LEntidade").setText(u8("Associação Teste"));
+        int seen = 0;
+        onCall = [&, call = QString::fromLatin1(call), after = after](const QString &key) {
+            if (key.startsWith(call) && seen++ == after)
+                throw tv::SessionEnded();
+        };
+        const int endedBefore = handler.ended;
+        EXPECT_FALSE(importar());
+        onCall = nullptr;
+        EXPECT_EQ(handler.ended, endedBefore + 1);
+        EXPECT_EQ(shown(), QStringList());
+        for (const char *mark : marks)
+            EXPECT_FALSE(label(mark).visible()) << mark;
+        EXPECT_EQ(edit("ENIF").text(), QString());
+        EXPECT_EQ(edit("ENomeEntidade").text(), QString());
+        EXPECT_EQ(dataSet("DSAcoesAnoCand3").recordCount(), 0);
+        EXPECT_EQ(label("LContribuinte").text(), QString());
+        EXPECT_EQ(label("LEntidade").text(), QString());
+        EXPECT_FALSE(concluded());
+        EXPECT_TRUE(get<tv::Component>("Image7").enabled());
+    }
+}

@@ -301,3 +301,36 @@ TEST_F(ImportTest, SupportsWithoutARecordKeepTheUsersAmounts)
     EXPECT_EQ(memo("EDescricaoOutros").text(), u8("Quermesse"));
     EXPECT_TRUE(label("Label63").visible());
 }
+
+// The server's texts follow the rule of a paste, for an entity user and for the back office: a line break in a
+// one-line box becomes a blank, a vertical tab a memo's line break, the other control characters go, a tab stays;
+// the list rows keep their line breaks, as their memos write them.
+TEST_F(ImportTest, TextsFromTheServerKeepToTheRuleOfAPaste)
+{
+    for (const bool backOffice : {false, true}) {
+        SCOPED_TRACE(backOffice ? "back office" : "entity user");
+        clearAnswers();
+        scriptApplication();
+        answer("LeEntidade|123456789", rec({{"nif", kNif},
+                                            {"nomeentidade", u8("Associação\r\nTeste")},
+                                            {"morada", u8("Rua\tDireita")},
+                                            {"tipoentidade", u8("N")}}));
+        answer("LeEntidadeHistorial|123456789", u8("Fundada\v1990\x01."));
+        answer("LeAtividades_Ano_Anterior|123456789|2026|1",
+               rec({{"evento", u8("Evento\n1")}, {"data", u8("11-01-2025")}, {"outrasinformacoes", u8("Info\r1")}}));
+        if (backOffice)
+            signInBackOffice();
+        else
+            signInEntity();
+
+        ASSERT_TRUE(importar());
+        EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Teste"));
+        EXPECT_EQ(edit("EMorada").text(), u8("Rua\tDireita"));
+        EXPECT_EQ(memo("EHistorial").text(), u8("Fundada\r\n1990."));
+        auto &events = dataSet("DSDesenvAnoAnt1");
+        ASSERT_EQ(events.recordCount(), 3);
+        EXPECT_EQ(events.valueAt(0, events.fieldIndex(u8("EEvento"))).toString(), u8("Evento\r\n1"));
+        EXPECT_EQ(events.valueAt(0, events.fieldIndex(u8("EOutrasInformacoes"))).toString(), u8("Info\r\n1"));
+        EXPECT_EQ(events.valueAt(1, events.fieldIndex(u8("EEvento"))).toString(), u8("Evento 2"));
+    }
+}

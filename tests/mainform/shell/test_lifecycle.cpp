@@ -25,8 +25,21 @@ const char *const kRecoveryDataSets[] = {"DSAcoesAnoCand3.dat", "DSCamposMemos.d
 
 } // namespace
 
+// Tables of starts: each row a new start of the program over an empty documents folder.
+class Starts : public ShellTest
+{
+protected:
+    void freshStart()
+    {
+        TearDown();
+        QDir(documents.path()).removeRecursively();
+        QDir().mkpath(documents.path());
+        SetUp();
+    }
+};
+
 // An interrupted session: the state the auto-save left, written from the form itself.
-class FirstShow : public ShellTest
+class FirstShow : public Starts
 {
 protected:
     void leaveInterruptedSession()
@@ -60,10 +73,7 @@ TEST_F(FirstShow, RecoveryQuestionAndRunningMarker)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        QDir(documents.path()).removeRecursively();
-        QDir().mkpath(documents.path());
-        SetUp();
+        freshStart();
         if (row.recovery)
             leaveInterruptedSession();
         if (row.marker)
@@ -161,13 +171,86 @@ TEST_F(FirstShow, RecoveredListsThatCannotBeReadAreNamed)
 
     EXPECT_EQ(boxQuestions, QStringList({kRecoveryQuestion, kSignInOffer}));
     EXPECT_EQ(text("ENomeEntidade"), u8("Associação Interrompida"));
+    // The damaged list is kept aside with the rest of the set, where the warning says.
+    const QString aside = inWorkingFolder("recover-danificado-20250510-140509");
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Warning);
     EXPECT_EQ(dialogs.shown[0].text,
               u8("Atenção!\r\nOs dados foram recuperados, mas as listas seguintes não puderam ser lidas da pasta \"") +
-                  QDir::toNativeSeparators(inWorkingFolder("recover")) +
+                  QDir::toNativeSeparators(aside) +
                   u8("\" e ficam vazias:\r\n- Ações a desenvolver no(s) ano(s) da candidatura (não encontrada)\r\n"
                      "- Apoios não financeiros recebidos no ano anterior (ficheiro danificado)"));
+    get<tv::Timer>("TAutoSave_Recover").tick();
+    QFile kept(aside + QStringLiteral("/DSOutros4.dat"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("uma lista cortada"));
+    EXPECT_TRUE(QFileInfo(aside + QStringLiteral(".dat")).isFile());
+    EXPECT_TRUE(QFileInfo(inWorkingFolder("recover/DSOutros4.dat")).isFile()); // the auto-save's own
+}
+
+// A recovery file that cannot be read is moved, with its dataset folder, to a name of its own in the working
+// folder (never one already there) and the message says where; the auto-save then writes the fresh state beside
+// it, and the close's clean-up leaves it.
+TEST_F(FirstShow, UnreadableRecoveryIsKeptAsideUnderANameOfItsOwn)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"cut short", R"({"ENomeEntidade":{"data":"Associação Interr)", "o ficheiro está danificado"},
+        {"not an object", "[1,2,3]", "o ficheiro está danificado"},
+        {"empty", QByteArray(), "o ficheiro está vazio"},
+    };
+    // A file kept aside by an earlier start at the same second: the new one takes the next name.
+    const QString earlier = inWorkingFolder("recover-danificado-20250510-140509.dat");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshStart();
+        touch(inWorkingFolder("0.rcv"));
+        touch(earlier);
+        {
+            QFile damaged(inWorkingFolder("recover.dat"));
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            damaged.write(c.bytes);
+            QFile list(inWorkingFolder("recover/DSOutros4.dat"));
+            touch(list.fileName());
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.write("lista de antes");
+        }
+        boxAnswers = {true, false};
+
+        form().show();
+
+        const QString aside = inWorkingFolder("recover-danificado-20250510-140509-2");
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Error);
+        EXPECT_TRUE(dialogs.shown[0].text.startsWith(
+            u8("Não foi possível recuperar os dados da sessão interrompida: ") + u8(c.reason)))
+            << dialogs.shown[0].text.toStdString();
+        EXPECT_TRUE(dialogs.shown[0].text.endsWith(u8(".\r\nO ficheiro foi guardado, tal como estava, em \"") +
+                                                   QDir::toNativeSeparators(aside + QStringLiteral(".dat")) +
+                                                   QStringLiteral("\".")))
+            << dialogs.shown[0].text.toStdString();
+
+        get<tv::Edit>("ENomeEntidade").setText(u8("Depois da falha"));
+        get<tv::Timer>("TAutoSave_Recover").tick();
+        QFile fresh(inWorkingFolder("recover.dat"));
+        ASSERT_TRUE(fresh.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(fresh.readAll().contains("Depois da falha"));
+        QFile kept(aside + QStringLiteral(".dat"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        QFile keptList(aside + QStringLiteral("/DSOutros4.dat"));
+        ASSERT_TRUE(keptList.open(QIODevice::ReadOnly));
+        EXPECT_EQ(keptList.readAll(), QByteArray("lista de antes"));
+        EXPECT_EQ(QFileInfo(earlier).size(), 0);
+
+        form().close();
+        EXPECT_FALSE(QFile::exists(inWorkingFolder("recover.dat")));
+        EXPECT_TRUE(QFile::exists(aside + QStringLiteral(".dat")));
+    }
 }
 
 TEST_F(FirstShow, WorkingFolderThatCannotBeMadeEndsTheShow)
@@ -245,7 +328,7 @@ TEST_F(FirstShow, SignInOfferAcceptedOpensTheSignInDialog)
     EXPECT_FALSE(form().cSessaoIniciada); // the driver typed nothing: the dialog was closed
 }
 
-class MainClose : public ShellTest
+class MainClose : public Starts
 {
 protected:
     void shown()
@@ -285,10 +368,7 @@ TEST_F(MainClose, SaveOfferAndCleanUp)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        TearDown();
-        QDir(documents.path()).removeRecursively();
-        QDir().mkpath(documents.path());
-        SetUp();
+        freshStart();
         shown();
         form().uBO = row.backOffice;
         const QString dataFile = documents.filePath(QStringLiteral("pedido.dat"));
