@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -617,6 +618,8 @@ TEST_F(LayoutCheck, EvaluationGridFitsTheScreenForBothKinds)
                 ev.TabControl2.setActiveTab(&ev.get<tv::TabItem>(tab));
                 QApplication::processEvents();
                 cuts << captionCutsIn(window, kind + u" "_s + tab);
+                if (const QString dir = qEnvironmentVariable("TV_SCREENSHOT_DIR"); !dir.isEmpty())
+                    window->grab().save(QDir(dir).filePath(u"grelha-%1-%2.png"_s.arg(kind, tab)));
             }
         }
         window->hide();
