@@ -125,6 +125,9 @@ TEST_F(EngineTest, AFailedWriteSaysWhyInPortuguese)
         {"a folder that does not exist", dir.filePath(QStringLiteral("sem pasta/out.%1")),
          u("A pasta \"%1\" não existe.").arg(missing)},
         {"a name taken by a folder", dir.filePath(QStringLiteral("pasta.%1")), u("Já existe uma pasta com este nome.")},
+        // No file can be made there, not even by the administrator.
+        {"a folder that takes no files", QStringLiteral("/proc/out.%1"),
+         u("Não tem permissão para escrever na pasta \"/proc\".")},
     };
     using F = PreparedReport::Format;
     const std::pair<F, const char *> formats[] = {{F::Pdf, "pdf"}, {F::Csv, "csv"}, {F::Xml, "xml"}, {F::Rtf, "rtf"}};

@@ -1,6 +1,7 @@
 #include "filereason.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace tv {
 
@@ -16,7 +17,8 @@ QString writeFailureReason(const QString &fileName, QFileDevice::FileError error
         return QStringLiteral("Já existe uma pasta com este nome.");
     if (file.exists() && !file.isWritable())
         return QStringLiteral("O ficheiro existente está protegido contra a escrita.");
-    if (!QFileInfo(file.absolutePath()).isWritable())
+    // A folder's own flags do not tell everywhere whether a file can be made in it: trying does.
+    if (QTemporaryFile probe(QDir(file.absolutePath()).filePath(QStringLiteral("XXXXXX.tmp"))); !probe.open())
         return QStringLiteral("Não tem permissão para escrever na pasta \"%1\".").arg(folder);
     if (error == QFileDevice::WriteError || error == QFileDevice::ResizeError)
         return QStringLiteral("Não foi possível escrever o ficheiro; o disco pode estar cheio.");
