@@ -618,8 +618,13 @@ TEST_F(LayoutCheck, EvaluationGridFitsTheScreenForBothKinds)
                 ev.TabControl2.setActiveTab(&ev.get<tv::TabItem>(tab));
                 QApplication::processEvents();
                 cuts << captionCutsIn(window, kind + u" "_s + tab);
-                if (const QString dir = qEnvironmentVariable("TV_SCREENSHOT_DIR"); !dir.isEmpty())
+                if (const QString dir = qEnvironmentVariable("TV_SCREENSHOT_DIR"); !dir.isEmpty()) {
                     window->grab().save(QDir(dir).filePath(u"grelha-%1-%2.png"_s.arg(kind, tab)));
+                    // The items below the fold too.
+                    for (QScrollArea *area : window->findChildren<QScrollArea *>())
+                        if (area->isVisible() && area->widget())
+                            area->widget()->grab().save(QDir(dir).filePath(u"grelha-%1-%2-itens.png"_s.arg(kind, tab)));
+                }
             }
         }
         window->hide();
