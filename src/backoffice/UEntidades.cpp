@@ -62,6 +62,7 @@ TFEntidades::TFEntidades()
 {
     setCaption(QStringLiteral("Entidades"));
     setClientSize(1071, 480);
+    setEscapeCloses(true);
 
     // Rows stay in ascending order of the NIF text whatever the order of reading.
     CLSEntidades.dataSet().setIndexFieldNames(kNIF);

@@ -49,6 +49,7 @@ TFFerramentas::TFFerramentas()
     setClientSize(kClientWidth, kHeightAccounts);
     setFixedSize(true);
     setStayOnTop(true);
+    setEscapeCloses(true);
 
     struct Row
     {

@@ -24,6 +24,15 @@ QString u8(const char *s)
 
 constexpr int kItemHeight = 118;
 constexpr int kGridWidth = 980;
+// The form fits a 1366×768 screen with its title bar and a task bar: 680 high, as wide as the grids and their
+// scroll bar.
+constexpr int kClientWidth = 1024;
+constexpr int kClientHeight = 680;
+constexpr int kHeaderHeight = 92;
+// The municipality's logo on the right of the header, in the proportions of its picture; the titles end before it.
+constexpr QRect kLogo(kClientWidth - 162, 12, 150, 67);
+constexpr int kTitleLeft = 252; // after the commands' captions
+constexpr int kTitleWidth = kLogo.left() - 8 - kTitleLeft;
 // A points box accepts this much before the scale is known (as declared) and in the read-only view, where the
 // points are shown as saved.
 constexpr double kDeclaredMaximum = 99;
@@ -72,23 +81,23 @@ TFAvaliacaoCandidaturas::~TFAvaliacaoCandidaturas() = default;
 
 void TFAvaliacaoCandidaturas::build()
 {
-    setClientSize(1024, 720);
+    setClientSize(kClientWidth, kClientHeight);
 
     // Header with the titles, the commands on the left.
     auto &bar = ToolBar1;
     bar.setAlign(tv::Align::Top);
-    bar.setGeometry(0, 0, 1024, 92);
-    Label6.setGeometry(270, 4, 650, 20);
+    bar.setGeometry(0, 0, kClientWidth, kHeaderHeight);
+    Label6.setGeometry(kTitleLeft, 4, kTitleWidth, 20);
     Label6.setBold(true);
     Label6.setText(u8("GRELHA DE AVALIAÇÃO DAS CANDIDATURAS AO APOIO FINANCEIRO MUNICIPAL AO TESSARIA VAVEVIDE"));
     Label6.setFontSize(8);
     // The map's title names the years and the kind in full: it takes a second line when it needs one. An entity's
     // name may be longer than the header's room (the whole of it in the tool tip).
-    LCabMapa.setGeometry(270, 24, 650, 32);
+    LCabMapa.setGeometry(kTitleLeft, 24, kTitleWidth, 32);
     LCabMapa.setWordWrap(true);
     LCabMapa.setTextAlign(Qt::AlignLeft | Qt::AlignTop);
-    LIdentAssoc.setGeometry(270, 56, 650, 18);
-    LRefEntidade.setGeometry(270, 74, 650, 18);
+    LIdentAssoc.setGeometry(kTitleLeft, 56, kTitleWidth, 18);
+    LRefEntidade.setGeometry(kTitleLeft, 74, kTitleWidth, 18);
     LRefEntidade.setElided(true);
     for (tv::Label *l : {&LANO1, &LContribuinte, &LEntidade, &LTipoCandidatura}) {
         l->setGeometry(0, 0, 10, 10);
@@ -118,14 +127,14 @@ void TFAvaliacaoCandidaturas::build()
         x += 64;
     }
     auto &logo = create<tv::Image>(QStringLiteral("ImageLogo"), &bar);
-    logo.setGeometry(930, 8, 80, 70);
+    logo.setGeometry(kLogo);
     logo.setPicture(QStringLiteral("Logo.png"));
     Image13.OnClick = [this](tv::Component &s) { ImprimeClick(&s); };
     Img2.OnClick = [this](tv::Component &s) { ImprimeClick(&s); };
     Image1.OnClick = [this](tv::Component &s) { GravaClick(&s); };
     Image17.OnClick = [this](tv::Component &s) { Image17Click(&s); };
 
-    TabControl2.setGeometry(0, 92, 1024, 628);
+    TabControl2.setGeometry(0, kHeaderHeight, kClientWidth, kClientHeight - kHeaderHeight);
     TabControl2.setAlign(tv::Align::Client);
     for (const eval::Grid &g : eval::grids()) {
         auto &tab = create<tv::TabItem>(g.tab, &TabControl2);
@@ -183,7 +192,8 @@ void TFAvaliacaoCandidaturas::buildGrid(const eval::Grid &g, tv::TabItem &tab)
         else if (g.general && l == u'k')
             captionName = QStringLiteral("Label59");
         auto &scaleCaption = create<tv::Label>(captionName, &group);
-        scaleCaption.setGeometry(8, 46, 200, 16);
+        // Wide enough for the cumulative scale's caption that items h and k take.
+        scaleCaption.setGeometry(8, 46, 400, 16);
         scaleCaption.setText(u8("Escala de avaliação:"));
 
         auto &scale = create<tv::Label>(eval::scaleName(g, l), &group);

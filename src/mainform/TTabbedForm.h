@@ -464,9 +464,9 @@ private:
     double &moneyVar(const QString &editName);
     void moneyEnter(const QString &editName);
     void moneyExit(const QString &editName);
-    void showTotal(const QString &totalEdit, double value);
-    // The sum of the parsed amounts of the given money edits, in their order.
-    double sumOf(const QStringList &edits);
+    // A total: the sum of the parsed amounts of the given money edits, exact to the cent, kept in the total's
+    // parsed value and shown in its edit.
+    void showTotal(const QString &totalEdit, const QStringList &items);
     // Recomputes a year's revenue or expense total from its rows and shows it.
     void yearTotal(int year, bool revenues);
     tv::ClientDataSet &listDataSet(int list);

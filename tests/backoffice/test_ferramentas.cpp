@@ -268,5 +268,50 @@ TEST_F(ToolsMenuWindows, APasswordChangeWithoutASessionEndsInAFullSessionOrNone)
     }
 }
 
+// Escape closes the tools menu and the entity list as their close boxes do, wherever the focus is in them: the
+// command that opened them goes on as after a close (the list picked no one).
+TEST_F(ToolsMenuWindows, EscapeClosesTheToolsMenuAndTheEntityList)
+{
+    signIn(kBO, kBOPwd, 2);
+    views.attach(*FEntidades);
+    struct Case
+    {
+        const char *meant;
+        tv::Form *form;
+        const char *opener; // the main window's picture that opens it
+        const char *focus;  // the control the user is in when pressing Escape (none: the window)
+    };
+    const Case cases[] = {
+        {"tools menu", FFerramentas, "Image9", nullptr},
+        {"tools menu, on a button", FFerramentas, "Image9", "Button3"},
+        {"entity list, in the list", FEntidades, "Image6a", "Grid1"},
+        {"entity list, on the year", FEntidades, "Image6a", "CBAno"},
+        {"entity list, on a filter", FEntidades, "Image6a", "RBSA"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meant);
+        bool pressed = false, closed = false;
+        whenShown(*c.form, [&]() {
+            QWidget *target = tv::windowOf(*c.form);
+            if (c.focus) {
+                target = tv::widgetOf(c.form->get<tv::Component>(QString::fromLatin1(c.focus)));
+                target->setFocus();
+                QApplication::processEvents();
+            }
+            QTest::keyClick(target, Qt::Key_Escape);
+            pressed = true;
+            closed = !c.form->visible();
+            if (!closed)
+                c.form->close(); // so that the test goes on
+        });
+        QTest::mouseClick(tv::widgetOf(main().get<tv::Component>(QString::fromLatin1(c.opener))), Qt::LeftButton);
+        ASSERT_TRUE(pressed);
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(tv::windowOf(*c.form)->isVisible());
+        if (c.form == FEntidades)
+            EXPECT_TRUE(main().get<tv::Label>(u"LContribuinte"_s).text().isEmpty());
+    }
+}
+
 } // namespace
 } // namespace botest

@@ -7,18 +7,22 @@
 #include "app/forms.h"
 #include "common/UCaixaConfirma.h"
 #include "evaluation/UAvaliacaoCandidaturas.h"
+#include "evaluation/grids.h"
 #include "mainform/TTabbedForm.h"
 #include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
+#include "tests/support/testenv.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -37,6 +41,10 @@ using namespace Qt::StringLiterals;
 // A maximised window on a 1366×768 screen: the title bar and a task bar take about 70 of the 768.
 constexpr int kWindowWidth = 1366;
 constexpr int kWindowHeight = 698;
+// A window that is not maximised has a frame too: the title bar, the borders and the task bar take about 80.
+constexpr int kFramedWindowHeight = 768 - 40 - 31 - 8;
+// The screen the windows open on.
+const tvtest::OffscreenScreen kScreen(1366, 768);
 
 // Lays the main form out as a session face shows it (the faces are private to the form).
 class LayoutCheck : public ::testing::Test
@@ -535,6 +543,93 @@ TEST_F(LayoutCheck, EvaluationGridShowsItsTitleAndCommandsWhole)
     window->show();
     QApplication::processEvents();
     const QStringList cuts = cutsIn(window, u"grelha"_s);
+    EXPECT_TRUE(cuts.isEmpty()) << cuts.join(u'\n').toStdString();
+    delete window;
+}
+
+namespace {
+
+// Every caption shown in a window, inner pages and scroll boxes included, that does not fit its control.
+QStringList captionCutsIn(QWidget *root, const QString &name)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (tv::Component *c = componentOf(w); c && w->isVisibleTo(root))
+            if (const QString cut = captionCut(w); !cut.isEmpty())
+                out << u"%1: %2: %3"_s.arg(name, c->name(), cut);
+    return out;
+}
+
+} // namespace
+
+// The evaluation grid for each kind of entity, as the opening sets it (the cumulative scale on item h for the general
+// kind, on item k with items j to l for the facility kind), with each specific grid of the kind in turn: the window
+// opens on the screen over the main window, every caption of every tab shows whole and so does the logo.
+TEST_F(LayoutCheck, EvaluationGridFitsTheScreenForBothKinds)
+{
+    TFAvaliacaoCandidaturas &ev = *FAvaliacaoCandidaturas;
+    m_views.attach(ev);
+    QWidget *window = tv::windowOf(ev);
+    const QRect screen = window->screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), QSize(1366, 768));
+    QStringList cuts;
+    for (const bool facility : {false, true}) {
+        const QString kind = facility ? u"E"_s : u"N"_s;
+        const QString cumulative = u"Escala de avaliação (cumulativamente):"_s;
+        ev.get<tv::Label>(u"Label50"_s).setText(facility ? u"Escala de avaliação:"_s : cumulative);
+        ev.get<tv::Label>(u"Label59"_s).setText(facility ? cumulative : u"Escala de avaliação:"_s);
+        for (const char *gb : {"GBCGA_J", "GBCGA_K", "GBCGA_L"})
+            ev.get<tv::Component>(QString::fromLatin1(gb)).setVisible(facility);
+        ev.LIdentAssoc.setText(u"Outras associações cujas atividades evidenciam interesse cultural"_s);
+        ev.LCabMapa.setText(u" PARA ATIVIDADE PERMANENTE PARA 2026 A 2028 - "_s +
+                            (facility ? u"ENTIDADES COM GESTÃO DE EQUIPAMENTOS CULTURAIS MUNICIPAIS"_s
+                                      : u"TESSARIA VAVEVIDE GERAL"_s));
+        ev.LRefEntidade.setText(u"NOME: "_s + QString(150, u'W') + u"     NIF: 501234567"_s);
+        // Shown as the program shows it, centred over the active main window.
+        m_window->activateWindow();
+        QApplication::processEvents();
+        ev.view()->show();
+        QApplication::processEvents();
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << kind.toStdString() << ": the window at " << where(frame).toStdString();
+        EXPECT_LE(window->height(), kFramedWindowHeight) << kind.toStdString();
+        EXPECT_LE(window->width(), kWindowWidth) << kind.toStdString();
+
+        auto *logo = qobject_cast<QLabel *>(tv::widgetOf(ev.get<tv::Component>(u"ImageLogo"_s)));
+        ASSERT_TRUE(logo && !logo->pixmap().isNull());
+        const QSize shown = logo->pixmap().size();
+        EXPECT_TRUE(logo->contentsRect().width() >= shown.width() && logo->contentsRect().height() >= shown.height())
+            << "the logo's " << shown.width() << "×" << shown.height() << " in " << logo->width() << "×"
+            << logo->height();
+        // The whole picture, in its own proportions (200×89).
+        EXPECT_NEAR(double(shown.width()) / shown.height(), 200.0 / 89, 0.05);
+        EXPECT_GE(shown.width(), 120) << "a logo too small to read";
+
+        for (const eval::Grid &g : eval::grids())
+            if (!g.general)
+                ev.get<tv::TabItem>(g.tab).setVisible(false);
+        for (const eval::Grid &g : eval::grids()) {
+            if (!g.general && g.variant != (facility ? u"CGE"_s : u"SGE"_s))
+                continue;
+            for (const eval::Grid &other : eval::grids())
+                if (!other.general)
+                    ev.get<tv::TabItem>(other.tab).setVisible(&other == &g);
+            for (const QString &tab : {g.tab, u"TBCF"_s}) {
+                ev.TabControl2.setActiveTab(&ev.get<tv::TabItem>(tab));
+                QApplication::processEvents();
+                cuts << captionCutsIn(window, kind + u" "_s + tab);
+                if (const QString dir = qEnvironmentVariable("TV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+                    window->grab().save(QDir(dir).filePath(u"grelha-%1-%2.png"_s.arg(kind, tab)));
+                    // The items below the fold too.
+                    for (QScrollArea *area : window->findChildren<QScrollArea *>())
+                        if (area->isVisible() && area->widget())
+                            area->widget()->grab().save(QDir(dir).filePath(u"grelha-%1-%2-itens.png"_s.arg(kind, tab)));
+                }
+            }
+        }
+        window->hide();
+    }
+    cuts.removeDuplicates();
     EXPECT_TRUE(cuts.isEmpty()) << cuts.join(u'\n').toStdString();
     delete window;
 }

@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "pdftools.h"
 #include "platform/ui/dialogs.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -101,6 +102,53 @@ TEST_F(EngineTest, ExportReplacesAFileAndReportsAnUnwritableOne)
     EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Error);
     EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("no such folder/out.pdf")));
     EXPECT_FALSE(QFileInfo::exists(filter.fileName));
+}
+
+// A file that cannot be written is reported with its reason in Portuguese, whatever the output: what stands in the
+// way, never the system's own text.
+TEST_F(EngineTest, AFailedWriteSaysWhyInPortuguese)
+{
+    QTemporaryDir dir;
+    for (const char *ext : {"pdf", "csv", "xml", "rtf"})
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta.") + QString::fromLatin1(ext)));
+    Report r;
+    sampleReport(r);
+    const PreparedReport out = r.prepare();
+    const QString missing = QDir::toNativeSeparators(dir.filePath(QStringLiteral("sem pasta")));
+    struct Case
+    {
+        const char *meant;
+        QString file;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", dir.filePath(QStringLiteral("sem pasta/out.%1")),
+         u("A pasta \"%1\" não existe.").arg(missing)},
+        {"a name taken by a folder", dir.filePath(QStringLiteral("pasta.%1")), u("Já existe uma pasta com este nome.")},
+        // No file can be made there, not even by the administrator.
+        {"a folder that takes no files", QStringLiteral("/proc/out.%1"),
+         u("Não tem permissão para escrever na pasta \"/proc\".")},
+    };
+    using F = PreparedReport::Format;
+    const std::pair<F, const char *> formats[] = {{F::Pdf, "pdf"}, {F::Csv, "csv"}, {F::Xml, "xml"}, {F::Rtf, "rtf"}};
+    for (const Case &c : cases)
+        for (const auto &[format, ext] : formats) {
+            SCOPED_TRACE(std::string(c.meant) + " " + ext);
+            QString error;
+            EXPECT_FALSE(out.write(format, c.file.arg(QString::fromLatin1(ext)), &error));
+            EXPECT_EQ(error, c.reason);
+        }
+
+    // The PDF filter of the report says it in its error box, after the file's name.
+    tv::ScopedScriptedDialogs dialogs;
+    PdfExport filter;
+    filter.fileName = dir.filePath(QStringLiteral("sem pasta/out.pdf"));
+    filter.showDialog = false;
+    r.prepareReport();
+    EXPECT_FALSE(r.exportPdf(filter));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, u("Não foi possível gravar o documento \"%1\".\r\nA pasta \"%2\" não existe.")
+                                         .arg(filter.fileName, missing));
 }
 
 TEST_F(EngineTest, ShowReportBuildsAfreshAndOpensThePreview)

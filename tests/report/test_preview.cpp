@@ -3,9 +3,12 @@
 #include "fixture.h"
 #include "platform/qt/reportpreview.h"
 #include "platform/ui/dialogs.h"
+#include "tests/support/testenv.h"
 #include <QAction>
 #include <QApplication>
 #include <QPrintPreviewDialog>
+#include <QScreen>
+#include <QTimer>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +16,13 @@
 #include <QXmlStreamReader>
 
 using namespace rt;
+
+namespace {
+
+// The preview opens on a screen of the size the program is used on.
+const tvtest::OffscreenScreen kScreen(1366, 768);
+
+} // namespace
 
 TEST_F(EngineTest, PreviewOffersSaveAsPdf)
 {
@@ -161,4 +171,64 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
         EXPECT_TRUE(QString(*text_).replace(u'\n', u' ').contains(t)) << t.toStdString() << "\n" << text_->toStdString();
     EXPECT_TRUE(text_->split(u'\n').contains(u("X"))) << text_->toStdString();
     dlg->close();
+}
+
+// A tab keeps the words on either side apart in every export, as on the page: the word processor reads it back as
+// its tab.
+TEST_F(EngineTest, RtfKeepsTabs)
+{
+    ASSERT_TRUE(exports::available());
+    Report r;
+    Page &p = addStandardPage(r, QStringLiteral("Page1"), u("Texto colado"));
+    Band &body = p.addBand(BandType::MasterData, QStringLiteral("Corpo"), 20);
+    body.add<Memo>(QStringLiteral("Colado"), QRectF(0, 0, 200, 6), u("Quadro colado:\tSede\tEnsaios"));
+    body.add<Memo>(QStringLiteral("Linhas"), QRectF(0, 8, 200, 12), u("\tNa margem\r\nAno\t2026"));
+    const PreparedReport out = r.prepare();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("texto.rtf"));
+    QString error;
+    ASSERT_TRUE(out.write(PreparedReport::Format::Rtf, file, &error)) << error.toStdString();
+    const auto text = exports::rtfText(file);
+    ASSERT_TRUE(text);
+    const QString words = text->simplified();
+    for (const char *t : {"Quadro colado: Sede Ensaios", "Na margem", "Ano 2026"})
+        EXPECT_TRUE(words.contains(u(t))) << t << "\n" << text->toStdString();
+    for (const char *run : {"colado:Sede", "SedeEnsaios", "Ano2026"})
+        EXPECT_FALSE(words.contains(u(run))) << run;
+}
+
+// Where no window manager maximises it, the preview opens as large as the screen's room, every output's button on
+// its toolbar, none behind the toolbar's extension.
+TEST_F(EngineTest, PreviewOpensAtTheScreensSizeWithEveryOutputShown)
+{
+    Report r;
+    addStandardPage(r, QStringLiteral("Page1"), u("Candidatura"));
+    const PreparedReport out = r.prepare();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        QApplication::processEvents();
+        // Maximised here; its size when it is not (no window manager) is its normal geometry.
+        const QRect room = dlg->screen()->availableGeometry();
+        for (const QRect &r : {dlg->geometry(), dlg->normalGeometry()}) {
+            EXPECT_GE(r.width(), room.width() - 20);
+            EXPECT_GE(r.height(), room.height() - 60);
+            EXPECT_TRUE(room.contains(r));
+        }
+        auto *bar = dlg->findChild<QToolBar *>();
+        ASSERT_NE(bar, nullptr);
+        for (const char *name : {"GravarPDF", "ExportarXML", "ExportarRTF", "ExportarCSV"}) {
+            auto *action = dlg->findChild<QAction *>(QString::fromLatin1(name));
+            ASSERT_NE(action, nullptr) << name;
+            QWidget *button = bar->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_TRUE(button->isVisible()) << name;
+            EXPECT_TRUE(bar->rect().contains(button->geometry())) << name;
+        }
+        dlg->reject();
+    });
+    tv::runReportPreview(out, u("Candidatura"), nullptr);
+    EXPECT_TRUE(seen);
 }

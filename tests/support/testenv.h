@@ -16,4 +16,19 @@ QString binaryPath(const QString &relative);
 // missing one: ASSERT_TRUE(tvtest::installed({"unrtf"})).
 ::testing::AssertionResult installed(const QStringList &programs);
 
+// Gives the offscreen platform one screen of this size, for a test binary that measures its windows on a real
+// screen's size: define one at namespace scope in a source of the binary, so that it runs before the QApplication is
+// made. A platform chosen by the caller other than the offscreen one is left alone.
+class OffscreenScreen
+{
+public:
+    OffscreenScreen(int width, int height);
+    ~OffscreenScreen();
+    OffscreenScreen(const OffscreenScreen &) = delete;
+    OffscreenScreen &operator=(const OffscreenScreen &) = delete;
+
+private:
+    QString m_file;
+};
+
 } // namespace tvtest

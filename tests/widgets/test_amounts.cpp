@@ -180,4 +180,35 @@ TEST_F(Amounts, ShortcutsWorkInAnAmountBox)
     EXPECT_EQ(said(), QString());
 }
 
+// An amount pasted into its box counts in its total as soon as the box is left, as a typed one does, whether it
+// was copied as this form shows an amount, as a spreadsheet groups it or bare; nothing is said.
+TEST_F(Amounts, APastedAmountCountsInItsTotalAsATypedOne)
+{
+    const char *const pasted[] = {" 1 234,50 €", "1 234,50", "1234,50", "1234.5"};
+    for (const char *clip : pasted) {
+        SCOPED_TRACE(clip);
+        for (const char *box : {"EAdministracaoCentral", "EMecenatoPatrocinios"}) {
+            reveal(box);
+            click(box);
+            QTest::keyClick(widget(box), Qt::Key_A, Qt::ControlModifier);
+            QApplication::clipboard()->setText(QString::fromUtf8(clip));
+            QTest::keyClick(widget(box), Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(widget(box), Qt::Key_Tab);
+            QApplication::processEvents();
+            EXPECT_EQ(widget<QLineEdit>(box)->text(), QStringLiteral(" 1 234,50 €")) << box;
+            EXPECT_EQ(value(box), 1234.5) << box;
+        }
+        EXPECT_EQ(form->get<tv::Edit>(QStringLiteral("ETotal")).text(), QStringLiteral(" 2 469,00 €"));
+        EXPECT_EQ(value("ETotal"), 2469);
+        for (const char *box : {"EAdministracaoCentral", "EMecenatoPatrocinios"}) {
+            click(box);
+            QTest::keyClick(widget(box), Qt::Key_A, Qt::ControlModifier);
+            type(box, QStringLiteral("0"));
+            QTest::keyClick(widget(box), Qt::Key_Tab);
+        }
+        EXPECT_EQ(value("ETotal"), 0);
+    }
+    EXPECT_EQ(said(), QString());
+}
+
 } // namespace

@@ -58,26 +58,21 @@ const QStringList &yearLabels(int year)
 
 // ---- Totals
 
-void TTabbedForm::showTotal(const QString &totalEdit, double value)
+void TTabbedForm::showTotal(const QString &totalEdit, const QStringList &items)
 {
-    get<tv::Edit>(totalEdit).setText(tv::money::displayText(value));
-}
-
-double TTabbedForm::sumOf(const QStringList &edits)
-{
-    // Added from left to right in the order given, as the totals are defined.
-    double s = 0;
-    for (const QString &name : edits)
-        s += moneyVar(name);
-    return s;
+    // Added in the order given, as the totals are defined; exact, so that a total of the largest amounts shows the
+    // sum of the cents its items show.
+    tv::money::Sum sum;
+    for (const QString &name : items)
+        sum.add(moneyVar(name));
+    moneyVar(totalEdit) = sum.value();
+    get<tv::Edit>(totalEdit).setText(sum.displayText());
 }
 
 void TTabbedForm::yearTotal(int year, bool revenues)
 {
-    const QString total = (revenues ? QStringLiteral("ERec_Total%1") : QStringLiteral("EDes_Total%1")).arg(year);
-    double &value = moneyVar(total);
-    value = sumOf(yearRows(year, revenues));
-    showTotal(total, value);
+    showTotal((revenues ? QStringLiteral("ERec_Total%1") : QStringLiteral("EDes_Total%1")).arg(year),
+              yearRows(year, revenues));
 }
 
 void TTabbedForm::ERec_Total1Change(tv::Component *)
@@ -112,8 +107,7 @@ void TTabbedForm::EDes_Total3Change(tv::Component *)
 
 void TTabbedForm::ETotalChange(tv::Component *)
 {
-    VarETotal = sumOf(mainform::supportMoneyEdits());
-    showTotal(QStringLiteral("ETotal"), VarETotal);
+    showTotal(QStringLiteral("ETotal"), mainform::supportMoneyEdits());
     TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
                   get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
 }

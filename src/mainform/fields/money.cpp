@@ -65,13 +65,10 @@ bool decimalParts(double v, std::string &integer, std::string &fraction)
     return true;
 }
 
-// The amount rounded to cents, half away from zero on its decimal value: integer digits (at least "0") and the
-// two decimals. False for an amount that is not finite.
-bool cents(double v, std::string &integer, std::string &decimals)
+// A decimal value given as integer and fraction digits rounded to cents, half away from zero: integer digits (at
+// least "0") and the two decimals.
+void roundToCents(std::string &integer, std::string frac, std::string &decimals)
 {
-    std::string frac;
-    if (!decimalParts(v, integer, frac))
-        return false;
     frac.resize(std::max<size_t>(frac.size(), 3), '0');
     std::string all = integer + frac.substr(0, 2);
     if (frac[2] >= '5') {
@@ -91,6 +88,16 @@ bool cents(double v, std::string &integer, std::string &decimals)
     decimals = all.substr(all.size() - 2);
     const auto nz = integer.find_first_not_of('0');
     integer = nz == std::string::npos ? "0" : integer.substr(nz);
+}
+
+// The amount rounded to cents, half away from zero on its decimal value: integer digits (at least "0") and the
+// two decimals. False for an amount that is not finite.
+bool cents(double v, std::string &integer, std::string &decimals)
+{
+    std::string frac;
+    if (!decimalParts(v, integer, frac))
+        return false;
+    roundToCents(integer, frac, decimals);
     return true;
 }
 
@@ -99,13 +106,46 @@ bool negativeShown(double v, const std::string &integer, const std::string &deci
     return v < 0 && (integer != "0" || decimals != "00");
 }
 
-} // namespace
-
-QString displayText(double amount, QChar decimal)
+// Decimal digit strings without leading zeros ("0" for zero): their sum, and the difference of a >= b.
+std::string addDigits(const std::string &a, const std::string &b)
 {
-    std::string integer, decimals;
-    if (!cents(amount, integer, decimals))
-        return displayText(0, decimal);
+    std::string out;
+    int carry = 0;
+    for (size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+        const int d =
+            carry + (i < a.size() ? a[a.size() - 1 - i] - '0' : 0) + (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+        out.push_back(char('0' + d % 10));
+        carry = d / 10;
+    }
+    return {out.rbegin(), out.rend()};
+}
+
+std::string withoutLeadingZeros(const std::string &digits)
+{
+    const auto nz = digits.find_first_not_of('0');
+    return nz == std::string::npos ? "0" : digits.substr(nz);
+}
+
+std::string subtractDigits(const std::string &a, const std::string &b)
+{
+    std::string out;
+    int borrow = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        int d = (a[a.size() - 1 - i] - '0') - borrow - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0);
+        borrow = d < 0;
+        out.push_back(char('0' + d + 10 * borrow));
+    }
+    return withoutLeadingZeros({out.rbegin(), out.rend()});
+}
+
+bool lessDigits(const std::string &a, const std::string &b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+// The display text of an amount given as its integer digits and its two decimals.
+QString displayOf(bool negative, const std::string &integer, const std::string &decimals, QChar decimal)
+{
     // Seven places "P PPP PPP", right-aligned; empty places left out, both blanks kept.
     QString digits = QString::fromLatin1(integer.data(), qsizetype(integer.size()));
     QString pattern;
@@ -123,10 +163,70 @@ QString displayText(double amount, QChar decimal)
         pattern = places(0, 1) + QLatin1Char(' ') + places(1, 3) + QLatin1Char(' ') + places(4, 3);
     }
     QString out;
-    if (negativeShown(amount, integer, decimals))
+    if (negative)
         out += QLatin1Char('-');
     out += pattern + decimal + QString::fromLatin1(decimals.data(), 2) + kEuroSuffix;
     return out;
+}
+
+} // namespace
+
+QString displayText(double amount, QChar decimal)
+{
+    std::string integer, decimals;
+    if (!cents(amount, integer, decimals))
+        return displayText(0, decimal);
+    return displayOf(negativeShown(amount, integer, decimals), integer, decimals, decimal);
+}
+
+void Sum::add(double amount)
+{
+    std::string integer, fraction;
+    if (!decimalParts(amount, integer, fraction))
+        return; // an amount that is not finite shows as 0 and counts as 0
+    // Both at the finer of the two scales.
+    const size_t scale = std::max(m_scale, fraction.size());
+    if (m_digits != "0")
+        m_digits += std::string(scale - m_scale, '0');
+    m_scale = scale;
+    const std::string digits = withoutLeadingZeros(integer + fraction + std::string(scale - fraction.size(), '0'));
+    const bool negative = amount < 0;
+    if (digits == "0")
+        return;
+    if (m_digits == "0" || negative == m_negative) {
+        m_negative = negative;
+        m_digits = addDigits(m_digits, digits);
+    } else if (lessDigits(m_digits, digits)) {
+        m_negative = negative;
+        m_digits = subtractDigits(digits, m_digits);
+    } else {
+        m_digits = subtractDigits(m_digits, digits);
+    }
+    if (m_digits == "0")
+        m_negative = false;
+}
+
+double Sum::value() const
+{
+    const std::string text = m_digits + "e-" + std::to_string(m_scale);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+    return m_negative ? -v : v;
+}
+
+QString Sum::displayText(QChar decimal) const
+{
+    const std::string padded =
+        std::string(m_digits.size() <= m_scale ? m_scale + 1 - m_digits.size() : 0, '0') + m_digits;
+    std::string integer = padded.substr(0, padded.size() - m_scale);
+    std::string decimals;
+    roundToCents(integer, padded.substr(padded.size() - m_scale), decimals);
+    return displayOf(m_negative && (integer != "0" || decimals != "00"), integer, decimals, decimal);
+}
+
+QString Sum::displayText() const
+{
+    return displayText(env().decimalSeparator());
 }
 
 QString editText(double amount, QChar decimal)

@@ -9,6 +9,7 @@
 #include <QChar>
 #include <QString>
 #include <optional>
+#include <string>
 
 namespace tv::money {
 
@@ -18,6 +19,24 @@ QString editText(double amount);
 QString editText(double amount, QChar decimal);
 QString plainText(double amount);
 QString plainText(double amount, QChar decimal);
+
+// A sum of amounts exact at any magnitude: the decimal values of the amounts (as the texts above read them) are
+// added digit by digit, and the sum rounds to cents as an amount does; a double holds about 16 digits, too few for
+// the cents of a sum of the largest amounts.
+class Sum
+{
+public:
+    void add(double amount);
+    // The nearest double to the sum.
+    double value() const;
+    QString displayText() const;
+    QString displayText(QChar decimal) const;
+
+private:
+    bool m_negative = false;
+    std::string m_digits = "0"; // the sum's magnitude times 10^m_scale
+    size_t m_scale = 0;
+};
 
 // Reads an amount: blanks around the text skipped, then an optional sign, digits with at most one decimal
 // separator (either side may be empty, a lone separator reads 0) and an optional exponent. No grouping character

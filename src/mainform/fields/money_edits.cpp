@@ -91,7 +91,9 @@ void TTabbedForm::moneyExit(const QString &editName)
             e.setText(QStringLiteral("0"));
         if (tv::env().decimalSeparator() == QLatin1Char(','))
             e.setText(TrocaPontoVirg(e.text()));
-        const double amount = tv::money::parse(tv::money::withoutEuro(e.text()));
+        // Read as the edit-start rule reads it: without " €" and blanks, which only a paste brings (an amount
+        // copied as this form or a spreadsheet shows it), so that a pasted amount counts as a typed one.
+        const double amount = tv::money::parseShown(e.text());
         value = amount;
         // Both texts raise the change event, so the bound total is recomputed with the new amount before the rule
         // returns; the display text is built from the amount, never re-read from the plain text.

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -1280,12 +1281,17 @@ public:
     }
     void update() override
     {
-        // Drawn again only when the picture changes, not at every change of the image's state.
-        if (m_shown && m_i.picture() == m_picture)
+        // Drawn again only when the picture or its place changes, not at every change of the image's state. A
+        // picture larger than its place shows whole, made smaller.
+        const QSize place = m_i.geometry().size();
+        if (m_shown && m_i.picture() == m_picture && place == m_place)
             return;
         m_shown = true;
         m_picture = m_i.picture();
+        m_place = place;
         QPixmap p = pictureFor(m_picture, m_q);
+        if (!p.isNull() && !place.isEmpty() && (p.width() > place.width() || p.height() > place.height()))
+            p = p.scaled(place, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (!p.isNull())
             m_q->setPixmap(p);
     }
@@ -1294,6 +1300,7 @@ private:
     Image &m_i;
     ClickLabel *m_q;
     QString m_picture;
+    QSize m_place;
     bool m_shown = false;
 };
 
@@ -1637,15 +1644,16 @@ protected:
                     }
         }
         if (e->key() == Qt::Key_Escape) {
-            // The cancel button answers Escape; a form without one closes when it says so.
+            // The cancel button answers Escape.
             for (Component *c : m_form.components())
                 if (auto *b = dynamic_cast<Button *>(c))
                     if (b->isCancel() && b->visible() && b->enabled()) {
                         guard([b]() { b->userClick(); });
                         return;
                     }
+            // Otherwise it closes as its close box does, when the form says so.
             if (m_form.escapeCloses())
-                guard([this]() { m_form.close(); });
+                command(m_form, nullptr, [this]() { m_form.close(); });
             return;
         }
         QWidget::keyPressEvent(e);
@@ -1668,11 +1676,22 @@ private:
         }
     }
 
+    // Centred on the active window (the screen when there is none), and kept on the screen, its frame included:
+    // a window as tall as the screen's room starts at its top rather than below its bottom.
     void centre()
     {
         QWidget *owner = QApplication::activeWindow();
-        QRect area = owner && owner != this ? owner->geometry() : screen()->availableGeometry();
-        move(area.center() - rect().center());
+        winId(); // the platform knows the frame of a window that exists
+        const QRect screenArea = (owner && owner != this ? owner->screen() : screen())->availableGeometry();
+        const QRect area = owner && owner != this ? owner->geometry() : screenArea;
+        QPoint at = area.center() - rect().center();
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const auto keep = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+        at.setX(keep(at.x(), screenArea.left() + frame.left(),
+                     screenArea.left() + screenArea.width() - frame.right() - width()));
+        at.setY(keep(at.y(), screenArea.top() + frame.top(),
+                     screenArea.top() + screenArea.height() - frame.bottom() - height()));
+        move(at);
     }
     void focusInitial()
     {

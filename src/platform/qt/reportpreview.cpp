@@ -2,10 +2,13 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include <QAction>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
+#include <QWindow>
 
 namespace tv {
 
@@ -81,6 +84,14 @@ void runReportPreview(const report::PreparedReport &report, const QString &title
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog *dlg = createReportPreview(report, printer, title, parent);
+    // Maximised; where no window manager does that, the window still takes the screen's room rather than its own
+    // small size, so that the pages and every output's button show.
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        dlg->winId(); // the platform knows the frame of a window that exists
+        const QMargins frame = dlg->windowHandle() ? dlg->windowHandle()->frameMargins() : QMargins();
+        dlg->setGeometry(screen->availableGeometry().marginsRemoved(frame));
+    }
     dlg->setWindowState(dlg->windowState() | Qt::WindowMaximized);
     dlg->exec();
     delete dlg;

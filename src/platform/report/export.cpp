@@ -2,6 +2,7 @@
 // the texts and check boxes of a page whose tops lie within half a millimetre, left to right; an empty box is an
 // empty cell, so that the cells after it keep their column; a check box is its mark.
 #include "platform/text/environment.h"
+#include "platform/text/filereason.h"
 #include "prepared.h"
 #include "textmetrics.h"
 #include <QBuffer>
@@ -128,6 +129,8 @@ QByteArray rtfText(const QString &t)
             out += char(u);
         } else if (u == '\n') {
             out += "\\line ";
+        } else if (u == '\t') {
+            out += "\\tab ";
         } else if (u >= 0x20 && u < 0x80) {
             out += char(u);
         } else if (u >= 0x20) {
@@ -320,7 +323,7 @@ bool PreparedReport::write(Format format, const QString &fileName, QString *erro
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = writeFailureReason(fileName, file.error());
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // Painting prepared pages: everything is drawn in units of the 1200-dpi reference the layout measured with, the
 // painter scaled to the device, so a page looks the same on a printer, in a PDF file and in a preview picture.
+#include "platform/text/filereason.h"
 #include "prepared.h"
 #include "textmetrics.h"
 #include <QFontMetricsF>
@@ -281,7 +282,7 @@ bool PreparedReport::writePdf(const QString &fileName, QString *error) const
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = writeFailureReason(fileName, file.error());
         return false;
     }
     if (!writePdf(file, error)) {
@@ -290,7 +291,7 @@ bool PreparedReport::writePdf(const QString &fileName, QString *error) const
     }
     if (!file.commit()) {
         if (error)
-            *error = file.errorString();
+            *error = writeFailureReason(fileName, file.error());
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "platform/text/conversion.h"
 #include "platform/text/environment.h"
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace tv;
 
@@ -140,4 +141,52 @@ TEST(MoneyText, Helpers)
     EXPECT_EQ(money::withoutEuro(QStringLiteral(" 1 234,50 €")), QStringLiteral(" 1 234,50"));
     EXPECT_EQ(money::withoutBlanks(QStringLiteral(" 1 234,50")), QStringLiteral("1234,50"));
     EXPECT_EQ(money::pointToComma(QStringLiteral("1.234.5")), QStringLiteral("1,234,5"));
+}
+
+// A sum is exact to the cent however large its amounts: a double holds about 16 digits, too few for the cents of
+// a sum of the largest amounts.
+TEST(MoneySum, ExactToTheCentAtAnySize)
+{
+    struct Case
+    {
+        std::vector<double> amounts;
+        const char16_t *display;
+        bool wholeCents = true; // the sum has no more than two decimals
+    };
+    const Case cases[] = {
+        {{}, u"  0,00 €"},
+        {{100, 50.5}, u"  150,50 €"},
+        {{0.1, 0.2}, u"  0,30 €"},
+        // Seven of the largest amount that can be typed, and the same with cents on one of them.
+        {std::vector<double>(7, 99999999999999.0), u"699999999 999 993,00 €"},
+        {{99999999999999.0, 0.01}, u"99999999 999 999,01 €"},
+        {{10000000000000.0, 0.05, 0.05}, u"10000000 000 000,10 €"},
+        {{999999999999.99, 999999999999.99, 999999999999.99}, u"2999999 999 999,97 €"},
+        {{12345678901.23, 98765432109.87, 0.01}, u"111111 111 011,11 €"},
+        // The sum of the decimal values rounds as an amount does, half a cent away from zero.
+        {{0.005, 0.005}, u"  0,01 €"},
+        {{0.004, 0.001}, u"  0,01 €", false},
+        {{1.005, 2.675}, u"  3,68 €"},
+        {{0.1, 0.2, 0.3, 0.4, 1e-15}, u"  1,00 €", false},
+        // Signs: what a data file may bring.
+        {{-5, 2.5}, u"-  2,50 €"},
+        {{99999999999999.0, -99999999999999.0, 0.01}, u"  0,01 €"},
+        {{-0.001, 0.001}, u"  0,00 €"},
+        // An amount far beyond the cents a 64-bit integer holds.
+        {{1e30, 0.01}, u"1000000000000000000000000 000 000,01 €"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.display).toStdString());
+        money::Sum sum;
+        for (double a : c.amounts)
+            sum.add(a);
+        EXPECT_EQ(sum.displayText(QLatin1Char(',')), QString::fromUtf16(c.display));
+        EXPECT_EQ(sum.displayText(QLatin1Char('.')), withPoint(c.display));
+        // The value is the double nearest the sum.
+        const double shown = money::parse(money::withoutBlanks(money::withoutEuro(withPoint(c.display))), QLatin1Char('.'));
+        if (c.wholeCents)
+            EXPECT_EQ(sum.value(), shown);
+        else
+            EXPECT_NEAR(sum.value(), shown, 0.005);
+    }
 }

@@ -1,7 +1,9 @@
 // The amount edits: edit start and commit rules, failures, the key filter and the totals they feed.
 #include "fixture.h"
 #include "mainform/fields/money.h"
+#include "mainform/fields/money_names.h"
 #include "platform/text/conversion.h"
+#include <vector>
 
 namespace {
 
@@ -125,15 +127,70 @@ TEST_F(FieldEditingTest, BadNumbersShowTheErrorBoxOrAbortSilently)
     EXPECT_THROW(form->EAdministracaoCentralExit(), tv::ConversionError);
 }
 
-TEST_F(FieldEditingTest, PastedBlankInsideAnAmountIsRefusedOnCommitOnly)
+// A blank or " €" enters an amount only by a paste (an amount copied as this form or a spreadsheet shows it): both
+// the edit-start and the commit rule read the amount without them, and the total counts it at once.
+TEST_F(FieldEditingTest, PastedBlankInsideAnAmountIsReadByBothRules)
 {
     auto &e = edit("ERec_OutrasReceitas1");
-    e.setText(QStringLiteral("1 234,50"));
-    EXPECT_THROW(form->ERec_OutrasReceitas1Exit(), tv::SilentAbort);
-    form->ERec_OutrasReceitas1Enter();
-    EXPECT_EQ(e.text(), QStringLiteral("1234,50"));
+    for (const char *pasted : {"1 234,50", " 1 234,50 €", "1 234.5"}) {
+        SCOPED_TRACE(pasted);
+        e.setText(QString::fromUtf8(pasted));
+        form->ERec_OutrasReceitas1Exit();
+        EXPECT_EQ(var("ERec_OutrasReceitas1"), 1234.5);
+        EXPECT_EQ(e.text(), QStringLiteral(" 1 234,50 €"));
+        EXPECT_EQ(edit("ERec_Total1").text(), QStringLiteral(" 1 234,50 €"));
+        form->ERec_OutrasReceitas1Exit();
+        form->ERec_OutrasReceitas1Enter();
+        EXPECT_EQ(e.text(), QStringLiteral("1234,50"));
+        e.setText(QStringLiteral("0"));
+        form->ERec_OutrasReceitas1Exit();
+    }
+    e.setText(QStringLiteral("1 2 3,4 5 €"));
     form->ERec_OutrasReceitas1Exit();
-    EXPECT_EQ(var("ERec_OutrasReceitas1"), 1234.5);
+    EXPECT_EQ(var("ERec_OutrasReceitas1"), 123.45);
+}
+
+// A total is exact to the cent at the largest amounts the edits take: beyond 15 digits a double sum shows wrong
+// cents (99 999 999 999 999 and 0,01 made 100 000 000 000 000,00).
+TEST_F(FieldEditingTest, TotalsOfTheLargestAmountsAreExactToTheCent)
+{
+    struct Case
+    {
+        std::vector<const char *> typed; // into the total's items in order, the others 0
+        const char *total;
+    };
+    const Case cases[] = {
+        {{"99999999999999", "0,01"}, "99999999 999 999,01 €"},
+        {{"12345678901234", "0,05", "0,05"}, "12345678 901 234,10 €"},
+        {{"99999999999999", "99999999999999", "99999999999999", "99999999999999", "99999999999999",
+          "99999999999999", "99999999999999"},
+         "699999999 999 993,00 €"},
+        {{"99999999999999", "99999999999,99", "99999999999,99", "99999999999,99", "0,01", "0,02", "0,03"},
+         "100299999 999 999,03 €"},
+        {{"10000000000000", "0,1", "0,2"}, "10000000 000 000,30 €"},
+    };
+    const struct
+    {
+        const char *total;
+        QStringList items;
+    } totals[] = {{"ERec_Total1", {}}, {"EDes_Total1", {}}, {"ETotal", mainform::supportMoneyEdits()}};
+    for (const auto &t : totals) {
+        QStringList items = t.items;
+        if (items.isEmpty())
+            for (const QString &n : mainform::budgetYearEdits(1))
+                if (n.startsWith(QLatin1String(t.total).left(5)))
+                    items << n;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(t.total) + " " + c.total);
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const QByteArray name = items[i].toUtf8();
+                ASSERT_TRUE(typeInto(name.constData(), size_t(i) < c.typed.size() ? c.typed[size_t(i)] : "0"));
+            }
+            EXPECT_EQ(edit(t.total).text(), QString::fromUtf8(c.total));
+            // The value is the nearest double to the sum shown.
+            EXPECT_EQ(var(t.total), tv::money::parseShown(edit(t.total).text()));
+        }
+    }
 }
 
 TEST_F(FieldEditingTest, TypingIsLimitedToFourteenCharacters)
