@@ -139,7 +139,7 @@ QString networkReason(CURLcode rc, long osErrno, const QString &url, const char 
 // every call over a kept connection. The client's sockets acknowledge every segment at once instead: on Windows
 // the acknowledgement frequency of 1 holds for the socket's life; Linux's quick acknowledgement lasts only until
 // the socket sends again (the stack then sees request and answer traffic and goes back to delaying), so it is set
-// anew after every send of a request and when its answer begins.
+// when the socket is made, anew after every send of a request and when its answer begins.
 #if defined(_WIN32) && !defined(SIO_TCP_SET_ACK_FREQUENCY)
 #define SIO_TCP_SET_ACK_FREQUENCY _WSAIOW(IOC_VENDOR, 23)
 #endif
@@ -176,13 +176,12 @@ struct Connection
     // Set again after every reset of the handle's options, so that every socket is known.
     void keepSocketCallbacks();
 
-    // After a send or a receive: tells every socket of the handle to acknowledge at once again.
+    // After a send or a receive: tells every socket of the handle to acknowledge at once again (which Linux needs;
+    // on Windows it repeats a setting in force, for a connected socket whatever its state at creation took).
     void renewQuickAck() const
     {
-#if !defined(_WIN32) && defined(TCP_QUICKACK)
         for (const curl_socket_t fd : sockets)
             acknowledgeAtOnce(fd);
-#endif
     }
 };
 
