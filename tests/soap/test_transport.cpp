@@ -1,4 +1,5 @@
-// The HTTP transport against a small in-test server: headers on the wire, answers, and the failure mapping.
+// The HTTP transport against small in-test servers: headers on the wire, answers, the failure mapping and the kept
+// connection.
 #include "platform/soap/soaperror.h"
 #include "platform/soap/transport.h"
 #include "tests/support/loopback.h"
