@@ -4,12 +4,15 @@
 // fresh libcurl handle per POST of a small envelope to the same server) as the command made calls, and the ratio
 // of the two. Goals: under 1 s, under 3x the bare round trips.
 //
-// The *OverNetwork variants run the same commands through a relay that plays a network of 30 ms round trip (see
-// relay.h) and report the ratio of their time to (calls x round trip): a program that pays one round trip per call
-// comes close to 1; one that opens a connection per call pays two. Goal: at most 1.2.
+// The *OverNetwork variants run the sign-in (the header's button and its dialog) and then the same commands through a
+// relay that plays a network of 30 ms round trip (see relay.h) and report the ratio of their time to (calls x round
+// trip): a program that pays one round trip per call comes close to 1; one that opens a connection per call pays
+// two. Goal: at most 1.2.
 #include "tests/mainform/submission/fixture.h"
 
+#include "accounts/ULogin.h"
 #include "platform/soap/envelope.h"
+#include "platform/ui/application.h"
 #include "platform/ui/guard.h"
 
 #include <QApplication>
@@ -67,11 +70,34 @@ public:
                                                 c.attachments};
             return tv::soap::call(request, tv::service::httpSettingsOf(tv::service::clientSettings()));
         });
-        // The session cookie belongs to the address signed in at: sign in again at the relay's.
-        signInEntity();
-        calls.clear();
+        // The sign-in dialog, as the user fills it in, over the program's main form.
+        TabbedForm = &f();
+        m_login = std::make_unique<TFLogin>();
+        FLogin = m_login.get();
+        tv::app().setModalDriver([this, others = tv::app().modalDriver()](tv::Form &form) {
+            if (&form != m_login.get())
+                return others(form);
+            m_login->EUser.setText(subm::kNif);
+            m_login->EPwd.setText(subm::kPassword);
+            m_login->BLoginOK.userClick();
+        });
     }
-    void finishNetwork() { m_relay.reset(); }
+    void finishNetwork()
+    {
+        FLogin = nullptr;
+        m_login.reset();
+        TabbedForm = nullptr;
+        m_relay.reset();
+    }
+    // The sign-in through the header's button and its dialog (the session cookie belongs to the address signed in
+    // at, the relay's), answering "Não" to filling in the entity's data.
+    bool signIn()
+    {
+        f().cSessaoIniciada = false;
+        tv::EndServiceSession();
+        boxAnswers.clear();
+        return tv::guard([this] { get<tv::Button>(u"BInicioSessao"_s).userClick(); }) && f().cSessaoIniciada;
+    }
     bool importar()
     {
         return tv::guard([this] { f().Image7Click(&get<tv::Component>(u"Image7"_s)); });
@@ -110,6 +136,7 @@ public:
 
 private:
     std::unique_ptr<Relay> m_relay;
+    std::unique_ptr<TFLogin> m_login;
 };
 
 constexpr int kRoundTripMs = 30;
@@ -138,10 +165,14 @@ void submission(benchmark::State &state, bool network)
         b.overNetwork(kRoundTripMs);
     for (auto _ : state) {
         b.calls.clear();
-        b.boxAnswers = {true}; // replace the earlier run's submission
         b.dialogs.clear();
         QElapsedTimer t;
         t.start();
+        if (network && !b.signIn()) {
+            state.SkipWithError("the sign-in did not open a session");
+            break;
+        }
+        b.boxAnswers = {true}; // replace the earlier run's submission
         const bool ok = b.clickSubmeter();
         const double seconds = double(t.nsecsElapsed()) / 1e9;
         if (!ok || b.label(u"LInfo"_s).text().isEmpty()) {
@@ -172,6 +203,11 @@ void import(benchmark::State &state, bool network)
         b.dialogs.clear();
         QElapsedTimer t;
         t.start();
+        if (network && !b.signIn()) {
+            state.SkipWithError("the sign-in did not open a session");
+            break;
+        }
+        b.dialogs.clear();
         const bool ok = b.importar();
         const double seconds = double(t.nsecsElapsed()) / 1e9;
         if (!ok || b.dialogs.texts() != QStringList{u"Importação concluída!"_s}) {

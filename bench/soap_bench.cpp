@@ -1,5 +1,7 @@
 // Cost of a service call through the proxy (factory, endpoint choice, settings, envelope, libcurl, answer
-// parsing) against a bare libcurl POST of the same bytes to the same in-process server. Goal: ratio <= 1.5.
+// parsing) against a bare libcurl POST of the same bytes to the same in-process server, both over one kept
+// connection. The server writes its headers and its body in two sends with Nagle's algorithm on, so a kept
+// connection that delayed its acknowledgements would pay tens of milliseconds per call. Goal: ratio <= 1.5.
 #include "platform/soap/envelope.h"
 #include "platform/text/environment.h"
 #include "service/kzqdata.h"
@@ -16,6 +18,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -87,11 +92,46 @@ void proxyCall()
     benchmark::DoNotOptimize(r);
 }
 
+// The bare POST is measured as the proxy's calls are made: one handle kept for all of them, so one connection, whose
+// socket acknowledges at once (the server writes its headers and its body in two sends with Nagle's algorithm on,
+// and a delayed acknowledgement of the headers would hold the body back).
+struct BareConnection
+{
+    CURL *h = curl_easy_init();
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    curl_off_t sent = -1;
+    ~BareConnection() { curl_easy_cleanup(h); }
+
+    void quickAck() const
+    {
+        const int one = 1;
+        setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    }
+    static int opened(void *user, curl_socket_t fd, curlsocktype)
+    {
+        auto *c = static_cast<BareConnection *>(user);
+        c->socket = fd;
+        c->quickAck();
+        return CURL_SOCKOPT_OK;
+    }
+    // Linux leaves quick acknowledgement when the socket sends: set again once the request has gone out.
+    static int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
+    {
+        auto *c = static_cast<BareConnection *>(user);
+        if (ulnow != c->sent) {
+            c->sent = ulnow;
+            c->quickAck();
+        }
+        return 0;
+    }
+};
+
 void bareCall()
 {
     Fixture &f = fixture();
+    static BareConnection connection;
+    CURL *const h = connection.h;
     const QByteArray url = f.url.toUtf8();
-    CURL *h = curl_easy_init();
     curl_slist *headers = nullptr;
     headers = curl_slist_append(headers, "Content-Type: text/xml; charset=utf-8");
     headers = curl_slist_append(headers, "SOAPAction: \"urn:UKZQData-IKZQData#login\"");
@@ -104,9 +144,15 @@ void bareCall()
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, BareConnection::opened);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, &connection);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, BareConnection::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &connection);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    connection.sent = -1;
     curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(h);
     benchmark::DoNotOptimize(body);
 }
 

@@ -1,4 +1,5 @@
-// The HTTP transport against a small in-test server: headers on the wire, answers, and the failure mapping.
+// The HTTP transport against small in-test servers: headers on the wire, answers, the failure mapping and the kept
+// connection.
 #include "platform/soap/soaperror.h"
 #include "platform/soap/transport.h"
 #include "tests/support/loopback.h"
@@ -9,12 +10,16 @@
 #include <QElapsedTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace tv::soap;
 using tvtest::Reply;
@@ -232,12 +237,19 @@ TEST(SoapTransport, LoopbackIgnoresTheEnvironmentProxy)
 
 namespace {
 
-// A keep-alive server on a raw socket that answers every request but the one numbered `dropped` (from 1), which it
-// reads whole and then closes the connection on, as a server that fails while carrying out a call does.
-class DroppingServer
+// A keep-alive server on a raw socket, with Nagle's algorithm on as sockets start. It answers each request in one
+// send, or with its status line and headers in one send and its body in another (so the body waits for the client
+// to acknowledge the headers). The request numbered `dropped` (from 1) it reads whole and then closes the connection
+// on, as a server that fails while carrying out a call does.
+class KeptServer
 {
 public:
-    explicit DroppingServer(int dropped) : m_dropped(dropped)
+    struct Options
+    {
+        int dropped = 0;
+        bool twoSends = false;
+    };
+    explicit KeptServer(Options options) : m_options(options)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a = tvtest::loopback(0);
@@ -248,63 +260,84 @@ public:
         m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { serve(); });
     }
-    ~DroppingServer()
+    ~KeptServer()
     {
         ::shutdown(m_listen, SHUT_RDWR);
-        ::shutdown(m_client, SHUT_RDWR); // the client keeps its connection
         m_thread.join();
         ::close(m_listen);
+        std::lock_guard g(m_mutex);
+        for (const int fd : m_clients)
+            ::shutdown(fd, SHUT_RDWR); // the client keeps its connections
+        for (std::thread &t : m_served)
+            t.join();
+        for (const int fd : m_clients)
+            ::close(fd);
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1/soap").arg(m_port); }
     int requests() const { return m_requests; }
     int connections() const { return m_connections; }
 
 private:
+    void send(int fd, const QByteArray &bytes) { ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL); }
+
+    // Each connection on a thread of its own, as a server serves several clients at once.
     void serve()
     {
         for (;;) {
             const int fd = ::accept(m_listen, nullptr, nullptr);
             if (fd < 0)
                 return;
-            m_client = fd;
             ++m_connections;
-            QByteArray in;
-            char buf[4096];
-            for (;;) {
-                const qsizetype end = in.indexOf("\r\n\r\n");
-                const qsizetype at = in.toLower().indexOf("content-length:");
-                if (end >= 0 && at >= 0 && at < end) {
-                    const qsizetype total =
-                        end + 4 + in.mid(at + 15, in.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
-                    if (in.size() >= total) {
-                        in.remove(0, total);
-                        if (++m_requests == m_dropped)
-                            break;
-                        const QByteArray body = writeResponse(
-                            kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok")));
-                        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                                                  QByteArray::number(body.size()) + "\r\n\r\n" + body;
-                        ::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
-                        continue;
-                    }
-                }
-                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-                if (n <= 0)
-                    break;
-                in.append(buf, n);
-            }
-            m_client = -1;
-            ::close(fd);
+            std::lock_guard g(m_mutex);
+            m_clients.push_back(fd);
+            m_served.emplace_back([this, fd] { answer(fd); });
         }
     }
 
-    int m_dropped;
+    void answer(int fd)
+    {
+        QByteArray in;
+        char buf[4096];
+        for (;;) {
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            const qsizetype at = in.toLower().indexOf("content-length:");
+            if (end >= 0 && at >= 0 && at < end) {
+                const qsizetype total =
+                    end + 4 + in.mid(at + 15, in.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                if (in.size() >= total) {
+                    in.remove(0, total);
+                    if (++m_requests == m_options.dropped)
+                        break;
+                    const QByteArray body = writeResponse(
+                        kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok")));
+                    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                            QByteArray::number(body.size()) + "\r\n\r\n";
+                    if (m_options.twoSends) {
+                        send(fd, head);
+                        send(fd, body);
+                    } else {
+                        send(fd, head + body);
+                    }
+                    continue;
+                }
+            }
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            in.append(buf, n);
+        }
+        ::shutdown(fd, SHUT_RDWR); // closed (and its number freed) by the destructor
+    }
+
+    Options m_options;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<int> m_requests{0};
     std::atomic<int> m_connections{0};
-    std::atomic<int> m_client{-1};
     std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<int> m_clients;
+    std::vector<std::thread> m_served;
 };
 
 } // namespace
@@ -313,7 +346,7 @@ private:
 // and is not sent again (the server may have carried it out), and the next call opens a new connection.
 TEST(SoapTransport, KeptConnectionAndNoSecondSending)
 {
-    DroppingServer server(3);
+    KeptServer server({3, false});
     EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
     EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
     EXPECT_EQ(server.connections(), 1);
@@ -325,4 +358,71 @@ TEST(SoapTransport, KeptConnectionAndNoSecondSending)
         << e.message().toStdString();
     EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
     EXPECT_EQ(server.requests(), 4); // the dropped one once
+}
+
+// A server that writes its answer in two sends with Nagle's algorithm on sends the body only once the client has
+// acknowledged the headers: the kept connection acknowledges at once, so its calls cost about what they cost
+// against the same server writing in one send, far from the 40 ms of a delayed acknowledgement per call.
+TEST(SoapTransport, KeptConnectionWaitsForNoDelayedAcknowledgement)
+{
+    for (const bool twoSends : {false, true}) {
+        KeptServer server({0, twoSends});
+        std::vector<qint64> micros;
+        QElapsedTimer t;
+        for (int i = 0; i < 40; ++i) {
+            t.start();
+            ASSERT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
+            micros.push_back(t.nsecsElapsed() / 1000);
+        }
+        std::nth_element(micros.begin(), micros.begin() + 20, micros.end());
+        EXPECT_LT(micros[20], 10000) << (twoSends ? "two sends" : "one send");
+        EXPECT_LE(server.connections(), 2) << (twoSends ? "two sends" : "one send");
+    }
+}
+
+// A worker handed the session of a waiting thread makes its calls over that thread's kept connection; a call the
+// waiting thread makes while the worker holds it goes over a connection of its own, and both are answered.
+TEST(SoapTransport, WorkerCallsGoOverTheWaitingThreadsConnection)
+{
+    KeptServer server({0, true});
+    EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
+    const SessionState session = currentSession();
+    for (int i = 0; i < 3; ++i) {
+        std::thread worker([&] {
+            setCurrentSession(session);
+            EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
+        });
+        worker.join();
+    }
+    EXPECT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
+    EXPECT_EQ(server.requests(), 5);
+    EXPECT_EQ(server.connections(), 1);
+
+    // The worker's call waits at the server until the waiting thread's own call has been answered.
+    TestServer busy;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool ownAnswered = false;
+    busy.setHandler([&](const tvtest::RecordedRequest &r) {
+        if (r.soapAction.find("#DaWorker") != std::string::npos) {
+            std::unique_lock lock(mutex);
+            cv.wait_for(lock, std::chrono::seconds(10), [&] { return ownAnswered; });
+        }
+        return envelopeReply(
+            writeResponse(kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok"))));
+    });
+    std::thread worker([&] {
+        setCurrentSession(session);
+        EXPECT_EQ(call(request(busy.url(), QStringLiteral("DaWorker")), {}).result.text, QStringLiteral("ok"));
+    });
+    while (busy.requests().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(call(request(busy.url()), {}).result.text, QStringLiteral("ok"));
+    {
+        std::lock_guard lock(mutex);
+        ownAnswered = true;
+    }
+    cv.notify_all();
+    worker.join();
+    EXPECT_EQ(busy.requests().size(), 2u);
 }

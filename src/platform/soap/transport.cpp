@@ -5,10 +5,24 @@
 #include <QElapsedTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+// after the sockets layer
+#include <mstcpip.h>
+#else
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace tv::soap {
 
@@ -120,10 +134,95 @@ QString networkReason(CURLcode rc, long osErrno, const QString &url, const char 
     }
 }
 
+// A server that writes its answer in pieces with Nagle's algorithm on holds each piece back until the one before is
+// acknowledged, so a delayed acknowledgement (about 40 ms on Linux, up to 200 ms on Windows) would be waited for on
+// every call over a kept connection. The client's sockets acknowledge every segment at once instead: on Windows
+// the acknowledgement frequency of 1 holds for the socket's life; Linux's quick acknowledgement lasts only until
+// the socket sends again (the stack then sees request and answer traffic and goes back to delaying), so it is set
+// when the socket is made, anew after every send of a request and when its answer begins.
+#if defined(_WIN32) && !defined(SIO_TCP_SET_ACK_FREQUENCY)
+#define SIO_TCP_SET_ACK_FREQUENCY _WSAIOW(IOC_VENDOR, 23)
+#endif
+
+void acknowledgeAtOnce(curl_socket_t fd)
+{
+#ifdef _WIN32
+    DWORD frequency = 1;
+    DWORD returned = 0;
+    WSAIoctl(fd, SIO_TCP_SET_ACK_FREQUENCY, &frequency, sizeof frequency, nullptr, 0, &returned, nullptr, nullptr);
+#elif defined(TCP_QUICKACK)
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#else
+    (void)fd;
+#endif
+}
+
+} // namespace
+
+// One libcurl handle with the connections it keeps between calls (and their TLS sessions), and the sockets of
+// those connections, which libcurl reports as it opens and closes them.
+struct Connection
+{
+    std::mutex inUse; // one call at a time
+    std::vector<curl_socket_t> sockets;
+    CURL *const h;
+
+    Connection() : h(curl_easy_init()) { keepSocketCallbacks(); }
+    ~Connection() { curl_easy_cleanup(h); } // closes the kept connections through closeSocket
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Set again after every reset of the handle's options, so that every socket is known.
+    void keepSocketCallbacks();
+
+    // After a send or a receive: tells every socket of the handle to acknowledge at once again (which Linux needs;
+    // on Windows it repeats a setting in force, for a connected socket whatever its state at creation took).
+    void renewQuickAck() const
+    {
+        for (const curl_socket_t fd : sockets)
+            acknowledgeAtOnce(fd);
+    }
+};
+
+static int openedSocket(void *user, curl_socket_t fd, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        static_cast<Connection *>(user)->sockets.push_back(fd);
+        acknowledgeAtOnce(fd);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+static int closeSocket(void *user, curl_socket_t fd)
+{
+    auto &sockets = static_cast<Connection *>(user)->sockets;
+    sockets.erase(std::remove(sockets.begin(), sockets.end(), fd), sockets.end());
+#ifdef _WIN32
+    return closesocket(fd) == 0 ? 0 : 1;
+#else
+    return ::close(fd) == 0 ? 0 : 1;
+#endif
+}
+
+void Connection::keepSocketCallbacks()
+{
+    if (!h)
+        return;
+    curl_easy_setopt(h, CURLOPT_SOCKOPTFUNCTION, openedSocket);
+    curl_easy_setopt(h, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, this);
+}
+
+namespace {
+
 // Ends a transfer when no byte has moved in either direction for the given time. libcurl's own low-speed check
 // averages over a window of several seconds, so a silent server would be waited for longer than the setting.
+// Bytes sent renew the quick acknowledgement.
 struct Stall
 {
+    const Connection *connection = nullptr;
     qint64 limitMs = 60000;
     qint64 lastMoveMs = 0;
     curl_off_t lastUp = -1, lastDown = -1;
@@ -135,6 +234,8 @@ int checkStall(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
 {
     auto *s = static_cast<Stall *>(user);
     const qint64 now = s->clock.elapsed();
+    if (ulnow != s->lastUp)
+        s->connection->renewQuickAck();
     if (dlnow != s->lastDown || ulnow != s->lastUp) {
         s->lastDown = dlnow;
         s->lastUp = ulnow;
@@ -148,13 +249,15 @@ int checkStall(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
-// The session cookie and the server it belongs to. The program makes its calls on its one user-interface
-// thread, so the jar is that thread's: several simulated programs on threads of one process stay apart.
+// The session cookie and the server it belongs to, and the connection the calls go through. The program makes its
+// calls on its one user-interface thread, so the jar is that thread's: several simulated programs on threads of
+// one process stay apart. A worker that runs a call for a waiting thread is handed that thread's jar contents.
 struct CookieJar
 {
     std::mutex mutex;
     QString origin;
-    QByteArray cookie; // name=value
+    QByteArray cookie;                      // name=value
+    std::shared_ptr<Connection> connection; // made at the first call or hand-over
 };
 
 CookieJar &jar()
@@ -173,13 +276,17 @@ QString originOf(const QString &url)
 struct HeaderSink
 {
     QString origin;
+    const Connection *connection = nullptr;
 };
 
-// Takes the session cookie from a Set-Cookie header of the answer.
+// Takes the session cookie from a Set-Cookie header of the answer. The status line (the answer's first bytes, or
+// those of an interim answer) renews the quick acknowledgement, whatever the progress callback saw of the send.
 size_t readHeader(char *data, size_t size, size_t count, void *user)
 {
     const size_t n = size * count;
     const QByteArrayView line(data, qsizetype(n));
+    if (line.startsWith("HTTP/"))
+        static_cast<HeaderSink *>(user)->connection->renewQuickAck();
     const qsizetype colon = line.indexOf(':');
     if (colon > 0 && line.first(colon).trimmed().compare("set-cookie", Qt::CaseInsensitive) == 0) {
         const QByteArrayView value = line.sliced(colon + 1).trimmed();
@@ -201,28 +308,43 @@ size_t readHeader(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-// The thread's handle, kept between calls for the connections it holds (and their TLS sessions); every call sets
-// its options afresh.
-struct CurlHandle
+std::shared_ptr<Connection> jarConnection(CookieJar &j)
 {
-    CURL *h = curl_easy_init();
-    ~CurlHandle() { curl_easy_cleanup(h); }
-};
-
-CURL *threadHandle()
-{
-    thread_local CurlHandle handle;
-    return handle.h;
+    if (!j.connection) {
+        initCurlOnce();
+        j.connection = std::make_shared<Connection>();
+    }
+    return j.connection;
 }
 
-// Clears a call's options (they point at the call's own buffers) when it ends; the connections stay.
-struct ResetAfterCall
+// The connection of the thread (its own or the one handed to it), kept between calls. A call made while another
+// call holds it (a timer's call on a thread that waits for a worker using its connection) goes through a
+// connection of its own.
+struct CallConnection
 {
-    CURL *h;
-    ~ResetAfterCall()
+    std::shared_ptr<Connection> connection;
+    std::unique_lock<std::mutex> lock;
+
+    CallConnection()
     {
-        if (h)
-            curl_easy_reset(h);
+        {
+            CookieJar &j = jar();
+            std::lock_guard g(j.mutex);
+            connection = jarConnection(j);
+        }
+        lock = std::unique_lock(connection->inUse, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            connection = std::make_shared<Connection>();
+            lock = std::unique_lock(connection->inUse);
+        }
+    }
+    // Clears the call's options (they point at the call's own buffers); the connections stay.
+    ~CallConnection()
+    {
+        if (connection->h) {
+            curl_easy_reset(connection->h);
+            connection->keepSocketCallbacks();
+        }
     }
 };
 
@@ -282,7 +404,7 @@ SessionState currentSession()
 {
     CookieJar &j = jar();
     std::lock_guard g(j.mutex);
-    return {j.origin, j.cookie};
+    return {j.origin, j.cookie, jarConnection(j)};
 }
 
 void setCurrentSession(const SessionState &session)
@@ -291,14 +413,16 @@ void setCurrentSession(const SessionState &session)
     std::lock_guard g(j.mutex);
     j.origin = session.origin;
     j.cookie = session.cookie;
+    if (session.connection)
+        j.connection = session.connection;
 }
 
 HttpResponse httpPost(const QString &url, const QString &soapAction, const QByteArray &contentType,
                       const QByteArray &body, const HttpSettings &settings)
 {
     initCurlOnce();
-    CURL *const h = threadHandle();
-    const ResetAfterCall reset{h};
+    const CallConnection connection;
+    CURL *const h = connection.connection->h;
     if (!h)
         throw SoapError(SoapError::Kind::Transport,
                         failureText(QStringLiteral("Memória insuficiente para comunicar com o servidor."), url,
@@ -314,7 +438,7 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     headers.append("SOAPAction: \"" + soapAction.toUtf8() + '"');
     headers.append("Expect:"); // no 100-continue round trip
     headers.append("Accept: text/xml, multipart/related");
-    HeaderSink sink{originOf(url)};
+    HeaderSink sink{originOf(url), connection.connection.get()};
     {
         CookieJar &j = jar();
         std::lock_guard g(j.mutex);
@@ -342,6 +466,7 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
         curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA)); // Windows' own certificate store
 #endif
     Stall stall;
+    stall.connection = connection.connection.get();
     stall.limitMs = qint64(qMax(1, settings.lowSpeedTimeoutSeconds)) * 1000;
     stall.clock.start();
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, checkStall);

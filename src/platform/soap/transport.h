@@ -1,10 +1,12 @@
 #pragma once
 // The client side of a SOAP call over HTTP with libcurl: blocking, redirects not followed, loopback never through a
 // proxy, a connect time-out and a low-speed limit. Each thread keeps one libcurl handle for the program's life, so
-// its calls share one connection (and one TLS handshake) to a server. A connection that the server closed while
-// idle is found closed before the call goes out and replaced; one that breaks once the request has started going
-// out is a failure, never a second sending of the call (the server may have acted on the first). HTTPS certificates
-// are verified against the system's store.
+// its calls share one connection (and one TLS handshake) to a server; a worker that runs calls for a waiting thread
+// is handed that thread's (see SessionState). The connection's socket acknowledges what it receives at once, so a
+// server that writes its answer in pieces is not held back by a delayed acknowledgement. A connection that the
+// server closed while idle is found closed before the call goes out and replaced; one that breaks once the request has
+// started going out is a failure, never a second sending of the call (the server may have acted on the first). HTTPS
+// certificates are verified against the system's store.
 //
 // Failures (all SoapError):
 //   connection or transfer failure (time-outs included): Transport, "<reason> - URL:<url> - SOAPAction:<action>"
@@ -21,6 +23,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 namespace tv::soap {
 
@@ -75,12 +79,18 @@ void dropSessionCookie();
 // The cookie currently kept ("name=value"), empty when none (for tests).
 QByteArray sessionCookie();
 
+// The connection a thread's calls go through: one libcurl handle and the connections it keeps.
+struct Connection;
+
 // The calling thread's session, and putting one in its place: a call waited for on a worker thread carries the
-// session of the thread that waits and hands back what the answer set.
+// session of the thread that waits and hands back what the answer set. The session holds the thread's connection
+// too, so that the worker's calls go over the waiting thread's kept connection instead of opening their own; a call
+// that the waiting thread makes meanwhile (from a timer) goes over a connection of its own.
 struct SessionState
 {
     QString origin;
     QByteArray cookie;
+    std::shared_ptr<Connection> connection; // none: the thread keeps the one it has
 };
 SessionState currentSession();
 void setCurrentSession(const SessionState &session);
