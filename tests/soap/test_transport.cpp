@@ -375,7 +375,7 @@ TEST(SoapTransport, KeptConnectionWaitsForNoDelayedAcknowledgement)
             micros.push_back(t.nsecsElapsed() / 1000);
         }
         std::nth_element(micros.begin(), micros.begin() + 20, micros.end());
-        EXPECT_LT(micros[20], 10000) << (twoSends ? "two sends" : "one send");
+        EXPECT_LT(micros[20], 5000) << (twoSends ? "two sends" : "one send");
         EXPECT_LE(server.connections(), 2) << (twoSends ? "two sends" : "one send");
     }
 }
