@@ -1,8 +1,12 @@
 // The HTTP framing of requests: chunked bodies on both services (limits and early refusals on the decoded bytes),
-// and connections kept open between requests.
+// connections kept open between requests, and answers that wait for slow readers without holding a worker.
 #include "fixture.h"
 
 #include "platform/soap/envelope.h"
+
+#include <chrono>
+#include <sys/socket.h>
+#include <thread>
 
 using namespace srvtest;
 
@@ -199,3 +203,64 @@ TEST_F(ServerHttp, AProgramKeepsOneConnectionForItsCalls)
 }
 
 } // namespace
+
+// The HTTP layer alone, with one worker: an answer its reader is slow to take waits in the I/O thread, so the
+// worker answers the next client meanwhile; a reader that takes nothing for the stall limit, or takes too long
+// for the whole, loses the answer and its connection is closed.
+TEST(HttpLayer, AnAnswerItsReaderIsSlowToTakeHoldsNoWorkerAndEndsAtItsDeadline)
+{
+    const struct
+    {
+        const char *what;
+        int idleSeconds;
+        int writeSeconds;
+        int readEveryMs; // 0: reads nothing
+    } cases[] = {{"a reader that takes nothing", 1, 60, 0}, {"a reader that takes a trickle", 30, 1, 50}};
+    const QByteArray big(8 * 1024 * 1024, 'z');
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        kzq::HttpLimits limits;
+        limits.workers = 1;
+        limits.idleSeconds = k.idleSeconds;
+        limits.writeSeconds = k.writeSeconds;
+        limits.minBodyBytesPerSecond = qint64(1) << 40; // no allowance for the size
+        kzq::HttpServer http(
+            limits,
+            [](const kzq::HttpRequest &) {
+                kzq::Admission a;
+                a.maxBody = 1024;
+                return a;
+            },
+            [&](kzq::HttpRequest &r) {
+                return kzq::HttpReply{200, "text/plain", r.path == "/big" ? big : QByteArray("small"), {}};
+            },
+            [] { return QString(); }, [](const QString &) {});
+        http.bind(QStringLiteral("127.0.0.1"), 0);
+        std::thread loop([&] { http.run(); });
+        const auto request = [](const char *path) {
+            return "POST " + QByteArray(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+        };
+        const auto &counters = http.counters();
+        Socket slow(http.port(), QStringLiteral("127.0.0.1"), 16 * 1024);
+        ASSERT_TRUE(slow.send(request("/big")));
+        for (int i = 0; i < 1000 && counters.sending == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(counters.sending, 1);
+        Socket next(http.port(), QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(next.send(request("/small")));
+        EXPECT_TRUE(next.readAnswer(3000).endsWith("\r\n\r\nsmall"));
+        qint64 taken = 0;
+        for (int i = 0; i < 200 && counters.sendTimedOut == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(k.readEveryMs ? k.readEveryMs : 50));
+            char buf[4096];
+            if (k.readEveryMs)
+                taken += qMax<qint64>(0, ::recv(slow.fd, buf, sizeof buf, MSG_DONTWAIT));
+        }
+        EXPECT_EQ(counters.sendTimedOut, 1);
+        EXPECT_EQ(counters.sending, 0);
+        EXPECT_TRUE(slow.closedWithin(3000));
+        EXPECT_EQ(taken > 0, k.readEveryMs > 0);
+        http.stop();
+        loop.join();
+    }
+}
