@@ -203,22 +203,19 @@ Admission Endpoint::admit(const HttpRequest &head) const
     if (multipart && *iface == tv::service::Interface::Transf) {
         a.maxBody = m_config.maxFileBytes + 320 * 1024;
         a.toFile = true;
+        // An upload far over the per-file limit is refused before its envelope is read, so its file's name is not
+        // known then: still a fault with the limit, which the client shows (HTTP 413 all the same, since the body
+        // is left unread and the connection closes). So with a Content-Length and with a chunk past the limit.
+        a.tooLarge = fault(fileOverLimit(QString(), m_config.maxFileBytes));
+        a.tooLarge->status = 413;
     } else if (media == "text/xml") {
         a.maxBody = kMaxXmlBody;
     } else {
         a.reply = plain(415, "Unsupported content type");
         return a;
     }
-    if (head.contentLength > a.maxBody) {
-        a.reply = plain(413, "Request too large");
-        // An upload far over the per-file limit is refused before its envelope is read, so its file's name is not
-        // known here: still a fault with the limit, which the client shows (HTTP 413 all the same, since the
-        // body is left unread and the connection closes).
-        if (a.toFile) {
-            a.reply = fault(fileOverLimit(QString(), m_config.maxFileBytes));
-            a.reply->status = 413;
-        }
-    }
+    if (head.contentLength > a.maxBody)
+        a.reply = a.tooLarge ? *a.tooLarge : plain(413, "Request too large");
     return a;
 }
 

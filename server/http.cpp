@@ -169,6 +169,7 @@ struct HttpServer::Conn
     bool keepAlive = false; // what the request asks for
     bool http10 = false;
     qint64 maxBody = 0;
+    std::optional<HttpReply> tooLarge; // the answer to a body past maxBody, when the admission gave one
     qint64 bodyRead = 0; // decoded bytes
     qint64 chunkLeft = 0;
     qint64 trailerBytes = 0;
@@ -344,6 +345,17 @@ void HttpServer::refuse(Conn &c, int status, const char *text)
     sendEarly(c, HttpReply{status, "text/plain; charset=utf-8", QByteArray(text), {}});
 }
 
+void HttpServer::refuseTooLarge(Conn &c)
+{
+    if (!c.tooLarge) {
+        refuse(c, 413, "Request too large");
+        return;
+    }
+    ++m_counters.tooLarge;
+    const HttpReply reply = *std::exchange(c.tooLarge, std::nullopt);
+    sendEarly(c, reply);
+}
+
 void HttpServer::acceptAll()
 {
     for (;;) {
@@ -389,6 +401,7 @@ void HttpServer::startRequest(Conn &c, qint64 now)
     c.state = Conn::State::Head;
     c.request = HttpRequest{};
     c.request.peer = c.peer;
+    c.tooLarge.reset();
     c.body.clear();
     c.bodyRead = c.chunkLeft = c.trailerBytes = 0;
     c.headDeadline = now + qint64(m_limits.headerSeconds) * 1000;
@@ -484,8 +497,9 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
         sendEarly(c, *a.reply);
         return false;
     }
+    c.tooLarge = std::move(a.tooLarge);
     if (length > a.maxBody) {
-        refuse(c, 413, "Request too large");
+        refuseTooLarge(c);
         return false;
     }
     c.maxBody = a.maxBody;
@@ -571,7 +585,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
                 return Step::Refused;
             }
             if (*size > c.maxBody - c.bodyRead) {
-                refuse(c, 413, "Request too large");
+                refuseTooLarge(c);
                 return Step::Refused;
             }
             c.in.remove(0, eol + 2);
@@ -710,8 +724,7 @@ bool HttpServer::writeSome(Conn &c)
 {
     for (;;) {
         if (c.outDone == c.out.size()) {
-            // The next piece: the body, the file a block at a time, the tail.
-            c.out.clear();
+            // The next piece: the body, the file a block at a time (into the one buffer, reused), the tail.
             c.outDone = 0;
             if (c.nextPiece == 0) {
                 c.out = std::exchange(c.reply.body, {});
@@ -726,6 +739,7 @@ bool HttpServer::writeSome(Conn &c)
                     c.out.truncate(qsizetype(n));
                     c.fileAt += n;
                 } else {
+                    c.out = QByteArray();
                     c.reply.file.reset();
                     c.nextPiece = 2;
                 }
@@ -733,6 +747,7 @@ bool HttpServer::writeSome(Conn &c)
                 c.out = std::exchange(c.reply.tail, {});
                 c.nextPiece = 3;
             } else {
+                c.out = QByteArray();
                 break;
             }
             continue;

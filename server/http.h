@@ -100,6 +100,7 @@ struct Admission
     std::optional<HttpReply> reply;
     qint64 maxBody = 0;
     bool toFile = false;
+    std::optional<HttpReply> tooLarge = {}; // the answer to a body past maxBody; a plain 413 when none
 };
 
 class HttpServer
@@ -160,6 +161,7 @@ private:
     bool appendBody(Conn &c, const char *data, qsizetype size);
     void startRequest(Conn &c, qint64 now);
     void refuse(Conn &c, int status, const char *text);
+    void refuseTooLarge(Conn &c);
     void sendEarly(Conn &c, const HttpReply &reply);
     void closeConn(Conn *c);
     void dispatch(Conn &c);

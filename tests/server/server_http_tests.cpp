@@ -108,6 +108,16 @@ TEST_F(ServerHttp, MalformedOrOversizedChunkedBodiesAreRefusedEarly)
         EXPECT_EQ(status(answer), k.status) << k.what << ": " << answer.left(120).constData();
         EXPECT_TRUE(answer.contains("Connection: close")) << k.what;
     }
+    // An upload's chunk past the per-file limit is refused as a Content-Length past it is: with the limit as the
+    // reason the client shows.
+    {
+        Socket s(server().port(), QStringLiteral("127.0.0.9"));
+        s.send(head(w.transferPath(), "multipart/related; boundary=b", te) + "1000000\r\n");
+        const QByteArray answer = s.read(3000);
+        EXPECT_TRUE(answer.contains("Content-Type: text/xml")) << answer.left(200).constData();
+        EXPECT_TRUE(answer.contains("<faultstring>O ficheiro excede o limite de 12 MB.</faultstring>"))
+            << answer.constData();
+    }
     // An empty chunked body is read (and refused by the envelope reader, as an empty Content-Length body is).
     Socket s(server().port(), QStringLiteral("127.0.0.9"));
     s.send(head(w.dataPath(), xml, te) + "0\r\n\r\n");
