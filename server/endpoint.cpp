@@ -227,6 +227,11 @@ Admission Endpoint::admit(const HttpRequest &head) const
     if (multipart && *iface == tv::service::Interface::Transf) {
         a.maxBody = m_config.maxFileBytes + 320 * 1024;
         a.toFile = true;
+        // An upload far over the per-file limit is refused before its envelope is read, so its file's name is not
+        // known then: still a fault with the limit, which the client shows (HTTP 413 all the same, since the body
+        // is left unread and the connection closes). So with a Content-Length and with a chunk past the limit.
+        a.tooLarge = fault(fileOverLimit(QString(), m_config.maxFileBytes));
+        a.tooLarge->status = 413;
     } else if (media == "text/xml") {
         a.maxBody = kMaxXmlBody;
     } else {
@@ -234,7 +239,7 @@ Admission Endpoint::admit(const HttpRequest &head) const
         return a;
     }
     if (head.contentLength > a.maxBody)
-        a.reply = plain(413, "Request too large");
+        a.reply = a.tooLarge ? *a.tooLarge : plain(413, "Request too large");
     return a;
 }
 
@@ -358,10 +363,13 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
             const QByteArray cid = tv::soap::newContentId();
             const QByteArray envXml =
                 tv::soap::writeResponse(ns, name, tv::soap::Param::attachment(QStringLiteral("return"), cid));
-            const QList<tv::soap::MimePart> files{tv::soap::MimePart::binary(cid, a.file)};
-            const tv::soap::MultipartMessage m =
-                tv::soap::writeMultipartRelated(tv::soap::MimePart::envelope(envXml), files);
-            reply = HttpReply{200, m.contentType, m.body, {}};
+            // The file goes out from where it is stored, a block at a time, never loaded whole.
+            if (!a.file)
+                throw std::runtime_error("no file to answer");
+            const tv::soap::MultipartFrame m =
+                tv::soap::writeMultipartFrame(tv::soap::MimePart::envelope(envXml), cid, a.file->size(),
+                                              [&](QByteArrayView text) { return a.file->contains(text); });
+            reply = HttpReply{200, m.contentType, m.head, {}, a.file, m.tail};
             break;
         }
         case tv::soap::ValueType::WideString:

@@ -81,6 +81,18 @@ bool hasForbiddenXmlChars(const QString &text)
     return false;
 }
 
+QString fileOverLimit(const QString &name, qint64 limitBytes)
+{
+    // A size in MiB as the settings give it: "12", or "0,5" for a part of one.
+    constexpr qint64 kMiB = 1024 * 1024;
+    const QString mb =
+        limitBytes % kMiB == 0
+            ? QString::number(limitBytes / kMiB)
+            : QString::number(double(limitBytes) / double(kMiB), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    const QString file = name.isEmpty() ? QString() : QLatin1String(" \"") + name + QLatin1Char('"');
+    return QStringLiteral("O ficheiro%1 excede o limite de %2 MB.").arg(file, mb);
+}
+
 bool validaNif(const QString &nif)
 {
     if (nif.size() != 9)

@@ -26,6 +26,10 @@ using Record = tv::service::RecordBuilder;
 // ---- texts ----
 bool hasForbiddenXmlChars(const QString &text);   // XML 1.0 forbidden characters and lone surrogates
 
+// The refusal of a file over the per-file limit, which the client shows: "O ficheiro "X" excede o limite de 12 MB.",
+// or "O ficheiro excede o limite de 12 MB." when the name is not known (an upload refused from its headers).
+QString fileOverLimit(const QString &name, qint64 limitBytes);
+
 // ---- checks shared with the client's rules ----
 bool validaNif(const QString &nif);
 bool validaEmail(const QString &email);

@@ -8,13 +8,16 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kzq {
@@ -40,33 +43,7 @@ QString peerText(const sockaddr_storage &a)
     return s;
 }
 
-// Sends what the socket takes until the deadline; false when the peer went away, the time ran out or the server
-// stops (a client that does not read its answer never holds the stop).
-bool sendAll(int fd, const char *data, qsizetype size, qint64 deadlineMs, const std::atomic<bool> &stopping)
-{
-    qsizetype done = 0;
-    while (done < size) {
-        if (stopping)
-            return false;
-        const ssize_t n = ::send(fd, data + done, size_t(size - done), MSG_NOSIGNAL);
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const qint64 left = deadlineMs - nowMs();
-            if (left <= 0)
-                return false;
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, int(qMin<qint64>(left, 200)));
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
+constexpr qint64 kFileBlock = 64 * 1024; // what an answer sent from a file holds of it at a time
 
 QByteArray statusLine(int status)
 {
@@ -119,6 +96,55 @@ QByteArray HttpRequest::header(const char *name) const
     return {};
 }
 
+std::shared_ptr<const OpenFile> OpenFile::open(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::shared_ptr<const OpenFile>(new OpenFile(fd, qint64(st.st_size)));
+}
+
+OpenFile::~OpenFile()
+{
+    ::close(m_fd);
+}
+
+qint64 OpenFile::read(qint64 offset, char *into, qint64 size) const
+{
+    for (;;) {
+        const ssize_t n = ::pread(m_fd, into, size_t(size), off_t(offset));
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+bool OpenFile::contains(QByteArrayView text) const
+{
+    if (text.isEmpty())
+        return true;
+    // Each block starts with the end of the one before, so a text across two blocks is found too.
+    const qint64 overlap = text.size() - 1;
+    QByteArray block(qsizetype(kFileBlock + overlap), Qt::Uninitialized);
+    qint64 kept = 0;
+    for (qint64 at = 0; at < m_size;) {
+        const qint64 n = read(at, block.data() + kept, kFileBlock);
+        if (n <= 0)
+            return false;
+        at += n;
+        const QByteArrayView seen(block.constData(), kept + n);
+        if (seen.indexOf(text) >= 0)
+            return true;
+        kept = qMin(overlap, seen.size());
+        std::memmove(block.data(), seen.data() + seen.size() - kept, size_t(kept));
+    }
+    return false;
+}
+
 struct HttpServer::Conn
 {
     enum class State {
@@ -130,6 +156,7 @@ struct HttpServer::Conn
         ChunkEnd, // the CRLF after a chunk's data
         Trailer,  // the trailer fields after the last chunk, up to the empty line
         Busy,     // with a worker
+        Sending,  // its answer goes out as the socket takes it
         Draining, // answered early: what the client still sends is read and dropped for a moment, so that it
                   // sees the answer instead of a reset connection
     };
@@ -142,6 +169,7 @@ struct HttpServer::Conn
     bool keepAlive = false; // what the request asks for
     bool http10 = false;
     qint64 maxBody = 0;
+    std::optional<HttpReply> tooLarge; // the answer to a body past maxBody, when the admission gave one
     qint64 bodyRead = 0; // decoded bytes
     qint64 chunkLeft = 0;
     qint64 trailerBytes = 0;
@@ -153,6 +181,15 @@ struct HttpServer::Conn
     qint64 idleDeadline = 0;
     qint64 drainDeadline = 0;
     qint64 drained = 0;
+    // Sending: what the socket has not taken yet of the piece under way, then the rest of the answer.
+    QByteArray out;
+    qsizetype outDone = 0;
+    HttpReply reply;   // its body, file and tail, in that order, once the head is out
+    int nextPiece = 0; // 0: the body, 1: the file, 2: the tail, 3: nothing more
+    qint64 fileAt = 0; // how much of the file went out
+    bool keepAfter = false;
+    qint64 sendDeadline = 0;
+    qint64 lastWrite = 0;
 };
 
 namespace {
@@ -212,6 +249,16 @@ HttpServer::~HttpServer()
 
 void HttpServer::bind(const QString &address, int port)
 {
+    // Each connection may hold a second descriptor (the file its answer is sent from, or its upload's temporary
+    // file): the soft limit of open files is raised to cover both at the connection cap, as far as the hard one
+    // allows.
+    rlimit files{};
+    const rlim_t needed = rlim_t(m_limits.maxConnections) * 2 + 64;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < needed) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? needed : qMin(needed, files.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -256,6 +303,8 @@ void HttpServer::stop()
 
 void HttpServer::closeConn(Conn *c)
 {
+    if (c->state == Conn::State::Sending)
+        --m_counters.sending;
     c->file.reset();
     if (!c->request.bodyFile.isEmpty())
         m_releaseTemp(c->request.bodyFile);
@@ -294,6 +343,17 @@ void HttpServer::refuse(Conn &c, int status, const char *text)
     if (status == 413)
         ++m_counters.tooLarge;
     sendEarly(c, HttpReply{status, "text/plain; charset=utf-8", QByteArray(text), {}});
+}
+
+void HttpServer::refuseTooLarge(Conn &c)
+{
+    if (!c.tooLarge) {
+        refuse(c, 413, "Request too large");
+        return;
+    }
+    ++m_counters.tooLarge;
+    const HttpReply reply = *std::exchange(c.tooLarge, std::nullopt);
+    sendEarly(c, reply);
 }
 
 void HttpServer::acceptAll()
@@ -341,6 +401,7 @@ void HttpServer::startRequest(Conn &c, qint64 now)
     c.state = Conn::State::Head;
     c.request = HttpRequest{};
     c.request.peer = c.peer;
+    c.tooLarge.reset();
     c.body.clear();
     c.bodyRead = c.chunkLeft = c.trailerBytes = 0;
     c.headDeadline = now + qint64(m_limits.headerSeconds) * 1000;
@@ -452,8 +513,9 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
         sendEarly(c, *a.reply);
         return false;
     }
+    c.tooLarge = std::move(a.tooLarge);
     if (length > a.maxBody) {
-        refuse(c, 413, "Request too large");
+        refuseTooLarge(c);
         return false;
     }
     c.maxBody = a.maxBody;
@@ -503,6 +565,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
         switch (c.state) {
         case State::Idle:
         case State::Busy:
+        case State::Sending:
         case State::Draining:
             return Step::More;
         case State::Head: {
@@ -539,7 +602,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
                 return Step::Refused;
             }
             if (*size > c.maxBody - c.bodyRead) {
-                refuse(c, 413, "Request too large");
+                refuseTooLarge(c);
                 return Step::Refused;
             }
             c.in.remove(0, eol + 2);
@@ -649,25 +712,90 @@ void HttpServer::dispatch(Conn &c)
     m_jobCv.notify_one();
 }
 
-// A worker is done with the connection: it waits for the next request (which may already be in c.in), or closes.
-void HttpServer::resume(int fd, bool keep)
+// A worker's answer: sent at once as far as the socket takes it, the rest as the socket has room.
+void HttpServer::startSending(Outgoing &o)
 {
-    const auto it = m_conns.find(fd);
+    const auto it = m_conns.find(o.fd);
     if (it == m_conns.end())
         return;
     Conn *c = it->second;
-    if (!keep) {
+    const qint64 now = nowMs();
+    c->state = Conn::State::Sending;
+    ++m_counters.sending;
+    c->out = std::move(o.head);
+    c->outDone = 0;
+    c->reply = std::move(o.reply);
+    c->nextPiece = 0;
+    c->fileAt = 0;
+    c->keepAfter = o.keep;
+    c->sendDeadline = now + qint64(m_limits.writeSeconds) * 1000 +
+                      c->reply.length() / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
+    c->lastWrite = now;
+    if (!writeSome(*c)) {
         m_conns.erase(it);
         closeConn(c);
-        return;
+    }
+}
+
+bool HttpServer::writeSome(Conn &c)
+{
+    for (;;) {
+        if (c.outDone == c.out.size()) {
+            // The next piece: the body, the file a block at a time (into the one buffer, reused), the tail.
+            c.outDone = 0;
+            if (c.nextPiece == 0) {
+                c.out = std::exchange(c.reply.body, {});
+                c.nextPiece = c.reply.file ? 1 : 2;
+            } else if (c.nextPiece == 1) {
+                const qint64 left = c.reply.file->size() - c.fileAt;
+                if (left > 0) {
+                    c.out.resize(qsizetype(qMin(left, kFileBlock)));
+                    const qint64 n = c.reply.file->read(c.fileAt, c.out.data(), c.out.size());
+                    if (n <= 0)
+                        return false; // the file shrank or failed: the answer cannot be whole
+                    c.out.truncate(qsizetype(n));
+                    c.fileAt += n;
+                } else {
+                    c.out = QByteArray();
+                    c.reply.file.reset();
+                    c.nextPiece = 2;
+                }
+            } else if (c.nextPiece == 2) {
+                c.out = std::exchange(c.reply.tail, {});
+                c.nextPiece = 3;
+            } else {
+                c.out = QByteArray();
+                break;
+            }
+            continue;
+        }
+        const ssize_t n =
+            ::send(c.fd, c.out.constData() + c.outDone, size_t(c.out.size() - c.outDone), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c.outDone += n;
+            c.lastWrite = nowMs();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); // waits for room, or the peer went away
+    }
+    // All of it went out: the connection waits for the next request (which may already be in c.in), or closes.
+    c.state = Conn::State::Idle;
+    --m_counters.sending;
+    c.out = QByteArray();
+    c.reply = HttpReply{};
+    if (!c.keepAfter) {
+        ::shutdown(c.fd, SHUT_WR);
+        return false;
     }
     const qint64 now = nowMs();
-    c->state = Conn::State::Idle;
-    c->idleDeadline = now + qint64(m_limits.keepAliveSeconds) * 1000;
-    if (!c->in.isEmpty()) {
-        startRequest(*c, now);
-        consume(*c);
+    c.idleDeadline = now + qint64(m_limits.keepAliveSeconds) * 1000;
+    if (!c.in.isEmpty()) {
+        startRequest(c, now);
+        consume(c);
     }
+    return true;
 }
 
 void HttpServer::run()
@@ -679,14 +807,14 @@ void HttpServer::run()
 
     std::vector<pollfd> fds;
     std::vector<int> done;
-    std::vector<std::pair<int, bool>> back;
+    std::vector<Outgoing> back;
     while (!m_stopping) {
         fds.clear();
         fds.push_back({m_wake[0], POLLIN, 0});
         fds.push_back({m_listen, POLLIN, 0});
         for (const auto &[fd, c] : m_conns)
             if (c->state != Conn::State::Busy)
-                fds.push_back({fd, POLLIN, 0});
+                fds.push_back({fd, short(c->state == Conn::State::Sending ? POLLOUT : POLLIN), 0});
         const int rc = ::poll(fds.data(), nfds_t(fds.size()), 250);
         if (m_stopping)
             break;
@@ -701,8 +829,8 @@ void HttpServer::run()
             std::lock_guard g(m_backMutex);
             back.swap(m_back);
         }
-        for (const auto &[fd, keep] : back)
-            resume(fd, keep);
+        for (Outgoing &o : back)
+            startSending(o);
         back.clear();
         if (fds[1].revents & POLLIN)
             acceptAll();
@@ -711,7 +839,12 @@ void HttpServer::run()
             if (!fds[i].revents)
                 continue;
             const auto it = m_conns.find(fds[i].fd);
-            if (it != m_conns.end() && !readSome(*it->second))
+            if (it == m_conns.end())
+                continue;
+            // Sending: room for more of its answer; otherwise bytes to read (or the peer's end).
+            Conn &c = *it->second;
+            const bool ok = c.state == Conn::State::Sending ? writeSome(c) : readSome(c);
+            if (!ok)
                 done.push_back(fds[i].fd);
         }
         // Deadlines: the head, the whole request, silence; an open connection's wait for its next request.
@@ -722,6 +855,14 @@ void HttpServer::run()
             if (c->state == Conn::State::Draining) {
                 if (now > c->drainDeadline)
                     done.push_back(fd);
+                continue;
+            }
+            if (c->state == Conn::State::Sending) {
+                // A reader that takes too long for its answer, or nothing for a while, loses it.
+                if (now > c->sendDeadline || now - c->lastWrite > qint64(m_limits.idleSeconds) * 1000) {
+                    ++m_counters.sendTimedOut;
+                    done.push_back(fd);
+                }
                 continue;
             }
             if (c->state == Conn::State::Idle) {
@@ -746,7 +887,8 @@ void HttpServer::run()
     }
     // Stopping: the listening socket goes first, so that a client connecting now is refused at once instead of
     // waiting in the backlog for its time-out; the requests still being read and the idle connections are dropped;
-    // the workers finish what they hold (their answers say the connection closes), then those close too.
+    // the answers going out are cut; the workers finish what they hold (their answers say the connection closes),
+    // which goes out as far as the socket takes it at once, and then those close too.
     ::close(m_listen);
     m_listen = -1;
     for (auto it = m_conns.begin(); it != m_conns.end();) {
@@ -770,33 +912,31 @@ void HttpServer::run()
     }
     {
         std::lock_guard g(m_backMutex);
-        m_back.clear();
+        back.swap(m_back);
     }
+    for (Outgoing &o : back)
+        startSending(o);
+    back.clear();
     for (auto &[fd, c] : m_conns)
         closeConn(c);
     m_conns.clear();
 }
 
-bool HttpServer::answer(int fd, const HttpReply &r, bool keep, bool http10, qint64 deadlineMs)
+HttpServer::Outgoing HttpServer::answer(int fd, HttpReply r, bool keep, bool http10) const
 {
-    QByteArray out = statusLine(r.status);
-    out += "Content-Type: " + r.contentType + "\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    QByteArray head = statusLine(r.status);
+    head += "Content-Type: " + r.contentType + "\r\nContent-Length: " + QByteArray::number(r.length()) + "\r\n";
     if (!keep)
-        out += "Connection: close\r\n";
+        head += "Connection: close\r\n";
     else if (http10)
-        out += "Connection: keep-alive\r\n";
+        head += "Connection: keep-alive\r\n";
     for (const QByteArray &h : r.headers)
-        out += h + "\r\n";
-    out += "\r\n";
-    // A small answer goes in one piece.
-    const bool together = r.body.size() <= 64 * 1024;
-    if (together)
-        out += r.body;
-    const bool sent = sendAll(fd, out.constData(), out.size(), deadlineMs, m_stopping) &&
-                      (together || sendAll(fd, r.body.constData(), r.body.size(), deadlineMs, m_stopping));
-    if (!keep)
-        ::shutdown(fd, SHUT_WR);
-    return sent;
+        head += h + "\r\n";
+    head += "\r\n";
+    // A small body goes out with the head, in one piece.
+    if (r.body.size() <= 64 * 1024)
+        head += std::exchange(r.body, {});
+    return Outgoing{fd, keep, std::move(head), std::move(r)};
 }
 
 void HttpServer::worker()
@@ -820,15 +960,13 @@ void HttpServer::worker()
         // The body's file goes before the answer: a client that has its answer finds nothing of its request left.
         if (!job.request.bodyFile.isEmpty())
             m_releaseTemp(job.request.bodyFile);
-        const qint64 deadline = nowMs() + qint64(m_limits.writeSeconds) * 1000 +
-                                reply.body.size() / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
         // A SOAP fault is an answer like any other; the HTTP layer's own refusals end the connection.
         const bool fault = reply.status == 500 && reply.contentType.startsWith("text/xml");
-        bool keep = job.keepAlive && !m_stopping && ((reply.status >= 200 && reply.status < 300) || fault);
-        keep = answer(job.fd, reply, keep, job.http10, deadline) && keep;
+        const bool keep = job.keepAlive && !m_stopping && ((reply.status >= 200 && reply.status < 300) || fault);
+        // The I/O thread sends it: this worker is free for the next request whatever the reader does.
         {
             std::lock_guard g(m_backMutex);
-            m_back.emplace_back(job.fd, keep);
+            m_back.push_back(answer(job.fd, std::move(reply), keep, job.http10));
         }
         const char b = 1;
         [[maybe_unused]] const auto n = ::write(m_wake[1], &b, 1);

@@ -1,14 +1,16 @@
 #pragma once
 // The HTTP/1.1 side of the server on POSIX sockets. One thread reads every connection without blocking and with
 // deadlines (headers, whole request, silence between bytes), so a slow or silent client costs a socket and a
-// buffer, never a worker; only complete requests reach the workers. Limits are checked while reading: the header
-// size, the caps of connections per peer and in all, and the body size that the admission callback allows for the
-// request's path and content type, before a byte of the body is read (chunked bodies: before each chunk, on the
-// decoded bytes). HTTP/1.1 connections stay open between requests for a short idle time, counted in the caps
-// while they wait; they close on "Connection: close", on HTTP/1.0 without keep-alive, after an answer of the
-// HTTP layer's own refusals (any status but 2xx and a SOAP fault) and when the server stops. A request target in
-// absolute form ("http://host:port/path") is served as its path, its authority standing for the Host header;
-// "Expect: 100-continue" gets its interim answer from HTTP/1.1 requests only.
+// buffer, never a worker; only complete requests reach the workers. The same thread sends their answers, with a
+// deadline of their own: a worker hands its answer over and takes the next request, so a client that reads slowly
+// or not at all holds no worker either, and an answer sent from a file holds one block of it at a time. Limits
+// are checked while reading: the header size, the caps of connections per peer and in all, and the body size that
+// the admission callback allows for the request's path and content type, before a byte of the body is read
+// (chunked bodies: before each chunk, on the decoded bytes). HTTP/1.1 connections stay open between requests for
+// a short idle time, counted in the caps while they wait; they close on "Connection: close", on HTTP/1.0 without
+// keep-alive, after an answer of the HTTP layer's own refusals (any status but 2xx and a SOAP fault) and when the
+// server stops. A request target in absolute form ("http://host:port/path") is served as its path, its authority
+// standing for the Host header; "Expect: 100-continue" gets its interim answer from HTTP/1.1 requests only.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -17,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,12 +34,36 @@ struct HttpLimits
     qint64 minBodyBytesPerSecond = 16384; // a body of N bytes gets N / this many seconds more
     int idleSeconds = 30;                 // silence between two reads of one request
     int keepAliveSeconds = 5;             // an open connection's wait for its next request
-    int writeSeconds = 60;               // the answer, plus the same allowance per byte
+    int writeSeconds = 60;                // the answer, plus the same allowance per byte; and no stall longer than
+                                          // idleSeconds
     int maxConnections = 512;            // open at once, in all
     int maxConnectionsPerPeer = 64;
     int backlog = 1024;
     int workers = 64; // more than the hashing pool can hold, so sign-ins never take every worker
     qsizetype maxHeaderBytes = 16 * 1024;
+};
+
+// A file an answer is sent from, read a block at a time as the socket takes it, so that an answer waiting for its
+// reader never holds the file in memory. It stays readable when its name is removed or replaced meanwhile.
+class OpenFile
+{
+public:
+    // nullptr when the file cannot be opened.
+    static std::shared_ptr<const OpenFile> open(const QString &path);
+    ~OpenFile();
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+
+    qint64 size() const { return m_size; }
+    // Up to size bytes from offset: how many were read (0 past the end), -1 on a failure.
+    qint64 read(qint64 offset, char *into, qint64 size) const;
+    // Whether the text occurs in the file (read a block at a time).
+    bool contains(QByteArrayView text) const;
+
+private:
+    OpenFile(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    int m_fd;
+    qint64 m_size;
 };
 
 struct HttpReply
@@ -45,6 +72,11 @@ struct HttpReply
     QByteArray contentType;
     QByteArray body;
     QList<QByteArray> headers; // extra header lines ("Set-Cookie: ...")
+    // Sent after the body, then the tail: a file read as it goes out (a download).
+    std::shared_ptr<const OpenFile> file = {};
+    QByteArray tail = {};
+
+    qint64 length() const { return body.size() + (file ? file->size() : 0) + tail.size(); }
 };
 
 struct HttpRequest
@@ -69,6 +101,7 @@ struct Admission
     std::optional<HttpReply> reply;
     qint64 maxBody = 0;
     bool toFile = false;
+    std::optional<HttpReply> tooLarge = {}; // the answer to a body past maxBody; a plain 413 when none
 };
 
 class HttpServer
@@ -102,6 +135,8 @@ public:
         std::atomic<qint64> tooLarge{0};
         std::atomic<qint64> accepted{0}; // connections taken in (refused ones not counted)
         std::atomic<qint64> requests{0}; // complete requests handed to the workers
+        std::atomic<qint64> sending{0};  // answers handed over by the workers and not yet taken by their readers
+        std::atomic<qint64> sendTimedOut{0}; // answers dropped at their deadline (the connection closed)
     };
     const Counters &counters() const { return m_counters; }
 
@@ -112,6 +147,14 @@ private:
         Dispatched, // a complete request went to a worker
         Refused,    // answered early; what the client still sends is drained
     };
+    // An answer from a worker, for the I/O thread to send.
+    struct Outgoing
+    {
+        int fd;
+        bool keep;       // the connection stays open after it
+        QByteArray head; // the status line and the headers, and the body when it is short
+        HttpReply reply;
+    };
     void acceptAll();
     bool readSome(Conn &c);
     Step consume(Conn &c);
@@ -119,12 +162,14 @@ private:
     bool appendBody(Conn &c, const char *data, qsizetype size);
     void startRequest(Conn &c, qint64 now);
     void refuse(Conn &c, int status, const char *text);
+    void refuseTooLarge(Conn &c);
     void sendEarly(Conn &c, const HttpReply &reply);
     void closeConn(Conn *c);
     void dispatch(Conn &c);
-    void resume(int fd, bool keep);
+    void startSending(Outgoing &out);
+    bool writeSome(Conn &c); // false when the connection is done with and must be closed
     void worker();
-    bool answer(int fd, const HttpReply &reply, bool keep, bool http10, qint64 deadlineMs);
+    Outgoing answer(int fd, HttpReply reply, bool keep, bool http10) const;
 
     HttpLimits m_limits;
     Admit m_admit;
@@ -140,9 +185,9 @@ private:
 
     std::map<int, Conn *> m_conns; // every open connection; owned by the I/O thread
 
-    // Connections whose answer went out, handed back by the workers: kept open or to be closed.
+    // The answers of the workers, handed to the I/O thread.
     std::mutex m_backMutex;
-    std::vector<std::pair<int, bool>> m_back;
+    std::vector<Outgoing> m_back;
 
     std::mutex m_peerMutex;
     std::map<QString, int> m_perPeer;

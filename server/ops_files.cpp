@@ -1,8 +1,8 @@
 // Documents: the file bytes (transfer service) and the list entries that name them (data service).
 #include "server/formats.h"
+#include "server/http.h"
 #include "server/service.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace kzq {
@@ -38,15 +38,6 @@ QString badFileName(const QString &name)
     return QString();
 }
 
-// A size in MiB as the settings give it: "12", or "0,5" for a part of one.
-QString megabytes(qint64 bytes)
-{
-    constexpr qint64 kMiB = 1024 * 1024;
-    if (bytes % kMiB == 0)
-        return QString::number(bytes / kMiB);
-    return QString::number(double(bytes) / double(kMiB), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 } // namespace
 
 Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Session &)
@@ -73,8 +64,7 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
         return refuse(QStringLiteral("tipo de documento inválido"));
     if (size > m_config.maxFileBytes) {
         // A fault with its reason, as the total size refusal: the client shows it.
-        const QString why =
-            QStringLiteral("O ficheiro \"%1\" excede o limite de %2 MB.").arg(name, megabytes(m_config.maxFileBytes));
+        const QString why = fileOverLimit(name, m_config.maxFileBytes);
         log(QStringLiteral("%1 UploadFile refused: %2").arg(ctx.peer, why));
         throw Fault(why);
     }
@@ -161,11 +151,11 @@ Answer Service::DownloadFile(const Params &p, const CallContext &ctx, const Sess
             if (it != m_backups.constEnd() && it->expires >= nowSeconds())
                 path = it->path;
         }
-        QFile f(path);
-        if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        auto file = path.isEmpty() ? nullptr : OpenFile::open(path);
+        if (!file)
             throw Fault(QStringLiteral("Ficheiro não encontrado."));
         audit(ctx, who.user, QStringLiteral("DownloadFile"), QString(), QStringLiteral("cópia ") + name);
-        return Answer::ofFile(f.readAll());
+        return Answer::ofFile(std::move(file));
     }
     QString key;
     {
@@ -176,10 +166,10 @@ Answer Service::DownloadFile(const Params &p, const CallContext &ctx, const Sess
                 key = q.text(0);
         }
     }
-    const auto bytes = key.isEmpty() ? std::nullopt : m_files.get(key);
-    if (!bytes)
+    auto file = key.isEmpty() ? nullptr : m_files.open(key);
+    if (!file)
         throw Fault(QStringLiteral("Ficheiro não encontrado."));
-    return Answer::ofFile(*bytes);
+    return Answer::ofFile(std::move(file));
 }
 
 Answer Service::InserirDocumentos(const Params &p, const CallContext &ctx, const Session &)

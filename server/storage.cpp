@@ -1,4 +1,5 @@
 #include "server/storage.h"
+#include "server/http.h"
 #include "server/security.h"
 
 #include <QCryptographicHash>
@@ -127,14 +128,9 @@ void FileStore::settle(const QString &key)
     m_inFlight.remove(key);
 }
 
-std::optional<QByteArray> FileStore::get(const QString &key) const
+std::shared_ptr<const OpenFile> FileStore::open(const QString &key) const
 {
-    if (!isKey(key))
-        return std::nullopt;
-    QFile f(pathOf(key));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return f.readAll();
+    return isKey(key) ? OpenFile::open(pathOf(key)) : nullptr;
 }
 
 void FileStore::remove(const QString &key)

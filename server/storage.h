@@ -5,9 +5,10 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <functional>
 
 class QFile;
 class QCryptographicHash;
@@ -35,7 +36,9 @@ public:
     Stored put(const FileSlice &slice);
     // The key's record was committed, or the key was given up (then the file is removed).
     void settle(const QString &key);
-    std::optional<QByteArray> get(const QString &key) const;
+    // The stored file, open for an answer to be sent from (it stays readable if the key is replaced meanwhile);
+    // nullptr when there is none.
+    std::shared_ptr<const OpenFile> open(const QString &key) const;
     void remove(const QString &key);
     QString dir() const { return m_dir; }
 

@@ -4,11 +4,14 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <variant>
 
 namespace kzq {
+
+class OpenFile; // http.h: a file an answer is sent from
 
 // Answered to the client as a SOAP fault (HTTP 500) with this text, and this faultcode's local part when one is
 // given (else "Server").
@@ -86,13 +89,16 @@ struct Answer
     Kind kind = Kind::Text;
     QString text;
     bool flag = false;
-    QByteArray file;
+    std::shared_ptr<const OpenFile> file; // sent as it is read, never loaded whole
     QString session; // a sign-in: the new session's token, which the answer sets as the program's cookie
 
     static Answer ofText(const QString &t) { return Answer{Kind::Text, t, false, {}, {}}; }
     static Answer ok() { return ofText(QString()); }
     static Answer ofBool(bool b) { return Answer{Kind::Boolean, {}, b, {}, {}}; }
-    static Answer ofFile(QByteArray bytes) { return Answer{Kind::File, {}, false, std::move(bytes), {}}; }
+    static Answer ofFile(std::shared_ptr<const OpenFile> file)
+    {
+        return Answer{Kind::File, {}, false, std::move(file), {}};
+    }
 };
 
 // Who calls: the client's address (the socket's peer, or what a trusted proxy says) and the program's session

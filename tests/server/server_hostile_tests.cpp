@@ -5,10 +5,18 @@
 // since a ratio of two timings on a loaded machine is no pass or fail.
 #include "fixture.h"
 
+#include "platform/soap/attachment.h"
 #include "platform/soap/mime.h"
+#include "platform/soap/soaperror.h"
+#include "service/kzqdata.h"
+#include "service/serviceerror.h"
 
+#include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -42,6 +50,18 @@ QByteArray envelopeWith(const QByteArray &inside)
     return "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
            "<SOAP-ENV:Body><NS1:leConfiguracoes xmlns:NS1=\"urn:UKZQData-IKZQData\">" +
            inside + "</NS1:leConfiguracoes></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// The process's resident memory (the server runs inside it).
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
 
 class Hostile : public ServerTest
@@ -348,6 +368,169 @@ TEST_F(Hostile, IdleAndChunkedConnectionsStayWithinTheirLimits)
                               "chunked bodies cut (408) after %1 ms")
             .arg(c.elapsed());
     });
+}
+
+TEST_F(Hostile, SlowReadersOfADownloadHoldNoWorkerAndNoCopyOfTheFile)
+{
+    constexpr qsizetype kFile = 6 * 1024 * 1024;
+    QByteArray document;
+    for (qsizetype i = 0; document.size() < kFile; ++i)
+        document.append(char(i * 7 + i / 256));
+    const QString ano = QString::number(QDate::currentDate().year());
+    const Wire owner = entity2();
+    Application app;
+    app.rows = 1;
+    app.years = 1;
+    app.multiFiles = 1;
+    app.submit = false;
+    sendApplication(owner, kNif2, app);
+    ASSERT_EQ(owner
+                  .call("UploadFile", {{"afilename", "Grande.pdf"}, {"NIF", kNif2}, {"Tipo", "T004"}, {"ANO", ano}},
+                        &document)
+                  .text,
+              QStringLiteral("true"));
+    ASSERT_TRUE(owner
+                    .call("InserirDocumentos", {{"NIF", kNif2},
+                                                {"id", "T004"},
+                                                {"NomeFicheiro", "Grande.pdf"},
+                                                {"Localizacao", "C:\\x\\"},
+                                                {"ANO", ano},
+                                                {"Contador", "0"}})
+                    .ok());
+    ASSERT_EQ(owner.call("Submeter", {{"Utilizador", kNif2}, {"NIF", kNif2}, {"ANO", ano}}).text.left(9), kNif2);
+
+    const double quiet = quietMedian();
+    underAttack("64 slow download readers", quiet, [&] {
+        const int port = server().port();
+        const QByteArray envelope = tv::soap::writeRequest(
+            u"urn:KZQTransfDataIntf-IKZQTransfData", u"DownloadFile",
+            QList<tv::soap::Param>{tv::soap::Param::string(QStringLiteral("afilename"), QStringLiteral("Grande.pdf")),
+                                   tv::soap::Param::string(QStringLiteral("NIF"), kNif2),
+                                   tv::soap::Param::string(QStringLiteral("Tipo"), QStringLiteral("T004")),
+                                   tv::soap::Param::integer(QStringLiteral("ANO"), ano.toInt())});
+        QByteArray request = requestHead(owner.transferPath(), "text/xml; charset=utf-8", envelope.size(), port);
+        request.insert(request.size() - 2, "Cookie: " + owner.cookie() + "\r\n");
+        request += envelope;
+        const auto &counters = server().server().endpoint().counters();
+        const qint64 sendingBefore = counters.sending;
+        const qint64 before = residentBytes();
+        // The entity's own document on 64 connections of one address (its cap), each of which reads nothing.
+        std::vector<std::unique_ptr<Socket>> slow;
+        for (int i = 0; i < 64; ++i) {
+            slow.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.10.1"), 16 * 1024));
+            EXPECT_TRUE(slow.back()->send(request));
+        }
+        QElapsedTimer c;
+        c.start();
+        while (counters.sending - sendingBefore < 64 && c.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const qint64 waiting = counters.sending - sendingBefore;
+        EXPECT_EQ(waiting, 64) << "the answers never all reached their readers' sockets";
+        const qint64 grown = residentBytes() - before;
+        // Another address is answered at once while they wait.
+        c.restart();
+        const QByteArray settings =
+            tv::soap::writeRequest(u"urn:UKZQData-IKZQData", u"leConfiguracoes", QList<tv::soap::Param>{});
+        Socket other(port, QStringLiteral("127.0.10.2"));
+        other.send(requestHead(owner.dataPath(), "text/xml", settings.size(), port) + settings);
+        const QByteArray answered = other.readAnswer(2000);
+        const qint64 otherMs = c.elapsed();
+        EXPECT_TRUE(answered.startsWith("HTTP/1.1 200") && answered.contains("<return")) << answered.left(80).data();
+        // A copy of the file per connection would be 384 MiB.
+        EXPECT_LT(grown, 64 * 1024 * 1024);
+        // Read at last, each answer is the whole document.
+        int whole = 0;
+        for (auto &s : slow) {
+            const QByteArray a = s->readAnswer(20000);
+            const qsizetype end = a.indexOf("\r\n\r\n");
+            const QByteArray type = QRegularExpression(QStringLiteral("\r\nContent-Type: ([^\r]*)"))
+                                        .match(QString::fromLatin1(a.left(end)))
+                                        .captured(1)
+                                        .toLatin1();
+            if (end < 0 || !tv::soap::isMultipartRelated(type))
+                continue;
+            try {
+                const tv::soap::MultipartParts parts = tv::soap::parseMultipartRelated(type, a.mid(end + 4));
+                whole += parts.parts.size() == 2 && parts.parts.at(1).body == document;
+            } catch (const tv::soap::SoapError &e) {
+                ADD_FAILURE() << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(whole, 64);
+        return QStringLiteral("64 x %1 MiB answers waiting (server memory %2 MB more), another address answered in "
+                              "%3 ms; then %4 read whole")
+            .arg(kFile / (1024 * 1024))
+            .arg(grown / 1000000)
+            .arg(otherMs)
+            .arg(whole);
+    });
+}
+
+// A per-file limit of 1 MiB, so that files of three times it are quick to send.
+class FileLimit : public Hostile
+{
+protected:
+    void configure(kzq::ServerConfig &c) override
+    {
+        Hostile::configure(c);
+        c.maxFileBytes = 1024 * 1024;
+    }
+};
+
+// Files of three times the per-file limit, sent through the client's own proxies from 8 threads at once, are
+// refused from their headers with the limit as the reason the client reads; nothing of them is kept. A file a
+// little over the limit is refused with its name too, and one at the limit is taken.
+TEST_F(FileLimit, FilesOfThreeTimesTheLimitAreRefusedWithTheirReason)
+{
+    const qint32 ano = QDate::currentDate().year();
+    const tv::IKZQData data(server().dataUrl());
+    ASSERT_EQ(record(data.login(kNif, scramble(kEntityPwd))).value("flag"), QStringLiteral("1"));
+    auto upload = [&](qint64 size) -> QString {
+        try {
+            return tv::IKZQTransfData(server().transferUrl())
+                           .UploadFile(QStringLiteral("Ata.pdf"), kNif, QStringLiteral("T002"),
+                                       tv::soap::Attachment::fromData(QByteArray(qsizetype(size), 'a')), ano)
+                       ? QStringLiteral("true")
+                       : QStringLiteral("false");
+        } catch (const tv::ServiceError &e) {
+            return e.message();
+        }
+    };
+    const double quiet = quietMedian();
+    underAttack("files of 3x the limit", quiet, [&] {
+        std::atomic<int> refused{0};
+        QString other;
+        QElapsedTimer c;
+        c.start();
+        std::vector<std::thread> ts;
+        for (int t = 0; t < 8; ++t)
+            ts.emplace_back([&] {
+                for (int i = 0; i < 4; ++i) {
+                    const QString answer = upload(3 * 1024 * 1024);
+                    if (answer == QStringLiteral("O ficheiro excede o limite de 1 MB."))
+                        ++refused;
+                    else
+                        other = answer;
+                }
+            });
+        for (auto &t : ts)
+            t.join();
+        EXPECT_EQ(refused, 32) << other.toStdString();
+        return QStringLiteral("32 uploads of 3 MiB refused from their headers in %1 ms").arg(c.elapsed());
+    });
+    server().restart();
+    ASSERT_EQ(data.InicioSubmissao(kNif, ano, QStringLiteral("2.0.1.9")), QString());
+    EXPECT_EQ(upload(1024 * 1024 + 1), QStringLiteral("O ficheiro \"Ata.pdf\" excede o limite de 1 MB."));
+    EXPECT_EQ(upload(1024 * 1024), QStringLiteral("true"));
+    // Besides the legitimate program's small documents, the store holds the one file taken: nothing of the refused
+    // bodies is left behind, not even a temporary file.
+    int atTheLimit = 0;
+    for (const QFileInfo &f : QDir(dataDir() + QStringLiteral("/files")).entryInfoList(QDir::Files | QDir::Hidden)) {
+        EXPECT_FALSE(f.fileName().startsWith(QLatin1Char('.'))) << f.fileName().toStdString();
+        EXPECT_LE(f.size(), 1024 * 1024) << f.fileName().toStdString();
+        atTheLimit += f.size() == 1024 * 1024;
+    }
+    EXPECT_EQ(atTheLimit, 1);
 }
 
 // A stopped server lets go of its port: a connection it was reading is closed and a new one is refused, so a

@@ -1,8 +1,12 @@
 // The HTTP framing of requests: chunked bodies on both services (limits and early refusals on the decoded bytes),
-// and connections kept open between requests.
+// connections kept open between requests, and answers that wait for slow readers without holding a worker.
 #include "fixture.h"
 
 #include "platform/soap/envelope.h"
+
+#include <chrono>
+#include <sys/socket.h>
+#include <thread>
 
 using namespace srvtest;
 
@@ -103,6 +107,16 @@ TEST_F(ServerHttp, MalformedOrOversizedChunkedBodiesAreRefusedEarly)
         const QByteArray answer = s.read(3000);
         EXPECT_EQ(status(answer), k.status) << k.what << ": " << answer.left(120).constData();
         EXPECT_TRUE(answer.contains("Connection: close")) << k.what;
+    }
+    // An upload's chunk past the per-file limit is refused as a Content-Length past it is: with the limit as the
+    // reason the client shows.
+    {
+        Socket s(server().port(), QStringLiteral("127.0.0.9"));
+        s.send(head(w.transferPath(), "multipart/related; boundary=b", te) + "1000000\r\n");
+        const QByteArray answer = s.read(3000);
+        EXPECT_TRUE(answer.contains("Content-Type: text/xml")) << answer.left(200).constData();
+        EXPECT_TRUE(answer.contains("<faultstring>O ficheiro excede o limite de 12 MB.</faultstring>"))
+            << answer.constData();
     }
     // An empty chunked body is read (and refused by the envelope reader, as an empty Content-Length body is).
     Socket s(server().port(), QStringLiteral("127.0.0.9"));
@@ -236,5 +250,66 @@ TEST_F(ServerHttp, AbsoluteFormTargetsAndHttp10Expectations)
             EXPECT_TRUE(answer.contains("leConfiguracoesResponse")) << c.what;
         if (c.status == 100)
             EXPECT_EQ(status(s.readAnswer(5000)), 200) << c.what;
+    }
+}
+
+// The HTTP layer alone, with one worker: an answer its reader is slow to take waits in the I/O thread, so the
+// worker answers the next client meanwhile; a reader that takes nothing for the stall limit, or takes too long
+// for the whole, loses the answer and its connection is closed.
+TEST(HttpLayer, AnAnswerItsReaderIsSlowToTakeHoldsNoWorkerAndEndsAtItsDeadline)
+{
+    const struct
+    {
+        const char *what;
+        int idleSeconds;
+        int writeSeconds;
+        int readEveryMs; // 0: reads nothing
+    } cases[] = {{"a reader that takes nothing", 1, 60, 0}, {"a reader that takes a trickle", 30, 1, 50}};
+    const QByteArray big(8 * 1024 * 1024, 'z');
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        kzq::HttpLimits limits;
+        limits.workers = 1;
+        limits.idleSeconds = k.idleSeconds;
+        limits.writeSeconds = k.writeSeconds;
+        limits.minBodyBytesPerSecond = qint64(1) << 40; // no allowance for the size
+        kzq::HttpServer http(
+            limits,
+            [](const kzq::HttpRequest &) {
+                kzq::Admission a;
+                a.maxBody = 1024;
+                return a;
+            },
+            [&](kzq::HttpRequest &r) {
+                return kzq::HttpReply{200, "text/plain", r.path == "/big" ? big : QByteArray("small"), {}};
+            },
+            [] { return QString(); }, [](const QString &) {});
+        http.bind(QStringLiteral("127.0.0.1"), 0);
+        std::thread loop([&] { http.run(); });
+        const auto request = [](const char *path) {
+            return "POST " + QByteArray(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+        };
+        const auto &counters = http.counters();
+        Socket slow(http.port(), QStringLiteral("127.0.0.1"), 16 * 1024);
+        ASSERT_TRUE(slow.send(request("/big")));
+        for (int i = 0; i < 1000 && counters.sending == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(counters.sending, 1);
+        Socket next(http.port(), QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(next.send(request("/small")));
+        EXPECT_TRUE(next.readAnswer(3000).endsWith("\r\n\r\nsmall"));
+        qint64 taken = 0;
+        for (int i = 0; i < 200 && counters.sendTimedOut == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(k.readEveryMs ? k.readEveryMs : 50));
+            char buf[4096];
+            if (k.readEveryMs)
+                taken += qMax<qint64>(0, ::recv(slow.fd, buf, sizeof buf, MSG_DONTWAIT));
+        }
+        EXPECT_EQ(counters.sendTimedOut, 1);
+        EXPECT_EQ(counters.sending, 0);
+        EXPECT_TRUE(slow.closedWithin(3000));
+        EXPECT_EQ(taken > 0, k.readEveryMs > 0);
+        http.stop();
+        loop.join();
     }
 }

@@ -2,6 +2,7 @@
 #include "server/config.h"
 #include "server/db.h"
 #include "server/formats.h"
+#include "server/http.h"
 #include "server/justificacoes.h"
 #include "server/security.h"
 #include "server/storage.h"
@@ -134,6 +135,30 @@ TEST(ServerJustifications, OnlyTheTemplateParses)
         EXPECT_FALSE(parseJustificationUpdate(QString::fromUtf8(s))) << s;
 }
 
+// An answer's file is searched a block at a time (for a MIME boundary): a text across two blocks is found too.
+TEST(ServerStorage, AnOpenFileFindsATextWhereverItLies)
+{
+    QTemporaryDir dir;
+    QByteArray bytes(200 * 1024, '\0');
+    bytes.replace(64 * 1024 - 3, 6, "across");
+    bytes.replace(bytes.size() - 4, 4, "last");
+    QFile f(dir.filePath(QStringLiteral("f")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    const auto file = OpenFile::open(f.fileName());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), bytes.size());
+    const struct
+    {
+        const char *text;
+        bool found;
+    } cases[] = {{"across", true}, {"last", true}, {"missing", false}, {"lastx", false}, {"acrosx", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(file->contains(c.text), c.found) << c.text;
+    EXPECT_FALSE(OpenFile::open(dir.filePath(QStringLiteral("none"))));
+    EXPECT_FALSE(OpenFile::open(dir.path())); // a folder is no file to send
+}
+
 TEST(ServerStorage, FilesUnderServerKeysAndPrivateOutbox)
 {
     QTemporaryDir dir;
@@ -141,11 +166,22 @@ TEST(ServerStorage, FilesUnderServerKeysAndPrivateOutbox)
     const QString k1 = files.put(QByteArray("abc\0def", 7)).key;
     const QString k2 = files.put(QByteArray()).key;
     EXPECT_NE(k1, k2);
-    EXPECT_EQ(files.get(k1).value(), QByteArray("abc\0def", 7));
-    EXPECT_EQ(files.get(k2).value(), QByteArray());
-    EXPECT_FALSE(files.get(QStringLiteral("../outbox")));
+    const auto bytesOf = [](const std::shared_ptr<const OpenFile> &f) -> std::optional<QByteArray> {
+        if (!f)
+            return std::nullopt;
+        QByteArray b(qsizetype(f->size()), Qt::Uninitialized);
+        if (f->read(0, b.data(), b.size()) != b.size())
+            return std::nullopt;
+        return b;
+    };
+    EXPECT_EQ(bytesOf(files.open(k1)).value(), QByteArray("abc\0def", 7));
+    EXPECT_EQ(bytesOf(files.open(k2)).value(), QByteArray());
+    EXPECT_FALSE(files.open(QStringLiteral("../outbox")));
+    // A download under way still reads the file it opened after the key is removed (or replaced).
+    const auto held = files.open(k1);
     files.remove(k1);
-    EXPECT_FALSE(files.get(k1));
+    EXPECT_FALSE(files.open(k1));
+    EXPECT_EQ(bytesOf(held).value(), QByteArray("abc\0def", 7));
 
     Outbox out(dir.path() + QStringLiteral("/outbox"));
     out.send(QStringLiteral("a@b.pt\r\nBcc: x@y.pt"), QStringLiteral("Assunto"), QStringLiteral("linha 1\nlinha 2"));

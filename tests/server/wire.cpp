@@ -255,9 +255,11 @@ QMap<QString, QString> record(const QString &xml)
     return out;
 }
 
-Socket::Socket(int port, const QString &source)
+Socket::Socket(int port, const QString &source, int receiveBuffer)
 {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) // before connect, so that the window the server sees is small from the start
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     inet_pton(AF_INET, source.toLatin1().constData(), &a.sin_addr);

@@ -108,7 +108,8 @@ private:
 struct Socket
 {
     int fd = -1;
-    Socket(int port, const QString &source);
+    // receiveBuffer: the socket's receive buffer in bytes (0: the system's), for a reader that takes little.
+    Socket(int port, const QString &source, int receiveBuffer = 0);
     ~Socket();
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;

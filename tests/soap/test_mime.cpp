@@ -221,3 +221,25 @@ TEST(SoapMime, MutatedInputOnlyEverThrowsSoapError)
         }
     }
 }
+
+// A file part whose content goes out apart (a download read from its file) frames the content so that head,
+// content and tail read as one message; a boundary the content holds is never used.
+TEST(SoapMime, AFramedFilePartReadsAsOneMessage)
+{
+    const QByteArray content = allBytes() + "\r\n--MIME_boundary_\r\n--\r\n";
+    QList<QByteArray> asked;
+    const MultipartFrame f =
+        writeMultipartFrame(MimePart::envelope("<env>y</env>", "root"), "file", content.size(), [&](QByteArrayView b) {
+            asked << b.toByteArray();
+            return asked.size() == 1; // the first boundary tried occurs in the content
+        });
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_FALSE(f.contentType.contains(asked.first()));
+    EXPECT_TRUE(f.contentType.contains("boundary=\"" + asked.last() + '"'));
+    const MultipartParts parts = parseMultipartRelated(f.contentType, f.head + content + f.tail);
+    ASSERT_EQ(parts.parts.size(), 2);
+    EXPECT_EQ(parts.root().body, QByteArray("<env>y</env>"));
+    ASSERT_NE(parts.find("file"), nullptr);
+    EXPECT_EQ(parts.find("file")->body, content);
+    EXPECT_EQ(parts.find("file")->contentType, QByteArray("application/binary"));
+}

@@ -7,6 +7,7 @@
 #include "platform/soap/attachment.h"
 #include "platform/text/environment.h"
 #include "service/kzqdata.h"
+#include "service/serviceerror.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,33 @@ QString megabytes(qint64 bytes)
         .replace(QLatin1Char('.'), tv::env().decimalSeparator());
 }
 
+// The server names a file it refuses by the name it was sent under, or by none when it refused the upload from
+// its size alone: the user is told of it by the name of the file they picked.
+QString namedAsPicked(QString text, const QString &sent, const QString &picked)
+{
+    const QString quoted = QLatin1Char('"') + picked + QLatin1Char('"');
+    const QString sentQuoted = QLatin1Char('"') + sent + QLatin1Char('"');
+    if (text.contains(sentQuoted))
+        return text.replace(sentQuoted, quoted);
+    const QString subject = QStringLiteral("O ficheiro");
+    if (text.startsWith(subject + QStringLiteral(" excede ")))
+        return text.insert(subject.size(), QLatin1Char(' ') + quoted);
+    return text;
+}
+
+// One upload; false when the server did not store the file.
+bool upload(const QString &name, const QString &nif, const QString &type, const tv::soap::Attachment &file, qint32 ano,
+            const QString &picked)
+{
+    try {
+        return tv::GetIKZQTransfData()->UploadFile(name, nif, type, file, ano);
+    } catch (const tv::ServiceError &e) {
+        if (e.kind() != tv::ServiceError::Kind::Fault)
+            throw;
+        throw tv::ServiceError(namedAsPicked(e.message(), name, picked), e.kind());
+    }
+}
+
 } // namespace
 
 namespace submission {
@@ -99,7 +127,7 @@ void TTabbedForm::submitDocuments(qint32 ano)
             const QString path = files.at(i);
             afile = tv::soap::Attachment::fromFile(path);
             const QString name = documentName(list, i, path);
-            if (!tv::GetIKZQTransfData()->UploadFile(name, nif, type, afile, ano))
+            if (!upload(name, nif, type, afile, ano, path.mid(nameStart(path))))
                 throw tv::Error(QStringLiteral("Erro ao gravar: ") + path.mid(nameStart(path)));
             written(
                 tv::GetIKZQData()->InserirDocumentos(nif, type, name, path.left(nameStart(path)), ano, every ? i : 0));
@@ -157,7 +185,7 @@ QString TTabbedForm::submitReceipt()
         throw tv::Error(QStringLiteral("Erro ao gravar: ") + name);
 
     const auto receipt = tv::soap::Attachment::fromFile(path);
-    if (!tv::GetIKZQTransfData()->UploadFile(name, nif, QStringLiteral("T099"), receipt, vAno))
+    if (!upload(name, nif, QStringLiteral("T099"), receipt, vAno, name))
         throw tv::Error(QStringLiteral("Erro ao gravar: ") + name);
     written(tv::GetIKZQData()->InserirDocumentos(nif, QStringLiteral("T099"), name, rcvpath, vAno, 0));
     return name;

@@ -36,14 +36,37 @@ QByteArray newBoundary()
     return "MIME_boundary_" + QUuid::createUuid().toByteArray(QUuid::Id128);
 }
 
-void appendPart(QByteArray &out, const QByteArray &boundary, const MimePart &p)
+const QByteArray kBinaryType = QByteArrayLiteral("application/binary");
+
+void appendPartHead(QByteArray &out, const QByteArray &boundary, const QByteArray &contentType,
+                    const QByteArray &contentId, qint64 length)
 {
     out.append("--").append(boundary).append("\r\n");
-    out.append("Content-Type: ").append(p.contentType).append("\r\n");
-    if (!p.contentId.isEmpty())
-        out.append("Content-ID: <").append(p.contentId).append(">\r\n");
-    out.append("Content-Length: ").append(QByteArray::number(p.body.size())).append("\r\n\r\n");
+    out.append("Content-Type: ").append(contentType).append("\r\n");
+    if (!contentId.isEmpty())
+        out.append("Content-ID: <").append(contentId).append(">\r\n");
+    out.append("Content-Length: ").append(QByteArray::number(length)).append("\r\n\r\n");
+}
+
+void appendPart(QByteArray &out, const QByteArray &boundary, const MimePart &p)
+{
+    appendPartHead(out, boundary, p.contentType, p.contentId, p.body.size());
     out.append(p.body).append("\r\n");
+}
+
+// A new boundary that occurs in none of the parts.
+QByteArray freshBoundary(const std::function<bool(QByteArrayView)> &occurs)
+{
+    for (;;) {
+        QByteArray boundary = newBoundary();
+        if (!occurs(boundary))
+            return boundary;
+    }
+}
+
+QByteArray relatedType(const MimePart &root, const QByteArray &boundary)
+{
+    return "multipart/related; type=\"text/xml\"; start=\"<" + root.contentId + ">\"; boundary=\"" + boundary + '"';
 }
 
 } // namespace
@@ -55,7 +78,7 @@ MimePart MimePart::envelope(const QByteArray &xml, const QByteArray &contentId)
 
 MimePart MimePart::binary(const QByteArray &contentId, const QByteArray &data)
 {
-    return {QByteArrayLiteral("application/binary"), contentId, data};
+    return {kBinaryType, contentId, data};
 }
 
 QByteArray newContentId()
@@ -65,18 +88,14 @@ QByteArray newContentId()
 
 MultipartMessage writeMultipartRelated(const MimePart &root, std::span<const MimePart> attachments)
 {
-    QByteArray boundary;
-    for (;;) {
-        boundary = newBoundary();
-        bool clash = root.body.contains(boundary);
+    const QByteArray boundary = freshBoundary([&](QByteArrayView b) {
+        bool clash = root.body.contains(b);
         for (const MimePart &p : attachments)
-            clash = clash || p.body.contains(boundary);
-        if (!clash)
-            break;
-    }
+            clash = clash || p.body.contains(b);
+        return clash;
+    });
     MultipartMessage m;
-    m.contentType =
-        "multipart/related; type=\"text/xml\"; start=\"<" + root.contentId + ">\"; boundary=\"" + boundary + '"';
+    m.contentType = relatedType(root, boundary);
     qsizetype size = root.body.size() + 400;
     for (const MimePart &p : attachments)
         size += p.body.size() + 200;
@@ -86,6 +105,19 @@ MultipartMessage writeMultipartRelated(const MimePart &root, std::span<const Mim
         appendPart(m.body, boundary, p);
     m.body.append("--").append(boundary).append("--\r\n");
     return m;
+}
+
+MultipartFrame writeMultipartFrame(const MimePart &root, const QByteArray &contentId, qint64 contentLength,
+                                   const std::function<bool(QByteArrayView)> &occursInContent)
+{
+    const QByteArray boundary =
+        freshBoundary([&](QByteArrayView b) { return root.body.contains(b) || occursInContent(b); });
+    MultipartFrame f;
+    f.contentType = relatedType(root, boundary);
+    appendPart(f.head, boundary, root);
+    appendPartHead(f.head, boundary, kBinaryType, contentId, contentLength);
+    f.tail = "\r\n--" + boundary + "--\r\n";
+    return f;
 }
 
 QByteArray mediaType(QByteArrayView contentType)

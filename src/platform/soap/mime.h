@@ -19,6 +19,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QStringView>
+#include <functional>
 #include <span>
 
 namespace tv::soap {
@@ -51,6 +52,18 @@ inline MultipartMessage writeMultipartRelated(const MimePart &root, const QList<
 {
     return writeMultipartRelated(root, std::span<const MimePart>(attachments.constData(), size_t(attachments.size())));
 }
+
+// A message of the root part and one file part whose content is sent apart (read from a file as it goes out, so
+// it is never held in memory): the bytes before that content and after it. occursInContent says whether a text
+// occurs in the content, so that the boundary occurs in no part here either.
+struct MultipartFrame
+{
+    QByteArray contentType;
+    QByteArray head; // the root part, then the file part's headers
+    QByteArray tail; // the end of the file part and of the message
+};
+MultipartFrame writeMultipartFrame(const MimePart &root, const QByteArray &contentId, qint64 contentLength,
+                                   const std::function<bool(QByteArrayView)> &occursInContent);
 
 // Whether a Content-Type value is multipart/related.
 bool isMultipartRelated(QByteArrayView contentType);

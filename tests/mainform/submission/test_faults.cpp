@@ -151,25 +151,35 @@ TEST_F(SubmissionFaults, ARefusalOfTheServerReachesTheUserWithItsReason)
 }
 
 // A server whose own per-file limit is below the program's refuses the file with its reason, which reaches the
-// user as the total-size refusal does.
+// user as the total-size refusal does, naming the file the user picked: a file a little over the limit is refused
+// once its envelope is read, one of three times the limit from the request's headers alone.
 TEST_F(SubmissionFaults, AFileOverTheServersPerFileLimitIsRefusedWithItsReason)
 {
-    kzq::ServerConfig config = kzq::ServerConfig::load(server().dataDir());
-    config.maxFileBytes = 512 * 1024;
-    config.save();
-    server().restart();
-    signInEntity();
-    fill();
-    auto &lb = get<tv::ListBox>(u"ListBox3"_s);
-    lb.clear();
-    lb.addItem(sparseFile(anexos() + u"escritura.pdf"_s, 600 * 1024));
-    dialogs.clear();
-    EXPECT_TRUE(clickSubmeter());
-    EXPECT_TRUE(dialogs.texts().contains(
-        kErroSubmeter + u"O ficheiro \"Escritura Pública de Constituição.pdf\" excede o limite de 0,50 MB."_s))
-        << dialogs.texts().join(u'|').toStdString();
-    EXPECT_EQ(dialogs.texts().last(), u"Erro ao submeter!"_s);
-    EXPECT_EQ(count(u"Submeter"_s), 0);
+    bool first = true;
+    for (const qint64 size : {qint64(600) * 1024, qint64(3) * 512 * 1024}) {
+        SCOPED_TRACE(size);
+        if (!first) {
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        kzq::ServerConfig config = kzq::ServerConfig::load(server().dataDir());
+        config.maxFileBytes = 512 * 1024;
+        config.save();
+        server().restart();
+        signInEntity();
+        fill();
+        auto &lb = get<tv::ListBox>(u"ListBox3"_s);
+        lb.clear();
+        lb.addItem(sparseFile(anexos() + u"escritura.pdf"_s, size));
+        dialogs.clear();
+        EXPECT_TRUE(clickSubmeter());
+        EXPECT_TRUE(
+            dialogs.texts().contains(kErroSubmeter + u"O ficheiro \"escritura.pdf\" excede o limite de 0,50 MB."_s))
+            << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs.texts().last(), u"Erro ao submeter!"_s);
+        EXPECT_EQ(count(u"Submeter"_s), 0);
+    }
 }
 
 TEST_F(SubmissionFaults, AFailedResubmissionLeavesTheEarlierOneAndItsEntityWhole)
