@@ -1,4 +1,5 @@
 #include "server/http.h"
+#include "server/security.h"
 
 #include <QFile>
 
@@ -312,7 +313,7 @@ void HttpServer::closeConn(Conn *c)
     {
         std::lock_guard g(m_peerMutex);
         --m_open;
-        auto it = m_perPeer.find(c->peer);
+        auto it = m_perPeer.find(addressGroup(c->peer));
         if (it != m_perPeer.end() && --it->second <= 0)
             m_perPeer.erase(it);
     }
@@ -368,7 +369,7 @@ void HttpServer::acceptAll()
         int status = 0;
         {
             std::lock_guard g(m_peerMutex);
-            int &count = m_perPeer[peer];
+            int &count = m_perPeer[addressGroup(peer)]; // an IPv6 /64 counts as one address
             if (m_open >= m_limits.maxConnections) {
                 status = 503;
                 ++m_counters.refusedTotal;

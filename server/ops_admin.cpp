@@ -43,9 +43,9 @@ QString cellText(sqlite3_stmt *s, int col)
 }
 
 // What the console's authorizer refused first, for the refusal's text.
-enum class ConsoleRefusal { None, Control, Schema, Audit };
+enum class ConsoleRefusal { None, Control, Schema, Audit, Function };
 
-int consoleAuthorizer(void *user, int action, const char *arg1, const char *, const char *, const char *)
+int consoleAuthorizer(void *user, int action, const char *arg1, const char *arg2, const char *, const char *)
 {
     auto *refused = static_cast<ConsoleRefusal *>(user);
     auto deny = [&](ConsoleRefusal why) {
@@ -83,6 +83,12 @@ int consoleAuthorizer(void *user, int action, const char *arg1, const char *, co
     case SQLITE_DROP_VTABLE:
     case SQLITE_ALTER_TABLE:
         return deny(ConsoleRefusal::Schema);
+    // printf and format repeat a character as many times as a precision asks, one at a time, inside one call where
+    // neither the time limit nor the size of a value is looked at.
+    case SQLITE_FUNCTION:
+        return arg2 && (sqlite3_stricmp(arg2, "printf") == 0 || sqlite3_stricmp(arg2, "format") == 0)
+                   ? deny(ConsoleRefusal::Function)
+                   : SQLITE_OK;
     // The audit is read, never written, from here.
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -101,10 +107,17 @@ QString consoleRefusalText(ConsoleRefusal why)
                               "vistas e gatilhos) não pode ser criada, alterada nem eliminada");
     case ConsoleRefusal::Audit:
         return QStringLiteral("instrução não permitida na consola: a tabela de auditoria só pode ser lida");
+    case ConsoleRefusal::Function:
+        return QStringLiteral("instrução não permitida na consola: as funções printf e format não estão disponíveis");
     default:
         return QStringLiteral("instrução não permitida na consola (transações, ATTACH e PRAGMA)");
     }
 }
+
+// An answer of the console holds at most this many rows and characters, and no value of more bytes than that.
+constexpr int kConsoleRows = 1000;
+constexpr qsizetype kConsoleAnswerSize = 1024 * 1024;
+const QString kConsoleAnswerText = QStringLiteral("1 MiB");
 
 struct ConsoleClock
 {
@@ -255,7 +268,17 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     const QString qry = p.str("Qry");
     if (p.integer("TpQry") != 0)
         throw Fault(QStringLiteral("Tipo de consulta não suportado."));
-    audit(ctx, who.user, QStringLiteral("QryDados"), QString(), qry.left(4000));
+    // The audit holds the statement that runs, whole: a longer one is refused (and audited as such).
+    if (qry.size() > kConsoleStatementLength) {
+        audit(ctx, who.user, QStringLiteral("QryDados"), QString(),
+              QStringLiteral("recusada: instrução de %1 carateres (limite %2): %3")
+                  .arg(qry.size())
+                  .arg(kConsoleStatementLength)
+                  .arg(qry));
+        throw Fault(QStringLiteral("Erro na consulta: a instrução excede o limite de %1 carateres.")
+                        .arg(kConsoleStatementLength));
+    }
+    audit(ctx, who.user, QStringLiteral("QryDados"), QString(), qry, kConsoleStatementLength);
     const QString trimmed = qry.trimmed();
     if (trimmed.isEmpty())
         return Answer::ok();
@@ -274,6 +297,9 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     clock.stopping = &m_stopping;
     clock.clock.start();
     sqlite3_progress_handler(db, 1000, consoleProgress, &clock);
+    // No value is made larger than the whole answer may be: one function call (a huge blob, a padded text) cannot
+    // run past the time and size limits between two of the progress handler's looks.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(kConsoleAnswerSize));
     const QByteArray sql = qry.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
@@ -305,7 +331,7 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
         out = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     int rows = 0;
-    bool capped = false;
+    bool capped = false, cut = false;
     for (;;) {
         const int s = sqlite3_step(stmt);
         if (s == SQLITE_DONE)
@@ -313,18 +339,31 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
         if (s == SQLITE_INTERRUPT)
             throw Fault(QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.")
                             .arg(m_config.queryConsoleSeconds));
+        if (s == SQLITE_TOOBIG)
+            throw Fault(QStringLiteral("Erro na consulta: um valor excede o limite de %1 da resposta.")
+                            .arg(kConsoleAnswerText));
         if (s != SQLITE_ROW)
             throw Fault(QStringLiteral("Erro na consulta: ") + (refused != ConsoleRefusal::None
                                                                      ? consoleRefusalText(refused)
                                                                      : QString::fromUtf8(sqlite3_errmsg(db))));
-        if (rows >= 1000 || out.size() > 1024 * 1024) {
+        if (consoleProgress(&clock))
+            throw Fault(
+                QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.").arg(m_config.queryConsoleSeconds));
+        if (rows >= kConsoleRows) {
             capped = true;
             break;
         }
-        QStringList line;
-        for (int c = 0; c < cols; ++c)
-            line << cellText(stmt, c);
-        out += line.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        // The row goes in whole or not at all, and only while the answer stays within its size.
+        QString line;
+        for (int c = 0; c < cols && !cut; ++c) {
+            if (c > 0)
+                line += QLatin1Char('\t');
+            line += cellText(stmt, c);
+            cut = out.size() + line.size() + 1 > kConsoleAnswerSize;
+        }
+        if (cut)
+            break;
+        out += line + QLatin1Char('\n');
         ++rows;
     }
     if (cols == 0) {
@@ -333,6 +372,8 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     }
     if (capped)
         out += QStringLiteral("(resultado limitado a %1 linhas)\n").arg(rows);
+    else if (cut)
+        out += QStringLiteral("(resultado limitado a %1: %2 linhas)\n").arg(kConsoleAnswerText).arg(rows);
     return Answer::ofText(out);
 }
 

@@ -73,6 +73,7 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
     const FileStore::Stored stored = slice ? m_files.put(*slice) : m_files.put(*inMemory);
     const QString &key = stored.key;
     QString replacedKey;
+    QStringList earlierReceipts;
     try {
         WriteTransaction tx(m_db);
         qint64 sid = 0;
@@ -108,6 +109,14 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
                                 .arg(kMaxOpenDrafts * maxMb)
                                 .arg(name));
         }
+        // A submission has one receipt: a new one replaces the earlier under any name (its record goes with it, and
+        // the client records the new one next).
+        if (tipo == QLatin1String("T099")) {
+            auto q = m_db.query("SELECT chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename<>?", sid, tipo, name);
+            while (q.next())
+                earlierReceipts << q.text(0);
+            m_db.exec("DELETE FROM ficheiro WHERE sid=? AND tipo=? AND afilename<>?", sid, tipo, name);
+        }
         auto existing =
             m_db.query("SELECT id, chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, tipo, name);
         if (existing.next()) {
@@ -134,6 +143,7 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
     }
     if (!replacedKey.isEmpty())
         m_files.remove(replacedKey);
+    removeFiles(earlierReceipts);
     return Answer::ofBool(true);
 }
 

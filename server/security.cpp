@@ -3,12 +3,15 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
-#include <deque>
-#include <thread>
 #include <sodium.h>
 #include <stdexcept>
+#include <thread>
+#include <unordered_set>
 
 namespace kzq {
 
@@ -21,136 +24,76 @@ void ensureSodium()
         throw std::runtime_error("libsodium could not be initialised");
 }
 
-// Hashing slots shared by every request. Waiting peers are served in turn (one hash each per round), so a flood
-// from some addresses delays another address by about one round, not by the whole flood. Admission is fair by
-// address: one with nothing in the pool always gets a turn; one with kPerPeer or more waits only while fewer than
-// kSoftCap are in the pool. When kHardCap are in, the busiest address's newest waiter gives way (the newcomer
-// itself when its address is that busiest one) and is refused at once rather than holding a worker.
+// Hashing slots shared by every request, admitted by HashAdmission. A waiter blocks on its ticket until it is
+// granted a slot or refused (given way to a lighter newcomer).
 class HashPool
 {
 public:
-    static constexpr int kPerPeer = 8;
-    static constexpr int kSoftCap = 24;
-    static constexpr int kHardCap = 40;
-
     void setSlots(int n)
     {
         std::lock_guard g(m_mutex);
-        m_slots = qMax(1, n);
+        m_admission.setSlots(n);
     }
 
     int inPool()
     {
         std::lock_guard g(m_mutex);
-        return m_inPool;
+        return m_admission.inPool();
     }
 
     template <class F> auto run(const QString &peer, F &&fn)
     {
-        Ticket t;
+        const QString group = addressGroup(peer);
         {
             std::unique_lock lock(m_mutex);
-            const int mine = m_perPeer.value(peer);
-            if (mine >= kPerPeer && m_inPool >= kSoftCap)
+            HashAdmission::Ticket evicted = 0;
+            const HashAdmission::Ticket t = m_admission.enter(group, nowMs(), &evicted);
+            if (evicted)
+                m_refused.insert(evicted);
+            if (!t) {
+                m_cv.notify_all();
                 throw HashingBusy();
-            if (m_inPool >= kHardCap && !makeRoomFor(mine))
-                throw HashingBusy();
-            ++m_inPool;
-            m_perPeer[peer] = mine + 1;
-            auto &queue = m_waiting[peer];
-            if (queue.empty())
-                m_turn.push_back(peer);
-            queue.push_back(&t);
+            }
             grant();
-            m_cv.wait(lock, [&] { return t.granted || t.refused; });
-            if (t.refused)
+            m_cv.wait(lock, [&] { return m_granted.count(t) || m_refused.count(t); });
+            if (m_refused.erase(t))
                 throw HashingBusy();
+            m_granted.erase(t);
         }
         struct Release
         {
             HashPool &pool;
-            const QString &peer;
+            const QString &group;
+            double cost = 1; // what fn sets; a hash that failed counts whole
             ~Release()
             {
                 std::lock_guard g(pool.m_mutex);
-                --pool.m_running;
-                --pool.m_inPool;
-                pool.leave(peer);
+                pool.m_admission.done(group, nowMs(), cost);
                 pool.grant();
-                pool.m_cv.notify_all();
             }
-        } release{*this, peer};
-        return fn();
+        } release{*this, group};
+        return fn(release.cost);
     }
 
 private:
-    struct Ticket
+    static qint64 nowMs()
     {
-        bool granted = false;
-        bool refused = false;
-    };
-
-    void leave(const QString &peer)
-    {
-        if (--m_perPeer[peer] <= 0)
-            m_perPeer.remove(peer);
-    }
-
-    // The pool is full: refuses the newest waiter of the busiest address that has one waiting, unless the newcomer
-    // (with `mine` in the pool) is of an address at least as busy. Answers whether the newcomer may come in.
-    bool makeRoomFor(int mine)
-    {
-        QString busiest;
-        int most = 0;
-        for (auto it = m_waiting.cbegin(); it != m_waiting.cend(); ++it) {
-            const int n = m_perPeer.value(it.key());
-            if (n > most)
-                busiest = it.key(), most = n;
-        }
-        if (mine > 0 && mine >= most)
-            return false;
-        if (busiest.isEmpty())
-            return true; // every hash in the pool is running: an address with nothing in it still gets its turn
-        auto it = m_waiting.find(busiest);
-        Ticket *victim = it->back();
-        it->pop_back();
-        if (it->empty()) {
-            m_waiting.erase(it);
-            m_turn.erase(std::find(m_turn.begin(), m_turn.end(), busiest));
-        }
-        victim->refused = true;
-        --m_inPool;
-        leave(busiest);
-        m_cv.notify_all();
-        return true;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     void grant()
     {
-        while (m_running < m_slots && !m_turn.empty()) {
-            const QString peer = m_turn.front();
-            m_turn.pop_front();
-            auto it = m_waiting.find(peer);
-            Ticket *t = it->front();
-            it->pop_front();
-            if (it->empty())
-                m_waiting.erase(it);
-            else
-                m_turn.push_back(peer);
-            t->granted = true;
-            ++m_running;
-        }
+        for (const HashAdmission::Ticket t : m_admission.grant(nowMs()))
+            m_granted.insert(t);
         m_cv.notify_all();
     }
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    int m_slots = 4;
-    int m_running = 0;
-    int m_inPool = 0;
-    QHash<QString, int> m_perPeer;
-    QHash<QString, std::deque<Ticket *>> m_waiting;
-    std::deque<QString> m_turn;
+    HashAdmission m_admission;
+    std::unordered_set<HashAdmission::Ticket> m_granted, m_refused;
 };
 
 HashPool &pool()
@@ -163,6 +106,114 @@ std::atomic<int> g_memoryKib{19456};
 std::atomic<int> g_iterations{2};
 
 } // namespace
+
+QString addressGroup(const QString &address)
+{
+    const QByteArray text = address.toLatin1();
+    unsigned char a[16];
+    if (!address.contains(QLatin1Char(':')) || inet_pton(AF_INET6, text.constData(), a) != 1)
+        return address;
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::equal(mapped, mapped + 12, a)) {
+        char v4[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, a + 12, v4, sizeof v4);
+        return QString::fromLatin1(v4);
+    }
+    std::fill(a + 8, a + 16, 0);
+    char v6[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, a, v6, sizeof v6);
+    return QString::fromLatin1(v6) + QStringLiteral("/64");
+}
+
+double HashAdmission::load(const QString &group, qint64 nowMs) const
+{
+    const auto it = m_ran.constFind(group);
+    return (it == m_ran.constEnd() ? 0 : it->at(nowMs)) + m_waitingPerGroup.value(group);
+}
+
+HashAdmission::Ticket HashAdmission::enter(const QString &group, qint64 nowMs, Ticket *evicted)
+{
+    *evicted = 0;
+    if (m_perGroup.value(group) >= kPerGroup && m_inPool >= kSoftCap)
+        return 0;
+    if (m_inPool >= kHardCap && !m_waiting.empty()) {
+        // The newest waiter of the heaviest group gives way, if the newcomer's group is lighter.
+        size_t victim = 0;
+        double heaviest = -1;
+        for (size_t i = m_waiting.size(); i-- > 0;)
+            if (const double l = load(m_waiting[i].group, nowMs); l > heaviest)
+                heaviest = l, victim = i;
+        if (load(group, nowMs) >= heaviest)
+            return 0;
+        const Waiter out = m_waiting[victim];
+        m_waiting.erase(m_waiting.begin() + qsizetype(victim));
+        stopWaiting(out.group);
+        leave(out.group);
+        *evicted = out.ticket;
+    }
+    // A full pool whose hashes all run (more slots than its cap) still lets a newcomer in.
+    const Ticket t = m_next++;
+    m_waiting.push_back(Waiter{t, group});
+    ++m_inPool;
+    ++m_perGroup[group];
+    ++m_waitingPerGroup[group];
+    return t;
+}
+
+std::vector<HashAdmission::Ticket> HashAdmission::grant(qint64 nowMs)
+{
+    std::vector<Ticket> out;
+    while (m_running < m_slots && !m_waiting.empty()) {
+        size_t best = 0;
+        double lightest = load(m_waiting[0].group, nowMs);
+        for (size_t i = 1; i < m_waiting.size(); ++i)
+            if (const double l = load(m_waiting[i].group, nowMs); l < lightest)
+                lightest = l, best = i;
+        const Waiter w = m_waiting[best];
+        m_waiting.erase(m_waiting.begin() + qsizetype(best));
+        stopWaiting(w.group);
+        out.push_back(w.ticket);
+        ++m_running;
+    }
+    return out;
+}
+
+void HashAdmission::done(const QString &group, qint64 nowMs, double cost)
+{
+    --m_running;
+    leave(group);
+    Use &u = m_ran[group];
+    u.weight = u.at(nowMs) + cost;
+    u.atMs = nowMs;
+    if (m_ran.size() > m_pruneAt)
+        prune(nowMs);
+}
+
+void HashAdmission::stopWaiting(const QString &group)
+{
+    if (--m_waitingPerGroup[group] <= 0)
+        m_waitingPerGroup.remove(group);
+}
+
+void HashAdmission::leave(const QString &group)
+{
+    --m_inPool;
+    if (--m_perGroup[group] <= 0)
+        m_perGroup.remove(group);
+}
+
+void HashAdmission::prune(qint64 nowMs)
+{
+    // Groups whose use has faded are forgotten; past a hard bound (a flood from more addresses than that in a few
+    // minutes) every group not in the pool is.
+    for (auto it = m_ran.begin(); it != m_ran.end();)
+        it = (!m_perGroup.contains(it.key()) && it->at(nowMs) < 0.05) ? m_ran.erase(it) : std::next(it);
+    constexpr qsizetype kMostGroups = 65536;
+    if (m_ran.size() > kMostGroups)
+        for (auto it = m_ran.begin(); it != m_ran.end();)
+            it = m_perGroup.contains(it.key()) ? std::next(it) : m_ran.erase(it);
+    m_pruneAt = qMax<qsizetype>(4096, m_ran.size() * 2);
+}
 
 void configureHashing(const HashParameters &params, int slots)
 {
@@ -179,10 +230,11 @@ QString hashPassword(const QString &scrambled, const QString &peer)
     const QByteArray p = scrambled.toUtf8();
     const unsigned long long ops = unsigned(g_iterations.load());
     const size_t mem = size_t(g_memoryKib.load()) * 1024;
-    return pool().run(peer, [&] {
+    return pool().run(peer, [&](double &cost) {
         char out[crypto_pwhash_STRBYTES];
         if (crypto_pwhash_str_alg(out, p.constData(), quint64(p.size()), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
             throw std::runtime_error("out of memory while hashing");
+        cost = HashAdmission::kKnownPasswordCost; // a password set or confirmed
         return QString::fromLatin1(out);
     });
 }
@@ -194,13 +246,21 @@ bool verifyPassword(const QString &storedHash, const QString &scrambled, const Q
         return false;
     const QByteArray h = storedHash.toLatin1();
     const QByteArray p = scrambled.toUtf8();
-    return pool().run(peer,
-                      [&] { return crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0; });
+    return pool().run(peer, [&](double &cost) {
+        const bool ok = crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
+        cost = ok ? HashAdmission::kKnownPasswordCost : 1;
+        return ok;
+    });
 }
 
 int hashesInPool()
 {
     return pool().inPool();
+}
+
+void runInHashPool(const QString &peer, const std::function<void()> &fn)
+{
+    pool().run(peer, [&](double &) { fn(); });
 }
 
 bool hashNeedsUpgrade(const QString &storedHash)

@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QString>
+#include <cmath>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -11,9 +13,79 @@
 
 namespace kzq {
 
+// The group an address counts in for the per-address caps and throttles: an IPv4 address is its own group, an IPv6
+// address counts with its /64 network ("2001:db8:1:2::/64"), since one host or home is given a whole /64 and could
+// otherwise take a new address for every call. An IPv4 address written as IPv6 ("::ffff:10.0.0.1") is that IPv4
+// address; text that is no address is its own group.
+QString addressGroup(const QString &address);
+
+// Who comes into the hashing pool, who gives way when it is full, and who runs next, by the load of each address
+// group: the hashes it ran lately, fading by half every kHalfLifeMs (a failed verification, an unknown user's
+// included, counts 1; a password confirmed or set kKnownPasswordCost), and those it has waiting. The lightest group
+// runs first, so an address whose sign-ins fail waits behind one whose sign-ins succeed, however many addresses a
+// flood spreads over. A group with kPerGroup or more in the pool comes in only while fewer than kSoftCap are in;
+// when kHardCap are in, the newest waiter of the heaviest group gives way to a newcomer of a lighter one, and a
+// newcomer no lighter than every waiter is refused. Not thread-safe: the pool calls it under its own lock. Times
+// are in milliseconds.
+class HashAdmission
+{
+public:
+    static constexpr int kPerGroup = 8;
+    static constexpr int kSoftCap = 24;
+    static constexpr int kHardCap = 40;
+    static constexpr qint64 kHalfLifeMs = 60 * 1000;
+    static constexpr double kKnownPasswordCost = 0.25;
+
+    using Ticket = quint64; // 0: none
+
+    explicit HashAdmission(int slots = 4) : m_slots(qMax(1, slots)) {}
+    void setSlots(int n) { m_slots = qMax(1, n); }
+
+    // A newcomer of the group: its ticket, or 0 when it is refused; *evicted is the waiter that gave way (or 0).
+    Ticket enter(const QString &group, qint64 nowMs, Ticket *evicted);
+    // The waiters that may run now, lightest group first (oldest first among equals).
+    std::vector<Ticket> grant(qint64 nowMs);
+    // A granted ticket of the group has finished; its hash weighs cost in the group's load.
+    void done(const QString &group, qint64 nowMs, double cost = 1);
+
+    int inPool() const { return m_inPool; }
+    int running() const { return m_running; }
+    // The group's load at that time: what its hashes weighed lately, faded, and the hashes it has waiting.
+    double load(const QString &group, qint64 nowMs) const;
+
+private:
+    struct Waiter
+    {
+        Ticket ticket;
+        QString group;
+    };
+    struct Use
+    {
+        double weight = 0;
+        qint64 atMs = 0;
+        double at(qint64 nowMs) const
+        {
+            return weight * std::exp2(-double(qMax<qint64>(0, nowMs - atMs)) / double(kHalfLifeMs));
+        }
+    };
+    void stopWaiting(const QString &group);
+    void leave(const QString &group);
+    void prune(qint64 nowMs);
+
+    int m_slots;
+    int m_running = 0;
+    int m_inPool = 0;
+    Ticket m_next = 1;
+    std::vector<Waiter> m_waiting;         // in order of arrival
+    QHash<QString, int> m_perGroup;        // in the pool, waiting or running
+    QHash<QString, int> m_waitingPerGroup; // waiting
+    QHash<QString, Use> m_ran;             // hashes run lately
+    qsizetype m_pruneAt = 4096;
+};
+
 // Argon2id (libsodium) of the scrambled text, at the parameters set by configureHashing (memory-hard: few at a
-// time). Hashes run in a bounded pool that serves the waiting peers in turn; a peer with too many hashes waiting,
-// or a full pool, gets HashingBusy at once instead of a worker held waiting.
+// time). Hashes run in a bounded pool admitted by HashAdmission over the caller's addressGroup; a caller refused
+// there gets HashingBusy at once instead of a worker held waiting.
 struct HashParameters
 {
     int memoryKib = 19456;
@@ -30,6 +102,9 @@ QString hashPassword(const QString &scrambled, const QString &peer = QString());
 bool verifyPassword(const QString &storedHash, const QString &scrambled, const QString &peer = QString());
 // Hashes running or waiting in the pool now (for tests and figures).
 int hashesInPool();
+// Runs fn in one of the pool's slots on behalf of that address (HashingBusy when it is refused); for tests that
+// need the pool held.
+void runInHashPool(const QString &peer, const std::function<void()> &fn);
 // Whether a stored hash was made with other parameters than the current ones (it is redone at the next sign-in).
 bool hashNeedsUpgrade(const QString &storedHash);
 // Spends the time of one verification, so unknown users answer as slowly as known ones.

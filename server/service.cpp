@@ -24,8 +24,14 @@ constexpr qsizetype kMaxUserLength = 50;
 constexpr qsizetype kMaxScrambledLength = 64 * 7;
 
 // Audit fields are cut to these lengths: a refused call never stores what its caller chose to send.
-constexpr int kAuditRefusals = 200; // refused calls audited per address in 10 minutes
-constexpr qsizetype kAuditPeer = 64, kAuditUser = 64, kAuditOp = 64, kAuditNif = 20, kAuditDetail = 1000;
+constexpr qsizetype kAuditPeer = 64, kAuditUser = 64, kAuditOp = 64, kAuditNif = 20;
+// The operation column of the period's row of the refusals audited only by their count.
+const QString kUnauditedOp = QStringLiteral("(recusas sem registo)");
+
+QString localDateTime(qint64 utc)
+{
+    return formatDateTimeAt(utc, QDateTime::fromSecsSinceEpoch(utc).toLocalTime().offsetFromUtc() / 60);
+}
 
 QString cut(const QString &s, qsizetype n)
 {
@@ -35,10 +41,21 @@ QString cut(const QString &s, qsizetype n)
 
 Service::Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox)
     : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_sessions(db, config.sessionIdle()),
-      m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60), m_auditThrottle(kAuditRefusals, 10 * 60),
-      m_mailThrottle(1, 10 * 60)
+      m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60),
+      m_auditThrottle(kAuditRefusalsPerGroup, kAuditPeriodSeconds), m_mailThrottle(1, 10 * 60)
 {
     configureHashing(HashParameters{config.argon2MemoryKib, config.argon2Iterations}, config.hashThreads);
+}
+
+Service::~Service()
+{
+    try {
+        std::lock_guard g(m_refusalsMutex);
+        writeUnauditedRefusals();
+    } catch (const std::exception &e) {
+        log(QStringLiteral("audit: the count of unaudited refusals was not written: %1")
+                .arg(QString::fromUtf8(e.what())));
+    }
 }
 
 const QHash<QString, Service::OpInfo> &Service::table()
@@ -134,7 +151,9 @@ Answer Service::call(const QString &operation, const Params &params, const CallC
     } catch (const Refusal &r) {
         return info.boolean ? Answer::ofBool(false) : Answer::ofText(r.text());
     } catch (const HashingBusy &) {
-        throw Fault(QStringLiteral("Servidor ocupado: tente de novo dentro de momentos."));
+        log(QStringLiteral("%1 %2 refused: hashing busy").arg(ctx.peer, operation));
+        throw Fault(QString::fromUtf8(tv::service::kServerBusyText),
+                    QString::fromLatin1(tv::service::kServerBusyFaultCode));
     } catch (const DbError &e) {
         log(QStringLiteral("%1 %2: database error: %3").arg(ctx.peer, operation, QString::fromUtf8(e.what())));
         throw Fault(QStringLiteral("Erro interno do servidor."));
@@ -190,13 +209,8 @@ Session Service::authorize(const OpInfo &info, const QString &op, const Params &
             return s;
     }
     const bool ended = !found && !ctx.sessionToken.isEmpty();
-    // Refusals are audited, at most kAuditRefusals per address in a while: a flood cannot fill the database.
-    const qint64 now = nowSeconds();
-    if (!m_auditThrottle.blocked(ctx.peer, now)) {
-        m_auditThrottle.failure(ctx.peer, now);
-        audit(ctx, found ? found->user : QString(), op, nif,
-              ended ? QStringLiteral("recusada: sessão terminada") : QStringLiteral("recusada: nível de acesso"));
-    }
+    auditRefusal(ctx, found ? found->user : QString(), op, nif,
+                 ended ? QStringLiteral("recusada: sessão terminada") : QStringLiteral("recusada: nível de acesso"));
     log(QStringLiteral("%1 %2: refused (%3)").arg(ctx.peer, op, ended ? QStringLiteral("session ended") : QStringLiteral("access level")));
     // The program sent a cookie the server no longer knows: it is told that its session ended, not that it lacks
     // a level, so that it can ask its user to sign in again.
@@ -207,12 +221,57 @@ Session Service::authorize(const OpInfo &info, const QString &op, const Params &
 }
 
 void Service::audit(const CallContext &ctx, const QString &user, const QString &op, const QString &nif,
-                    const QString &detail)
+                    const QString &detail, qsizetype detailLength)
 {
     auto g = m_db.lock();
     m_db.exec("INSERT INTO auditoria (quando, peer, utilizador, operacao, nif, detalhe) VALUES (?,?,?,?,?,?)",
               nowSeconds(), cut(ctx.peer, kAuditPeer), cut(user, kAuditUser), cut(op, kAuditOp), cut(nif, kAuditNif),
-              cut(detail, kAuditDetail));
+              cut(detail, detailLength));
+}
+
+void Service::auditRefusal(const CallContext &ctx, const QString &user, const QString &op, const QString &nif,
+                           const QString &detail)
+{
+    // A flood from any number of addresses writes at most kAuditRefusalsTotal rows a period, and its count.
+    const qint64 now = nowSeconds();
+    const QString group = addressGroup(ctx.peer);
+    std::unique_lock lock(m_refusalsMutex);
+    const qint64 period = now - now % kAuditPeriodSeconds;
+    if (period != m_refusals.period) {
+        writeUnauditedRefusals(); // the period that ended, whole
+        m_refusals = UnauditedRefusals{period, 0, 0, 0, 0};
+    }
+    if (m_refusals.rows < kAuditRefusalsTotal && !m_auditThrottle.blocked(group, now)) {
+        m_auditThrottle.failure(group, now);
+        ++m_refusals.rows;
+        lock.unlock();
+        audit(ctx, user, op, nif, detail);
+        return;
+    }
+    ++m_refusals.counted;
+    // The row follows the count at most once a second (and in full at the period's end, a purge and the stop).
+    if (m_refusals.written == 0 || now != m_refusals.writtenAt)
+        writeUnauditedRefusals();
+}
+
+void Service::writeUnauditedRefusals()
+{
+    UnauditedRefusals &r = m_refusals;
+    if (r.counted == r.written)
+        return;
+    const QString detail = QStringLiteral("%1 chamadas recusadas sem registo próprio entre %2 e %3 (limites: %4 por "
+                                          "endereço e %5 no total por período)")
+                               .arg(r.counted)
+                               .arg(localDateTime(r.period), localDateTime(r.period + kAuditPeriodSeconds))
+                               .arg(kAuditRefusalsPerGroup)
+                               .arg(kAuditRefusalsTotal);
+    auto g = m_db.lock();
+    if (r.written == 0 ||
+        m_db.exec("UPDATE auditoria SET detalhe=? WHERE quando=? AND operacao=?", detail, r.period, kUnauditedOp) == 0)
+        m_db.exec("INSERT INTO auditoria (quando, peer, utilizador, operacao, nif, detalhe) VALUES (?,?,NULL,?,'',?)",
+                  r.period, QStringLiteral("*"), kUnauditedOp, detail);
+    r.written = r.counted;
+    r.writtenAt = nowSeconds();
 }
 
 QString Service::text(const Params &p, const char *name, int maxLength) const
@@ -342,6 +401,10 @@ void Service::purge()
     m_peerThrottle.prune(now);
     m_auditThrottle.prune(now);
     m_mailThrottle.prune(now);
+    {
+        std::lock_guard g(m_refusalsMutex);
+        writeUnauditedRefusals();
+    }
     // Mails hold temporary passwords in clear: they do not stay longer than a week.
     for (const QFileInfo &fi : QDir(m_outbox.dir()).entryInfoList(QDir::Files))
         if (fi.lastModified().toSecsSinceEpoch() < now - 7 * 86400)
@@ -487,15 +550,17 @@ Answer Service::ValidaPrazos(const Params &p, const CallContext &, const Session
 bool Service::cheapRefusal(const QString &user, const QString &password, const CallContext &ctx, qint64 now)
 {
     // Refused before any hashing, with the answer of a wrong password.
+    const QString group = addressGroup(ctx.peer);
     return user.isEmpty() || password.isEmpty() || user.size() > kMaxUserLength ||
-           password.size() > kMaxScrambledLength || m_peerThrottle.blocked(ctx.peer, now) ||
-           m_loginThrottle.blocked(ctx.peer + QLatin1Char('\n') + user.toLower(), now);
+           password.size() > kMaxScrambledLength || m_peerThrottle.blocked(group, now) ||
+           m_loginThrottle.blocked(group + QLatin1Char('\n') + user.toLower(), now);
 }
 
 void Service::loginFailed(const QString &user, const CallContext &ctx, qint64 now)
 {
-    m_loginThrottle.failure(ctx.peer + QLatin1Char('\n') + user.toLower(), now);
-    m_peerThrottle.failure(ctx.peer, now);
+    const QString group = addressGroup(ctx.peer);
+    m_loginThrottle.failure(group + QLatin1Char('\n') + user.toLower(), now);
+    m_peerThrottle.failure(group, now);
 }
 
 Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
@@ -538,15 +603,17 @@ Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
             }
         }
     } catch (const HashingBusy &) {
+        // Told as such (the client says the server is busy), never as a wrong password.
         log(QStringLiteral("%1 login refused: hashing busy").arg(ctx.peer));
-        return Answer::ok();
+        throw Fault(QString::fromUtf8(tv::service::kServerBusyText),
+                    QString::fromLatin1(tv::service::kServerBusyFaultCode));
     }
     if (!ok) {
         loginFailed(user, ctx, now);
         log(QStringLiteral("%1 login refused").arg(ctx.peer));
         return Answer::ok();
     }
-    m_loginThrottle.reset(ctx.peer + QLatin1Char('\n') + user.toLower());
+    m_loginThrottle.reset(addressGroup(ctx.peer) + QLatin1Char('\n') + user.toLower());
     // A hash made with older parameters is redone with the current ones now that the password is known.
     const QString &used = temporary ? tempHash : hash;
     if (hashNeedsUpgrade(used)) {

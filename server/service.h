@@ -31,12 +31,23 @@ constexpr int kMaxOpenDrafts = 2;
 
 enum class Level { Public, Read, Write, BackOffice, Admin, SuperAdmin };
 
+// Audit details are cut to this length (a refused call never stores what its caller chose to send); the query
+// console's statements are audited whole, within their own limit.
+constexpr qsizetype kAuditDetailLength = 1000;
+constexpr qsizetype kConsoleStatementLength = 8000;
+// Refused calls audited one row each in a period: per address group, and from all addresses together; the rest
+// are counted in one row of the period.
+constexpr int kAuditPeriodSeconds = 10 * 60;
+constexpr int kAuditRefusalsPerGroup = 200;
+constexpr int kAuditRefusalsTotal = 1000;
+
 extern const char *const kRefusedText; // "Operação não autorizada: ..."
 
 class Service
 {
 public:
     Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox);
+    ~Service(); // writes the count of the refusals not audited one by one
 
     // Runs one operation. Throws Fault for what the client must see as a SOAP fault.
     Answer call(const QString &operation, const Params &params, const CallContext &ctx);
@@ -75,7 +86,12 @@ private:
     void loginFailed(const QString &user, const CallContext &ctx, qint64 now);
     Session authorize(const OpInfo &info, const QString &op, const Params &p, const CallContext &ctx);
     void audit(const CallContext &ctx, const QString &user, const QString &op, const QString &nif,
-               const QString &detail);
+               const QString &detail, qsizetype detailLength = kAuditDetailLength);
+    // A refused call: a row of its own within the bounds per address group and in total of the period, else
+    // counted in the period's one row of the rest.
+    void auditRefusal(const CallContext &ctx, const QString &user, const QString &op, const QString &nif,
+                      const QString &detail);
+    void writeUnauditedRefusals(); // under m_refusalsMutex
 
     // parameter helpers
     QString text(const Params &p, const char *name, int maxLength) const;
@@ -167,7 +183,17 @@ private:
     SessionStore m_sessions;
     Throttle m_loginThrottle; // per address and user
     Throttle m_peerThrottle;  // per address
-    Throttle m_auditThrottle; // refusals audited per address
+    Throttle m_auditThrottle; // refusals audited per address group
+    struct UnauditedRefusals
+    {
+        qint64 period = 0;  // start of the period (a multiple of kAuditPeriodSeconds)
+        int rows = 0;       // refusals audited one by one in it
+        qint64 counted = 0; // refusals only counted
+        qint64 written = 0; // the count as the database last got it
+        qint64 writtenAt = 0;
+    };
+    std::mutex m_refusalsMutex;
+    UnauditedRefusals m_refusals;
     Throttle m_mailThrottle;
     std::function<void(const QString &)> m_log;
     std::atomic<bool> m_stopping{false};

@@ -185,6 +185,8 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
         // every command.
         if (e.kind() == soap::SoapError::Kind::Fault && e.faultCode() == QLatin1String(kSessionEndedFaultCode))
             throw SessionEnded();
+        if (e.kind() == soap::SoapError::Kind::Fault && e.faultCode() == QLatin1String(kServerBusyFaultCode))
+            throw ServerBusy(e.message());
         throw ServiceError(e.message(), serviceKind(e.kind()));
     }
 }

@@ -88,5 +88,9 @@ std::optional<Interface> interfaceForPath(QStringView path);
 // with a session of too low a level, is refused with another fault.
 inline constexpr char kSessionEndedFaultCode[] = "Client.Session"; // the faultcode's local part
 inline constexpr char kSessionEndedText[] = "A sessão terminou. Inicie sessão de novo.";
+// The fault of a call the server refused for the moment because it is too busy (its password hashing is full):
+// nothing was done, and the same call may succeed a moment later.
+inline constexpr char kServerBusyFaultCode[] = "Server.Busy"; // the faultcode's local part
+inline constexpr char kServerBusyText[] = "Servidor ocupado: tente de novo dentro de momentos.";
 
 } // namespace tv::service

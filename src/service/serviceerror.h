@@ -30,4 +30,11 @@ private:
     QString m_message;
 };
 
+// A fault of a server too busy for the call just now (nothing was done; the same call may succeed a moment later).
+class ServerBusy : public ServiceError
+{
+public:
+    explicit ServerBusy(const QString &message) : ServiceError(message, Kind::Fault) {}
+};
+
 } // namespace tv

@@ -3,7 +3,12 @@
 #include "fixture.h"
 #include "platform/ui/guard.h"
 #include "scripted.h"
+#include "server/security.h"
 #include "service/kzqdata.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace acctest;
 
@@ -466,4 +471,59 @@ TEST_F(AccountsTest, TheSignInButtonOpensTheDialog)
     EXPECT_TRUE(mainForm().cSessaoIniciada);
     EXPECT_EQ(mainForm().TipoUser, 2);
     EXPECT_EQ(mainForm().User, kUserBO);
+}
+
+// A server too busy to check the password says so: the user reads that it is busy, never that the password is
+// wrong, and the same sign-in goes through once the server has room again.
+class BusyServerTest : public AccountsTest
+{
+protected:
+    void configureServer(kzq::ServerConfig &c) override { c.hashThreads = 1; }
+};
+
+TEST_F(BusyServerTest, ASignInTheServerIsTooBusyForIsToldAsBusy)
+{
+    // Other sign-ins from this program's address fill the server's hashing: one held running, the rest waiting.
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::vector<std::thread> holders;
+    auto waitForPool = [](int n) {
+        for (int i = 0; i < 5000 && kzq::hashesInPool() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return kzq::hashesInPool();
+    };
+    holders.emplace_back([&] {
+        kzq::runInHashPool(u"127.0.0.1"_s, [&] {
+            std::unique_lock l(m);
+            cv.wait(l, [&] { return release; });
+        });
+    });
+    ASSERT_EQ(waitForPool(1), 1);
+    for (int i = 1; i < kzq::HashAdmission::kSoftCap; ++i)
+        holders.emplace_back([] {
+            try {
+                kzq::runInHashPool(u"127.0.0.1"_s, [] {});
+            } catch (const kzq::HashingBusy &) {
+                // counted by the pool's figure below
+            }
+        });
+    const int inPool = waitForPool(kzq::HashAdmission::kSoftCap);
+    const LoginOutcome busy = signIn(kNifA, kPwdA);
+    {
+        std::lock_guard l(m);
+        release = true;
+    }
+    cv.notify_all();
+    for (auto &t : holders)
+        t.join();
+    ASSERT_EQ(inPool, kzq::HashAdmission::kSoftCap);
+    EXPECT_EQ(busy.messages, QStringList{u"Servidor ocupado: tente de novo dentro de momentos."_s});
+    EXPECT_FALSE(busy.red1Visible) << busy.red1.toStdString();
+    EXPECT_TRUE(busy.stayedOpen);
+    EXPECT_FALSE(busy.afterClose.session);
+
+    const LoginOutcome again = signIn(kNifA, kPwdA);
+    EXPECT_TRUE(again.messages.isEmpty()) << again.messages.join(u'|').toStdString();
+    EXPECT_TRUE(again.afterClose.session);
 }

@@ -81,6 +81,17 @@ protected:
         c.queryConsoleSeconds = 2;
         c.headerSeconds = 2;
         c.requestSeconds = 4;
+        c.maxFileBytes = 1024 * 1024;
+        c.trustedProxies = {QStringLiteral("127.0.0.77")};
+    }
+
+    qint64 count(const char *sql)
+    {
+        auto &db = server().server().database();
+        auto g = db.lock();
+        auto q = db.query(sql);
+        q.next();
+        return q.integer(0);
     }
 
     // The legitimate program: signs in, submits a small application, again and again.
@@ -710,6 +721,309 @@ TEST_F(Hostile, ConsoleRefusesTransactionsAttachAndPragma)
     auto q = db.query("SELECT COUNT(*) FROM atividades_ano_anterior WHERE sid NOT IN (SELECT id FROM submissao)");
     q.next();
     EXPECT_EQ(q.integer(0), 0);
+}
+
+// An entity sends receipt after receipt of its closed submission, each under a new name: the submission keeps one
+// (the latest, recorded and downloadable), the earlier ones leave the store, and none passes the per-file limit.
+TEST_F(Hostile, ReceiptsOfASubmissionLeaveOne)
+{
+    const double quiet = quietMedian();
+    const Wire w = entity2();
+    underAttack("six receipts", quiet, [&] {
+        Application a;
+        a.rows = 1;
+        a.years = 1;
+        a.multiFiles = 1;
+        EXPECT_EQ(sendApplication(w, kNif2, a).left(9), kNif2);
+        const QString ano = QString::number(QDate::currentDate().year());
+        auto upload = [&](const QString &name, const QByteArray &bytes) {
+            return w.call("UploadFile", {{"afilename", name}, {"NIF", kNif2}, {"Tipo", "T099"}, {"ANO", ano}}, &bytes);
+        };
+        QStringList keys;
+        QByteArray last;
+        for (int i = 0; i < 6; ++i) {
+            const QString name = QStringLiteral("%1 - comprovativo %2.pdf").arg(kNif2).arg(i);
+            last = QByteArray(900 * 1024, char('a' + i));
+            EXPECT_EQ(upload(name, last).text, QStringLiteral("true")) << i;
+            EXPECT_EQ(w.call("InserirDocumentos", {{"NIF", kNif2},
+                                                   {"id", "T099"},
+                                                   {"NomeFicheiro", name},
+                                                   {"Localizacao", "C:\\"},
+                                                   {"ANO", ano},
+                                                   {"Contador", "0"}})
+                          .text,
+                      QString());
+            auto &db = server().server().database();
+            auto g = db.lock();
+            auto q = db.query("SELECT chave FROM ficheiro WHERE tipo='T099' AND afilename=?", name);
+            keys << (q.next() ? q.text(0) : QString());
+        }
+        // Past the per-file limit: refused with its reason, and the receipt in place stays.
+        const Reply over = upload(QStringLiteral("grande.pdf"), QByteArray(1024 * 1024 + 1, 'z'));
+        EXPECT_TRUE(over.isFault);
+        EXPECT_EQ(over.faultText, QStringLiteral("O ficheiro \"grande.pdf\" excede o limite de 1 MB."));
+
+        const QString lastName = QStringLiteral("%1 - comprovativo 5.pdf").arg(kNif2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ficheiro WHERE tipo='T099'"), 1);
+        EXPECT_EQ(count("SELECT COALESCE(SUM(tamanho),0) FROM ficheiro WHERE tipo='T099'"), last.size());
+        EXPECT_EQ(record(w.call("LeDocumentos", {{"NIF", kNif2}, {"id", "T099"}, {"ANO", ano}, {"Contador", "0"}}).text)
+                      .value("nomeficheiro"),
+                  lastName);
+        const Wire office = this->office();
+        EXPECT_EQ(
+            office.call("DownloadFile", {{"afilename", lastName}, {"NIF", kNif2}, {"Tipo", "T099"}, {"ANO", ano}}).file,
+            last);
+        const Reply earlier =
+            office.call("DownloadFile", {{"afilename", QStringLiteral("%1 - comprovativo 0.pdf").arg(kNif2)},
+                                         {"NIF", kNif2},
+                                         {"Tipo", "T099"},
+                                         {"ANO", ano}});
+        EXPECT_EQ(earlier.faultText, QStringLiteral("Ficheiro não encontrado."));
+        int stored = 0;
+        for (const QString &k : keys)
+            stored += QFileInfo::exists(dataDir() + QStringLiteral("/files/") + k) ? 1 : 0;
+        EXPECT_EQ(stored, 1);
+        EXPECT_TRUE(QFileInfo::exists(dataDir() + QStringLiteral("/files/") + keys.last()));
+        return QStringLiteral("6 receipts of 900 KB and one of 1 MB + 1 byte: %1 kept, %2 stored").arg(1).arg(stored);
+    });
+}
+
+// Sign-ins flood in from 20, 50 or 100 addresses at once, each moving to a new address before its throttles; the
+// pool is full and refuses some of them as busy. Five correct sign-ins from another address all succeed.
+class LoginFloodFrom : public LoginFlood, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(LoginFloodFrom, ACorrectSignInFromAnotherAddressSucceeds)
+{
+    const int addresses = GetParam();
+    std::atomic<bool> stop{false};
+    std::atomic<int> accepted{0}, busy{0}, wrong{0}, other{0};
+    std::vector<std::thread> flood;
+    const int perAddress = std::max(1, 120 / addresses);
+    for (int a = 0; a < addresses; ++a)
+        for (int k = 0; k < perAddress; ++k)
+            flood.emplace_back([&, a, k] {
+                for (int generation = 0; !stop; ++generation) {
+                    // 15 failed sign-ins from one address (its throttle is at 20), then the next address.
+                    const Wire w(server().port(),
+                                 QStringLiteral("127.%1.%2.%3").arg(20 + generation % 200).arg(a).arg(k + 1));
+                    for (int i = 0, failed = 0; failed < 15 && !stop; ++i) {
+                        const Reply r = w.call("login", {{"Utilizador", QStringLiteral("ninguem%1x%2").arg(k).arg(i)},
+                                                         {"Password", scramble(QStringLiteral("errada"))}});
+                        if (r.isFault && r.faultCode == QLatin1String("SOAP-ENV:Server.Busy") &&
+                            r.faultText == QStringLiteral("Servidor ocupado: tente de novo dentro de momentos."))
+                            ++busy;
+                        else if (r.ok() && r.text.isEmpty())
+                            ++wrong, ++failed;
+                        else if (r.ok())
+                            ++accepted;
+                        else
+                            ++other;
+                    }
+                }
+            });
+    // The flood is under way: the pool is full and each flooding program has had a few sign-ins refused.
+    QElapsedTimer c;
+    c.start();
+    while ((kzq::hashesInPool() < kzq::HashAdmission::kHardCap || wrong < 3 * int(flood.size())) && c.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int inPool = kzq::hashesInPool();
+    int succeeded = 0;
+    const Wire clerk(server().port(), QStringLiteral("127.0.10.%1").arg(addresses));
+    for (int i = 0; i < 5; ++i) {
+        const Reply r = clerk.call("login", {{"Utilizador", kNif}, {"Password", scramble(kEntityPwd)}});
+        succeeded += r.ok() && !r.text.isEmpty() && record(r.text).value(QStringLiteral("flag")) == QLatin1String("1");
+        if (!r.ok() || r.text.isEmpty())
+            std::printf("[hostile] correct sign-in %d refused: %s\n", i,
+                        r.isFault ? r.faultText.toUtf8().constData() : "as wrong");
+    }
+    stop = true;
+    for (auto &t : flood)
+        t.join();
+    std::printf("[hostile] login flood from %d moving addresses: %d in the pool, %d correct sign-ins of 5; flood: %d "
+                "refused as wrong, %d as busy\n",
+                addresses, inPool, succeeded, wrong.load(), busy.load());
+    EXPECT_EQ(inPool, kzq::HashAdmission::kHardCap) << "the flood never filled the pool";
+    EXPECT_EQ(succeeded, 5);
+    EXPECT_GT(busy, 0) << "the pool never refused anyone: no overload";
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(other, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, LoginFloodFrom, ::testing::Values(20, 50, 100));
+
+// The query console audits the statement that runs, whole: a long comment cannot push the statement out of its
+// audit row; a statement longer than the audit holds is refused (and audited as refused).
+TEST_F(Hostile, TheConsoleAuditHoldsWhatRan)
+{
+    const Wire su = admin();
+    const QString update = QStringLiteral(" UPDATE conta SET flag=3 WHERE utilizador='servicos'");
+    const struct
+    {
+        int padding;
+        bool runs;
+    } cases[] = {{1200, true}, {7900, true}, {8000, false}, {100000, false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.padding);
+        {
+            auto &db = server().server().database();
+            auto g = db.lock();
+            db.exec("UPDATE conta SET flag=2 WHERE utilizador='servicos'");
+        }
+        const QString sql = QStringLiteral("/*") + QString(k.padding, QLatin1Char('x')) + QStringLiteral("*/") + update;
+        const Reply r = su.call("QryDados", {{"Qry", sql}, {"TpQry", "0"}});
+        EXPECT_EQ(count("SELECT flag FROM conta WHERE utilizador='servicos'"), k.runs ? 3 : 2);
+        auto &db = server().server().database();
+        auto g = db.lock();
+        auto q = db.query("SELECT detalhe FROM auditoria WHERE operacao='QryDados' ORDER BY id DESC LIMIT 1");
+        ASSERT_TRUE(q.next());
+        const QString detail = q.text(0);
+        if (k.runs) {
+            EXPECT_TRUE(r.ok()) << r.faultText.toStdString();
+            EXPECT_EQ(detail, sql);
+        } else {
+            EXPECT_EQ(r.faultText, QStringLiteral("Erro na consulta: a instrução excede o limite de 8000 carateres."));
+            EXPECT_TRUE(
+                detail.startsWith(QStringLiteral("recusada: instrução de %1 carateres (limite 8000)").arg(sql.size())))
+                << detail.left(80).toStdString();
+            EXPECT_LE(detail.size(), 1000);
+        }
+    }
+}
+
+// One wide value, or a row of them, stays within the console's answer size (1 MiB) and time (2 s here): refused
+// when a single value would pass it, cut before the row that would.
+TEST_F(Hostile, AWideCellStaysWithinTheConsoleLimits)
+{
+    const double quiet = quietMedian();
+    const Wire su = admin();
+    underAttack("wide console cells", quiet, [&] {
+        const struct
+        {
+            const char *sql;
+            const char *answer; // the fault text, or the answer's last line when it is cut
+            bool fault;
+        } cases[] = {
+            {"SELECT hex(randomblob(20000000))", "Erro na consulta: um valor excede o limite de 1 MiB da resposta.",
+             true},
+            {"SELECT printf('%.*c', 400000000, 'x')",
+             "Erro na consulta: instrução não permitida na consola: as funções printf e format não estão disponíveis",
+             true},
+            {"SELECT format('%.*c', 400000000, 'x')",
+             "Erro na consulta: instrução não permitida na consola: as funções printf e format não estão disponíveis",
+             true},
+            {"SELECT length(zeroblob(20000000))", "Erro na consulta: um valor excede o limite de 1 MiB da resposta.",
+             true},
+            {"SELECT hex(randomblob(300000)) AS a, hex(randomblob(300000)) AS b",
+             "(resultado limitado a 1 MiB: 0 linhas)", false},
+            {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c LIMIT 50) "
+             "SELECT x, hex(randomblob(50000)) FROM c",
+             "(resultado limitado a 1 MiB: 10 linhas)", false},
+            {"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c LIMIT 1500) SELECT x FROM c",
+             "(resultado limitado a 1000 linhas)", false},
+        };
+        QStringList figures;
+        for (const auto &k : cases) {
+            QElapsedTimer c;
+            c.start();
+            const Reply r = su.call("QryDados", {{"Qry", QString::fromLatin1(k.sql)}, {"TpQry", "0"}});
+            const qint64 ms = c.elapsed();
+            EXPECT_LT(ms, 4000) << k.sql;
+            if (k.fault) {
+                EXPECT_EQ(r.faultText, QString::fromUtf8(k.answer)) << k.sql;
+            } else {
+                EXPECT_TRUE(r.ok()) << k.sql << r.faultText.toStdString();
+                EXPECT_LE(r.text.size(), 1024 * 1024 + 100) << k.sql;
+                EXPECT_EQ(r.text.trimmed().section(QLatin1Char('\n'), -1), QString::fromUtf8(k.answer)) << k.sql;
+            }
+            figures << QStringLiteral("%1 ms/%2 KB").arg(ms).arg((r.text.size() + r.faultText.size()) / 1024);
+        }
+        return QStringLiteral("7 statements answered in %1").arg(figures.join(QStringLiteral(", ")));
+    });
+}
+
+// Unauthenticated calls from thousands of addresses, one each: the audit keeps at most its total of refusal rows
+// and counts the rest in one row of the period, so no refusal goes uncounted.
+TEST_F(Hostile, ARefusalFloodFromThousandsOfAddressesLeavesABoundedAudit)
+{
+    const double quiet = quietMedian();
+    const qint64 since = kzq::nowSeconds();
+    underAttack("refusals from 3000 addresses", quiet, [&] {
+        constexpr int kAddresses = 3000;
+        std::atomic<int> refused{0};
+        std::vector<std::thread> ts;
+        for (int t = 0; t < 8; ++t)
+            ts.emplace_back([&, t] {
+                for (int i = t; i < kAddresses; i += 8) {
+                    const Wire w(server().port(), QStringLiteral("127.50.%1.%2").arg(i / 250).arg(i % 250 + 1));
+                    refused += w.call("LeEntidade", {{"NIF", kNif}}).isFault ? 1 : 0;
+                }
+            });
+        for (auto &t : ts)
+            t.join();
+        EXPECT_EQ(refused, kAddresses);
+        server().cleanUp(); // the count's row is up to date
+        auto &db = server().server().database();
+        auto g = db.lock();
+        auto rows = db.query("SELECT COUNT(*) FROM auditoria WHERE quando >= ? AND detalhe LIKE 'recusada:%'", since);
+        rows.next();
+        const qint64 individual = rows.integer(0);
+        qint64 counted = 0, countRows = 0;
+        auto q = db.query("SELECT detalhe FROM auditoria WHERE operacao='(recusas sem registo)' AND quando >= ?",
+                          since - kzq::kAuditPeriodSeconds);
+        while (q.next()) {
+            ++countRows;
+            counted += q.text(0).section(QLatin1Char(' '), 0, 0).toLongLong();
+        }
+        // A period may end during the flood: then two of each.
+        EXPECT_LE(individual, 2 * kzq::kAuditRefusalsTotal);
+        EXPECT_GE(countRows, 1);
+        EXPECT_LE(countRows, 2);
+        EXPECT_EQ(individual + counted, kAddresses);
+        return QStringLiteral("%1 refused calls from %1 addresses: %2 audit rows and %3 counted in %4 row(s)")
+            .arg(kAddresses)
+            .arg(individual)
+            .arg(counted)
+            .arg(countRows);
+    });
+}
+
+// Behind a trusted proxy, the addresses of one IPv6 /64 share the throttles and the audit's bound of an address;
+// another /64 is not held by them.
+TEST_F(Hostile, TheBoundsOfAnAddressHoldAnIPv6Network)
+{
+    auto from = [&](const QString &address) {
+        Wire w(server().port(), QStringLiteral("127.0.0.77"));
+        w.setForwardedFor(address.toLatin1());
+        return w;
+    };
+    // 20 failed sign-ins, each from another address of 2001:db8:7:7::/64, hold the whole network.
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(from(QStringLiteral("2001:db8:7:7::%1").arg(i, 0, 16))
+                      .login(QStringLiteral("ninguem%1").arg(i), QStringLiteral("errada")),
+                  -1);
+    EXPECT_EQ(from(QStringLiteral("2001:db8:7:7:ffff::1")).login(kNif, kEntityPwd), -1);
+    EXPECT_EQ(from(QStringLiteral("2001:db8:7:8::1")).login(kNif, kEntityPwd), 1);
+    // 250 refused calls from as many addresses of one /64: 200 rows, the rest counted.
+    const qint64 before = count("SELECT COUNT(*) FROM auditoria WHERE detalhe LIKE 'recusada:%'");
+    for (int i = 1; i <= 250; ++i)
+        EXPECT_TRUE(from(QStringLiteral("2001:db8:9:9::%1").arg(i, 0, 16)).call("LeEntidade", {{"NIF", kNif}}).isFault);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM auditoria WHERE detalhe LIKE 'recusada:%'") - before,
+              kzq::kAuditRefusalsPerGroup);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM auditoria WHERE peer LIKE '2001:db8:9:9::%'"), kzq::kAuditRefusalsPerGroup);
+    // The count of the rest is whole once the server has stopped.
+    server().restart();
+    auto &db = server().server().database();
+    auto g = db.lock();
+    auto q = db.query("SELECT detalhe FROM auditoria WHERE operacao='(recusas sem registo)'");
+    qint64 counted = 0;
+    while (q.next()) {
+        EXPECT_TRUE(q.text(0).contains(QStringLiteral(" chamadas recusadas sem registo próprio entre ")))
+            << q.text(0).toStdString();
+        counted += q.text(0).section(QLatin1Char(' '), 0, 0).toLongLong(); // two rows when a period ended meanwhile
+    }
+    EXPECT_EQ(counted, 250 - kzq::kAuditRefusalsPerGroup);
 }
 
 } // namespace
