@@ -81,7 +81,6 @@ protected:
         c.queryConsoleSeconds = 2;
         c.headerSeconds = 2;
         c.requestSeconds = 4;
-        c.maxFileBytes = 1024 * 1024;
         c.trustedProxies = {QStringLiteral("127.0.0.77")};
     }
 
@@ -395,11 +394,9 @@ TEST_F(Hostile, SlowReadersOfADownloadHoldNoWorkerAndNoCopyOfTheFile)
     app.multiFiles = 1;
     app.submit = false;
     sendApplication(owner, kNif2, app);
-    ASSERT_EQ(owner
-                  .call("UploadFile", {{"afilename", "Grande.pdf"}, {"NIF", kNif2}, {"Tipo", "T004"}, {"ANO", ano}},
-                        &document)
-                  .text,
-              QStringLiteral("true"));
+    const auto uploaded =
+        owner.call("UploadFile", {{"afilename", "Grande.pdf"}, {"NIF", kNif2}, {"Tipo", "T004"}, {"ANO", ano}}, &document);
+    ASSERT_EQ(uploaded.text, QStringLiteral("true")) << uploaded.faultText.toStdString();
     ASSERT_TRUE(owner
                     .call("InserirDocumentos", {{"NIF", kNif2},
                                                 {"id", "T004"},
@@ -725,7 +722,7 @@ TEST_F(Hostile, ConsoleRefusesTransactionsAttachAndPragma)
 
 // An entity sends receipt after receipt of its closed submission, each under a new name: the submission keeps one
 // (the latest, recorded and downloadable), the earlier ones leave the store, and none passes the per-file limit.
-TEST_F(Hostile, ReceiptsOfASubmissionLeaveOne)
+TEST_F(FileLimit, ReceiptsOfASubmissionLeaveOne)
 {
     const double quiet = quietMedian();
     const Wire w = entity2();
