@@ -63,6 +63,14 @@ ServiceError::Kind serviceKind(soap::SoapError::Kind k)
     return ServiceError::Kind::Transport;
 }
 
+// A failed call as the program's errors: no network at all ends the command silently.
+[[noreturn]] void failed(const soap::SoapError &e)
+{
+    if (e.kind() == soap::SoapError::Kind::NoNetwork)
+        throw SilentAbort();
+    throw ServiceError(e.message(), serviceKind(e.kind()));
+}
+
 } // namespace
 
 void setCallHandler(CallHandler h)
@@ -157,24 +165,32 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
             }
             }
         }
-
-        CallHandler h;
-        {
-            QMutexLocker lock(&handlerMutex);
-            h = handler;
-        }
-        if (h)
-            return h(call);
-        soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params, call.attachments};
-        return soap::call(request, m_http);
     } catch (const soap::SoapError &e) {
-        if (e.kind() == soap::SoapError::Kind::NoNetwork)
-            throw SilentAbort();
-        // Every call of the program passes here: a session the server no longer keeps is told apart once, for
-        // every command.
-        if (e.kind() == soap::SoapError::Kind::Fault && e.faultCode() == QLatin1String(kSessionEndedFaultCode))
-            throw SessionEnded();
-        throw ServiceError(e.message(), serviceKind(e.kind()));
+        failed(e);
+    }
+
+    CallHandler h;
+    {
+        QMutexLocker lock(&handlerMutex);
+        h = handler;
+    }
+    for (;;) {
+        try {
+            if (h)
+                return h(call);
+            soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params,
+                                      call.attachments};
+            return soap::call(request, m_http);
+        } catch (const soap::SoapError &e) {
+            if (e.kind() != soap::SoapError::Kind::Fault || e.faultCode() != QLatin1String(kSessionEndedFaultCode))
+                failed(e);
+        }
+        // Every call of the program passes here: a session the server no longer keeps is reacted to once, for
+        // every command, outside the fault's handler. The server did nothing with the refused call: once the same
+        // account has signed in again it is sent again, under the new session, and its answer is the command's.
+        const SessionResume r = resumeEndedSession();
+        if (!r.resumed)
+            throw SessionEnded(r.said);
     }
 }
 

@@ -5,6 +5,10 @@
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "fixture.h"
 #include "platform/qt/qtviews.h"
+#include "service/clientsettings.h"
+#include "service/operations.h"
+
+#include <QMutex>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -17,6 +21,20 @@ using namespace journey;
 namespace {
 
 const QString kEnded = u"A sessão terminou. Inicie sessão de novo."_s;
+const QString kLoadOffer = u"Deseja preencher os dados da entidade?"_s;
+const QString kSignOutQuestion = u"Confirma que pretende terminar sessão?"_s;
+const QString kReplaceQuestion = u"Já foi efetuada uma submissão por "_s;
+const QString kLetScoresGo = u"A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços pode "
+                             u"guardar.\r\nPretende fechar a avaliação sem as guardar?"_s;
+
+// A call of the program that carries a text argument.
+bool carries(const tv::service::ServiceCall &c, const QString &text)
+{
+    for (const tv::soap::Param &p : c.params)
+        if (p.text == text)
+            return true;
+    return false;
+}
 
 // A click where the user clicks: at the middle of the control, through its window (a modal run blocks the others).
 void clickThroughWindow(tv::Component &c)
@@ -58,6 +76,46 @@ protected:
     // Every session on the server is past its idle limit, as after a long pause.
     void endSessions() { server().expireSessions(); }
     void clickMain(const QString &name) { clickThroughWindow(get<tv::Component>(name)); }
+    // The program's calls go over HTTP as always, counted by operation; the server ends every session just before
+    // the first call that `endBefore` picks goes out (the calls of the sign-in run on worker threads).
+    void watchCalls(std::function<bool(const tv::service::ServiceCall &)> endBefore)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_sent.clear();
+            m_endBefore = std::move(endBefore);
+        }
+        tv::service::setCallHandler([this](const tv::service::ServiceCall &c) {
+            bool end = false;
+            {
+                QMutexLocker lock(&m_mutex);
+                ++m_sent[c.operation];
+                end = m_endBefore && m_endBefore(c);
+                if (end)
+                    m_endBefore = nullptr;
+            }
+            if (end)
+                endSessions();
+            return tv::soap::call(
+                {c.url, tv::service::interfaceNamespace(c.iface), c.operation, c.params, c.attachments},
+                tv::service::httpSettingsOf(tv::service::clientSettings()));
+        });
+    }
+    int sent(const QString &operation)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sent.value(operation);
+    }
+    // The nth call of an operation (from 1).
+    std::function<bool(const tv::service::ServiceCall &)> nth(const QString &operation, int n)
+    {
+        return [this, operation, n](const tv::service::ServiceCall &c) {
+            return c.operation == operation && m_sent.value(operation) == n;
+        };
+    }
+    QMutex m_mutex;
+    QHash<QString, int> m_sent;
+    std::function<bool(const tv::service::ServiceCall &)> m_endBefore;
     // The association's application submitted, then the back office signed in, in a fresh program whose main window
     // is on screen at the size the program is made for.
     void showBackOffice(tv::QtViewFactory &views)
@@ -201,16 +259,17 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
         EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
         EXPECT_EQ(label(u"LEntidade"_s).text(), kEntity);
         // Another score, the session ended again, and the grid closed with "Sim" to saving: the sign-in, then
-        // the save and the close.
+        // the save and the close, the question not asked again.
         typePoints(ev, u"ECGPontAtrib_AlinieC"_s, u"2"_s, u"ECGPontAtrib_AlinieD"_s);
         endSessions();
         shownForms.clear();
         dialogs.shown.clear();
-        boxAnswers = {true, true}; // "Deseja guardar a informação?", before and after the sign-in
+        boxQuestions.clear();
+        boxAnswers = {true}; // "Deseja guardar a informação?"
         clickThroughWindow(ev.Image17);
         EXPECT_EQ(dialogs.texts(), (QStringList{kEnded, u"Dados guardados."_s}));
         EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
-        EXPECT_TRUE(boxAnswers.empty());
+        EXPECT_EQ(boxQuestions, QStringList{u"Deseja guardar a informação?"_s});
     });
     clickMain(u"Image3a"_s);
     ASSERT_TRUE(played);
@@ -287,4 +346,125 @@ TEST_F(SessionJourney, AYearChosenInTheEntityListIsReadOnceSignedInAgain)
                   u"Total de registos: %1"_s.arg(list.CLSEntidades.dataSet().recordCount()));
     }
     tv::destroyWindows();
+}
+
+// "Sim" to the load offer after the session ended: the entity is read once the same account has signed in again,
+// from the sign-in button as from the first show's offer; the button is not taken for a sign-out.
+TEST_F(SessionJourney, TheLoadOfferLoadsTheEntityOnceSignedInAgain)
+{
+    const QString nif = u"222222220"_s;
+    const QString name = u"Grupo Coral da Ribeira"_s;
+    server().createEntity(nif, name, u"coral@exemplo.pt"_s, u"N"_s, kPassword);
+    for (const bool fromButton : {true, false}) {
+        SCOPED_TRACE(fromButton ? "from the sign-in button" : "from the first show");
+        startProgram();
+        loginUser = nif;
+        loginPwd = kPassword;
+        // The offer waits past the idle limit before its "Sim".
+        duringQuestion = [&] {
+            if (boxQuestions.last() == kLoadOffer)
+                endSessions();
+        };
+        boxAnswers = {!fromButton, true}; // sign in at the first show? fill in the entity's data?
+        if (fromButton) {
+            firstShow();
+            ASSERT_FALSE(f().cSessaoIniciada);
+            boxAnswers = {true};
+        }
+        shownForms.clear();
+        dialogs.shown.clear();
+        boxQuestions.clear();
+        watchCalls({});
+        if (fromButton)
+            ASSERT_TRUE(press(u"BInicioSessao"_s));
+        else
+            firstShow();
+        duringQuestion = nullptr;
+        EXPECT_EQ(count(dialogs.texts(), kEnded), 1) << dialogs.texts().join(u" | "_s).toStdString();
+        EXPECT_FALSE(dialogs.texts().contains(kSignOutQuestion));
+        EXPECT_EQ(count(boxQuestions, kLoadOffer), 1) << boxQuestions.join(u" | "_s).toStdString();
+        EXPECT_EQ(shownForms, (QStringList{u"FLogin"_s, u"FLogin"_s}));
+        EXPECT_EQ(sent(u"LeEntidade"_s), 2 + 2); // the sign-ins' own, the refused one and the one sent again
+        EXPECT_TRUE(f().cSessaoIniciada);
+        EXPECT_EQ(get<tv::Button>(u"BInicioSessao"_s).text(), u"Terminar sessão"_s);
+        EXPECT_EQ(label(u"LContribuinte"_s).text(), nif);
+        EXPECT_EQ(text(u"ENIF"_s), nif);
+        EXPECT_EQ(text(u"ENomeEntidade"_s), name);
+        EXPECT_EQ(text(u"EEmail"_s), u"coral@exemplo.pt"_s);
+    }
+}
+
+// The session ends at each stage of a submission: the run goes on from the refused call, or, while the draft was
+// the ended session's, from its opening; each stage ends with the one closed submission holding what the form
+// holds and its receipt, the replacing asked about at most once.
+TEST_F(SessionJourney, TheSubmissionEndsAsOneClosedSubmissionWhereverTheSessionEnded)
+{
+    tv::QtViewFactory views;
+    QWidget *window = showSignedIn(views);
+    ASSERT_TRUE(window);
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1366, 768);
+    QApplication::processEvents();
+    fill();
+
+    struct Stage
+    {
+        const char *what;
+        std::function<bool(const tv::service::ServiceCall &)> endBefore;
+        int openings;     // InicioSubmissao sent
+        int receiptsSent; // the receipt's upload sent
+        int replaceAsked;
+    };
+    const Stage stages[] = {
+        {"before the first write", nth(u"InicioSubmissao"_s, 1), 2, 1, 0},
+        {"mid-uploads", nth(u"UploadFile"_s, 2), 2, 1, 1},
+        {"at the receipt",
+         [](const tv::service::ServiceCall &c) { return c.operation == u"UploadFile"_s && carries(c, u"T099"_s); }, 1,
+         2, 1},
+    };
+    for (const Stage &stage : stages) {
+        SCOPED_TRACE(stage.what);
+        const QString justification = u"Justificação enviada %1"_s.arg(QString::fromLatin1(stage.what));
+        get<tv::Memo>(u"EJustificacao"_s).setText(justification);
+        loginUser = kNif;
+        loginPwd = kPassword;
+        shownForms.clear();
+        dialogs.shown.clear();
+        boxQuestions.clear();
+        boxAnswers = {true}; // "Deseja submeter e substituir?"
+        dialogs.files.clear();
+        dialogs.files.push_back(m_base + u"/candidatura.dat"_s);
+        watchCalls(stage.endBefore);
+        clickMain(u"Image6"_s);
+        const QStringList texts = dialogs.texts();
+        EXPECT_EQ(count(texts, kEnded), 1) << texts.join(u" | "_s).toStdString();
+        EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
+        int asked = 0;
+        for (const QString &q : boxQuestions)
+            asked += q.startsWith(kReplaceQuestion);
+        EXPECT_EQ(asked, stage.replaceAsked) << boxQuestions.join(u" | "_s).toStdString();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts.last().startsWith(u"Submissão com sucesso."_s)) << texts.join(u" | "_s).toStdString();
+        EXPECT_TRUE(texts.last().contains(u"Foi criado documento com o nome:\r\n\""_s + receiptName()));
+        EXPECT_FALSE(anyStartsWith(texts, u"Ocorreu um erro ao submeter"_s)) << texts.join(u" | "_s).toStdString();
+        EXPECT_EQ(sent(u"InicioSubmissao"_s), stage.openings);
+        EXPECT_EQ(sent(u"Submeter"_s), 1);
+        tv::service::setCallHandler({});
+
+        // On the server: the submission closed once, with the form's text and the receipt of this run.
+        const auto sentText = read([&](const tv::IKZQData &d) { return d.LeJustificacao_Candidatura(kNif, m_year); });
+        ASSERT_TRUE(sentText);
+        EXPECT_EQ(sentText->text(u"justificacao"_s), justification);
+        QFile receipt(workingFolder() + kNif + QDir::separator() + receiptName());
+        ASSERT_TRUE(receipt.open(QIODevice::ReadOnly));
+        EXPECT_EQ(tv::GetIKZQTransfData()->DownloadFile(receiptName(), kNif, u"T099"_s, m_year).data(),
+                  receipt.readAll());
+        EXPECT_TRUE(f().cSessaoIniciada);
+        EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
+        EXPECT_TRUE(get<tv::Component>(u"Image6"_s).enabled());
+    }
+    boxAnswers = {false};
+    window->close();
+    QApplication::processEvents();
+    delete window;
 }
