@@ -113,6 +113,8 @@ void JourneyTest::drive(tv::Form &form)
     }
     shownForms << form.name();
     if (&form == FLogin) {
+        if (duringSignIn)
+            duringSignIn();
         FLogin->EUser.setText(loginUser);
         FLogin->EPwd.setText(loginPwd);
         FLogin->BLoginOK.click();

@@ -374,12 +374,22 @@ TEST_F(SessionJourney, TheLoadOfferLoadsTheEntityOnceSignedInAgain)
         shownForms.clear();
         dialogs.shown.clear();
         boxQuestions.clear();
+        // While the new sign-in is open the program shows no session: the header and the sign-in button alike.
+        QStringList seenAtSignIn;
+        duringSignIn = [&] {
+            auto &button = get<tv::Button>(u"BInicioSessao"_s);
+            seenAtSignIn << button.text() + u" "_s + button.fontColor().name() + u" ["_s +
+                                label(u"LContribuinte"_s).text() + u"]"_s;
+        };
         watchCalls({});
         if (fromButton)
             ASSERT_TRUE(press(u"BInicioSessao"_s));
         else
             firstShow();
         duringQuestion = nullptr;
+        duringSignIn = nullptr;
+        ASSERT_EQ(seenAtSignIn.size(), 2);
+        EXPECT_EQ(seenAtSignIn.last(), u"Iniciar sessão #2e8b57 []"_s);
         EXPECT_EQ(count(dialogs.texts(), kEnded), 1) << dialogs.texts().join(u" | "_s).toStdString();
         EXPECT_FALSE(dialogs.texts().contains(kSignOutQuestion));
         EXPECT_EQ(count(boxQuestions, kLoadOffer), 1) << boxQuestions.join(u" | "_s).toStdString();
@@ -467,4 +477,90 @@ TEST_F(SessionJourney, TheSubmissionEndsAsOneClosedSubmissionWhereverTheSessionE
     window->close();
     QApplication::processEvents();
     delete window;
+}
+
+// The clerk's grid holds typed scores when the session ends, and the association signs in at the same desk: the
+// scores go only on the user's word. "Não" brings the sign-in back, where the clerk saves them; "Sim" closes the
+// grid, and the main window is the association's, with nothing of the back office in front of it.
+TEST_F(SessionJourney, AnotherAccountGetsNoneOfTheClerksGrid)
+{
+    tv::QtViewFactory views;
+    showBackOffice(views);
+    if (HasFatalFailure())
+        return;
+    views.attach(*FAvaliacaoCandidaturas);
+    onForm = [&](tv::Form &form) {
+        if (&form != FEntidades)
+            return;
+        auto &ds = FEntidades->CLSEntidades.dataSet();
+        for (ds.first(); !ds.eof() && ds.text(u"NIF"_s) != kNif;)
+            ds.next();
+        ASSERT_FALSE(ds.eof());
+        FEntidades->Button1.click();
+    };
+    clickMain(u"Image6a"_s);
+    onForm = nullptr;
+    ASSERT_TRUE(get<tv::Component>(u"Image3a"_s).enabled());
+
+    TFAvaliacaoCandidaturas &ev = *FAvaliacaoCandidaturas;
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "the scores let go" : "the scores kept");
+        const QString points = letGo ? u"5"_s : u"4"_s;
+        bool played = false;
+        QTimer::singleShot(0, [&] {
+            played = true;
+            typePoints(ev, u"ECGPontAtrib_AlinieA"_s, points, u"ECGPontAtrib_AlinieB"_s);
+            endSessions();
+            // The association signs in; asked about the scores, "Não" gives the desk back to the clerk.
+            loginUser = kNif;
+            loginPwd = kPassword;
+            duringQuestion = [&] {
+                if (boxQuestions.last() == kLetScoresGo && !letGo) {
+                    loginUser = kBackOffice;
+                    loginPwd = kBackOfficePwd;
+                }
+            };
+            boxAnswers = {letGo, false}; // the scores let go? fill in the entity's data?
+            shownForms.clear();
+            dialogs.shown.clear();
+            boxQuestions.clear();
+            clickThroughWindow(ev.Image1);
+            duringQuestion = nullptr;
+            ASSERT_FALSE(boxQuestions.isEmpty());
+            EXPECT_EQ(boxQuestions.first(), kLetScoresGo);
+            if (letGo) {
+                EXPECT_EQ(dialogs.texts(), QStringList{kEnded});
+                EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
+                ASSERT_EQ(boxQuestions.size(), 2);
+                EXPECT_TRUE(boxQuestions[1].startsWith(kLoadOffer)) << boxQuestions[1].toStdString();
+                EXPECT_FALSE(ev.visible());
+            } else {
+                EXPECT_EQ(dialogs.texts(), (QStringList{kEnded, u"Dados guardados."_s}));
+                EXPECT_EQ(shownForms, (QStringList{u"FLogin"_s, u"FLogin"_s}));
+                EXPECT_EQ(boxQuestions.size(), 1);
+                EXPECT_TRUE(ev.visible());
+                EXPECT_EQ(ev.get<TPointsBox>(u"ECGPontAtrib_AlinieA"_s).text(), points);
+                boxAnswers = {false}; // "Deseja guardar a informação?": already saved
+                clickThroughWindow(ev.Image17);
+            }
+        });
+        clickMain(u"Image3a"_s);
+        ASSERT_TRUE(played);
+        EXPECT_FALSE(ev.visible());
+        EXPECT_FALSE(tv::windowOf(ev)->isVisible());
+        EXPECT_TRUE(f().cSessaoIniciada);
+        EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
+        EXPECT_EQ(f().uBO, !letGo);
+        // The association's face: its own toolbar, the back office's gone.
+        EXPECT_EQ(get<tv::Component>(u"Image6"_s).visible(), letGo);
+        EXPECT_EQ(get<tv::Component>(u"Image3a"_s).visible(), !letGo);
+    }
+    // What the grid holds on the server: the scores the clerk kept and saved, not those let go.
+    tv::EndServiceSession();
+    ASSERT_TRUE(signInAs(kBackOffice, kBackOfficePwd));
+    const auto saved =
+        read([&](const tv::IKZQData &d) { return d.LeGrelhas_Avaliacao(kNif, u"CGA_AM_SGE_A"_s, m_year); });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->text(u"pont_atrib"), u"4"_s);
+    tv::destroyWindows();
 }
