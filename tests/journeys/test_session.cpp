@@ -473,6 +473,20 @@ TEST_F(SessionJourney, TheSubmissionEndsAsOneClosedSubmissionWhereverTheSessionE
         EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
         EXPECT_TRUE(get<tv::Component>(u"Image6"_s).enabled());
     }
+
+    // "Importar" with the session ending half-way through the reading: signed in again, the import goes on to its
+    // end, and the form is the application as it was submitted.
+    const QStringList submitted = snapshotApplication(f(), false);
+    watchCalls(nth(u"LeEspacos_Trabalho"_s, 1));
+    shownForms.clear();
+    dialogs.shown.clear();
+    clickMain(u"Image7"_s);
+    EXPECT_EQ(dialogs.texts(), (QStringList{kEnded, u"Importação concluída!"_s}));
+    EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
+    EXPECT_EQ(sent(u"leSubmissoes"_s), 2); // the command's check and the run's own, each once: no second start
+    EXPECT_EQ(differences(snapshotApplication(f(), false), submitted), QStringList());
+    tv::service::setCallHandler({});
+
     boxAnswers = {false};
     window->close();
     QApplication::processEvents();
