@@ -170,8 +170,9 @@ private:
     // The program's one reaction to a session the server no longer keeps, run where the refused call waits: says
     // so, and offers the sign-in at once (also over an open evaluation grid), the sign-in button showing no session
     // meanwhile. The same account signing in again finds the form, its face and its header as they were, and true
-    // is returned so that the refused call is sent again. Unsaved scores of an open evaluation grid that another
-    // account (or no session) could not save are let go only on the user's word; else the sign-in comes again.
+    // is returned so that the refused call is sent again. Work the next account would lose (unsaved scores of an
+    // open evaluation grid, an entity's form under a back-office session) goes only on the user's word; else the
+    // sign-in comes again.
     bool SessaoTerminada();
     // What follows a SessaoTerminada that did not resume, once the refused command has ended: the windows of the
     // previous account close; another account goes on as after any sign-in, a cancelled sign-in signs out as

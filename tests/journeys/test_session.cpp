@@ -26,6 +26,8 @@ const QString kSignOutQuestion = u"Confirma que pretende terminar sessão?"_s;
 const QString kReplaceQuestion = u"Já foi efetuada uma submissão por "_s;
 const QString kLetScoresGo = u"A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços pode "
                              u"guardar.\r\nPretende fechar a avaliação sem as guardar?"_s;
+const QString kLetFormGo = u"A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados "
+                           u"perdem-se.\r\nPretende continuar?"_s;
 
 // A call of the program that carries a text argument.
 bool carries(const tv::service::ServiceCall &c, const QString &text)
@@ -577,4 +579,65 @@ TEST_F(SessionJourney, AnotherAccountGetsNoneOfTheClerksGrid)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->text(u"pont_atrib"), u"4"_s);
     tv::destroyWindows();
+}
+
+// The association's session ends and a clerk signs in at the same desk: the form the association typed goes only on
+// the user's word. "Não" brings the sign-in back, where the association goes on with its command; "Sim" gives the
+// clerk the back office's cleared form.
+TEST_F(SessionJourney, AClerkAfterTheAssociationsSessionClearsItsFormOnlyOnTheUsersWord)
+{
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "the form let go" : "the form kept");
+        startProgram();
+        tv::QtViewFactory views;
+        QWidget *window = letGo ? nullptr : showSignedIn(views);
+        if (letGo) {
+            // The association's password is its own by now.
+            views.attach(*TabbedForm);
+            window = tv::windowOf(*TabbedForm);
+            loginUser = kNif;
+            loginPwd = kPassword;
+            boxAnswers = {true, true};
+            TabbedForm->show();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(window && f().cSessaoIniciada);
+        fill();
+        const QStringList typed = snapshotApplication(f());
+
+        endSessions();
+        loginUser = kBackOffice;
+        loginPwd = kBackOfficePwd;
+        duringQuestion = [&] {
+            if (boxQuestions.last() == kLetFormGo && !letGo) {
+                loginUser = kNif;
+                loginPwd = kPassword;
+            }
+        };
+        boxAnswers = {letGo};
+        shownForms.clear();
+        dialogs.shown.clear();
+        boxQuestions.clear();
+        clickMain(u"Image7"_s); // "Importar"
+        duringQuestion = nullptr;
+        EXPECT_EQ(boxQuestions, QStringList{kLetFormGo});
+        EXPECT_EQ(dialogs.texts().value(0), kEnded);
+        EXPECT_TRUE(f().cSessaoIniciada);
+        EXPECT_EQ(f().uBO, letGo);
+        if (letGo) {
+            EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
+            EXPECT_EQ(text(u"ENomeEntidade"_s), QString());
+            EXPECT_TRUE(get<tv::Component>(u"Image6a"_s).visible());
+        } else {
+            // The import went on for the association, which has submitted nothing.
+            EXPECT_EQ(dialogs.texts(), (QStringList{kEnded, u"Não existem dados para importar!"_s}));
+            EXPECT_EQ(shownForms, (QStringList{u"FLogin"_s, u"FLogin"_s}));
+            EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
+            EXPECT_EQ(differences(snapshotApplication(f()), typed), QStringList());
+        }
+        boxAnswers = {false};
+        window->close();
+        QApplication::processEvents();
+        delete window;
+    }
 }

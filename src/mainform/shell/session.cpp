@@ -254,11 +254,16 @@ bool TTabbedForm::SessaoTerminada()
             RepoeCabecalho(anterior);
             return true;
         }
-        // Scores typed into an open grid can be saved only by a back-office session: they go on the user's word,
-        // else the sign-in comes again.
+        // Work of the previous account that the next one would lose goes only on the user's word, else the sign-in
+        // comes again: scores typed into an open grid, which only a back-office session saves, and an entity's form,
+        // which a back-office session clears.
         if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->PontuacoesPorGuardar() &&
             !PerguntaSimNao(u8("A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços pode "
                                "guardar.\r\nPretende fechar a avaliação sem as guardar?")))
+            continue;
+        if (!backOffice && entrou && TipoUser >= 2 &&
+            !PerguntaSimNao(u8("A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados "
+                               "perdem-se.\r\nPretende continuar?")))
             continue;
         anterior.entrou = entrou;
         break;
