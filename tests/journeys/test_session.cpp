@@ -75,6 +75,25 @@ bool anyStartsWith(const QStringList &texts, const QString &prefix)
 class SessionJourney : public JourneyTest
 {
 protected:
+    // The main window closed with "Não" to the save offer.
+    void closeMainWindow(QWidget *window)
+    {
+        boxAnswers = {false};
+        window->close();
+        QApplication::processEvents();
+        delete window;
+    }
+    // The entity list, when it comes, has the association's row picked and "Importar" pressed.
+    static void picksTheEntity(tv::Form &form)
+    {
+        if (&form != FEntidades)
+            return;
+        auto &ds = FEntidades->CLSEntidades.dataSet();
+        for (ds.first(); !ds.eof() && ds.text(u"NIF"_s) != kNif;)
+            ds.next();
+        ASSERT_FALSE(ds.eof());
+        FEntidades->Button1.click();
+    }
     // Every session on the server is past its idle limit, as after a long pause.
     void endSessions() { server().expireSessions(); }
     void clickMain(const QString &name) { clickThroughWindow(get<tv::Component>(name)); }
@@ -119,7 +138,7 @@ protected:
     QHash<QString, int> m_sent;
     std::function<bool(const tv::service::ServiceCall &)> m_endBefore;
     // The association's application submitted, then the back office signed in, in a fresh program whose main window
-    // is on screen at the size the program is made for.
+    // is on screen at the size the program is made for, the grid's window with it.
     void showBackOffice(tv::QtViewFactory &views)
     {
         submitFirstApplication();
@@ -138,6 +157,7 @@ protected:
         QApplication::processEvents();
         ASSERT_TRUE(f().cSessaoIniciada);
         ASSERT_TRUE(f().uBO);
+        views.attach(*FAvaliacaoCandidaturas);
     }
 };
 
@@ -201,10 +221,7 @@ TEST_F(SessionJourney, AssociationKeepsItsFormAndItsSubmissionGoesOnOnceSignedIn
     clickMain(u"BInicioSessao"_s);
     EXPECT_TRUE(f().cSessaoIniciada);
     EXPECT_EQ(differences(snapshotApplication(f()), typed), QStringList());
-    boxAnswers = {false};
-    window->close();
-    QApplication::processEvents();
-    delete window;
+    closeMainWindow(window);
 }
 
 TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
@@ -215,19 +232,10 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
     showBackOffice(views);
     if (HasFatalFailure())
         return;
-    views.attach(*FAvaliacaoCandidaturas);
 
     // "Entidades" after the session ended: said, no empty list; signed in again, the list comes with the entity and
     // the import runs from it.
-    onForm = [&](tv::Form &form) {
-        if (&form != FEntidades)
-            return;
-        auto &ds = FEntidades->CLSEntidades.dataSet();
-        for (ds.first(); !ds.eof() && ds.text(u"NIF"_s) != kNif;)
-            ds.next();
-        ASSERT_FALSE(ds.eof());
-        FEntidades->Button1.click();
-    };
+    onForm = picksTheEntity;
     endSessions();
     shownForms.clear();
     dialogs.shown.clear();
@@ -489,10 +497,7 @@ TEST_F(SessionJourney, TheSubmissionEndsAsOneClosedSubmissionWhereverTheSessionE
     EXPECT_EQ(differences(snapshotApplication(f(), false), submitted), QStringList());
     tv::service::setCallHandler({});
 
-    boxAnswers = {false};
-    window->close();
-    QApplication::processEvents();
-    delete window;
+    closeMainWindow(window);
 }
 
 // The clerk's grid holds typed scores when the session ends, and the association signs in at the same desk: the
@@ -504,16 +509,7 @@ TEST_F(SessionJourney, AnotherAccountGetsNoneOfTheClerksGrid)
     showBackOffice(views);
     if (HasFatalFailure())
         return;
-    views.attach(*FAvaliacaoCandidaturas);
-    onForm = [&](tv::Form &form) {
-        if (&form != FEntidades)
-            return;
-        auto &ds = FEntidades->CLSEntidades.dataSet();
-        for (ds.first(); !ds.eof() && ds.text(u"NIF"_s) != kNif;)
-            ds.next();
-        ASSERT_FALSE(ds.eof());
-        FEntidades->Button1.click();
-    };
+    onForm = picksTheEntity;
     clickMain(u"Image6a"_s);
     onForm = nullptr;
     ASSERT_TRUE(get<tv::Component>(u"Image3a"_s).enabled());
@@ -635,9 +631,6 @@ TEST_F(SessionJourney, AClerkAfterTheAssociationsSessionClearsItsFormOnlyOnTheUs
             EXPECT_EQ(label(u"LContribuinte"_s).text(), kNif);
             EXPECT_EQ(differences(snapshotApplication(f()), typed), QStringList());
         }
-        boxAnswers = {false};
-        window->close();
-        QApplication::processEvents();
-        delete window;
+        closeMainWindow(window);
     }
 }
