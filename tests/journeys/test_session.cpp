@@ -401,7 +401,7 @@ TEST_F(SessionJourney, TheLoadOfferLoadsTheEntityOnceSignedInAgain)
         ASSERT_EQ(seenAtSignIn.size(), 2);
         EXPECT_EQ(seenAtSignIn.last(), u"Iniciar sessão #2e8b57 []"_s);
         EXPECT_EQ(count(dialogs.texts(), kEnded), 1) << dialogs.texts().join(u" | "_s).toStdString();
-        EXPECT_FALSE(dialogs.texts().contains(kSignOutQuestion));
+        EXPECT_FALSE(dialogs.questions.contains(kSignOutQuestion)) << dialogs.questions.join(u" | "_s).toStdString();
         EXPECT_EQ(count(boxQuestions, kLoadOffer), 1) << boxQuestions.join(u" | "_s).toStdString();
         EXPECT_EQ(shownForms, (QStringList{u"FLogin"_s, u"FLogin"_s}));
         EXPECT_EQ(sent(u"LeEntidade"_s), 2 + 2); // the sign-ins' own, the refused one and the one sent again
@@ -526,30 +526,35 @@ TEST_F(SessionJourney, AnotherAccountGetsNoneOfTheClerksGrid)
             // The association signs in; asked about the scores, "Não" gives the desk back to the clerk.
             loginUser = kNif;
             loginPwd = kPassword;
-            duringQuestion = [&] {
-                if (boxQuestions.last() == kLetScoresGo && !letGo) {
+            int signIns = 0;
+            duringSignIn = [&] {
+                if (++signIns == 2) {
                     loginUser = kBackOffice;
                     loginPwd = kBackOfficePwd;
                 }
             };
-            boxAnswers = {letGo, false}; // the scores let go? fill in the entity's data?
+            dialogs.answers = {letGo};
+            boxAnswers = {false}; // fill in the entity's data?
             shownForms.clear();
             dialogs.shown.clear();
+            dialogs.questions.clear();
+            dialogs.questionStyles.clear();
             boxQuestions.clear();
             clickThroughWindow(ev.Image1);
-            duringQuestion = nullptr;
-            ASSERT_FALSE(boxQuestions.isEmpty());
-            EXPECT_EQ(boxQuestions.first(), kLetScoresGo);
+            duringSignIn = nullptr;
+            EXPECT_EQ(dialogs.questions, QStringList{kLetScoresGo});
+            ASSERT_EQ(dialogs.questionStyles.size(), 1u);
+            EXPECT_EQ(dialogs.questionStyles[0].defaultButton, tv::QuestionStyle::No);
             if (letGo) {
                 EXPECT_EQ(dialogs.texts(), QStringList{kEnded});
                 EXPECT_EQ(shownForms, QStringList{u"FLogin"_s});
-                ASSERT_EQ(boxQuestions.size(), 2);
-                EXPECT_TRUE(boxQuestions[1].startsWith(kLoadOffer)) << boxQuestions[1].toStdString();
+                ASSERT_EQ(boxQuestions.size(), 1);
+                EXPECT_TRUE(boxQuestions[0].startsWith(kLoadOffer)) << boxQuestions[0].toStdString();
                 EXPECT_FALSE(ev.visible());
             } else {
                 EXPECT_EQ(dialogs.texts(), (QStringList{kEnded, u"Dados guardados."_s}));
                 EXPECT_EQ(shownForms, (QStringList{u"FLogin"_s, u"FLogin"_s}));
-                EXPECT_EQ(boxQuestions.size(), 1);
+                EXPECT_EQ(boxQuestions, QStringList());
                 EXPECT_TRUE(ev.visible());
                 EXPECT_EQ(ev.get<TPointsBox>(u"ECGPontAtrib_AlinieA"_s).text(), points);
                 boxAnswers = {false}; // "Deseja guardar a informação?": already saved
@@ -604,19 +609,23 @@ TEST_F(SessionJourney, AClerkAfterTheAssociationsSessionClearsItsFormOnlyOnTheUs
         endSessions();
         loginUser = kBackOffice;
         loginPwd = kBackOfficePwd;
-        duringQuestion = [&] {
-            if (boxQuestions.last() == kLetFormGo && !letGo) {
+        int signIns = 0;
+        duringSignIn = [&] {
+            if (++signIns == 2) {
                 loginUser = kNif;
                 loginPwd = kPassword;
             }
         };
-        boxAnswers = {letGo};
+        dialogs.answers = {letGo};
         shownForms.clear();
         dialogs.shown.clear();
-        boxQuestions.clear();
+        dialogs.questions.clear();
+        dialogs.questionStyles.clear();
         clickMain(u"Image7"_s); // "Importar"
-        duringQuestion = nullptr;
-        EXPECT_EQ(boxQuestions, QStringList{kLetFormGo});
+        duringSignIn = nullptr;
+        ASSERT_EQ(dialogs.questionStyles.size(), 1u);
+        EXPECT_EQ(dialogs.questionStyles[0].defaultButton, tv::QuestionStyle::No);
+        EXPECT_EQ(dialogs.questions, QStringList{kLetFormGo});
         EXPECT_EQ(dialogs.texts().value(0), kEnded);
         EXPECT_TRUE(f().cSessaoIniciada);
         EXPECT_EQ(f().uBO, letGo);

@@ -257,13 +257,16 @@ bool TTabbedForm::SessaoTerminada()
         // Work of the previous account that the next one would lose goes only on the user's word, else the sign-in
         // comes again: scores typed into an open grid, which only a back-office session saves, and an entity's form,
         // which a back-office session clears.
+        const auto letGo = [](const char *question) {
+            return tv::dialogs().question(u8(question), {tv::MessageKind::Warning, tv::QuestionStyle::No});
+        };
         if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->PontuacoesPorGuardar() &&
-            !PerguntaSimNao(u8("A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços pode "
-                               "guardar.\r\nPretende fechar a avaliação sem as guardar?")))
+            !letGo("A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços pode guardar.\r\n"
+                   "Pretende fechar a avaliação sem as guardar?"))
             continue;
         if (!backOffice && entrou && TipoUser >= 2 &&
-            !PerguntaSimNao(u8("A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados "
-                               "perdem-se.\r\nPretende continuar?")))
+            !letGo("A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados perdem-se."
+                   "\r\nPretende continuar?"))
             continue;
         anterior.entrou = entrou;
         break;
