@@ -358,8 +358,9 @@ TEST_F(SessionJourney, AYearChosenInTheEntityListIsReadOnceSignedInAgain)
     tv::destroyWindows();
 }
 
-// "Sim" to the load offer after the session ended: the entity is read once the same account has signed in again,
-// from the sign-in button as from the first show's offer; the button is not taken for a sign-out.
+// "Sim" to the load offer after the session ended (past the idle limit, or by the password changed elsewhere): the
+// entity is read once the same account has signed in again, from the sign-in button as from the first show's offer;
+// the button is not taken for a sign-out.
 TEST_F(SessionJourney, TheLoadOfferLoadsTheEntityOnceSignedInAgain)
 {
     const QString nif = u"222222220"_s;
@@ -370,10 +371,17 @@ TEST_F(SessionJourney, TheLoadOfferLoadsTheEntityOnceSignedInAgain)
         startProgram();
         loginUser = nif;
         loginPwd = kPassword;
-        // The offer waits past the idle limit before its "Sim".
+        // The offer waits past the idle limit before its "Sim", or the password is changed elsewhere meanwhile.
         duringQuestion = [&] {
-            if (boxQuestions.last() == kLoadOffer)
+            if (boxQuestions.last() != kLoadOffer)
+                return;
+            if (fromButton) {
                 endSessions();
+                return;
+            }
+            const QString changed = u"outra-senha1"_s;
+            EXPECT_EQ(tv::GetIKZQData()->Alteralogin(nif, scrambled(loginPwd), scrambled(changed)), QString());
+            loginPwd = changed;
         };
         boxAnswers = {!fromButton, true}; // sign in at the first show? fill in the entity's data?
         if (fromButton) {
