@@ -674,6 +674,7 @@ void TFAvaliacaoCandidaturas::FormShow(tv::Form &)
         throw;
     }
     FormataCamposValores();
+    m_guardadas = pontuacoes();
     get<tv::Component>(QStringLiteral("ECGPontAtrib_AlinieA")).setFocus();
     if (m_loadFailed)
         tv::dialogs().message(tv::MessageKind::Plain, u8(kNotRead) + m_loadError);
@@ -756,7 +757,33 @@ void TFAvaliacaoCandidaturas::grava()
                 throw tv::Error(answer);
         }
     }
+    m_guardadas = pontuacoes();
     tv::dialogs().message(tv::MessageKind::Plain, u8("Dados guardados."));
+}
+
+QStringList TFAvaliacaoCandidaturas::pontuacoes() const
+{
+    QStringList points;
+    for (tv::Component *c : components())
+        if (auto *p = dynamic_cast<const TPointsBox *>(c))
+            points.append(p->text());
+    return points;
+}
+
+bool TFAvaliacaoCandidaturas::PontuacoesPorGuardar() const
+{
+    return visible() && m_editable && !m_loadFailed && pontuacoes() != m_guardadas;
+}
+
+void TFAvaliacaoCandidaturas::FechaSemGuardar()
+{
+    m_semGuardar = true;
+    struct Repoe
+    {
+        bool &b;
+        ~Repoe() { b = false; }
+    } repoe{m_semGuardar};
+    close();
 }
 
 void TFAvaliacaoCandidaturas::GravaClick(tv::Component *)
@@ -768,7 +795,7 @@ void TFAvaliacaoCandidaturas::FormClose(tv::Form &, tv::CloseAction &)
 {
     // An evaluation that was not read completely is never offered for saving (it would overwrite the saved one
     // with the reset values).
-    if (!m_loadFailed && FCaixaConfirma && FCaixaConfirma->Ask(u8("Deseja guardar a informação?")))
+    if (!m_semGuardar && !m_loadFailed && FCaixaConfirma && FCaixaConfirma->Ask(u8("Deseja guardar a informação?")))
         grava(); // a failure keeps the form open and unchanged: the error leaves before the reset
     RepoeCampos();
 }

@@ -119,6 +119,10 @@ public:
     double gridWeightTotal(int grid) const { return m_weightTotals.at(std::size_t(grid)); }
     double gridScoreTotal(int grid) const { return m_scoreTotals.at(std::size_t(grid)); }
     double finalScore() const { return m_final; }
+    // Whether the grid is open with points that differ from those read at its opening or saved since.
+    bool PontuacoesPorGuardar() const;
+    // Closes the grid without offering to save its points (the user has let them go).
+    void FechaSemGuardar();
 
 private:
     void build();
@@ -129,6 +133,7 @@ private:
     bool counted(const eval::Grid &g, int item) const;
     void setNumber(tv::Edit &e, double v);
     void grava();
+    QStringList pontuacoes() const;
 
     QString vChaveCGA;
     QString vChaveCEA;
@@ -140,6 +145,8 @@ private:
     bool m_editable = false;
     bool m_loadFailed = false;
     QString m_loadError;
+    QStringList m_guardadas; // the points as read at the opening or saved since
+    bool m_semGuardar = false;
     std::array<double, 12> m_weightTotals{};
     std::array<double, 12> m_scoreTotals{};
     double m_final = 0;

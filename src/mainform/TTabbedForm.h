@@ -167,12 +167,26 @@ private:
     // the offer to load the entity.
     void SessaoAberta();
     void TerminaSessao();
-    // The program's one reaction to a session the server no longer keeps, run where the refused command was
-    // entered, once the command has put its work back: says so, and offers the sign-in at once (also over an open
-    // evaluation grid). The same account signing in again finds the form, its face and its header as they were,
-    // and true is returned so the command runs again; another account goes on as after any sign-in; a cancelled
-    // sign-in signs out as "Terminar sessão" does.
+    // The program's one reaction to a session the server no longer keeps, run where the refused call waits: says
+    // so, and offers the sign-in at once (also over an open evaluation grid), the sign-in button showing no session
+    // meanwhile. The same account signing in again finds the form, its face and its header as they were, and true
+    // is returned so that the refused call is sent again. Work the next account would lose (unsaved scores of an
+    // open evaluation grid, an entity's form under a back-office session) goes only on the user's word; else the
+    // sign-in comes again.
     bool SessaoTerminada();
+    // What follows a SessaoTerminada that did not resume, once the refused command has ended: the windows of the
+    // previous account close; another account goes on as after any sign-in, a cancelled sign-in signs out as
+    // "Terminar sessão" does.
+    void SessaoSubstituida();
+    struct SessaoAnterior
+    {
+        bool entrou = false; // another account signed in
+        qint16 tipoUser = 0;
+        QString tipoEntidade;
+        QHash<QString, QString> cabecalho;
+    };
+    SessaoAnterior m_sessaoAnterior;
+    void RepoeCabecalho(const SessaoAnterior &s);
     void MostraBanner();
     void OfereceAtualizacao(const QString &published);
     bool PerguntaSimNao(const QString &question, bool enlarged = false);

@@ -63,6 +63,16 @@ ServiceError::Kind serviceKind(soap::SoapError::Kind k)
     return ServiceError::Kind::Transport;
 }
 
+// A failed call as the program's errors: no network at all ends the command silently.
+[[noreturn]] void failed(const soap::SoapError &e)
+{
+    if (e.kind() == soap::SoapError::Kind::NoNetwork)
+        throw SilentAbort();
+    if (e.kind() == soap::SoapError::Kind::Fault && e.faultCode() == QLatin1String(kServerBusyFaultCode))
+        throw ServerBusy(e.message());
+    throw ServiceError(e.message(), serviceKind(e.kind()));
+}
+
 } // namespace
 
 void setCallHandler(CallHandler h)
@@ -157,19 +167,40 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
             }
             }
         }
+    } catch (const soap::SoapError &e) {
+        failed(e);
+    }
 
-        CallHandler h;
-        {
-            QMutexLocker lock(&handlerMutex);
-            h = handler;
-        }
+    CallHandler h;
+    {
+        QMutexLocker lock(&handlerMutex);
+        h = handler;
+    }
+    for (;;) {
         soap::CallResult result;
-        if (h) {
-            result = h(call);
-        } else {
-            soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params,
-                                      call.attachments};
-            result = soap::call(request, m_http);
+        bool sessionEnded = false;
+        try {
+            if (h) {
+                result = h(call);
+            } else {
+                soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params,
+                                          call.attachments};
+                result = soap::call(request, m_http);
+            }
+        } catch (const soap::SoapError &e) {
+            if (e.kind() != soap::SoapError::Kind::Fault || e.faultCode() != QLatin1String(kSessionEndedFaultCode))
+                failed(e);
+            sessionEnded = true;
+        }
+        if (sessionEnded) {
+            // Every call of the program passes here: a session the server no longer keeps is reacted to once, for
+            // every command, outside the fault's handler. The server did nothing with the refused call: once the
+            // same account has signed in again it is sent again, under the new session, and its answer is the
+            // command's.
+            const SessionResume r = resumeEndedSession();
+            if (!r.resumed)
+                throw SessionEnded(r.said);
+            continue;
         }
         // A text or a Boolean comes in the result itself: one that refers to an attachment is not read as empty.
         if (op.resultType != soap::ValueType::Attachment && (result.hasAttachment || !result.result.href.isEmpty()))
@@ -178,16 +209,6 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
                                    .arg(QString(op.qname()), result.result.href.left(200)),
                                ServiceError::Kind::Malformed);
         return result;
-    } catch (const soap::SoapError &e) {
-        if (e.kind() == soap::SoapError::Kind::NoNetwork)
-            throw SilentAbort();
-        // Every call of the program passes here: a session the server no longer keeps is told apart once, for
-        // every command.
-        if (e.kind() == soap::SoapError::Kind::Fault && e.faultCode() == QLatin1String(kSessionEndedFaultCode))
-            throw SessionEnded();
-        if (e.kind() == soap::SoapError::Kind::Fault && e.faultCode() == QLatin1String(kServerBusyFaultCode))
-            throw ServerBusy(e.message());
-        throw ServiceError(e.message(), serviceKind(e.kind()));
     }
 }
 

@@ -5,8 +5,9 @@
 // Method and parameter names are the operations' own. Results: the answer text (write, record, rows, plain text
 // and special answers), bool for the Boolean answers, the attachment for DownloadFile.
 // Failures: ServiceError (transport, HTTP, SOAP fault, unreadable answer, unreadable file to send), tv::SessionEnded
-// when the server no longer keeps the program's session and, when there is no network at all, the silent abort
-// tv::SilentAbort.
+// when the server no longer keeps the program's session and the program's reaction did not resume it (a resumed
+// session sends the refused call again and answers as if nothing had happened; tv::SessionRenewed in a
+// session-bound scope) and, when there is no network at all, the silent abort tv::SilentAbort.
 #include "platform/soap/attachment.h"
 #include "platform/soap/transport.h"
 #include "service/clientsettings.h"

@@ -15,13 +15,13 @@
 
 using namespace journey;
 
-namespace {
-
-QString scrambled(const QString &plain)
+QString journey::scrambled(const QString &plain)
 {
     const auto s = tv::service::clientSettings();
     return kzq::scramblePassword(plain, s.multiplier, s.addend);
 }
+
+namespace {
 
 const QString kAdmin = u"admin"_s;
 const QString kAdminPwd = u"admin123"_s;
@@ -113,6 +113,8 @@ void JourneyTest::drive(tv::Form &form)
     }
     shownForms << form.name();
     if (&form == FLogin) {
+        if (duringSignIn)
+            duringSignIn();
         FLogin->EUser.setText(loginUser);
         FLogin->EPwd.setText(loginPwd);
         FLogin->BLoginOK.click();

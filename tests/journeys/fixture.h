@@ -8,9 +8,9 @@
 #include "app/forms.h"
 #include "common/UCaixaConfirma.h"
 #include "mainform/TTabbedForm.h"
+#include "platform/qt/qtviews.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
-#include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
 #include "platform/xml/record.h"
 #include "server/testserver.h"
@@ -38,6 +38,8 @@ inline const QString kTemporary = u"provis1"_s;
 inline const QString kPassword = u"definitiva1"_s;
 inline const QString kBackOffice = u"balcao"_s;
 inline const QString kBackOfficePwd = u"balcao123"_s;
+// A password as the program sends it.
+QString scrambled(const QString &plain);
 } // namespace journey
 
 class JourneyTest : public ::testing::Test
@@ -81,6 +83,7 @@ public:
     std::deque<bool> boxAnswers; // answers of the yes/no box ("Não" when none is left)
     QStringList boxQuestions;
     std::function<void()> duringQuestion;   // runs while the yes/no box shows each question
+    std::function<void()> duringSignIn;     // runs while the sign-in dialog shows, before anything is typed
     QStringList shownForms;                 // every modal form shown, in order
     std::function<void(tv::Form &)> onForm; // plays any other modal form (it is closed after, if still shown)
 

@@ -4,6 +4,9 @@
 #include "platform/ui/guard.h"
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace tv;
 
@@ -47,53 +50,85 @@ TEST(Guard, SilentAbortShowsNothingAndStateStays)
     EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("plain.")});
 }
 
-// An ended session runs the program's reaction in place of the error box; when the reaction resumes the session the
-// command is given again, else it ends there. A session ended again inside the reaction is only said.
-TEST(Guard, EndedSessionRunsTheReactionAndTheCommandAgainWhenResumed)
+// A call refused for an ended session waits for the program's reaction: resumed, the call goes on (unless the
+// command's server state belonged to the session, then SessionRenewed); not resumed, the command ends without a
+// second message and the settling runs once it has ended, at the guard it was entered through.
+TEST(Guard, EndedSessionReactsWhereTheCallWaitsAndSettlesWhenTheCommandEnds)
 {
     struct Case
     {
         const char *what;
         bool resumes;
-        int failures; // times the command is refused before it can run
+        bool bound; // the command holds server state of the session
         bool result;
-        int runs;
-        int reactions;
+        std::vector<std::string> events;
     };
     const Case cases[] = {
-        {"resumed", true, 1, true, 2, 1},
-        {"resumed twice", true, 2, true, 3, 2},
-        {"declined", false, 1, false, 1, 1},
+        {"resumed", true, false, true, {"reaction", "answer", "end"}},
+        {"resumed, state of the session", true, true, false, {"reaction", "renewed", "end"}},
+        {"not resumed", false, false, false, {"reaction", "put back", "end", "settle"}},
+        {"not resumed, state of the session", false, true, false, {"reaction", "put back", "end", "settle"}},
     };
     for (const Case &c : cases) {
         ScopedScriptedDialogs dlg;
-        int reactions = 0;
-        setSessionEndedHandler([&] {
-            ++reactions;
-            return c.resumes;
+        std::vector<std::string> events;
+        setSessionEndedHandler(
+            [&] {
+                events.push_back("reaction");
+                return c.resumes;
+            },
+            [&] { events.push_back("settle"); });
+        const bool result = guard([&] {
+            // An inner guard (a step the command guards itself) ends before the command does: no settling there.
+            guard([&] {
+                try {
+                    std::optional<SessionBoundScope> scope;
+                    if (c.bound)
+                        scope.emplace();
+                    const SessionResume r = resumeEndedSession();
+                    if (!r.resumed)
+                        throw SessionEnded(r.said);
+                    events.push_back("answer");
+                } catch (const SessionRenewed &) {
+                    events.push_back("renewed");
+                    throw;
+                } catch (const SessionEnded &) {
+                    events.push_back("put back");
+                    throw;
+                }
+            });
+            events.push_back("end");
+            if (c.resumes && !c.bound)
+                return;
+            throw SessionEnded(true);
         });
-        int runs = 0;
-        EXPECT_EQ(guard([&] {
-                      if (++runs <= c.failures)
-                          throw SessionEnded();
-                  }),
-                  c.result)
-            << c.what;
-        EXPECT_EQ(runs, c.runs) << c.what;
-        EXPECT_EQ(reactions, c.reactions) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(events, c.events) << c.what;
         EXPECT_TRUE(dlg.shown.empty()) << c.what;
+        setSessionEndedHandler({});
     }
 
-    // No reaction set, or the session ended within the reaction's own sign-in: the text alone.
+    // No reaction set, or the session ended within the reaction's own sign-in: the text alone, where the command was
+    // entered.
     {
         ScopedScriptedDialogs dlg;
-        setSessionEndedHandler([] {
-            guard([] { throw SessionEnded(); });
-            return false;
-        });
-        EXPECT_FALSE(guard([] { throw SessionEnded(); }));
+        const auto refused = [] {
+            const SessionResume r = resumeEndedSession();
+            EXPECT_FALSE(r.resumed);
+            if (!r.resumed)
+                throw SessionEnded(r.said);
+        };
+        int settles = 0;
+        setSessionEndedHandler(
+            [&] {
+                guard(refused);
+                return false;
+            },
+            [&] { ++settles; });
+        EXPECT_FALSE(guard(refused));
+        EXPECT_EQ(settles, 1);
         setSessionEndedHandler({});
-        EXPECT_FALSE(guard([] { throw SessionEnded(); }));
+        EXPECT_FALSE(guard(refused));
         EXPECT_EQ(dlg.texts(), QStringList(2, SessionEnded().message()));
         EXPECT_EQ(dlg.shown[0].kind, MessageKind::Plain);
     }

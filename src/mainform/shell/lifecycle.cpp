@@ -113,12 +113,17 @@ bool TTabbedForm::PerguntaSimNao(const QString &question, bool enlarged)
 void TTabbedForm::FormCreate(tv::Form &)
 {
     // A command refused for an ended session reacts through the main form, whichever form it ran in.
-    tv::setSessionEndedHandler([] {
-        if (TabbedForm)
-            return TabbedForm->SessaoTerminada();
-        tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
-        return false;
-    });
+    tv::setSessionEndedHandler(
+        [] {
+            if (TabbedForm)
+                return TabbedForm->SessaoTerminada();
+            tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
+            return false;
+        },
+        [] {
+            if (TabbedForm)
+                TabbedForm->SessaoSubstituida();
+        });
     MostraBanner();
     LimpaTudo();
     RepoeForms(true);

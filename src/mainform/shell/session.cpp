@@ -4,6 +4,7 @@
 
 #include "accounts/session.h"
 #include "accounts/session_start.h"
+#include "evaluation/UAvaliacaoCandidaturas.h"
 #include "platform/text/compare.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
@@ -14,6 +15,7 @@
 
 #include <QHash>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -219,44 +221,79 @@ void TTabbedForm::SessaoAberta()
 
 // ---- A session the server no longer keeps
 
+void TTabbedForm::RepoeCabecalho(const SessaoAnterior &s)
+{
+    for (auto it = s.cabecalho.cbegin(); it != s.cabecalho.cend(); ++it)
+        get<tv::Label>(it.key()).setText(it.value());
+    cTipoEntidade = s.tipoEntidade;
+}
+
 bool TTabbedForm::SessaoTerminada()
 {
     tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
 
     // What the session showed: the sign-in dialog empties the header and writes the new account's own.
+    SessaoAnterior anterior;
     const bool backOffice = TipoUser >= 2;
-    const qint16 tipoUser = TipoUser;
-    const QString tipoEntidade = cTipoEntidade;
-    QHash<QString, QString> header;
+    anterior.tipoUser = TipoUser;
+    anterior.tipoEntidade = cTipoEntidade;
     for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
-        header.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
-    const auto restoreHeader = [&] {
-        for (auto it = header.cbegin(); it != header.cend(); ++it)
-            get<tv::Label>(it.key()).setText(it.value());
-        cTipoEntidade = tipoEntidade;
-    };
+        anterior.cabecalho.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
 
-    if (!accounts::MostraIniciarSessao(*this)) {
-        // Signed out as by "Terminar sessão" from the session as it stood: the entity's form stays as it is.
-        restoreHeader();
-        TipoUser = tipoUser;
-        accounts::MarkSessionOpen(*this);
-        TerminaSessao();
-        return false;
+    for (;;) {
+        // While the new sign-in is open the program shows no session: the sign-in button as without one.
+        accounts::ShowSignedOut(*this);
+        const bool entrou = accounts::MostraIniciarSessao(*this);
+        // The back office goes on with any back-office account; an entity only as itself and of the same kind.
+        const bool same = entrou && (backOffice ? TipoUser >= 2
+                                                : TipoUser < 2 && cTipoEntidade == anterior.tipoEntidade &&
+                                                      get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
+                                                          anterior.cabecalho.value(QStringLiteral("LContribuinte")));
+        if (same) {
+            // The form, its lock and its face never changed: only the header comes back.
+            RepoeCabecalho(anterior);
+            return true;
+        }
+        // Work of the previous account that the next one would lose goes only on the user's word, else the sign-in
+        // comes again: scores typed into an open grid, which only a back-office session saves, and an entity's form,
+        // which a back-office session clears.
+        const auto letGo = [](const char *question) {
+            return tv::dialogs().question(u8(question), {tv::MessageKind::Warning, tv::QuestionStyle::No});
+        };
+        if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->PontuacoesPorGuardar() &&
+            !letGo("A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços pode guardar.\r\n"
+                   "Pretende fechar a avaliação sem as guardar?"))
+            continue;
+        if (!backOffice && entrou && TipoUser >= 2 &&
+            !letGo("A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados perdem-se."
+                   "\r\nPretende continuar?"))
+            continue;
+        anterior.entrou = entrou;
+        break;
     }
-    // The back office goes on with any back-office account; an entity only as itself and of the same kind.
-    const bool same = backOffice ? TipoUser >= 2
-                                 : TipoUser < 2 && cTipoEntidade == tipoEntidade &&
-                                       get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
-                                           header.value(QStringLiteral("LContribuinte"));
-    if (!same) {
+    m_sessaoAnterior = anterior;
+    return false;
+}
+
+void TTabbedForm::SessaoSubstituida()
+{
+    const SessaoAnterior anterior = std::exchange(m_sessaoAnterior, SessaoAnterior());
+    // Nothing the previous account had open stays in front of the next one (the grid's scores were let go when
+    // the sign-in ended).
+    if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->visible())
+        FAvaliacaoCandidaturas->FechaSemGuardar();
+    for (const auto &form : tv::app().forms())
+        if (form.get() != this && form->visible())
+            form->close();
+    if (anterior.entrou) {
         SessaoAberta();
-        return false;
+        return;
     }
-    // The form, its lock and its face never changed: only the header comes back, and the refused command is given
-    // again.
-    restoreHeader();
-    return true;
+    // Signed out as by "Terminar sessão" from the session as it stood: the entity's form stays as it is.
+    RepoeCabecalho(anterior);
+    TipoUser = anterior.tipoUser;
+    accounts::MarkSessionOpen(*this);
+    TerminaSessao();
 }
 
 // ---- Reset of the layout

@@ -134,27 +134,38 @@ void TTabbedForm::Submeter()
     submissionBusy();
     const qint32 ano = vAno;
     try {
-        // 1: opening.
-        written(tv::GetIKZQData()->InicioSubmissao(enif.text(), ano, versao));
-        submissionProgress();
-        submitEntity(); // 2
-        // 3: modality and duration.
-        written(tv::GetIKZQData()->InserirModalidade_Candidatura(
-            enif.text(), ano, applicationYears(*this), modalityLetter(*this),
-            countOf(get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")))));
-        submissionProgress();
-        submitWorkSpaces(ano); // 4
-        submitLists(ano);      // 5 to 7
-        // 8: justification of the application.
-        written(tv::GetIKZQData()->InserirJustificacao_Candidatura(
-            enif.text(), ano, get<tv::Memo>(QStringLiteral("EJustificacao")).text()));
-        submissionProgress();
-        submitSupports(ano);       // 9 and 10
-        submitBudget(ano);         // 11
-        submitSelfEvaluation(ano); // 12
-        submitIndicators(ano);     // 13
-        submitDocuments(ano);      // 14
-        submitClosing(ano);        // 15
+        for (;;) {
+            try {
+                // The draft the calls build belongs to the session that opened it: when the session ends before
+                // the closing and the same account signs in again, the calls start again from the opening, with
+                // the user's answers as they were given.
+                const tv::SessionBoundScope draft;
+                // 1: opening.
+                written(tv::GetIKZQData()->InicioSubmissao(enif.text(), ano, versao));
+                submissionProgress();
+                submitEntity(); // 2
+                // 3: modality and duration.
+                written(tv::GetIKZQData()->InserirModalidade_Candidatura(
+                    enif.text(), ano, applicationYears(*this), modalityLetter(*this),
+                    countOf(get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")))));
+                submissionProgress();
+                submitWorkSpaces(ano); // 4
+                submitLists(ano);      // 5 to 7
+                // 8: justification of the application.
+                written(tv::GetIKZQData()->InserirJustificacao_Candidatura(
+                    enif.text(), ano, get<tv::Memo>(QStringLiteral("EJustificacao")).text()));
+                submissionProgress();
+                submitSupports(ano);       // 9 and 10
+                submitBudget(ano);         // 11
+                submitSelfEvaluation(ano); // 12
+                submitIndicators(ano);     // 13
+                submitDocuments(ano);      // 14
+                submitClosing(ano);        // 15
+                break;
+            } catch (const tv::SessionRenewed &) {
+                get<tv::ProgressBar>(QStringLiteral("PB")).setValue(0);
+            }
+        }
     } catch (const std::exception &e) {
         // Whatever was sent stays on the server; the rest is not sent.
         get<tv::Label>(QStringLiteral("LInfo")).setText(QString());

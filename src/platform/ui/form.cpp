@@ -1,5 +1,6 @@
 #include "form.h"
 #include "application.h"
+#include "guard.h"
 
 namespace tv {
 
@@ -88,6 +89,11 @@ int Form::showModal()
         OnShow(*this);
     if (!m_visible)
         return m_modalResult; // closed by its own show handler
+    // A session that ended in its show handler and did not go on is settled before the form runs its loop.
+    settleEndedSession();
+    if (!m_visible)
+        return m_modalResult;
+    const ModalLoopLevel level;
     if (m_view) {
         m_view->execModal();
     } else if (const auto &driver = Application::instance().modalDriver()) {

@@ -1,6 +1,9 @@
 #include "guard.h"
 #include "dialogs.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 namespace tv {
 
 QString errorBoxText(const QString &message)
@@ -19,51 +22,120 @@ QString messageOf(const std::exception &e)
 
 namespace {
 
-std::function<bool()> &sessionEndedHandler()
+struct Reaction
 {
-    static std::function<bool()> h;
-    return h;
+    std::function<bool()> resume;
+    std::function<void()> settle;
+    bool reacting = false;      // the reaction's own dialogs and calls are under way
+    bool settlePending = false; // the session did not go on: settle once the command has ended
+    int boundScopes = 0;
+    int depth = 0; // guards running
+    int base = 0;  // guards running when the innermost modal loop began
+};
+
+Reaction &reaction()
+{
+    static Reaction r;
+    return r;
+}
+
+bool onUserInterfaceThread()
+{
+    const QCoreApplication *qapp = QCoreApplication::instance();
+    return !qapp || QThread::currentThread() == qapp->thread();
 }
 
 } // namespace
 
-SessionEnded::SessionEnded() : Error(QStringLiteral("A sessão terminou. Inicie sessão de novo.")) {}
-
-void setSessionEndedHandler(std::function<bool()> handler)
+SessionEnded::SessionEnded(bool said) : Error(QStringLiteral("A sessão terminou. Inicie sessão de novo.")), m_said(said)
 {
-    sessionEndedHandler() = std::move(handler);
+}
+
+void setSessionEndedHandler(std::function<bool()> resume, std::function<void()> settle)
+{
+    Reaction &r = reaction();
+    r.resume = std::move(resume);
+    r.settle = std::move(settle);
+    r.settlePending = false;
+}
+
+SessionResume resumeEndedSession()
+{
+    Reaction &r = reaction();
+    // A session ended again within the reaction (its own sign-in), or a call the user-interface thread does not
+    // make, is only said where its command was entered.
+    if (!r.resume || r.reacting || !onUserInterfaceThread())
+        return {};
+    const std::function<bool()> resume = r.resume;
+    bool resumed = false;
+    r.reacting = true;
+    const bool ran = guard([&] { resumed = resume(); });
+    r.reacting = false;
+    if (!ran)
+        resumed = false;
+    if (!resumed) {
+        r.settlePending = true;
+        return {false, true};
+    }
+    if (r.boundScopes > 0)
+        throw SessionRenewed();
+    return {true, true};
+}
+
+SessionBoundScope::SessionBoundScope()
+{
+    ++reaction().boundScopes;
+}
+
+SessionBoundScope::~SessionBoundScope()
+{
+    --reaction().boundScopes;
+}
+
+ModalLoopLevel::ModalLoopLevel() : m_saved(reaction().base)
+{
+    reaction().base = reaction().depth;
+}
+
+ModalLoopLevel::~ModalLoopLevel()
+{
+    reaction().base = m_saved;
+}
+
+void settleEndedSession()
+{
+    Reaction &r = reaction();
+    if (!r.settlePending || r.reacting)
+        return;
+    r.settlePending = false;
+    if (const std::function<void()> settle = r.settle)
+        guard(settle);
 }
 
 bool guard(const std::function<void()> &fn)
 {
-    static bool reacting = false;
-    for (;;) {
-        try {
-            fn();
-            return true;
-        } catch (const SilentAbort &) {
-            return false;
-        } catch (const SessionEnded &) {
-            // reacted to below
-        } catch (const std::exception &e) {
-            dialogs().message(MessageKind::Error, errorBoxText(messageOf(e)));
-            return false;
-        }
-        // Outside the exception's handler: the reaction runs dialogs and calls of its own. A session ended again
-        // while it runs (its own sign-in) is only said.
-        const std::function<bool()> handler = sessionEndedHandler();
-        if (!handler || reacting) {
-            dialogs().message(MessageKind::Plain, SessionEnded().message());
-            return false;
-        }
-        bool resumed = false;
-        reacting = true;
-        guard([&] { resumed = handler(); });
-        reacting = false;
-        // The same session again: the command the user gave runs once more, from where the failure put it back.
-        if (!resumed)
-            return false;
+    Reaction &r = reaction();
+    struct Depth
+    {
+        int &d;
+        ~Depth() { --d; }
+    } depth{++r.depth};
+    bool ok = false;
+    try {
+        fn();
+        ok = true;
+    } catch (const SilentAbort &) {
+    } catch (const SessionEnded &e) {
+        if (!e.said())
+            dialogs().message(MessageKind::Plain, e.message());
+    } catch (const std::exception &e) {
+        dialogs().message(MessageKind::Error, errorBoxText(messageOf(e)));
     }
+    // The refused command has ended, its work put back: what the session that did not go on leaves is settled
+    // where the command was entered from its event loop, outside the command's stack.
+    if (r.depth == r.base + 1)
+        settleEndedSession();
+    return ok;
 }
 
 } // namespace tv

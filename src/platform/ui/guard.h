@@ -34,19 +34,74 @@ public:
 };
 
 // A call refused because the server no longer keeps the program's session (its idle limit, a password changed
-// elsewhere, a server that lost it). It ends the running command like any error, so that each command puts its
-// work back as it does for a failure; where the command was entered (guard) the program's one reaction runs in
-// place of the error box: the handler set here, or a message box with the text when there is none.
+// elsewhere, a server that lost it). The call that was refused waits there for the program's one reaction (below);
+// this error leaves it only when the session did not go on (another account, a declined sign-in) or when there was
+// nothing to react (no reaction set, the reaction's own sign-in refused, a call off the user-interface thread). It
+// ends the running command like any error, so that each command puts its work back as it does for a failure; once
+// the reaction has said it, the guard shows nothing more, else the guard says it in a box of its own.
 class SessionEnded : public Error
 {
 public:
-    SessionEnded();
+    explicit SessionEnded(bool said = false);
+    bool said() const { return m_said; }
+
+private:
+    bool m_said;
 };
 
-// The program's reaction to SessionEnded (say it, keep the work, offer the sign-in again); empty removes it. It
-// returns true when the session goes on as it was (the same account signed in again): the refused command is then
-// given again.
-void setSessionEndedHandler(std::function<bool()> handler);
+// The session the program's server state belonged to is gone while a run that depends on it was under way, and the
+// same account has signed in again: the refused call is not sent again; the run that opened the scope (a
+// SessionBoundScope) starts its server part again from its first call.
+class SessionRenewed : public SessionEnded
+{
+public:
+    SessionRenewed() : SessionEnded(true) {}
+};
+
+// The program's reaction to an ended session, in two parts. `resume` runs where the refused call waits, on the
+// user-interface thread: it says so, offers the sign-in, and returns true when the same account signed in again
+// (the call is then sent again and its answer given to the command as if nothing had happened). When it returns
+// false, `settle` runs once the refused command has ended (at the end of the guard it ran in): what the previous
+// account had open goes, the new account's face comes or the signed-out one. Empty functions remove the reaction.
+void setSessionEndedHandler(std::function<bool()> resume, std::function<void()> settle = {});
+
+// For the calls: the reaction to the session the server refused, run in place. Returns true when the refused call
+// may be sent again; false when the caller throws SessionEnded(said()) with said() telling whether the user was
+// told. A session-bound scope turns a resumed session into SessionRenewed, thrown from here.
+struct SessionResume
+{
+    bool resumed = false;
+    bool said = false;
+};
+SessionResume resumeEndedSession();
+
+// While one lives, the server's state of the running command belongs to the session (a submission's draft): a new
+// sign-in of the same account cannot go on from the refused call, and SessionRenewed is thrown in its place.
+class SessionBoundScope
+{
+public:
+    SessionBoundScope();
+    ~SessionBoundScope();
+    SessionBoundScope(const SessionBoundScope &) = delete;
+    SessionBoundScope &operator=(const SessionBoundScope &) = delete;
+};
+
+// Runs the reaction's settling part now when it waits (a modal form about to run its loop settles first, so that it
+// does not open in front of an account it is not of).
+void settleEndedSession();
+
+// Marks the start of a modal loop: the commands entered from it are the ones whose end settles the reaction.
+class ModalLoopLevel
+{
+public:
+    ModalLoopLevel();
+    ~ModalLoopLevel();
+    ModalLoopLevel(const ModalLoopLevel &) = delete;
+    ModalLoopLevel &operator=(const ModalLoopLevel &) = delete;
+
+private:
+    int m_saved;
+};
 
 [[noreturn]] inline void abort()
 {
@@ -58,8 +113,9 @@ void setSessionEndedHandler(std::function<bool()> handler);
 QString errorBoxText(const QString &message);
 QString messageOf(const std::exception &e);
 
-// Runs fn; a silent abort shows nothing, an ended session runs its handler (and fn again once the session is
-// resumed), any other error shows the error box. Returns false when fn failed.
+// Runs fn; a silent abort shows nothing, an ended session is said unless its reaction said it already, any other
+// error shows the error box; the reaction's settling part runs last when the session did not go on. Returns false
+// when fn failed.
 bool guard(const std::function<void()> &fn);
 
 } // namespace tv
