@@ -3,6 +3,8 @@
 #include "fixture.h"
 
 #include "common/TSaveStateHelper.h"
+#include "platform/soap/soaperror.h"
+#include "service/operations.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,8 +196,11 @@ TEST_F(ImportTest, ABackOfficeRunWhoseSessionEndsLeavesAClearedFormAndHeader)
         label("LEntidade").setText(u8("Associação Teste"));
         int seen = 0;
         onCall = [&, call = QString::fromLatin1(call), after = after](const QString &key) {
+            // Refused by the server as an ended session, as the proxies meet it.
             if (key.startsWith(call) && seen++ == after)
-                throw tv::SessionEnded();
+                throw tv::soap::SoapError(tv::soap::SoapError::Kind::Fault,
+                                          u8("A sessão terminou. Inicie sessão de novo."),
+                                          QLatin1String(tv::service::kSessionEndedFaultCode));
         };
         const int endedBefore = handler.ended;
         EXPECT_FALSE(importar());
