@@ -5,7 +5,7 @@
 #include "platform/soap/envelope.h"
 #include "platform/soap/mime.h"
 #include "platform/soap/transport.h"
-#include "server/http.h"
+#include "server/http/http.h"
 #include "server/testserver.h"
 #include "service/operations.h"
 

@@ -1,6 +1,6 @@
 #include "server/appserver.h"
-#include "server/formats.h"
-#include "server/security.h"
+#include "server/endpoint/formats.h"
+#include "server/security/security.h"
 
 #include <QDate>
 #include <QDateTime>

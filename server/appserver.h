@@ -1,10 +1,10 @@
 #pragma once
 // One running KZQAppServer: configuration, database, files, outbox, operations and the HTTP endpoint.
 #include "server/config.h"
-#include "server/db.h"
-#include "server/endpoint.h"
-#include "server/service.h"
-#include "server/storage.h"
+#include "server/endpoint/endpoint.h"
+#include "server/operations/service.h"
+#include "server/store/db.h"
+#include "server/store/storage.h"
 
 #include <QString>
 #include <atomic>

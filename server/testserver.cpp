@@ -1,5 +1,5 @@
 #include "server/testserver.h"
-#include "server/security.h"
+#include "server/security/security.h"
 
 #include <QDate>
 #include <QDir>

@@ -2,7 +2,7 @@
 // while the windows stay responsive: the server takes no connection in for them.
 #include "accounts/encrippwd.h"
 #include "fixture.h"
-#include "server/http.h"
+#include "server/http/http.h"
 #include "service/kzqdata.h"
 
 using namespace acctest;

@@ -3,7 +3,7 @@
 #include "fixture.h"
 #include "platform/ui/guard.h"
 #include "scripted.h"
-#include "server/security.h"
+#include "server/security/security.h"
 #include "service/kzqdata.h"
 
 #include <condition_variable>

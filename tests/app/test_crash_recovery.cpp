@@ -5,7 +5,7 @@
 // back. A damaged recovery file is reported and the program starts clean.
 #include "common/TSaveStateHelper.h"
 #include "platform/text/environment.h"
-#include "server/formats.h"
+#include "server/endpoint/formats.h"
 #include "server/testserver.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"

@@ -15,7 +15,7 @@
 #include "mainform/TTabbedForm.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
-#include "server/db.h"
+#include "server/store/db.h"
 #include "server/testserver.h"
 #include "service/kzqdata.h"
 

@@ -2,7 +2,7 @@
 #include "e2e_fixture.h"
 
 #include "platform/ui/guard.h"
-#include "server/service.h"
+#include "server/operations/service.h"
 
 #include <QDir>
 #include <QFile>

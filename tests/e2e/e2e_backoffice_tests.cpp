@@ -1,7 +1,7 @@
 // Evaluation grids, the rewrite of the self-evaluation justifications, the query console and the backup.
 #include "e2e_fixture.h"
 
-#include "server/service.h"
+#include "server/operations/service.h"
 
 namespace e2e {
 namespace {

@@ -1,6 +1,6 @@
 #include "e2e_fixture.h"
 
-#include "server/formats.h"
+#include "server/endpoint/formats.h"
 #include "service/clientsettings.h"
 #include "tests/support/testenv.h"
 

@@ -13,7 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/xml/record.h"
-#include "server/formats.h"
+#include "server/endpoint/formats.h"
 #include "server/testserver.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"

@@ -3,7 +3,7 @@
 #include "tests/support/application.h"
 
 #include "platform/ui/guard.h"
-#include "server/formats.h"
+#include "server/endpoint/formats.h"
 #include "service/clientsettings.h"
 
 #include <QApplication>

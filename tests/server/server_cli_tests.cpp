@@ -1,5 +1,5 @@
 // The KZQAppServer program itself: serving, stopping on SIGTERM, create-user and seed-demo.
-#include "server/db.h"
+#include "server/store/db.h"
 #include "wire.h"
 
 #include "tests/support/testenv.h"

@@ -1,8 +1,8 @@
 // Hostile and malformed requests: each is refused with a fault or an error text, nothing is stored, nothing is
 // written outside the data folder; the access levels of the soft sessions; the wire codecs at the edges.
 #include "fixture.h"
-#include "server/db.h"
-#include "server/service.h"
+#include "server/operations/service.h"
+#include "server/store/db.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The pieces under the wire: pinned formats, the justification statement parser, the scrambler, the stores.
 #include "server/config.h"
-#include "server/db.h"
-#include "server/formats.h"
-#include "server/http.h"
-#include "server/justificacoes.h"
-#include "server/security.h"
-#include "server/storage.h"
+#include "server/endpoint/formats.h"
+#include "server/http/http.h"
+#include "server/operations/justificacoes.h"
+#include "server/security/security.h"
+#include "server/store/db.h"
+#include "server/store/storage.h"
 #include "wire.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "platform/soap/transport.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
-#include "server/formats.h"
+#include "server/endpoint/formats.h"
 #include "service/clientsettings.h"
 #include "service/operations.h"
 #include "tests/support/testenv.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Stored documents under server-made names, and the mail outbox folder.
-#include "server/values.h"
+#include "server/endpoint/values.h"
 
 #include <QByteArray>
 #include <QSet>

@@ -1,6 +1,6 @@
 // Entities: creation by the back office, the entity's own identification, reads and the two changes.
-#include "server/formats.h"
-#include "server/service.h"
+#include "server/endpoint/formats.h"
+#include "server/operations/service.h"
 
 #include <QDateTime>
 

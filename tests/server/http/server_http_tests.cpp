@@ -1,6 +1,6 @@
 // The HTTP framing of requests: chunked bodies on both services (limits and early refusals on the decoded bytes),
 // connections kept open between requests, and answers that wait for slow readers without holding a worker.
-#include "fixture.h"
+#include "tests/server/fixture.h"
 
 #include "platform/soap/envelope.h"
 

@@ -1,5 +1,5 @@
 // Request/answer round trips through HTTP: each write, then the read the client does, in the pinned formats.
-#include "fixture.h"
+#include "tests/server/fixture.h"
 
 #include <QDate>
 #include <QDateTime>

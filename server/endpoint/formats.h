@@ -1,6 +1,6 @@
 #pragma once
 // The pinned texts of the answers, the decoding of wire values and the small checks the client also applies.
-#include "server/values.h"
+#include "server/endpoint/values.h"
 #include "service/records.h"
 
 #include <QList>

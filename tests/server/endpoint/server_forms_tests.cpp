@@ -1,6 +1,6 @@
 // Requests in SOAP 1.1 forms other toolkits write: multi-reference parameters, attachments named by
 // Content-Location, header entries that must be understood, and an envelope of another SOAP version.
-#include "fixture.h"
+#include "tests/server/fixture.h"
 #include "tests/support/mimedata.h"
 
 #include <QDate>

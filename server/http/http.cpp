@@ -1,5 +1,5 @@
-#include "server/http.h"
-#include "server/security.h"
+#include "server/http/http.h"
+#include "server/security/security.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // The database's schema version: a database of the first version, holding a submitted application, upgrades in
 // place with every row whole and works as a new one; a database of a newer version is refused and left untouched.
-#include "fixture.h"
-#include "server/db.h"
+#include "server/store/db.h"
+#include "tests/server/fixture.h"
 
 #include <QCryptographicHash>
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 // Password hashes, random tokens, sessions by cookie and throttles.
-#include "server/db.h"
+#include "server/store/db.h"
 
 #include <QHash>
 #include <QString>

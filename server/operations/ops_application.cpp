@@ -1,6 +1,6 @@
 // The application: a submission is staged from InicioSubmissao and replaces the previous one only at Submeter.
-#include "server/formats.h"
-#include "server/service.h"
+#include "server/endpoint/formats.h"
+#include "server/operations/service.h"
 
 #include "platform/text/compare.h"
 

@@ -1,7 +1,7 @@
 // Documents: the file bytes (transfer service) and the list entries that name them (data service).
-#include "server/formats.h"
-#include "server/http.h"
-#include "server/service.h"
+#include "server/endpoint/formats.h"
+#include "server/http/http.h"
+#include "server/operations/service.h"
 
 #include <QRegularExpression>
 

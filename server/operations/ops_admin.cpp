@@ -1,7 +1,7 @@
 // Evaluation grids, the justification rewrite, the query console and the database copy.
-#include "server/formats.h"
-#include "server/justificacoes.h"
-#include "server/service.h"
+#include "server/endpoint/formats.h"
+#include "server/operations/justificacoes.h"
+#include "server/operations/service.h"
 
 #include "platform/soap/values.h"
 

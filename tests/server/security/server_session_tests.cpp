@@ -1,7 +1,7 @@
 // Sessions belong to a program, not to an address: the sign-in's answer sets a cookie, and only the calls that
 // carry it get the level of that sign-in. Two programs on one address (a municipal desk, a reverse proxy) never
 // share a sign-in; a sign-out drops it.
-#include "fixture.h"
+#include "tests/server/fixture.h"
 
 #include <QDate>
 #include <QDir>

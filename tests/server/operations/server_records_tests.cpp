@@ -1,6 +1,6 @@
 // The record elements the client reads come from the one operation table (recordFields): every read answers each
 // of them, read back the way the client reads them, so a rename on either side fails here before it reaches a user.
-#include "fixture.h"
+#include "tests/server/fixture.h"
 
 #include "service/records.h"
 

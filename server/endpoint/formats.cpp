@@ -1,4 +1,4 @@
-#include "server/formats.h"
+#include "server/endpoint/formats.h"
 
 #include <QDateTime>
 #include "platform/xml/record.h"

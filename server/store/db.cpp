@@ -1,4 +1,4 @@
-#include "server/db.h"
+#include "server/store/db.h"
 
 #include <QFile>
 #include <sqlite3.h>

@@ -2,10 +2,10 @@
 // The operations of both services as plain functions over decoded parameters, with the access levels
 // of the program's session (its cookie). The HTTP endpoint decodes the envelope and calls Service::call.
 #include "server/config.h"
-#include "server/db.h"
-#include "server/security.h"
-#include "server/storage.h"
-#include "server/values.h"
+#include "server/endpoint/values.h"
+#include "server/security/security.h"
+#include "server/store/db.h"
+#include "server/store/storage.h"
 
 #include <QHash>
 #include <atomic>

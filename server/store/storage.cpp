@@ -1,6 +1,6 @@
-#include "server/storage.h"
-#include "server/http.h"
-#include "server/security.h"
+#include "server/store/storage.h"
+#include "server/http/http.h"
+#include "server/security/security.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

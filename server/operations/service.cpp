@@ -1,5 +1,5 @@
-#include "server/service.h"
-#include "server/formats.h"
+#include "server/operations/service.h"
+#include "server/endpoint/formats.h"
 #include "service/operations.h"
 
 #include <QDateTime>

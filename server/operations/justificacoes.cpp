@@ -1,4 +1,4 @@
-#include "server/justificacoes.h"
+#include "server/operations/justificacoes.h"
 
 #include <QList>
 

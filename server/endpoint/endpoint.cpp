@@ -1,5 +1,5 @@
-#include "server/endpoint.h"
-#include "server/formats.h"
+#include "server/endpoint/endpoint.h"
+#include "server/endpoint/formats.h"
 
 #include "platform/soap/envelope.h"
 #include "platform/soap/mime.h"
@@ -7,7 +7,7 @@
 #include "platform/soap/values.h"
 #include "service/operations.h"
 
-#include "server/storage.h"
+#include "server/store/storage.h"
 
 #include <QFile>
 #include <stdexcept>

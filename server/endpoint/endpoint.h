@@ -4,8 +4,8 @@
 // content type, size by content type and path); text/xml bodies stay in memory, upload bodies go to a temporary
 // file and their document is never loaded.
 #include "server/config.h"
-#include "server/http.h"
-#include "server/service.h"
+#include "server/http/http.h"
+#include "server/operations/service.h"
 
 #include <QByteArray>
 #include <QString>
