@@ -8,14 +8,15 @@
 #include <QMutex>
 #include <QSettings>
 
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace tv::service {
 
 namespace {
-
-QString inFolder(const char *name)
-{
-    return QDir(env().programFolder()).filePath(QString::fromLatin1(name));
-}
 
 template <typename N> void readNumber(const QSettings &s, const char *key, N &value, N minimum)
 {
@@ -55,11 +56,6 @@ soap::HttpSettings httpSettingsOf(const ClientSettings &settings)
     return {settings.connectTimeout, settings.lowSpeedTimeout};
 }
 
-QString settingsFilePath()
-{
-    return inFolder(kSettingsFileName);
-}
-
 ClientSettings readClientSettings(const QString &path)
 {
     ClientSettings c;
@@ -79,61 +75,165 @@ ClientSettings readClientSettings(const QString &path)
     return c;
 }
 
-ClientSettings clientSettings()
-{
-    // Parsed again only when the file's content changed, so every call sees the file as it is now.
-    static QMutex mutex;
-    static QString cachedPath;
-    static QByteArray cachedContent;
-    static bool cachedExists = false;
-    static bool valid = false;
-    static ClientSettings cached;
+namespace {
 
-    const QString path = settingsFilePath();
-    QFile f(path);
-    const bool exists = f.open(QIODevice::ReadOnly);
-    const QByteArray content = exists ? f.readAll() : QByteArray();
-    f.close();
+// What one stat tells of the settings file: enough to see that it was written, replaced or removed.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 size = -1;
+    qint64 modified = 0; // ns since the epoch
+    qint64 changed = 0;  // status change time (where there is none, creation time)
+
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    FileStamp s;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        s.exists = true;
+        s.size = qint64(st.st_size);
+        s.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        s.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    }
+#else
+    const QFileInfo info(path);
+    s.exists = info.exists();
+    if (s.exists) {
+        s.size = info.size();
+        s.modified = info.lastModified().toMSecsSinceEpoch() * 1000 * 1000;
+        s.changed = info.birthTime().toMSecsSinceEpoch() * 1000 * 1000;
+    }
+#endif
+    return s;
+}
+
+// The paths beside the program, built again only when the program folder changes.
+struct FolderPaths
+{
+    QString folder;
+    QString settings, demo, local;
+};
+
+FolderPaths folderPaths()
+{
+    static QMutex mutex;
+    static FolderPaths cached;
+    const QString folder = env().programFolder();
     QMutexLocker lock(&mutex);
-    if (!valid || path != cachedPath || exists != cachedExists || content != cachedContent) {
-        cached = exists ? readClientSettings(path) : ClientSettings();
-        cachedPath = path;
-        cachedExists = exists;
-        cachedContent = content;
-        valid = true;
+    if (cached.settings.isEmpty() || folder != cached.folder) {
+        const QDir dir(folder);
+        cached = {folder, dir.filePath(QString::fromLatin1(kSettingsFileName)),
+                  dir.filePath(QString::fromLatin1(kDemoMarker)), dir.filePath(QString::fromLatin1(kLocalMarker))};
     }
     return cached;
 }
 
-bool demoMarkerPresent()
-{
-    return QFileInfo::exists(inFolder(kDemoMarker));
-}
+constexpr EndpointKind kEndpointKinds[] = {EndpointKind::Development, EndpointKind::Test, EndpointKind::Production};
+constexpr Interface kInterfaces[] = {Interface::Data, Interface::Transf};
 
-bool localMarkerPresent()
+QString joinedUrl(const ClientSettings &settings, EndpointKind kind, Interface iface)
 {
-    return QFileInfo::exists(inFolder(kLocalMarker));
-}
-
-EndpointKind chosenEndpoint()
-{
-    if (localMarkerPresent())
-        return EndpointKind::Development;
-    return demoMarkerPresent() ? EndpointKind::Test : EndpointKind::Production;
-}
-
-QString serviceUrl(Interface iface)
-{
-    return serviceUrl(clientSettings(), iface);
-}
-
-QString serviceUrl(const ClientSettings &settings, Interface iface)
-{
-    const EndpointKind kind = chosenEndpoint();
     QString base = settings.baseAddress(kind);
     while (base.endsWith(u'/'))
         base.chop(1);
     return base + servicePath(kind, iface);
+}
+
+// The settings with the service URLs they give at each endpoint.
+struct Snapshot
+{
+    ClientSettings settings;
+    QString urls[std::size(kEndpointKinds)][std::size(kInterfaces)];
+
+    explicit Snapshot(ClientSettings s) : settings(std::move(s))
+    {
+        for (size_t k = 0; k < std::size(kEndpointKinds); ++k)
+            for (size_t i = 0; i < std::size(kInterfaces); ++i)
+                urls[k][i] = joinedUrl(settings, kEndpointKinds[k], kInterfaces[i]);
+    }
+    const QString &url(EndpointKind kind, Interface iface) const
+    {
+        size_t k = 0, i = 0;
+        while (kEndpointKinds[k] != kind)
+            ++k;
+        while (kInterfaces[i] != iface)
+            ++i;
+        return urls[k][i];
+    }
+};
+
+// Parsed again only when the file's size or times changed (one stat per call), so every call sees the file as
+// it is now.
+std::shared_ptr<const Snapshot> snapshot(const QString &path)
+{
+    static QMutex mutex;
+    static QString cachedPath;
+    static FileStamp cachedStamp;
+    static std::shared_ptr<const Snapshot> cached;
+
+    const FileStamp stamp = stampOf(path);
+    QMutexLocker lock(&mutex);
+    if (!cached || path != cachedPath || stamp != cachedStamp) {
+        cached = std::make_shared<const Snapshot>(stamp.exists ? readClientSettings(path) : ClientSettings());
+        cachedPath = path;
+        cachedStamp = stamp;
+    }
+    return cached;
+}
+
+EndpointKind endpointOf(const FolderPaths &paths)
+{
+    if (QFileInfo::exists(paths.local))
+        return EndpointKind::Development;
+    return QFileInfo::exists(paths.demo) ? EndpointKind::Test : EndpointKind::Production;
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+    return folderPaths().settings;
+}
+
+ClientSettings clientSettings()
+{
+    return snapshot(settingsFilePath())->settings;
+}
+
+ServiceTarget serviceTarget(Interface iface)
+{
+    const FolderPaths paths = folderPaths();
+    const std::shared_ptr<const Snapshot> s = snapshot(paths.settings);
+    return {s->url(endpointOf(paths), iface), httpSettingsOf(s->settings)};
+}
+
+bool demoMarkerPresent()
+{
+    return QFileInfo::exists(folderPaths().demo);
+}
+
+bool localMarkerPresent()
+{
+    return QFileInfo::exists(folderPaths().local);
+}
+
+EndpointKind chosenEndpoint()
+{
+    return endpointOf(folderPaths());
+}
+
+QString serviceUrl(Interface iface)
+{
+    return serviceTarget(iface).url;
+}
+
+QString serviceUrl(const ClientSettings &settings, Interface iface)
+{
+    return joinedUrl(settings, chosenEndpoint(), iface);
 }
 
 } // namespace tv::service

@@ -32,8 +32,8 @@ struct ClientSettings
     QString superAdminNif;
     qint64 multiplier = 13;
     qint64 addend = 100003;
-    int connectTimeout = 30;  // seconds
-    int lowSpeedTimeout = 60; // seconds
+    int connectTimeout = 30;   // seconds
+    int lowSpeedTimeout = 60;  // seconds
     int autoSaveInterval = 60; // seconds
 
     QString baseAddress(EndpointKind kind) const;
@@ -55,5 +55,14 @@ EndpointKind chosenEndpoint();
 // The full URL of an interface at the chosen endpoint: base address (without a trailing "/") + path.
 QString serviceUrl(Interface iface);
 QString serviceUrl(const ClientSettings &settings, Interface iface);
+
+// Where a proxy of an interface calls now: the URL at the chosen endpoint and the time-outs, from one look at the
+// settings file.
+struct ServiceTarget
+{
+    QString url;
+    soap::HttpSettings http;
+};
+ServiceTarget serviceTarget(Interface iface);
 
 } // namespace tv::service

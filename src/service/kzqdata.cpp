@@ -609,14 +609,14 @@ soap::Attachment IKZQTransfData::DownloadFile(const QString &afilename, const QS
 // The settings file is read once per proxy: for the endpoint's address and for the time-outs.
 std::unique_ptr<IKZQData> GetIKZQData()
 {
-    const service::ClientSettings s = service::clientSettings();
-    return std::make_unique<IKZQData>(service::serviceUrl(s, Interface::Data), service::httpSettingsOf(s));
+    service::ServiceTarget t = service::serviceTarget(Interface::Data);
+    return std::make_unique<IKZQData>(std::move(t.url), t.http);
 }
 
 std::unique_ptr<IKZQTransfData> GetIKZQTransfData()
 {
-    const service::ClientSettings s = service::clientSettings();
-    return std::make_unique<IKZQTransfData>(service::serviceUrl(s, Interface::Transf), service::httpSettingsOf(s));
+    service::ServiceTarget t = service::serviceTarget(Interface::Transf);
+    return std::make_unique<IKZQTransfData>(std::move(t.url), t.http);
 }
 
 void EndServiceSession()

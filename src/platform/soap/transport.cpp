@@ -268,9 +268,17 @@ CookieJar &jar()
 
 QString originOf(const QString &url)
 {
+    // Calls go to the same URL one after another: the last one's origin is kept rather than parsed again.
+    thread_local QString lastUrl;
+    thread_local QString lastOrigin;
+    if (url == lastUrl && !lastOrigin.isNull())
+        return lastOrigin;
     const QUrl u(url);
     const int port = u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
-    return u.scheme().toLower() + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') + QString::number(port);
+    lastOrigin =
+        u.scheme().toLower() + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') + QString::number(port);
+    lastUrl = url;
+    return lastOrigin;
 }
 
 struct HeaderSink
@@ -424,9 +432,9 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     const CallConnection connection;
     CURL *const h = connection.connection->h;
     if (!h)
-        throw SoapError(SoapError::Kind::Transport,
-                        failureText(QStringLiteral("Memória insuficiente para comunicar com o servidor."), url,
-                                    soapAction));
+        throw SoapError(
+            SoapError::Kind::Transport,
+            failureText(QStringLiteral("Memória insuficiente para comunicar com o servidor."), url, soapAction));
 
     HttpResponse response;
     char errorBuffer[CURL_ERROR_SIZE] = {};

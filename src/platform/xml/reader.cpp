@@ -160,6 +160,20 @@ void XmlReader::appendChecked(QString &out, QChar c)
     ++m_pos;
 }
 
+// The run of ordinary characters from m_pos on: none that ends text or a value ('<', '&', stop), needs a check or
+// normalising (controls, line ends, surrogates, U+FFFE and U+FFFF). m_pos moves past it.
+QStringView XmlReader::takePlainRun(char16_t stop)
+{
+    const qsizetype start = m_pos;
+    while (m_pos < m_in.size()) {
+        const char16_t u = m_in[m_pos].unicode();
+        if (u == stop || u == '<' || u == '&' || u < 0x20 || (u >= 0xd800 && u <= 0xdfff) || u >= 0xfffe)
+            break;
+        ++m_pos;
+    }
+    return m_in.sliced(start, m_pos - start);
+}
+
 void XmlReader::appendReference(QString &out)
 {
     // m_pos is at '&'
@@ -278,6 +292,8 @@ void XmlReader::readStartTag()
                 ++m_pos;
                 if (c == u'\r' && !atEnd() && m_in[m_pos] == u'\n')
                     ++m_pos;
+            } else if (const QStringView run = takePlainRun(quote.unicode()); !run.isEmpty()) {
+                value.append(run);
             } else {
                 appendChecked(value, c);
             }
@@ -364,15 +380,8 @@ void XmlReader::readText()
             appendReference(m_text);
         } else {
             // A run of ordinary characters goes in at once.
-            const qsizetype start = m_pos;
-            while (m_pos < m_in.size()) {
-                const char16_t u = m_in[m_pos].unicode();
-                if (u == '<' || u == '&' || u < 0x20 || (u >= 0xd800 && u <= 0xdfff) || u >= 0xfffe)
-                    break;
-                ++m_pos;
-            }
-            if (m_pos > start)
-                m_text.append(m_in.sliced(start, m_pos - start));
+            if (const QStringView run = takePlainRun(u'<'); !run.isEmpty())
+                m_text.append(run);
             else
                 appendChecked(m_text, c);
         }

@@ -26,7 +26,7 @@ struct ReaderLimits
 {
     int maxDepth = 32;
     qsizetype maxElements = 100000;
-    int maxAttributes = 64;                   // per element, namespace declarations included
+    int maxAttributes = 64;                     // per element, namespace declarations included
     qsizetype maxTextLength = 64 * 1024 * 1024; // one run of text between two tags, in UTF-16 code units
     qsizetype maxNameLength = 256;
 };
@@ -83,6 +83,7 @@ private:
     QStringView readName();
     void appendReference(QString &out);
     void appendChecked(QString &out, QChar c);
+    QStringView takePlainRun(char16_t stop);
     void readStartTag();
     void readEndTag();
     void readText();
