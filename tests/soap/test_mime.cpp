@@ -179,7 +179,7 @@ TEST(SoapMime, EveryTransferEncodingIsDecodedOrRefusedByName)
             EXPECT_TRUE(e.message().contains(QLatin1String(encoding))) << e.message().toStdString();
         }
     }
-    // The reader of an upload's layout decodes (or refuses) only the part it is asked for.
+    // The reader of an upload's layout decodes (or refuses) only the attachment it is asked for.
     const QByteArray body = "--b\r\nContent-Type: text/xml\r\n\r\n<e/>\r\n--b\r\nContent-ID: <f>\r\n"
                             "Content-Transfer-Encoding: x-gzip\r\n\r\nzz\r\n--b--\r\n";
     const MultipartLayout layout = parseMultipartLayout("multipart/related; boundary=b", body);

@@ -65,6 +65,13 @@ bool decimalParts(double v, std::string &integer, std::string &fraction)
     return true;
 }
 
+// Decimal digits without their leading zeros ("0" for zero).
+std::string withoutLeadingZeros(const std::string &digits)
+{
+    const auto nz = digits.find_first_not_of('0');
+    return nz == std::string::npos ? "0" : digits.substr(nz);
+}
+
 // A decimal value given as integer and fraction digits rounded to cents, half away from zero: integer digits (at
 // least "0") and the two decimals.
 void roundToCents(std::string &integer, std::string frac, std::string &decimals)
@@ -86,8 +93,7 @@ void roundToCents(std::string &integer, std::string frac, std::string &decimals)
     }
     integer = all.substr(0, all.size() - 2);
     decimals = all.substr(all.size() - 2);
-    const auto nz = integer.find_first_not_of('0');
-    integer = nz == std::string::npos ? "0" : integer.substr(nz);
+    integer = withoutLeadingZeros(integer);
 }
 
 // The amount rounded to cents, half away from zero on its decimal value: integer digits (at least "0") and the
@@ -118,12 +124,6 @@ std::string addDigits(const std::string &a, const std::string &b)
         carry = d / 10;
     }
     return {out.rbegin(), out.rend()};
-}
-
-std::string withoutLeadingZeros(const std::string &digits)
-{
-    const auto nz = digits.find_first_not_of('0');
-    return nz == std::string::npos ? "0" : digits.substr(nz);
 }
 
 std::string subtractDigits(const std::string &a, const std::string &b)

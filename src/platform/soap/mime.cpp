@@ -54,7 +54,7 @@ void appendPart(QByteArray &out, const QByteArray &boundary, const MimePart &p)
     out.append(p.body).append("\r\n");
 }
 
-// A new boundary that occurs in none of the parts.
+// A new boundary that occurs in no body of the message.
 QByteArray freshBoundary(const std::function<bool(QByteArrayView)> &occurs)
 {
     for (;;) {
