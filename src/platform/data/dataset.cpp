@@ -359,7 +359,11 @@ void ClientDataSet::mapTexts(const std::function<QString(const FieldDef &field, 
             QVariant &v = r->values[i];
             if ((f.type != FieldType::String && f.type != FieldType::WideMemo) || v.typeId() != QMetaType::QString)
                 continue;
-            const QVariant mapped = convert(i, fn(f, v.toString()));
+            const QString text = v.toString();
+            const QString result = fn(f, text);
+            if (result == text)
+                continue;
+            const QVariant mapped = convert(i, result);
             if (mapped != v) {
                 v = mapped;
                 changed = true;

@@ -174,7 +174,17 @@ Memo::Memo(Form &owner, const QString &name, Component *parent) : Component(owne
 
 QString Memo::normalise(const QString &t)
 {
-    if (!t.contains(QLatin1Char('\n')) && !t.contains(QLatin1Char('\r')))
+    // Most texts are already in this form: they are given back as they are, without a copy.
+    bool normal = true;
+    for (qsizetype i = 0; normal && i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('\n'))
+            normal = false;
+        else if (t[i] == QLatin1Char('\r') && i + 1 < t.size() && t[i + 1] == QLatin1Char('\n'))
+            ++i; // CR LF as it stays
+        else if (t[i] == QLatin1Char('\r'))
+            normal = false;
+    }
+    if (normal)
         return t;
     QString out;
     out.reserve(t.size() + 8);
