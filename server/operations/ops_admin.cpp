@@ -32,8 +32,11 @@ QString cellText(sqlite3_stmt *s, int col)
     default:
         break;
     }
-    QString t =
-        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
+    // The text first, then its length in bytes (the order SQLite asks for); no text when it could not be made.
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, col));
+    if (!text)
+        return QString();
+    QString t = QString::fromUtf8(text, sqlite3_column_bytes(s, col));
     for (QChar &c : t)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             c = QLatin1Char(' ');
@@ -118,6 +121,9 @@ QString consoleRefusalText(ConsoleRefusal why)
 constexpr int kConsoleRows = 1000;
 constexpr qsizetype kConsoleAnswerSize = 1024 * 1024;
 const QString kConsoleAnswerText = QStringLiteral("1 MiB");
+// What SQLite may hold for one statement of the console while it runs: its rows as they are built, sorts, caches.
+constexpr qint64 kConsoleMemory = 32 * 1024 * 1024;
+const QString kConsoleMemoryText = QStringLiteral("32 MiB");
 
 struct ConsoleClock
 {
@@ -126,11 +132,117 @@ struct ConsoleClock
     const std::atomic<bool> *stopping = nullptr;
 };
 
+// Why a statement was cut short: the server stops, its time is up, or its memory.
+enum class ConsoleCut { None, Stop, Time, Memory };
+
+ConsoleCut clockCut(const ConsoleClock &c)
+{
+    if (c.stopping->load())
+        return ConsoleCut::Stop;
+    return c.clock.elapsed() > c.limitMs ? ConsoleCut::Time : ConsoleCut::None;
+}
+
 int consoleProgress(void *user)
 {
-    const auto *c = static_cast<const ConsoleClock *>(user);
-    return (c->clock.elapsed() > c->limitMs || c->stopping->load()) ? 1 : 0;
+    return clockCut(*static_cast<const ConsoleClock *>(user)) != ConsoleCut::None ? 1 : 0;
 }
+
+// SQLite builds a row whole before it hands it over, and a row of straight expressions runs no instruction the
+// progress handler is called at: one row of many wide values would take any amount of memory and time. So every
+// allocation SQLite makes on the thread of a console statement is counted and looks at the clock; past the memory
+// or the time (or when the server stops) it fails, and the statement ends at once with SQLITE_NOMEM, the reason
+// kept here. Other threads, and this one outside a statement of the console, allocate as SQLite always does.
+struct ConsoleBudget
+{
+    const ConsoleClock *clock = nullptr;
+    qint64 held = 0; // bytes allocated since it began and not freed yet
+    ConsoleCut cut = ConsoleCut::None;
+};
+thread_local ConsoleBudget *tBudget = nullptr;
+sqlite3_mem_methods gSqliteMemory{}; // SQLite's own allocator, under the counting one
+
+bool budgetRefuses(ConsoleBudget &b, qint64 more)
+{
+    if (b.cut == ConsoleCut::None)
+        b.cut = clockCut(*b.clock);
+    if (b.cut == ConsoleCut::None && b.held + more > kConsoleMemory)
+        b.cut = ConsoleCut::Memory;
+    return b.cut != ConsoleCut::None; // once cut, for good: the statement is over
+}
+
+void *budgetMalloc(int n)
+{
+    ConsoleBudget *b = tBudget;
+    if (!b)
+        return gSqliteMemory.xMalloc(n);
+    if (budgetRefuses(*b, n))
+        return nullptr;
+    void *p = gSqliteMemory.xMalloc(n);
+    if (p)
+        b->held += gSqliteMemory.xSize(p);
+    return p;
+}
+
+void budgetFree(void *p)
+{
+    if (ConsoleBudget *b = tBudget; b && p)
+        b->held -= gSqliteMemory.xSize(p);
+    gSqliteMemory.xFree(p);
+}
+
+void *budgetRealloc(void *p, int n)
+{
+    ConsoleBudget *b = tBudget;
+    if (!b)
+        return gSqliteMemory.xRealloc(p, n);
+    const qint64 before = p ? gSqliteMemory.xSize(p) : 0;
+    if (n > before && budgetRefuses(*b, n - before))
+        return nullptr;
+    void *q = gSqliteMemory.xRealloc(p, n);
+    if (q)
+        b->held += gSqliteMemory.xSize(q) - before;
+    return q;
+}
+
+int budgetSize(void *p)
+{
+    return gSqliteMemory.xSize(p);
+}
+int budgetRoundup(int n)
+{
+    return gSqliteMemory.xRoundup(n);
+}
+int budgetInit(void *a)
+{
+    return gSqliteMemory.xInit(a);
+}
+void budgetShutdown(void *a)
+{
+    gSqliteMemory.xShutdown(a);
+}
+
+// Put in place before SQLite is first used (it takes its allocator only then): at the program's start.
+const bool kBudgetInPlace = [] {
+    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &gSqliteMemory) != SQLITE_OK)
+        return false;
+    static const sqlite3_mem_methods counting{budgetMalloc, budgetFree,    budgetRealloc,  budgetSize,
+                                              budgetRoundup, budgetInit, budgetShutdown, gSqliteMemory.pAppData};
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &counting) == SQLITE_OK;
+}();
+
+// The budget of the statement running on this thread, while it lives.
+struct BudgetScope
+{
+    ConsoleBudget budget;
+    explicit BudgetScope(const ConsoleClock &clock)
+    {
+        budget.clock = &clock;
+        tBudget = &budget;
+    }
+    ~BudgetScope() { tBudget = nullptr; }
+    BudgetScope(const BudgetScope &) = delete;
+    BudgetScope &operator=(const BudgetScope &) = delete;
+};
 
 // The console's own connection, closed after each statement.
 struct ConsoleConnection
@@ -282,6 +394,9 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     const QString trimmed = qry.trimmed();
     if (trimmed.isEmpty())
         return Answer::ok();
+    // Without its allocator the console could not bound a row while SQLite builds it.
+    if (!kBudgetInPlace)
+        throw Fault(QStringLiteral("Erro na consulta: a consola não está disponível neste servidor."));
 
     // Its own connection, so it never holds the lock of the shared one, and a time limit that also ends it when the
     // server stops; what it could change for a connection ends with the call.
@@ -330,15 +445,32 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
             header << QString::fromUtf8(sqlite3_column_name(stmt, c));
         out = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
+    // From here until the statement is done, what SQLite holds for it and its time are bounded as it works.
+    BudgetScope scope(clock);
+    const ConsoleBudget &budget = scope.budget;
+    auto cutShort = [&](ConsoleCut why) {
+        switch (why) {
+        case ConsoleCut::Stop:
+            return Fault(QStringLiteral("Erro na consulta: a instrução foi interrompida porque o servidor está a "
+                                        "parar."));
+        case ConsoleCut::Memory:
+            return Fault(QStringLiteral("Erro na consulta: a instrução excede o limite de %1 de memória da consola.")
+                             .arg(kConsoleMemoryText));
+        default:
+            return Fault(
+                QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.").arg(m_config.queryConsoleSeconds));
+        }
+    };
     int rows = 0;
     bool capped = false, cut = false;
     for (;;) {
         const int s = sqlite3_step(stmt);
         if (s == SQLITE_DONE)
             break;
+        if (budget.cut != ConsoleCut::None)
+            throw cutShort(budget.cut);
         if (s == SQLITE_INTERRUPT)
-            throw Fault(QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.")
-                            .arg(m_config.queryConsoleSeconds));
+            throw cutShort(clockCut(clock) == ConsoleCut::Stop ? ConsoleCut::Stop : ConsoleCut::Time);
         if (s == SQLITE_TOOBIG)
             throw Fault(QStringLiteral("Erro na consulta: um valor excede o limite de %1 da resposta.")
                             .arg(kConsoleAnswerText));
@@ -346,19 +478,27 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
             throw Fault(QStringLiteral("Erro na consulta: ") + (refused != ConsoleRefusal::None
                                                                      ? consoleRefusalText(refused)
                                                                      : QString::fromUtf8(sqlite3_errmsg(db))));
-        if (consoleProgress(&clock))
-            throw Fault(
-                QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.").arg(m_config.queryConsoleSeconds));
         if (rows >= kConsoleRows) {
             capped = true;
             break;
         }
-        // The row goes in whole or not at all, and only while the answer stays within its size.
+        // The row goes in whole or not at all, and only while the answer stays within its size: each value is
+        // looked at before it is taken (a text of N bytes is at least N / 3 characters), and the time with it.
         QString line;
         for (int c = 0; c < cols && !cut; ++c) {
+            if (const ConsoleCut why = clockCut(clock); why != ConsoleCut::None)
+                throw cutShort(why);
+            const qsizetype room = kConsoleAnswerSize - out.size() - line.size() - 1;
+            const bool text = sqlite3_column_type(stmt, c) == SQLITE_TEXT;
+            if (text && sqlite3_column_bytes(stmt, c) / 3 > room) {
+                cut = true;
+                break;
+            }
             if (c > 0)
                 line += QLatin1Char('\t');
             line += cellText(stmt, c);
+            if (budget.cut != ConsoleCut::None)
+                throw cutShort(budget.cut); // the value could not be converted
             cut = out.size() + line.size() + 1 > kConsoleAnswerSize;
         }
         if (cut)

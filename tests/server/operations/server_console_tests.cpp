@@ -1,0 +1,158 @@
+// The query console's bounds on a row, however it is built: the server runs as a process of its own, so that what
+// a statement costs it is its own memory, measured by the kernel (its peak resident size).
+#include "tests/server/wire.h"
+
+#include "tests/support/testenv.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <thread>
+
+using namespace srvtest;
+
+namespace {
+
+const QString kPassword = QStringLiteral("superior1");
+const QString kTooMuchMemory =
+    QStringLiteral("Erro na consulta: a instrução excede o limite de 32 MiB de memória da consola.");
+const QString kStopping =
+    QStringLiteral("Erro na consulta: a instrução foi interrompida porque o servidor está a parar.");
+
+// KZQAppServer over a folder of its own with its super-administrator, the console on, and the console's time
+// limit the test gives.
+class ConsoleServer
+{
+public:
+    explicit ConsoleServer(int consoleSeconds)
+    {
+        const QString program = tvtest::binaryPath(QStringLiteral("server/KZQAppServer"));
+        m_data = m_dir.path() + QStringLiteral("/d");
+        QProcess user;
+        user.start(program, {QStringLiteral("--data"), m_data, QStringLiteral("create-user"), QStringLiteral("--user"),
+                             QStringLiteral("admin"), QStringLiteral("--nif"), QStringLiteral("admin"),
+                             QStringLiteral("--flag"), QStringLiteral("3")});
+        user.write((kPassword + QLatin1Char('\n') + kPassword + QLatin1Char('\n')).toUtf8());
+        user.closeWriteChannel();
+        EXPECT_TRUE(user.waitForFinished(30000));
+        EXPECT_EQ(user.exitCode(), 0);
+        {
+            QSettings ini(m_data + QStringLiteral("/server.ini"), QSettings::IniFormat);
+            ini.beginGroup(QStringLiteral("server"));
+            ini.setValue(QStringLiteral("super_admin_nif"), QStringLiteral("admin"));
+            ini.setValue(QStringLiteral("enable_query_console"), true);
+            ini.setValue(QStringLiteral("query_console_seconds"), consoleSeconds);
+        }
+        m_process.start(program, {QStringLiteral("--data"), m_data, QStringLiteral("--port"), QStringLiteral("0")});
+        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_TRUE(m_process.waitForReadyRead(10000));
+        const QString first = QString::fromUtf8(m_process.readLine()).trimmed();
+        const auto m = QRegularExpression(QStringLiteral(":(\\d+)$")).match(first);
+        EXPECT_TRUE(m.hasMatch()) << first.toStdString();
+        m_port = m.captured(1).toInt();
+    }
+    ~ConsoleServer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    Wire superAdmin() const
+    {
+        Wire w(m_port);
+        EXPECT_EQ(w.login(QStringLiteral("admin"), kPassword), 3);
+        return w;
+    }
+    // A figure of /proc/PID/status in bytes: VmRSS (resident now) or VmHWM (its peak).
+    qint64 memory(const char *field) const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return -1;
+    }
+    // Whether the console's statement that starts so has reached the server (it is audited before it runs).
+    bool audited(const QString &start) const
+    {
+        sqlite3 *db = nullptr;
+        const QByteArray path = QFile::encodeName(m_data + QStringLiteral("/kzq.sqlite"));
+        bool found = false;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 1000);
+            sqlite3_stmt *s = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT 1 FROM auditoria WHERE operacao='QryDados' AND detalhe LIKE ?1 || '%'",
+                                   -1, &s, nullptr) == SQLITE_OK) {
+                const QByteArray t = start.toUtf8();
+                sqlite3_bind_text(s, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+                found = sqlite3_step(s) == SQLITE_ROW;
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return found;
+    }
+    // SIGTERM; whether it ended within the time.
+    bool stop(int ms)
+    {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        return m_process.waitForFinished(ms);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_data;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+Reply console(const Wire &w, const QString &sql)
+{
+    return w.call("QryDados", {{"Qry", sql}, {"TpQry", "0"}});
+}
+
+// One row of `columns` values, each the expression, after a one-row table t(v) of a 1 MB text.
+QString wideRow(int columns, const QString &each)
+{
+    QStringList list;
+    for (int i = 0; i < columns; ++i)
+        list << each;
+    return QStringLiteral("WITH t(v) AS (SELECT hex(zeroblob(500000))) SELECT ") + list.join(QLatin1Char(',')) +
+           QStringLiteral(" FROM t");
+}
+
+// 1,320 columns of 1 MB each in one row, in a statement within the 8000 characters: SQLite would hold 1.3 GB for
+// the row before handing it over. It is refused as it grows, at its memory bound, far within its time (5 s),
+// and the server's peak memory stays within 64 MB of what it was.
+TEST(ServerConsole, AWideRowIsRefusedWithinItsMemoryAndTime)
+{
+    ConsoleServer srv(5);
+    const Wire su = srv.superAdmin();
+    // A first statement, so that what every call needs is in place before the measure.
+    EXPECT_EQ(console(su, QStringLiteral("SELECT 1 AS um")).text, QStringLiteral("um\n1\n"));
+    const QString sql = wideRow(1320, QStringLiteral("v||''"));
+    ASSERT_LE(sql.size(), 8000);
+    const qint64 before = srv.memory("VmRSS:");
+    ASSERT_GT(before, 0);
+    const Reply r = console(su, sql);
+    EXPECT_EQ(r.faultText, kTooMuchMemory);
+    const qint64 peak = srv.memory("VmHWM:");
+    EXPECT_LT(peak - before, 64 * 1024 * 1024) << "before " << before / 1024 << " KB, peak " << peak / 1024 << " KB";
+    // The server goes on: rows that fit are answered, those that do not are cut as before.
+    EXPECT_EQ(console(su, QStringLiteral("SELECT 2 AS dois")).text, QStringLiteral("dois\n2\n"));
+    const Reply two = console(su, wideRow(2, QStringLiteral("v")));
+    EXPECT_TRUE(two.ok()) << two.faultText.toStdString();
+    EXPECT_EQ(two.text.trimmed().section(QLatin1Char('\n'), -1), QStringLiteral("(resultado limitado a 1 MiB: 0 linhas)"));
+}
+
+} // namespace
