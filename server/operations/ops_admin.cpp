@@ -406,6 +406,8 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
         throw std::runtime_error("cannot open the console's connection");
     sqlite3 *db = conn.db;
     sqlite3_busy_timeout(db, 2000);
+    // Every allocation through the allocator that counts and looks at the clock (below), the small ones too.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     ConsoleClock clock;
     clock.limitMs = qint64(m_config.queryConsoleSeconds) * 1000;

@@ -155,4 +155,56 @@ TEST(ServerConsole, AWideRowIsRefusedWithinItsMemoryAndTime)
     EXPECT_EQ(two.text.trimmed().section(QLatin1Char('\n'), -1), QStringLiteral("(resultado limitado a 1 MiB: 0 linhas)"));
 }
 
+// A row of straight expressions runs no instruction SQLite looks at its progress at: the clock is looked at as the
+// row is built. Its columns here are slow and small (a search through 1 MB that a near match holds up at every
+// place), so only the time can end it; it ends at its limit (1 s here), well before the row would have been
+// whole. How long the whole row takes is measured on a part of it, so the margin follows the machine.
+TEST(ServerConsole, ARowOfSlowColumnsEndsAtItsTimeLimit)
+{
+    ConsoleServer srv(1);
+    const Wire su = srv.superAdmin();
+    auto timed = [&](int columns, Reply *r) {
+        QElapsedTimer clock;
+        clock.start();
+        *r = console(su, QStringLiteral("WITH t(v, w) AS (SELECT hex(zeroblob(500000)), hex(zeroblob(500)) || '1') "
+                                        "SELECT ") +
+                             QStringList(columns, QStringLiteral("instr(v,w)||1")).join(QLatin1Char(',')) +
+                             QStringLiteral(" FROM t"));
+        return clock.elapsed();
+    };
+    Reply part;
+    qint64 partMs = 0;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 ms = timed(10, &part);
+        ASSERT_TRUE(part.ok()) << part.faultText.toStdString();
+        partMs = i == 0 ? ms : qMin(partMs, ms);
+    }
+    const int columns = 550; // within the 8000 characters
+    const qint64 wholeMs = partMs * columns / 10;
+    if (wholeMs < 2500)
+        GTEST_SKIP() << "the whole row takes " << wholeMs << " ms here: too little past the 1 s limit to tell";
+    Reply r;
+    const qint64 ms = timed(columns, &r);
+    EXPECT_EQ(r.faultText, QStringLiteral("Erro na consulta: excedeu o tempo limite de 1 s."));
+    EXPECT_LT(ms, (1000 + wholeMs) / 2) << "the whole row takes about " << wholeMs << " ms";
+}
+
+// A statement the server's stop cuts short is told so, not as past its time, and the server still ends promptly.
+TEST(ServerConsole, AStatementCutShortByAStopIsToldAsAStop)
+{
+    ConsoleServer srv(120);
+    const Wire su = srv.superAdmin();
+    const QString sql = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                                       "SELECT count(*) FROM c");
+    Reply r;
+    std::thread call([&] { r = console(su, sql); });
+    QElapsedTimer waited;
+    waited.start();
+    while (!srv.audited(sql) && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(srv.stop(20000));
+    call.join();
+    EXPECT_EQ(r.faultText, kStopping);
+}
+
 } // namespace
