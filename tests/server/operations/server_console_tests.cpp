@@ -1,5 +1,6 @@
-// The query console's bounds on a row, however it is built: the server runs as a process of its own, so that what
-// a statement costs it is its own memory, measured by the kernel (its peak resident size).
+// The query console's bounds on a row, however it is built, and who reaches it: the server runs as a process of its
+// own, so that what a statement costs it is its own memory, measured by the kernel (its peak resident size), and
+// so that it can listen on an address other than loopback.
 #include "tests/server/wire.h"
 
 #include "tests/support/testenv.h"
@@ -11,6 +12,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <thread>
@@ -30,7 +35,8 @@ const QString kStopping =
 class ConsoleServer
 {
 public:
-    explicit ConsoleServer(int consoleSeconds)
+    // settings: more of server.ini's [server] settings.
+    explicit ConsoleServer(int consoleSeconds, const QVariantMap &settings = {})
     {
         const QString program = tvtest::binaryPath(QStringLiteral("server/KZQAppServer"));
         m_data = m_dir.path() + QStringLiteral("/d");
@@ -48,6 +54,8 @@ public:
             ini.setValue(QStringLiteral("super_admin_nif"), QStringLiteral("admin"));
             ini.setValue(QStringLiteral("enable_query_console"), true);
             ini.setValue(QStringLiteral("query_console_seconds"), consoleSeconds);
+            for (auto it = settings.begin(); it != settings.end(); ++it)
+                ini.setValue(it.key(), it.value());
         }
         m_process.start(program, {QStringLiteral("--data"), m_data, QStringLiteral("--port"), QStringLiteral("0")});
         EXPECT_TRUE(m_process.waitForStarted());
@@ -65,6 +73,7 @@ public:
         }
     }
 
+    int port() const { return m_port; }
     Wire superAdmin() const
     {
         Wire w(m_port);
@@ -205,6 +214,49 @@ TEST(ServerConsole, AStatementCutShortByAStopIsToldAsAStop)
     EXPECT_TRUE(srv.stop(20000));
     call.join();
     EXPECT_EQ(r.faultText, kStopping);
+}
+
+// This machine's first address other than loopback; empty when it has none.
+QString outsideAddress()
+{
+    ifaddrs *list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {};
+    QString found;
+    for (ifaddrs *i = list; i && found.isEmpty(); i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) && !(i->ifa_flags & IFF_LOOPBACK)) {
+            char buf[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr, buf, sizeof buf);
+            found = QString::fromLatin1(buf);
+        }
+    freeifaddrs(list);
+    return found;
+}
+
+// The console and the copy are for this machine: a trusted proxy elsewhere that names a loopback client (its own
+// loopback, or what a client wrote and it passed on) does not make that client local. The same account from this
+// machine's loopback is served.
+TEST(ServerConsole, AProxyOnAnotherMachineNamingLoopbackReachesNeitherTheConsoleNorTheBackup)
+{
+    const QString outside = outsideAddress();
+    if (outside.isEmpty())
+        GTEST_SKIP() << "this machine has no address but loopback to stand for a proxy on another machine";
+    ConsoleServer srv(5, {{QStringLiteral("bind"), QStringLiteral("0.0.0.0")},
+                          {QStringLiteral("allowed_hosts"), QStringList{QStringLiteral("127.0.0.1"), outside}},
+                          {QStringLiteral("trusted_proxies"), outside},
+                          {QStringLiteral("enable_backup"), true}});
+    Wire proxied(srv.port(), outside);
+    proxied.setTarget(outside);
+    for (const QByteArray &lines : {QByteArray("127.0.0.1"), QByteArray("198.51.100.7\n127.0.0.1"), QByteArray("::1")}) {
+        proxied.setForwardedFor(lines);
+        ASSERT_EQ(proxied.login(QStringLiteral("admin"), kPassword), 3);
+        const QString refusal = QStringLiteral("Operação não autorizada: inicie sessão com um utilizador autorizado.");
+        EXPECT_EQ(console(proxied, QStringLiteral("SELECT 1 AS um")).faultText, refusal) << lines.constData();
+        EXPECT_EQ(proxied.call("CpBD", {{"Tp", "0"}}).faultText, refusal) << lines.constData();
+    }
+    const Wire local = srv.superAdmin();
+    EXPECT_EQ(console(local, QStringLiteral("SELECT 1 AS um")).text, QStringLiteral("um\n1\n"));
+    EXPECT_TRUE(local.call("CpBD", {{"Tp", "0"}}).ok());
 }
 
 } // namespace
