@@ -166,8 +166,9 @@ TEST(ServerConsole, AWideRowIsRefusedWithinItsMemoryAndTime)
 
 // A row of straight expressions runs no instruction SQLite looks at its progress at: the clock is looked at as the
 // row is built. Its columns here are slow and small (a search through 1 MB that a near match holds up at every
-// place), so only the time can end it; it ends at its limit (1 s here), well before the row would have been
-// whole. How long the whole row takes is measured on a part of it, so the margin follows the machine.
+// place, within the cost one call may have), so only the time can end it; it ends at its limit (1 s here), well
+// before the row would have been whole. How long the whole row takes is measured on a part of it, so the margin
+// follows the machine.
 TEST(ServerConsole, ARowOfSlowColumnsEndsAtItsTimeLimit)
 {
     ConsoleServer srv(1);
@@ -175,7 +176,7 @@ TEST(ServerConsole, ARowOfSlowColumnsEndsAtItsTimeLimit)
     auto timed = [&](int columns, Reply *r) {
         QElapsedTimer clock;
         clock.start();
-        *r = console(su, QStringLiteral("WITH t(v, w) AS (SELECT hex(zeroblob(500000)), hex(zeroblob(500)) || '1') "
+        *r = console(su, QStringLiteral("WITH t(v, w) AS (SELECT hex(zeroblob(500000)), hex(zeroblob(49)) || '1') "
                                         "SELECT ") +
                              QStringList(columns, QStringLiteral("instr(v,w)||1")).join(QLatin1Char(',')) +
                              QStringLiteral(" FROM t"));
@@ -257,6 +258,44 @@ TEST(ServerConsole, AProxyOnAnotherMachineNamingLoopbackReachesNeitherTheConsole
     const Wire local = srv.superAdmin();
     EXPECT_EQ(console(local, QStringLiteral("SELECT 1 AS um")).text, QStringLiteral("um\n1\n"));
     EXPECT_TRUE(local.call("CpBD", {{"Tp", "0"}}).ok());
+}
+
+// A function whose one call costs the product of its arguments' sizes would run, in that one call, for as long as
+// they make it (a trim of 100 KB by a set of 50 KB characters: about 90 s): past a product of 100 million it is
+// refused at once, and below it answers as SQLite does.
+TEST(ServerConsole, AQuadraticCallIsRefusedAndOrdinaryOnesAnswerAsSqliteDoes)
+{
+    ConsoleServer srv(5);
+    const Wire su = srv.superAdmin();
+    const struct
+    {
+        const char *sql;
+        const char *answer;
+    } cases[] = {
+        {"SELECT instr('abcabc', 'ca') AS r", "r\n3\n"},
+        {"SELECT instr('abção', 'ção') AS r", "r\n3\n"},
+        {"SELECT instr(x'00010203', x'0203') AS r", "r\n3\n"},
+        {"SELECT instr(12345, 34) AS r", "r\n3\n"},
+        {"SELECT instr(NULL, 'a') IS NULL AS r", "r\n1\n"},
+        {"SELECT replace('aXbXc', 'X', '--') AS r", "r\na--b--c\n"},
+        {"SELECT replace('abc', '', 'z') AS r", "r\nabc\n"},
+        {"SELECT typeof(replace(12, 1, 3)) || replace(12, 1, 3) AS r", "r\ntext32\n"},
+        {"SELECT trim('xyabcyx', 'xy') || '|' || ltrim('xxa', 'x') || '|' || rtrim('axx', 'x') AS r", "r\nabc|a|a\n"},
+        {"SELECT trim('  a  ') || '|' AS r", "r\na|\n"},
+        {"SELECT count(*) AS r FROM (SELECT replace(hex(zeroblob(500000)), '00', '1') AS v) WHERE length(v) = 500000",
+         "r\n1\n"},
+    };
+    for (const auto &c : cases) {
+        const Reply r = console(su, QString::fromUtf8(c.sql));
+        EXPECT_EQ(r.text, QString::fromUtf8(c.answer)) << c.sql << " " << r.faultText.toStdString();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const Reply r = console(su, QStringLiteral("SELECT length(trim(hex(zeroblob(50000)), "
+                                               "replace(hex(zeroblob(25000)), '0', '1') || '0'))"));
+    EXPECT_EQ(r.faultText, QStringLiteral("Erro na consulta: a função trim não é aceite na consola com argumentos deste "
+                                          "tamanho (o produto dos seus tamanhos passa de 100000000)"));
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 } // namespace
