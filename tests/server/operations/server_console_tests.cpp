@@ -57,6 +57,13 @@ public:
             for (auto it = settings.begin(); it != settings.end(); ++it)
                 ini.setValue(it.key(), it.value());
         }
+        // Under AddressSanitizer freed memory waits in a quarantine before it is used again, which would count
+        // in the resident size as if the server held it: the server's own figure is measured without it.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("quarantine_size_mb=0"));
+        m_process.setProcessEnvironment(env);
         m_process.start(program, {QStringLiteral("--data"), m_data, QStringLiteral("--port"), QStringLiteral("0")});
         EXPECT_TRUE(m_process.waitForStarted());
         EXPECT_TRUE(m_process.waitForReadyRead(10000));
