@@ -97,6 +97,15 @@ QByteArray HttpRequest::header(const char *name) const
     return {};
 }
 
+QByteArray HttpRequest::headerList(const char *name) const
+{
+    QByteArray list;
+    for (const auto &h : headers)
+        if (h.first == name)
+            list += (list.isEmpty() ? "" : ",") + h.second;
+    return list;
+}
+
 std::shared_ptr<const OpenFile> OpenFile::open(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -224,6 +233,33 @@ std::optional<qint64> chunkSize(QByteArrayView line)
         if ((uchar(ch) < 0x20 && ch != '\t') || ch == 0x7f)
             return std::nullopt;
     return v;
+}
+
+// A header line as RFC 9112 has it: a name of token characters, the colon right after it, then the value between
+// optional blanks. Anything else makes the request malformed (400), for a proxy in front may read it otherwise: a
+// line folded onto the one before (obs-fold, starting with a blank), a blank before the colon ("Content-Length :
+// 5"), a CR or LF alone or a NUL anywhere in it.
+std::optional<std::pair<QByteArrayView, QByteArrayView>> fieldLine(QByteArrayView line)
+{
+    static constexpr QByteArrayView kTokenMarks = "!#$%&'*+-.^_`|~";
+    qsizetype colon = 0;
+    auto tokenChar = [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+               kTokenMarks.contains(ch);
+    };
+    while (colon < line.size() && tokenChar(line[colon]))
+        ++colon;
+    if (colon == 0 || colon == line.size() || line[colon] != ':')
+        return std::nullopt;
+    QByteArrayView value = line.sliced(colon + 1);
+    for (char ch : value)
+        if (ch == '\r' || ch == '\n' || ch == '\0')
+            return std::nullopt;
+    while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
+        value = value.sliced(1);
+    while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
+        value.chop(1);
+    return std::pair{line.first(colon), value};
 }
 
 } // namespace
@@ -418,7 +454,8 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
     const qsizetype sp1 = line.indexOf(' ');
     const qsizetype sp2 = line.lastIndexOf(' ');
     const QByteArrayView version = sp2 > 0 ? line.sliced(sp2 + 1) : QByteArrayView();
-    if (sp1 <= 0 || sp2 <= sp1 || !version.startsWith("HTTP/1.")) {
+    const bool stray = line.contains('\r') || line.contains('\n') || line.contains('\0');
+    if (stray || sp1 <= 0 || sp2 <= sp1 || !version.startsWith("HTTP/1.")) {
         refuse(c, 400, "Bad request");
         return false;
     }
@@ -440,34 +477,36 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
             break;
         }
     c.request.path = target;
-    QByteArray transferEncoding;
-    QByteArray connection;
     while (pos >= 0) {
         const qsizetype start = pos + 2;
         pos = head.indexOf("\r\n", start);
         const QByteArrayView h = pos < 0 ? head.sliced(start) : head.sliced(start, pos - start);
-        const qsizetype colon = h.indexOf(':');
-        if (colon <= 0) {
-            refuse(c, 400, "Bad request");
+        const std::optional<std::pair<QByteArrayView, QByteArrayView>> field = fieldLine(h);
+        if (!field) {
+            refuse(c, 400, "Bad header line");
             return false;
         }
-        const QByteArray name = h.first(colon).trimmed().toByteArray().toLower();
-        const QByteArray value = h.sliced(colon + 1).trimmed().toByteArray();
-        // Lists spread over several lines are one list.
-        if (name == "transfer-encoding")
-            transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
-        else if (name == "connection")
-            connection += ',' + value;
+        const QByteArray name = field->first.toByteArray().toLower();
+        const QByteArray value = field->second.toByteArray();
         c.request.headers.append({name, value});
         if (c.request.headers.size() > 100) {
             refuse(c, 431, "Too many headers");
             return false;
         }
     }
+    // One Host, and in HTTP/1.1 always one (RFC 9112): two would let two readers of the request see two hosts.
+    const auto hosts = std::count_if(c.request.headers.begin(), c.request.headers.end(),
+                                     [](const auto &h) { return h.first == "host"; });
+    if (hosts > 1 || (hosts == 0 && !c.http10)) {
+        refuse(c, 400, "Bad Host");
+        return false;
+    }
     if (absoluteForm) {
         c.request.headers.removeIf([](const auto &h) { return h.first == "host"; });
         c.request.headers.prepend({QByteArray("host"), targetHost});
     }
+    // Lists spread over several lines are one list.
+    const QByteArray connection = c.request.headerList("connection");
     c.keepAlive = c.http10 ? hasToken(connection, "keep-alive") : !hasToken(connection, "close");
     qint64 length = 0;
     int lengths = 0;
@@ -494,7 +533,7 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
             refuse(c, 400, lengths > 0 ? "Transfer-Encoding with Content-Length" : "Transfer-Encoding in HTTP/1.0");
             return false;
         }
-        if (transferEncoding.trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
+        if (c.request.headerList("transfer-encoding").trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
             refuse(c, 501, "Transfer-Encoding not supported");
             return false;
         }
@@ -641,7 +680,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
             }
             if (eol < 0)
                 return Step::More;
-            if (eol > 0 && QByteArrayView(c.in).first(eol).indexOf(':') <= 0) {
+            if (eol > 0 && !fieldLine(QByteArrayView(c.in).first(eol))) {
                 refuse(c, 400, "Bad chunk");
                 return Step::Refused;
             }

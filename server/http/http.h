@@ -92,6 +92,8 @@ struct HttpRequest
 
     // The first header of that (lower-case) name; empty when missing.
     QByteArray header(const char *name) const;
+    // Every line of that name, in order, as one comma-separated list (how lines of a list header combine).
+    QByteArray headerList(const char *name) const;
 };
 
 // What the admission callback decides once the headers are in: an answer now (the body is never read), or the
