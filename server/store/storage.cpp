@@ -32,7 +32,7 @@ void writeNewPrivateFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         throw std::runtime_error("cannot create " + path.toStdString());
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
+    if (f.write(bytes) != bytes.size() || !tv::wroteWhole(f, bytes.size())) {
         f.close();
         QFile::remove(path);
         throw std::runtime_error("cannot write " + path.toStdString());

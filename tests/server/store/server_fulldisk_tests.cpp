@@ -3,6 +3,8 @@
 #include "../../support/smalldisk.h"
 #include "../fixture.h"
 
+#include "server/testserver.h"
+
 #include <QDate>
 #include <QDir>
 
@@ -62,4 +64,30 @@ TEST_F(ServerTest, AnUploadTheDiskCannotTakeIsRefusedAndTheEarlierDocumentKept)
     const Reply last = w.call("UploadFile", where, &newer);
     EXPECT_TRUE(last.ok() && last.text == QLatin1String("true")) << last.faultText.toStdString();
     EXPECT_EQ(w.call("DownloadFile", where).file, newer);
+}
+
+// The whole data folder on a disk without room: a write the database cannot keep is refused with a fault that says
+// so, and what the database held stays whole.
+TEST(ServerFullDisk, AWriteTheDatabaseCannotKeepIsRefusedAndTheEarlierDataKept)
+{
+    tvtest::SmallDisk disk(qint64(16) * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    kzq::TestServer srv(disk.filePath(QStringLiteral("data")));
+    srv.createEntity(kNif, QStringLiteral("Associação Um"), QStringLiteral("um@exemplo.pt"), QStringLiteral("N"),
+                     kEntityPwd);
+    srv.openPeriods();
+    Wire w(srv.port(), QStringLiteral("127.0.0.4"));
+    ASSERT_EQ(w.login(kNif, kEntityPwd), 1);
+    Application a;
+    a.multiFiles = 1;
+    ASSERT_FALSE(sendApplication(w, kNif, a).isEmpty());
+
+    ASSERT_TRUE(disk.leaveRoom(0));
+    const QString ano = QString::number(QDate::currentDate().year());
+    const Reply r = w.call("InicioSubmissao", {{"NIF", kNif}, {"ANO", ano}, {"Versao", QStringLiteral("2.0.1.9")}});
+    EXPECT_TRUE(r.isFault) << r.status << " " << r.text.toStdString();
+    EXPECT_EQ(r.faultText, QStringLiteral("Os dados não foram guardados: o disco do servidor pode estar cheio."));
+    disk.freeRoom();
+    expectApplication(w, kNif, a);
 }
