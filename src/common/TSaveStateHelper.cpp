@@ -479,8 +479,20 @@ StateFileResult SaveFormState(Form &form, const QString &FileName)
     const QString folder = StateDataSetFolder(FileName);
     if (folder.isEmpty())
         return failure(QStringLiteral("o nome do ficheiro \"%1\" não tem extensão").arg(FileName));
+    const bool newFolder = !QFileInfo::exists(folder);
     if (injected(SaveStep::CreateFolder, folder) || !QDir().mkpath(folder))
         return failure(QStringLiteral("não foi possível criar a pasta \"%1\"").arg(native(folder)));
+    // A folder made for a save that did not happen goes with it (only while empty).
+    struct NewFolder
+    {
+        QString path;
+        bool saved = false;
+        ~NewFolder()
+        {
+            if (!saved && !path.isEmpty())
+                QDir().rmdir(path);
+        }
+    } madeHere{newFolder ? folder : QString()};
 
     FileSet files;
     for (Component *c : form.components()) {
@@ -497,6 +509,7 @@ StateFileResult SaveFormState(Form &form, const QString &FileName)
         error = files.switchIn();
     if (!error.isEmpty())
         return failure(error);
+    madeHere.saved = true;
     return StateFileResult{};
 }
 

@@ -63,6 +63,11 @@ TEST(StateFileLimits, AFullDiskKeepsTheEarlierSetAndSaysSo)
                                                        "cheio)")))
             << r.error.toStdString();
         EXPECT_EQ(filesUnder(disk.path()), earlier);
+        // A first save under a new name leaves nothing, not even its dataset folder.
+        const QString fresh = disk.filePath(QStringLiteral("nova.dat"));
+        EXPECT_FALSE(SaveFormState(form, fresh).ok);
+        EXPECT_FALSE(QFileInfo::exists(fresh));
+        EXPECT_FALSE(QFileInfo::exists(StateDataSetFolder(fresh)));
         disk.freeRoom();
         EXPECT_TRUE(SaveFormState(form, path).ok);
         form.EHistorial->setText(QString());
