@@ -324,17 +324,19 @@ void HttpServer::closeConn(Conn *c)
 
 void HttpServer::sendEarly(Conn &c, const HttpReply &r)
 {
+    // The body's file goes before the answer, as a worker's: a client that has its answer finds nothing of its
+    // request left.
+    c.file.reset();
+    if (!c.request.bodyFile.isEmpty()) {
+        m_releaseTemp(c.request.bodyFile);
+        c.request.bodyFile.clear();
+    }
     const QByteArray out = statusLine(r.status) + "Content-Type: " + r.contentType +
                            "\r\nContent-Length: " + QByteArray::number(r.body.size()) +
                            "\r\nConnection: close\r\n\r\n" + r.body;
     // Best effort and never a wait: the socket buffer takes a short answer at once.
     [[maybe_unused]] const auto n = ::send(c.fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(c.fd, SHUT_WR);
-    c.file.reset();
-    if (!c.request.bodyFile.isEmpty()) {
-        m_releaseTemp(c.request.bodyFile);
-        c.request.bodyFile.clear();
-    }
     c.in.clear();
     c.body.clear();
     c.state = Conn::State::Draining;

@@ -58,6 +58,17 @@ public:
 #endif
     }
 
+    // Makes `path` the ordinary account's own. False where it cannot.
+    static bool giveAway(const QString &path)
+    {
+#ifdef Q_OS_LINUX
+        return ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+#else
+        Q_UNUSED(path);
+        return false;
+#endif
+    }
+
 private:
     bool m_active = false;
     std::string m_why;

@@ -5,7 +5,6 @@
 #include "fixture.h"
 
 #include <QDirIterator>
-#include <unistd.h>
 
 namespace {
 
@@ -70,9 +69,10 @@ TEST_F(ShellTest, ARecoveryTheUserMayNotReadIsToldInPortuguese)
     tvtest::AsUser::openTheWay(program.path(), QDir::tempPath());
     for (QDirIterator it(documents.path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
          it.hasNext();)
-        ASSERT_EQ(::chown(QFile::encodeName(it.next()).constData(), 65534, 65534), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(documents.path()).constData(), 65534, 65534), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(inWorkingFolder("0.rcv")).constData(), 65534, 65534), 0);
+        if (!tvtest::AsUser::giveAway(it.next()))
+            GTEST_SKIP() << "the folders cannot be given to another account";
+    if (!tvtest::AsUser::giveAway(documents.path()) || !tvtest::AsUser::giveAway(inWorkingFolder("0.rcv")))
+        GTEST_SKIP() << "the folders cannot be given to another account";
     tvtest::AsUser::openTheWay(documents.path(), QDir::tempPath());
 
     boxAnswers = {true, false}; // recover; no sign-in
