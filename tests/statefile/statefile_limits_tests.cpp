@@ -13,30 +13,6 @@
 using namespace tv;
 using namespace sftest;
 
-namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every file under `folder` with its bytes.
-QMap<QString, QByteArray> filesUnder(const QString &folder)
-{
-    QMap<QString, QByteArray> out;
-    QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (name != QLatin1String(".filler"))
-            out.insert(name, bytesOf(dir.filePath(name)));
-    for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        for (auto [name, bytes] : filesUnder(dir.filePath(sub)).asKeyValueRange())
-            out.insert(sub + QLatin1Char('/') + name, bytes);
-    return out;
-}
-
-} // namespace
-
 TEST(StateFileLimits, AFullDiskKeepsTheEarlierSetAndSaysSo)
 {
     tvtest::SmallDisk disk;
@@ -49,7 +25,7 @@ TEST(StateFileLimits, AFullDiskKeepsTheEarlierSetAndSaysSo)
         SCOPED_TRACE(name);
         const QString path = disk.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(SaveFormState(form, path).ok);
-        const auto earlier = filesUnder(disk.path());
+        const auto earlier = tvtest::filesUnder(disk.path());
         // The new state is larger than the room left.
         form.EHistorial->setText(QString(40000, QLatin1Char('h')));
         ASSERT_TRUE(disk.leaveRoom(8 * 1024));
@@ -62,7 +38,7 @@ TEST(StateFileLimits, AFullDiskKeepsTheEarlierSetAndSaysSo)
         EXPECT_TRUE(r.error.endsWith(QString::fromUtf8(" (não foi possível escrever o ficheiro; o disco pode estar "
                                                        "cheio)")))
             << r.error.toStdString();
-        EXPECT_EQ(filesUnder(disk.path()), earlier);
+        EXPECT_EQ(tvtest::filesUnder(disk.path()), earlier);
         // A first save under a new name leaves nothing, not even its dataset folder.
         const QString fresh = disk.filePath(QStringLiteral("nova.dat"));
         EXPECT_FALSE(SaveFormState(form, fresh).ok);

@@ -4,6 +4,8 @@
 // is false and why() says so, for GTEST_SKIP.
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -17,6 +19,20 @@
 #endif
 
 namespace tvtest {
+
+// Every file under `folder` (hidden ones too, a small disk's filler aside) by its path below it, with its bytes:
+// what a failed write must leave as it was.
+inline QMap<QString, QByteArray> filesUnder(const QString &folder)
+{
+    QMap<QString, QByteArray> out;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString name = it.next().mid(folder.size() + (folder.endsWith(QLatin1Char('/')) ? 0 : 1));
+        QFile f(it.filePath());
+        if (name != QLatin1String(".filler") && f.open(QIODevice::ReadOnly))
+            out.insert(name, f.readAll());
+    }
+    return out;
+}
 
 class SmallDisk
 {

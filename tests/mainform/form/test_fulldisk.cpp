@@ -12,19 +12,6 @@ namespace {
 
 const QString kDiskFull = u8("não foi possível escrever o ficheiro; o disco pode estar cheio");
 
-// Every file under a folder with its bytes, the disk's filler aside.
-QMap<QString, QByteArray> filesUnder(const QString &folder)
-{
-    QMap<QString, QByteArray> out;
-    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString name = it.next().mid(folder.size());
-        QFile f(it.filePath());
-        if (name != QLatin1String("/.filler") && f.open(QIODevice::ReadOnly))
-            out.insert(name, f.readAll());
-    }
-    return out;
-}
-
 } // namespace
 
 class FullDiskTest : public FormTest
@@ -67,7 +54,7 @@ TEST_F(FullDiskTest, SavesOverAnEarlierFileKeepItWholeAndSaySo)
         dialogs.files.push_back(c.file);
         ASSERT_TRUE(tv::guard(c.command));
         ASSERT_TRUE(QFileInfo(c.file).size() > 0);
-        const auto earlier = filesUnder(disk.path());
+        const auto earlier = tvtest::filesUnder(disk.path());
 
         edit("ENomeEntidade").setText(u8("Associação Um, com o disco cheio"));
         // No room at all: the first file of a set is the one that fails.
@@ -81,7 +68,7 @@ TEST_F(FullDiskTest, SavesOverAnEarlierFileKeepItWholeAndSaySo)
                   c.message.arg(QDir::toNativeSeparators(c.failing),
                                 c.message.contains(u8("(%2)")) ? kDiskFull
                                                                : kDiskFull.left(1).toUpper() + kDiskFull.mid(1)));
-        EXPECT_EQ(filesUnder(disk.path()), earlier);
+        EXPECT_EQ(tvtest::filesUnder(disk.path()), earlier);
         disk.freeRoom();
         edit("ENomeEntidade").setText(u8("Associação Um"));
     }

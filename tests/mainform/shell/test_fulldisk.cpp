@@ -11,14 +11,8 @@ namespace {
 // The recovery files with their bytes.
 QMap<QString, QByteArray> recoveryFiles(const QString &workingFolder)
 {
-    QMap<QString, QByteArray> out;
-    QDirIterator it(workingFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = it.next().mid(workingFolder.size());
-        QFile f(it.filePath());
-        if (name.startsWith(QLatin1String("recover")) && f.open(QIODevice::ReadOnly))
-            out.insert(name, f.readAll());
-    }
+    QMap<QString, QByteArray> out = tvtest::filesUnder(workingFolder);
+    out.removeIf([](const auto &file) { return !file.key().startsWith(QLatin1String("recover")); });
     return out;
 }
 
