@@ -8,8 +8,11 @@
 #include <QMap>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
