@@ -234,6 +234,7 @@ Admission Endpoint::admit(const HttpRequest &head) const
         // is left unread and the connection closes). So with a Content-Length and with a chunk past the limit.
         a.tooLarge = fault(fileOverLimit(QString(), m_config.maxFileBytes));
         a.tooLarge->status = 413;
+        a.notStored = fault(fileNotStored(QString()));
     } else if (media == "text/xml") {
         a.maxBody = kMaxXmlBody;
     } else {

@@ -1,5 +1,6 @@
 #include "server/http/http.h"
 #include "server/security/security.h"
+#include "platform/text/filereason.h"
 
 #include <QFile>
 
@@ -180,6 +181,7 @@ struct HttpServer::Conn
     bool http10 = false;
     qint64 maxBody = 0;
     std::optional<HttpReply> tooLarge; // the answer to a body past maxBody, when the admission gave one
+    std::optional<HttpReply> notStored; // the answer to a body its file did not take whole, when given
     qint64 bodyRead = 0; // decoded bytes
     qint64 chunkLeft = 0;
     qint64 trailerBytes = 0;
@@ -358,17 +360,19 @@ void HttpServer::closeConn(Conn *c)
 
 void HttpServer::sendEarly(Conn &c, const HttpReply &r)
 {
+    // The body's file goes before the answer, as a worker's: a client that has its answer finds nothing of its
+    // request left.
+    c.file.reset();
+    if (!c.request.bodyFile.isEmpty()) {
+        m_releaseTemp(c.request.bodyFile);
+        c.request.bodyFile.clear();
+    }
     const QByteArray out = statusLine(r.status) + "Content-Type: " + r.contentType +
                            "\r\nContent-Length: " + QByteArray::number(r.body.size()) +
                            "\r\nConnection: close\r\n\r\n" + r.body;
     // Best effort and never a wait: the socket buffer takes a short answer at once.
     [[maybe_unused]] const auto n = ::send(c.fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(c.fd, SHUT_WR);
-    c.file.reset();
-    if (!c.request.bodyFile.isEmpty()) {
-        m_releaseTemp(c.request.bodyFile);
-        c.request.bodyFile.clear();
-    }
     c.in.clear();
     c.body.clear();
     c.state = Conn::State::Draining;
@@ -380,6 +384,16 @@ void HttpServer::refuse(Conn &c, int status, const char *text)
     if (status == 413)
         ++m_counters.tooLarge;
     sendEarly(c, HttpReply{status, "text/plain; charset=utf-8", QByteArray(text), {}});
+}
+
+void HttpServer::refuseNotStored(Conn &c)
+{
+    if (!c.notStored) {
+        refuse(c, 500, "Internal error");
+        return;
+    }
+    const HttpReply reply = *std::exchange(c.notStored, std::nullopt);
+    sendEarly(c, reply);
 }
 
 void HttpServer::refuseTooLarge(Conn &c)
@@ -439,6 +453,7 @@ void HttpServer::startRequest(Conn &c, qint64 now)
     c.request = HttpRequest{};
     c.request.peer = c.peer;
     c.tooLarge.reset();
+    c.notStored.reset();
     c.body.clear();
     c.bodyRead = c.chunkLeft = c.trailerBytes = 0;
     c.headDeadline = now + qint64(m_limits.headerSeconds) * 1000;
@@ -554,6 +569,7 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
         return false;
     }
     c.tooLarge = std::move(a.tooLarge);
+    c.notStored = std::move(a.notStored);
     if (length > a.maxBody) {
         refuseTooLarge(c);
         return false;
@@ -563,7 +579,7 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
         c.request.bodyFile = m_newTemp();
         c.file = std::make_unique<QFile>(c.request.bodyFile);
         if (!c.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            refuse(c, 500, "Internal error");
+            refuseNotStored(c);
             return false;
         }
     } else if (length > 0) {
@@ -584,7 +600,7 @@ bool HttpServer::appendBody(Conn &c, const char *data, qsizetype size)
 {
     if (c.file) {
         if (c.file->write(data, size) != size) {
-            refuse(c, 500, "Internal error");
+            refuseNotStored(c);
             return false;
         }
     } else {
@@ -628,8 +644,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
             c.in.remove(0, take);
             if (c.bodyRead < c.request.contentLength)
                 return Step::More;
-            dispatch(c);
-            return Step::Dispatched;
+            return dispatch(c) ? Step::Dispatched : Step::Refused;
         }
         case State::ChunkSize: {
             const qsizetype eol = c.in.indexOf("\r\n");
@@ -689,8 +704,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
             if (eol > 0)
                 break;
             c.request.contentLength = c.bodyRead;
-            dispatch(c);
-            return Step::Dispatched;
+            return dispatch(c) ? Step::Dispatched : Step::Refused;
         }
         }
     }
@@ -733,9 +747,14 @@ bool HttpServer::readSome(Conn &c)
     }
 }
 
-void HttpServer::dispatch(Conn &c)
+bool HttpServer::dispatch(Conn &c)
 {
     if (c.file) {
+        // The body's file must hold every byte read before anything reads it back.
+        if (!tv::wroteWhole(*c.file, c.bodyRead)) {
+            refuseNotStored(c);
+            return false;
+        }
         c.file->close();
         c.file.reset();
     } else {
@@ -750,6 +769,7 @@ void HttpServer::dispatch(Conn &c)
     c.request = HttpRequest{};
     c.state = Conn::State::Busy;
     m_jobCv.notify_one();
+    return true;
 }
 
 // A worker's answer: sent at once as far as the socket takes it, the rest as the socket has room.
