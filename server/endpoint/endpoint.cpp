@@ -7,6 +7,7 @@
 #include "platform/soap/values.h"
 #include "service/operations.h"
 
+#include "server/security/security.h"
 #include "server/store/storage.h"
 
 #include <QFile>
@@ -269,14 +270,15 @@ bool isLoopback(const QString &a)
            a.startsWith(QLatin1String("::ffff:127."));
 }
 
-QString sessionFromCookies(const QByteArray &header)
+// The value of the named cookie, when it is at most maxLength long.
+QString cookieValue(const QByteArray &header, QByteArrayView name, qsizetype maxLength)
 {
     for (const QByteArray &c : header.split(';')) {
         const QByteArray t = c.trimmed();
         const qsizetype eq = t.indexOf('=');
-        if (eq > 0 && t.left(eq) == kSessionCookie) {
+        if (eq > 0 && t.left(eq) == name) {
             const QByteArray v = t.mid(eq + 1);
-            if (v.size() <= 128)
+            if (v.size() <= maxLength)
                 return QString::fromLatin1(v);
         }
     }
@@ -290,7 +292,9 @@ HttpReply Endpoint::handle(HttpRequest &request)
     CallContext ctx;
     ctx.peer = clientAddress(request).left(64);
     ctx.loopback = isLoopback(ctx.peer);
-    ctx.sessionToken = sessionFromCookies(request.header("cookie"));
+    const QByteArray cookies = request.header("cookie");
+    ctx.sessionToken = cookieValue(cookies, kSessionCookie, 128);
+    ctx.deviceToken = cookieValue(cookies, kDeviceCookie, DeviceTokens::kMaxLength);
     return dispatch(request, ctx);
 }
 
@@ -390,6 +394,10 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
         if (!a.session.isEmpty())
             reply.headers << QByteArray("Set-Cookie: ") + kSessionCookie + '=' + a.session.toLatin1() +
                                  "; Path=/; HttpOnly; SameSite=Strict";
+        if (!a.device.isEmpty())
+            reply.headers << QByteArray("Set-Cookie: ") + kDeviceCookie + '=' + a.device.toLatin1() +
+                                 "; Path=/; Max-Age=" + QByteArray::number(DeviceTokens::kLifetimeSeconds) +
+                                 "; HttpOnly; SameSite=Strict";
         return reply;
     } catch (const Fault &f) {
         m_service.log(QStringLiteral("%1 %2 fault: %3").arg(ctx.peer, opName, f.text().left(300)));
