@@ -30,6 +30,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -185,42 +186,63 @@ void BM_Login(benchmark::State &state)
 }
 BENCHMARK(BM_Login)->Threads(1)->Threads(20)->UseRealTime();
 
-// A read with the entity's session while 20 threads keep sending bogus sign-ins (unknown users, wrong passwords):
-// its latency as a ratio to the same read on a quiet server, measured just before (aim: under 3).
-void BM_CallDuringLoginFlood(benchmark::State &state)
+// The entity's read on a quiet server (just signed in), then while the flood that start() makes runs: its latency
+// as a ratio to the quiet one (aim: under 3).
+template <class Start> void readDuringFlood(benchmark::State &state, Start &&start)
 {
     Fixture &f = fixture();
     tv::soap::call(f.loginRequest(), {});
     const tv::soap::CallRequest read = f.readRequest();
-    std::vector<double> quiet;
+    std::vector<double> quiet, ms;
     for (int i = 0; i < 50; ++i)
         quiet.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> flood;
-    for (int t = 0; t < 20; ++t)
-        flood.emplace_back([&, t] {
-            for (int i = 0; !stop; ++i) {
-                tv::soap::CallRequest bogus = f.loginRequest();
-                bogus.params[0] = tv::soap::Param::string(QStringLiteral("Utilizador"),
-                                                          i % 3 ? QStringLiteral("ninguem%1x%2").arg(t).arg(i) : kNif);
-                bogus.params[1] = tv::soap::Param::string(QStringLiteral("Password"), scramble(QStringLiteral("errada")));
-                try {
-                    tv::soap::call(bogus, {});
-                } catch (const std::exception &) {
-                    // held back or busy: the flood goes on
-                }
-            }
-        });
-    std::vector<double> ms;
-    for (auto _ : state)
-        ms.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
-    stop = true;
-    for (auto &t : flood)
-        t.join();
+    {
+        const auto flood = start();
+        for (auto _ : state)
+            ms.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
+    }
     const double q = percentile(quiet, 0.5), p50 = percentile(ms, 0.5);
     state.counters["quiet_p50_ms"] = q;
     state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["p50_x_quiet"] = q > 0 ? p50 / q : 0;
+}
+
+// 20 threads of this program's address keep sending bogus sign-ins (unknown users, wrong passwords).
+struct OneAddressFlood
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    OneAddressFlood()
+    {
+        Fixture &f = fixture();
+        for (int t = 0; t < 20; ++t)
+            senders.emplace_back([&f, this, t] {
+                for (int i = 0; !stop; ++i) {
+                    tv::soap::CallRequest bogus = f.loginRequest();
+                    bogus.params[0] = tv::soap::Param::string(
+                        QStringLiteral("Utilizador"), i % 3 ? QStringLiteral("ninguem%1x%2").arg(t).arg(i) : kNif);
+                    bogus.params[1] =
+                        tv::soap::Param::string(QStringLiteral("Password"), scramble(QStringLiteral("errada")));
+                    try {
+                        tv::soap::call(bogus, {});
+                    } catch (const std::exception &) {
+                        // held back or busy: the flood goes on
+                    }
+                }
+            });
+    }
+    ~OneAddressFlood()
+    {
+        stop = true;
+        for (auto &t : senders)
+            t.join();
+    }
+};
+
+void BM_CallDuringLoginFlood(benchmark::State &state)
+{
+    readDuringFlood(state, [] { return std::make_unique<OneAddressFlood>(); });
 }
 BENCHMARK(BM_CallDuringLoginFlood)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -268,27 +290,10 @@ struct SpreadFlood
     }
 };
 
-// A read with the entity's session during the spread flood, as a ratio to the same read on a quiet server measured
-// just before (aim: under 3).
+// The same read during the spread flood.
 void BM_CallDuringSpreadFlood(benchmark::State &state)
 {
-    Fixture &f = fixture();
-    tv::soap::call(f.loginRequest(), {});
-    const tv::soap::CallRequest read = f.readRequest();
-    std::vector<double> quiet;
-    for (int i = 0; i < 50; ++i)
-        quiet.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
-    std::vector<double> ms;
-    {
-        const SpreadFlood flood(f.server->port());
-        for (auto _ : state)
-            ms.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
-    }
-    const double q = percentile(quiet, 0.5), p50 = percentile(ms, 0.5);
-    state.counters["quiet_p50_ms"] = q;
-    state.counters["p50_ms"] = p50;
-    state.counters["p99_ms"] = percentile(ms, 0.99);
-    state.counters["p50_x_quiet"] = q > 0 ? p50 / q : 0;
+    readDuringFlood(state, [] { return std::make_unique<SpreadFlood>(fixture().server->port()); });
 }
 BENCHMARK(BM_CallDuringSpreadFlood)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
