@@ -265,8 +265,9 @@ TEST_F(Office, OnlyAValidTokenOfTheAccountPassesAnAddressHeldBack)
         w.setDevice(c.device);
         const Reply r = signIn(w, 0);
         EXPECT_EQ(outcome(r), c.passes ? Outcome::In : Outcome::HeldBack);
-        if (!c.passes)
+        if (!c.passes) {
             EXPECT_EQ(r.faultText, kHeldBackAddress);
+        }
     }
 
     server().restart();
