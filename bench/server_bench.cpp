@@ -6,10 +6,17 @@
 #include "platform/soap/mime.h"
 #include "platform/soap/transport.h"
 #include "server/http/http.h"
+#include "server/security/security.h"
 #include "server/testserver.h"
 #include "service/operations.h"
+#ifdef KZQ_BENCH_WIRE
+#include "tests/server/wire.h"
+#endif
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -23,6 +30,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -178,40 +186,143 @@ void BM_Login(benchmark::State &state)
 }
 BENCHMARK(BM_Login)->Threads(1)->Threads(20)->UseRealTime();
 
-// A read with the entity's session while 20 threads keep sending bogus sign-ins (unknown users, wrong passwords):
-// its latency as a ratio to the same read on a quiet server, measured just before (aim: under 3).
-void BM_CallDuringLoginFlood(benchmark::State &state)
+// The entity's read on a quiet server (just signed in), then while the flood that start() makes runs: its latency
+// as a ratio to the quiet one (aim: under 3).
+template <class Start> void readDuringFlood(benchmark::State &state, Start &&start)
 {
     Fixture &f = fixture();
     tv::soap::call(f.loginRequest(), {});
     const tv::soap::CallRequest read = f.readRequest();
-    std::vector<double> quiet;
+    std::vector<double> quiet, ms;
     for (int i = 0; i < 50; ++i)
         quiet.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> flood;
-    for (int t = 0; t < 20; ++t)
-        flood.emplace_back([&, t] {
-            for (int i = 0; !stop; ++i) {
-                tv::soap::CallRequest bogus = f.loginRequest();
-                bogus.params[0] = tv::soap::Param::string(QStringLiteral("Utilizador"),
-                                                          i % 3 ? QStringLiteral("ninguem%1x%2").arg(t).arg(i) : kNif);
-                bogus.params[1] = tv::soap::Param::string(QStringLiteral("Password"), scramble(QStringLiteral("errada")));
-                tv::soap::call(bogus, {});
-            }
-        });
-    std::vector<double> ms;
-    for (auto _ : state)
-        ms.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
-    stop = true;
-    for (auto &t : flood)
-        t.join();
+    {
+        const auto flood = start();
+        for (auto _ : state)
+            ms.push_back(Fixture::timed([&] { tv::soap::call(read, {}); }));
+    }
     const double q = percentile(quiet, 0.5), p50 = percentile(ms, 0.5);
     state.counters["quiet_p50_ms"] = q;
     state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = percentile(ms, 0.99);
     state.counters["p50_x_quiet"] = q > 0 ? p50 / q : 0;
 }
+
+// 20 threads of this program's address keep sending bogus sign-ins (unknown users, wrong passwords).
+struct OneAddressFlood
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> senders;
+    OneAddressFlood()
+    {
+        Fixture &f = fixture();
+        for (int t = 0; t < 20; ++t)
+            senders.emplace_back([&f, this, t] {
+                for (int i = 0; !stop; ++i) {
+                    tv::soap::CallRequest bogus = f.loginRequest();
+                    bogus.params[0] = tv::soap::Param::string(
+                        QStringLiteral("Utilizador"), i % 3 ? QStringLiteral("ninguem%1x%2").arg(t).arg(i) : kNif);
+                    bogus.params[1] =
+                        tv::soap::Param::string(QStringLiteral("Password"), scramble(QStringLiteral("errada")));
+                    try {
+                        tv::soap::call(bogus, {});
+                    } catch (const std::exception &) {
+                        // held back or busy: the flood goes on
+                    }
+                }
+            });
+    }
+    ~OneAddressFlood()
+    {
+        stop = true;
+        for (auto &t : senders)
+            t.join();
+    }
+};
+
+void BM_CallDuringLoginFlood(benchmark::State &state)
+{
+    readDuringFlood(state, [] { return std::make_unique<OneAddressFlood>(); });
+}
 BENCHMARK(BM_CallDuringLoginFlood)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+#ifdef KZQ_BENCH_WIRE
+// Fifty senders of bogus sign-ins (the entity's name and unknown ones, wrong passwords), each from its own loopback
+// address and moving to a new one every 19 calls, as a flood that keeps under the per-address throttles does.
+struct SpreadFlood
+{
+    std::atomic<bool> stop{false};
+    std::atomic<long> calls{0}, accepted{0};
+    std::vector<std::thread> senders;
+
+    explicit SpreadFlood(int port)
+    {
+        for (int t = 0; t < 50; ++t)
+            senders.emplace_back([this, port, t] {
+                // The flood's senders stand for other machines: they take this one's processors only when the
+                // server leaves them idle.
+                setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+                for (int generation = 0; !stop; ++generation) {
+                    const srvtest::Wire w(port, QStringLiteral("127.%1.%2.%3")
+                                                    .arg(100 + t)
+                                                    .arg(generation / 250 % 250)
+                                                    .arg(generation % 250 + 1));
+                    for (int i = 0; i < 19 && !stop; ++i) {
+                        const QString user = i % 2 ? kNif : QStringLiteral("ninguem%1x%2").arg(t).arg(i);
+                        accepted += w.login(user, QStringLiteral("errada")) >= 0 ? 1 : 0;
+                        ++calls;
+                    }
+                }
+            });
+        // Under way: the pool is full.
+        QElapsedTimer wait;
+        wait.start();
+        while (kzq::hashesInPool() < kzq::HashAdmission::kHardCap && wait.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~SpreadFlood()
+    {
+        stop = true;
+        for (auto &t : senders)
+            t.join();
+        if (accepted)
+            std::abort(); // a bogus sign-in accepted
+    }
+};
+
+// The same read during the spread flood.
+void BM_CallDuringSpreadFlood(benchmark::State &state)
+{
+    readDuringFlood(state, [] { return std::make_unique<SpreadFlood>(fixture().server->port()); });
+}
+BENCHMARK(BM_CallDuringSpreadFlood)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The sign-in of a program that signed in before (it holds its device token) during the spread flood, at the
+// server's default hash parameters (aim: within 60 ms), and the same sign-in on a quiet server.
+void BM_KnownSignInDuringSpreadFlood(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const tv::soap::CallRequest login = f.loginRequest();
+    auto signIn = [&] {
+        if (tv::soap::call(login, {}).result.text.isEmpty())
+            std::abort();
+    };
+    signIn(); // the device token
+    std::vector<double> quiet;
+    for (int i = 0; i < 20; ++i)
+        quiet.push_back(Fixture::timed(signIn));
+    std::vector<double> ms;
+    {
+        const SpreadFlood flood(f.server->port());
+        for (auto _ : state)
+            ms.push_back(Fixture::timed(signIn));
+    }
+    state.counters["quiet_p50_ms"] = percentile(quiet, 0.5);
+    state.counters["p50_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+}
+BENCHMARK(BM_KnownSignInDuringSpreadFlood)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
 
 qint64 statusKib(qint64 pid, const char *field)
 {

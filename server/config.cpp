@@ -49,6 +49,9 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     positive("audit_retention_days", c.auditRetentionDays, 1);
     positive("query_console_seconds", c.queryConsoleSeconds, 1);
     positive("session_idle_seconds", c.sessionIdleSeconds, 0);
+    positive("login_failures_per_user", c.loginFailuresPerUser, 1);
+    positive("login_failures_per_address", c.loginFailuresPerAddress, 1);
+    positive("login_lockout_seconds", c.loginLockoutSeconds, 1);
     s.endGroup();
     if (c.scrambleMultiplier <= 0 || c.scrambleAddend < 0)
         c.scrambleMultiplier = 13, c.scrambleAddend = 100003;
@@ -83,6 +86,9 @@ void ServerConfig::save() const
     s.setValue(QStringLiteral("hash_threads"), hashThreads);
     s.setValue(QStringLiteral("audit_retention_days"), auditRetentionDays);
     s.setValue(QStringLiteral("query_console_seconds"), queryConsoleSeconds);
+    s.setValue(QStringLiteral("login_failures_per_user"), loginFailuresPerUser);
+    s.setValue(QStringLiteral("login_failures_per_address"), loginFailuresPerAddress);
+    s.setValue(QStringLiteral("login_lockout_seconds"), loginLockoutSeconds);
     s.endGroup();
     // Written whole under a temporary name and put in place, or not at all.
     s.sync();

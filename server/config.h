@@ -1,5 +1,5 @@
 #pragma once
-// server.ini in the data folder. No secrets live here.
+// server.ini in the data folder. No secrets live here (the device tokens' key is a file of its own, device.key).
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +32,11 @@ struct ServerConfig
     int argon2MemoryKib = 19456;
     int argon2Iterations = 2;
     int hashThreads = 0; // hashes computed at once; 0: the processor count, at most 8
+    // Failed sign-ins before a sign-in is held back for loginLockoutSeconds: of one user from one address, and of any
+    // user from one address (the programs that hold a device token of their account are not held by the latter).
+    int loginFailuresPerUser = 5;
+    int loginFailuresPerAddress = 20;
+    int loginLockoutSeconds = 15 * 60;
     // Audit rows older than this many days are removed.
     int auditRetentionDays = 90;
     // The query console's time limit per statement.
@@ -49,6 +54,7 @@ struct ServerConfig
     QString filesDir() const { return dataDir + QStringLiteral("/files"); }
     QString outboxDir() const { return dataDir + QStringLiteral("/outbox"); }
     QString backupsDir() const { return dataDir + QStringLiteral("/backups"); }
+    QString deviceKeyPath() const { return dataDir + QStringLiteral("/device.key"); }
 };
 
 } // namespace kzq

@@ -7,6 +7,7 @@
 #include "platform/soap/values.h"
 #include "service/operations.h"
 
+#include "server/security/security.h"
 #include "server/store/storage.h"
 
 #include <QFile>
@@ -305,14 +306,15 @@ QString Endpoint::clientAddress(const HttpRequest &request) const
 
 namespace {
 
-QString sessionFromCookies(const QByteArray &header)
+// The value of the named cookie, when it is at most maxLength long.
+QString cookieValue(const QByteArray &header, QByteArrayView name, qsizetype maxLength)
 {
     for (const QByteArray &c : header.split(';')) {
         const QByteArray t = c.trimmed();
         const qsizetype eq = t.indexOf('=');
-        if (eq > 0 && t.left(eq) == kSessionCookie) {
+        if (eq > 0 && t.left(eq) == name) {
             const QByteArray v = t.mid(eq + 1);
-            if (v.size() <= 128)
+            if (v.size() <= maxLength)
                 return QString::fromLatin1(v);
         }
     }
@@ -327,7 +329,9 @@ HttpReply Endpoint::handle(HttpRequest &request)
     ctx.peer = clientAddress(request).left(64);
     // Loopback is this machine: the client a proxy names counts only when the proxy is on this machine too.
     ctx.loopback = isLoopback(ctx.peer) && isLoopback(request.peer);
-    ctx.sessionToken = sessionFromCookies(request.header("cookie"));
+    const QByteArray cookies = request.header("cookie");
+    ctx.sessionToken = cookieValue(cookies, kSessionCookie, 128);
+    ctx.deviceToken = cookieValue(cookies, kDeviceCookie, DeviceTokens::kMaxLength);
     return dispatch(request, ctx);
 }
 
@@ -427,6 +431,10 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
         if (!a.session.isEmpty())
             reply.headers << QByteArray("Set-Cookie: ") + kSessionCookie + '=' + a.session.toLatin1() +
                                  "; Path=/; HttpOnly; SameSite=Strict";
+        if (!a.device.isEmpty())
+            reply.headers << QByteArray("Set-Cookie: ") + kDeviceCookie + '=' + a.device.toLatin1() +
+                                 "; Path=/; Max-Age=" + QByteArray::number(DeviceTokens::kLifetimeSeconds) +
+                                 "; HttpOnly; SameSite=Strict";
         return reply;
     } catch (const Fault &f) {
         m_service.log(QStringLiteral("%1 %2 fault: %3").arg(ctx.peer, opName, f.text().left(300)));

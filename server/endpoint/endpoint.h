@@ -17,6 +17,8 @@ class FileStore;
 
 // The session cookie's name.
 inline constexpr const char kSessionCookie[] = "KZQSESSION";
+// The device token's cookie: kept by the program across sign-outs (it lasts DeviceTokens::kLifetimeSeconds).
+inline constexpr const char kDeviceCookie[] = "KZQDEVICE";
 
 class Endpoint
 {

@@ -91,23 +91,25 @@ struct Answer
     bool flag = false;
     std::shared_ptr<const OpenFile> file; // sent as it is read, never loaded whole
     QString session; // a sign-in: the new session's token, which the answer sets as the program's cookie
+    QString device;  // a sign-in: the program's new device token (DeviceTokens), set as a lasting cookie
 
-    static Answer ofText(const QString &t) { return Answer{Kind::Text, t, false, {}, {}}; }
+    static Answer ofText(const QString &t) { return Answer{Kind::Text, t, false, {}, {}, {}}; }
     static Answer ok() { return ofText(QString()); }
-    static Answer ofBool(bool b) { return Answer{Kind::Boolean, {}, b, {}, {}}; }
+    static Answer ofBool(bool b) { return Answer{Kind::Boolean, {}, b, {}, {}, {}}; }
     static Answer ofFile(std::shared_ptr<const OpenFile> file)
     {
-        return Answer{Kind::File, {}, false, std::move(file), {}};
+        return Answer{Kind::File, {}, false, std::move(file), {}, {}};
     }
 };
 
 // Who calls: the client's address (the socket's peer, or what a trusted proxy says) and the program's session
-// cookie, when it sent one.
+// cookie and device token, when it sent them.
 struct CallContext
 {
     QString peer;
     bool loopback = false;
     QString sessionToken;
+    QString deviceToken;
 };
 
 } // namespace kzq

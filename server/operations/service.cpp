@@ -17,8 +17,6 @@ const char *const kRefusedText = "Operação não autorizada: inicie sessão com
 namespace {
 constexpr qint64 kTempPasswordSeconds = 72 * 3600;
 constexpr qint64 kUseAfterLoginSeconds = 5 * 60;
-// Failed sign-ins per address (any user) before the address is refused for a while.
-constexpr int kPeerFailures = 20;
 // Longest inputs a sign-in looks at: longer ones are refused before any hashing.
 constexpr qsizetype kMaxUserLength = 50;
 constexpr qsizetype kMaxScrambledLength = 64 * 7;
@@ -41,7 +39,9 @@ QString cut(const QString &s, qsizetype n)
 
 Service::Service(const ServerConfig &config, Database &db, FileStore &files, Outbox &outbox)
     : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_sessions(db, config.sessionIdle()),
-      m_loginThrottle(5, 15 * 60), m_peerThrottle(kPeerFailures, 15 * 60),
+      m_loginThrottle(config.loginFailuresPerUser, config.loginLockoutSeconds),
+      m_peerThrottle(config.loginFailuresPerAddress, config.loginLockoutSeconds), m_devices(config.deviceKeyPath()),
+      m_deviceThrottle(config.loginFailuresPerUser, config.loginLockoutSeconds),
       m_auditThrottle(kAuditRefusalsPerGroup, kAuditPeriodSeconds), m_mailThrottle(1, 10 * 60)
 {
     configureHashing(HashParameters{config.argon2MemoryKib, config.argon2Iterations}, config.hashThreads);
@@ -401,6 +401,7 @@ void Service::purge()
     removeOrphanFiles();
     m_loginThrottle.prune(now);
     m_peerThrottle.prune(now);
+    m_deviceThrottle.prune(now);
     m_auditThrottle.prune(now);
     m_mailThrottle.prune(now);
     {
@@ -549,20 +550,48 @@ Answer Service::ValidaPrazos(const Params &p, const CallContext &, const Session
 
 // ---------------------------------------------------------------- accounts
 
-bool Service::cheapRefusal(const QString &user, const QString &password, const CallContext &ctx, qint64 now)
+bool Service::unusable(const QString &user, const QString &password)
 {
-    // Refused before any hashing, with the answer of a wrong password.
-    const QString group = addressGroup(ctx.peer);
     return user.isEmpty() || password.isEmpty() || user.size() > kMaxUserLength ||
-           password.size() > kMaxScrambledLength || m_peerThrottle.blocked(group, now) ||
-           m_loginThrottle.blocked(group + QLatin1Char('\n') + user.toLower(), now);
+           password.size() > kMaxScrambledLength;
 }
 
-void Service::loginFailed(const QString &user, const CallContext &ctx, qint64 now)
+QString Service::knownAccount(const QString &user, const CallContext &ctx, qint64 now)
+{
+    const QString account = m_devices.accountOf(ctx.deviceToken, now);
+    if (account.isEmpty() || account.compare(user, Qt::CaseInsensitive) != 0 ||
+        m_deviceThrottle.blocked(account.toLower(), now))
+        return {};
+    return account;
+}
+
+void Service::holdBack(const QString &user, bool known, const CallContext &ctx, qint64 now)
+{
+    const QString group = addressGroup(ctx.peer);
+    const qint64 ofUser = m_loginThrottle.blockedFor(group + QLatin1Char('\n') + user.toLower(), now);
+    const qint64 ofAddress = known ? 0 : m_peerThrottle.blockedFor(group, now);
+    if (!ofUser && !ofAddress)
+        return;
+    const qint64 minutes = (qMax(ofUser, ofAddress) + 59) / 60;
+    const QString when = minutes == 1 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minutos").arg(minutes);
+    log(QStringLiteral("%1 sign-in held back").arg(ctx.peer));
+    throw Fault(ofUser ? QStringLiteral("Demasiadas tentativas falhadas com este utilizador: tente de novo dentro de %1.")
+                             .arg(when)
+                       : QStringLiteral("Demasiadas tentativas falhadas a partir deste endereço: tente de novo dentro "
+                                        "de %1.")
+                             .arg(when),
+                QString::fromLatin1(tv::service::kHeldBackFaultCode));
+}
+
+void Service::loginFailed(const QString &user, bool known, const CallContext &ctx, qint64 now)
 {
     const QString group = addressGroup(ctx.peer);
     m_loginThrottle.failure(group + QLatin1Char('\n') + user.toLower(), now);
-    m_peerThrottle.failure(group, now);
+    // A known program's failures are its account's own: they do not hold back the others at its address.
+    if (known)
+        m_deviceThrottle.failure(user.toLower(), now);
+    else
+        m_peerThrottle.failure(group, now);
 }
 
 Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
@@ -570,8 +599,10 @@ Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
     const QString user = p.str("Utilizador");
     const QString password = p.str("Password");
     const qint64 now = nowSeconds();
-    if (cheapRefusal(user, password, ctx, now))
+    if (unusable(user, password))
         return Answer::ok();
+    const QString known = knownAccount(user, ctx, now);
+    holdBack(user, !known.isEmpty(), ctx, now);
     QString storedUser, nif, hash, tempHash;
     int flag = 0;
     bool mustChange = false;
@@ -596,11 +627,11 @@ Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
     bool ok = false, temporary = false;
     try {
         if (!found) {
-            burnVerification(password, ctx.peer);
+            burnVerification(password, ctx.peer, known);
         } else {
-            ok = verifyPassword(hash, password, ctx.peer);
+            ok = verifyPassword(hash, password, ctx.peer, known);
             if (!ok && !tempHash.isEmpty() && tempExpires > now) {
-                ok = verifyPassword(tempHash, password, ctx.peer);
+                ok = verifyPassword(tempHash, password, ctx.peer, known);
                 temporary = ok;
             }
         }
@@ -611,7 +642,7 @@ Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
                     QString::fromLatin1(tv::service::kServerBusyFaultCode));
     }
     if (!ok) {
-        loginFailed(user, ctx, now);
+        loginFailed(user, !known.isEmpty(), ctx, now);
         log(QStringLiteral("%1 login refused").arg(ctx.peer));
         return Answer::ok();
     }
@@ -620,7 +651,7 @@ Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
     const QString &used = temporary ? tempHash : hash;
     if (hashNeedsUpgrade(used)) {
         try {
-            const QString upgraded = hashPassword(password, ctx.peer);
+            const QString upgraded = hashPassword(password, ctx.peer, known);
             WriteTransaction tx(m_db);
             m_db.exec(temporary ? "UPDATE conta SET pwd_temp_hash=? WHERE utilizador=? AND pwd_temp_hash=?"
                                 : "UPDATE conta SET pwd_hash=? WHERE utilizador=? AND pwd_hash=?",
@@ -638,6 +669,8 @@ Answer Service::login(const Params &p, const CallContext &ctx, const Session &)
     r.add("utilizador", storedUser).add("password", password).add("flag", answeredFlag).add("nif", nif);
     a.text = r.xml();
     a.session = m_sessions.open(Session{storedUser, answeredFlag, nif, now, now});
+    // The program is known as this account from now on: its next sign-ins come in ahead of anonymous ones.
+    a.device = m_devices.issue(storedUser, now);
     return a;
 }
 
@@ -673,8 +706,10 @@ Answer Service::Alteralogin(const Params &p, const CallContext &ctx, const Sessi
     const QString old = p.str("Password");
     const QString nova = p.str("NovaPassord");
     const qint64 now = nowSeconds();
-    if (cheapRefusal(user, old, ctx, now) || nova.size() > kMaxScrambledLength)
+    if (unusable(user, old) || nova.size() > kMaxScrambledLength)
         return Answer::ofText(QStringLiteral("Erro: utilizador ou senha inválidos."));
+    const QString known = knownAccount(user, ctx, now);
+    holdBack(user, !known.isEmpty(), ctx, now);
     QString hash, tempHash;
     qint64 tempExpires = 0;
     bool found = false;
@@ -690,13 +725,13 @@ Answer Service::Alteralogin(const Params &p, const CallContext &ctx, const Sessi
     }
     bool ok = false;
     if (found) {
-        ok = verifyPassword(hash, old, ctx.peer) ||
-             (!tempHash.isEmpty() && tempExpires > now && verifyPassword(tempHash, old, ctx.peer));
+        ok = verifyPassword(hash, old, ctx.peer, known) ||
+             (!tempHash.isEmpty() && tempExpires > now && verifyPassword(tempHash, old, ctx.peer, known));
     } else {
-        burnVerification(old, ctx.peer);
+        burnVerification(old, ctx.peer, known);
     }
     if (!ok) {
-        loginFailed(user, ctx, now);
+        loginFailed(user, !known.isEmpty(), ctx, now);
         return Answer::ofText(QStringLiteral("Erro: utilizador ou senha inválidos."));
     }
     if (nova.isEmpty())
@@ -708,7 +743,7 @@ Answer Service::Alteralogin(const Params &p, const CallContext &ctx, const Sessi
         return Answer::ofText(QStringLiteral("Erro: a nova senha deve ter pelo menos 6 carateres."));
     if (hasForbiddenXmlChars(nova))
         throw Fault(QStringLiteral("Carateres inválidos no parâmetro NovaPassord"));
-    const QString newHash = hashPassword(nova, ctx.peer);
+    const QString newHash = hashPassword(nova, ctx.peer, known);
     {
         WriteTransaction tx(m_db);
         m_db.exec("UPDATE conta SET pwd_hash=?, pwd_temp_hash=NULL, pwd_temp_expira=NULL, deve_alterar=0,"

@@ -82,8 +82,16 @@ private:
     using Handler = Answer (Service::*)(const Params &, const CallContext &, const Session &);
     static const QHash<QString, OpInfo> &table();
 
-    bool cheapRefusal(const QString &user, const QString &password, const CallContext &ctx, qint64 now);
-    void loginFailed(const QString &user, const CallContext &ctx, qint64 now);
+    // A sign-in's (or password change's) user and password that are refused before any hashing, as a wrong
+    // password: empty or too long.
+    static bool unusable(const QString &user, const QString &password);
+    // The account of the caller's device token when it names this user and its own failures with tokens have not
+    // reached the per-user limit: its sign-in is known (admitted as trusted, past the per-address throttle).
+    QString knownAccount(const QString &user, const CallContext &ctx, qint64 now);
+    // Throws the held-back fault, naming when to try again, when the user at that address, or (for an unknown
+    // program) the address, has failed too often lately.
+    void holdBack(const QString &user, bool known, const CallContext &ctx, qint64 now);
+    void loginFailed(const QString &user, bool known, const CallContext &ctx, qint64 now);
     Session authorize(const OpInfo &info, const QString &op, const Params &p, const CallContext &ctx);
     void audit(const CallContext &ctx, const QString &user, const QString &op, const QString &nif,
                const QString &detail, qsizetype detailLength = kAuditDetailLength);
@@ -183,6 +191,8 @@ private:
     SessionStore m_sessions;
     Throttle m_loginThrottle; // per address and user
     Throttle m_peerThrottle;  // per address
+    DeviceTokens m_devices;
+    Throttle m_deviceThrottle; // failures of known sign-ins per account
     Throttle m_auditThrottle; // refusals audited per address group
     struct UnauditedRefusals
     {

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -41,13 +42,16 @@ public:
         return m_admission.inPool();
     }
 
-    template <class F> auto run(const QString &peer, F &&fn)
+    // account: the account of the caller's device token (its hashes come in as trusted, counted by the account),
+    // or empty.
+    template <class F> auto run(const QString &peer, const QString &account, F &&fn)
     {
-        const QString group = addressGroup(peer);
+        const bool trusted = !account.isEmpty();
+        const QString group = trusted ? account.toLower() : addressGroup(peer);
         {
             std::unique_lock lock(m_mutex);
             HashAdmission::Ticket evicted = 0;
-            const HashAdmission::Ticket t = m_admission.enter(group, nowMs(), &evicted);
+            const HashAdmission::Ticket t = m_admission.enter(group, nowMs(), &evicted, trusted);
             if (evicted)
                 m_refused.insert(evicted);
             if (!t) {
@@ -64,14 +68,15 @@ public:
         {
             HashPool &pool;
             const QString &group;
+            bool trusted;
             double cost = 1; // what fn sets; a hash that failed counts whole
             ~Release()
             {
                 std::lock_guard g(pool.m_mutex);
-                pool.m_admission.done(group, nowMs(), cost);
+                pool.m_admission.done(group, nowMs(), cost, trusted);
                 pool.grant();
             }
-        } release{*this, group};
+        } release{*this, group, trusted};
         return fn(release.cost);
     }
 
@@ -131,44 +136,61 @@ double HashAdmission::load(const QString &group, qint64 nowMs) const
     return (it == m_ran.constEnd() ? 0 : it->at(nowMs)) + m_waitingPerGroup.value(group);
 }
 
-HashAdmission::Ticket HashAdmission::enter(const QString &group, qint64 nowMs, Ticket *evicted)
+HashAdmission::Ticket HashAdmission::enter(const QString &group, qint64 nowMs, Ticket *evicted, bool trusted)
 {
     *evicted = 0;
-    if (m_perGroup.value(group) >= kPerGroup && m_inPool >= kSoftCap)
+    if (trusted ? (m_perGroup.value(group) >= kPerAccount || m_trustedInPool >= kHardCap)
+                : (m_perGroup.value(group) >= kPerGroup && m_inPool >= kSoftCap))
         return 0;
-    if (m_inPool >= kHardCap && !m_waiting.empty()) {
-        // The newest waiter of the heaviest group gives way, if the newcomer's group is lighter.
-        size_t victim = 0;
+    if (m_inPool >= kHardCap) {
+        // The newest anonymous waiter of the heaviest group gives way, if the newcomer is trusted or of a lighter
+        // group; a trusted newcomer with no anonymous waiter to take the place of comes in all the same.
+        size_t victim = m_waiting.size();
         double heaviest = -1;
         for (size_t i = m_waiting.size(); i-- > 0;)
-            if (const double l = load(m_waiting[i].group, nowMs); l > heaviest)
-                heaviest = l, victim = i;
-        if (load(group, nowMs) >= heaviest)
+            if (!m_waiting[i].trusted)
+                if (const double l = load(m_waiting[i].group, nowMs); l > heaviest)
+                    heaviest = l, victim = i;
+        if (!trusted && (victim == m_waiting.size() || load(group, nowMs) >= heaviest))
             return 0;
-        const Waiter out = m_waiting[victim];
-        m_waiting.erase(m_waiting.begin() + qsizetype(victim));
-        stopWaiting(out.group);
-        leave(out.group);
-        *evicted = out.ticket;
+        if (victim < m_waiting.size()) {
+            const Waiter out = m_waiting[victim];
+            m_waiting.erase(m_waiting.begin() + qsizetype(victim));
+            stopWaiting(out.group);
+            leave(out.group, false);
+            *evicted = out.ticket;
+        }
     }
     // A full pool whose hashes all run (more slots than its cap) still lets a newcomer in.
     const Ticket t = m_next++;
-    m_waiting.push_back(Waiter{t, group});
+    m_waiting.push_back(Waiter{t, group, trusted, nowMs});
     ++m_inPool;
+    m_trustedInPool += trusted ? 1 : 0;
     ++m_perGroup[group];
     ++m_waitingPerGroup[group];
     return t;
+}
+
+size_t HashAdmission::next(qint64 nowMs) const
+{
+    size_t best = m_waiting.size();
+    double lightest = 0;
+    for (size_t i = 0; i < m_waiting.size(); ++i) {
+        const Waiter &w = m_waiting[i];
+        if (best < m_waiting.size() && m_waiting[best].trusted && !w.trusted)
+            continue;
+        const double l = load(w.group, nowMs) - (w.trusted ? 0 : double(nowMs - w.sinceMs) / double(kAgeMs));
+        if (best == m_waiting.size() || (w.trusted && !m_waiting[best].trusted) || l < lightest)
+            lightest = l, best = i;
+    }
+    return best;
 }
 
 std::vector<HashAdmission::Ticket> HashAdmission::grant(qint64 nowMs)
 {
     std::vector<Ticket> out;
     while (m_running < m_slots && !m_waiting.empty()) {
-        size_t best = 0;
-        double lightest = load(m_waiting[0].group, nowMs);
-        for (size_t i = 1; i < m_waiting.size(); ++i)
-            if (const double l = load(m_waiting[i].group, nowMs); l < lightest)
-                lightest = l, best = i;
+        const size_t best = next(nowMs);
         const Waiter w = m_waiting[best];
         m_waiting.erase(m_waiting.begin() + qsizetype(best));
         stopWaiting(w.group);
@@ -178,10 +200,10 @@ std::vector<HashAdmission::Ticket> HashAdmission::grant(qint64 nowMs)
     return out;
 }
 
-void HashAdmission::done(const QString &group, qint64 nowMs, double cost)
+void HashAdmission::done(const QString &group, qint64 nowMs, double cost, bool trusted)
 {
     --m_running;
-    leave(group);
+    leave(group, trusted);
     Use &u = m_ran[group];
     u.weight = u.at(nowMs) + cost;
     u.atMs = nowMs;
@@ -195,9 +217,10 @@ void HashAdmission::stopWaiting(const QString &group)
         m_waitingPerGroup.remove(group);
 }
 
-void HashAdmission::leave(const QString &group)
+void HashAdmission::leave(const QString &group, bool trusted)
 {
     --m_inPool;
+    m_trustedInPool -= trusted ? 1 : 0;
     if (--m_perGroup[group] <= 0)
         m_perGroup.remove(group);
 }
@@ -224,31 +247,32 @@ void configureHashing(const HashParameters &params, int slots)
     pool().setSlots(slots);
 }
 
-QString hashPassword(const QString &scrambled, const QString &peer)
+QString hashPassword(const QString &scrambled, const QString &peer, const QString &account)
 {
     ensureSodium();
     const QByteArray p = scrambled.toUtf8();
     const unsigned long long ops = unsigned(g_iterations.load());
     const size_t mem = size_t(g_memoryKib.load()) * 1024;
-    return pool().run(peer, [&](double &cost) {
+    return pool().run(peer, account, [&](double &cost) {
         char out[crypto_pwhash_STRBYTES];
         if (crypto_pwhash_str_alg(out, p.constData(), quint64(p.size()), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
             throw std::runtime_error("out of memory while hashing");
-        cost = HashAdmission::kKnownPasswordCost; // a password set or confirmed
+        cost = HashAdmission::kKnownPasswordCost; // a password set
         return QString::fromLatin1(out);
     });
 }
 
-bool verifyPassword(const QString &storedHash, const QString &scrambled, const QString &peer)
+bool verifyPassword(const QString &storedHash, const QString &scrambled, const QString &peer,
+                    const QString &account)
 {
     ensureSodium();
     if (storedHash.isEmpty())
         return false;
     const QByteArray h = storedHash.toLatin1();
     const QByteArray p = scrambled.toUtf8();
-    return pool().run(peer, [&](double &cost) {
+    return pool().run(peer, account, [&](double &cost) {
         const bool ok = crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
-        cost = ok ? HashAdmission::kKnownPasswordCost : 1;
+        cost = ok ? HashAdmission::kConfirmedPasswordCost : 1;
         return ok;
     });
 }
@@ -260,7 +284,7 @@ int hashesInPool()
 
 void runInHashPool(const QString &peer, const std::function<void()> &fn)
 {
-    pool().run(peer, [&](double &) { fn(); });
+    pool().run(peer, QString(), [&](double &) { fn(); });
 }
 
 bool hashNeedsUpgrade(const QString &storedHash)
@@ -271,7 +295,7 @@ bool hashNeedsUpgrade(const QString &storedHash)
                                           size_t(g_memoryKib.load()) * 1024) != 0;
 }
 
-void burnVerification(const QString &scrambled, const QString &peer)
+void burnVerification(const QString &scrambled, const QString &peer, const QString &account)
 {
     // A hash at the current parameters, made once per parameter set, so its verification costs what a real one does.
     static std::mutex m;
@@ -287,7 +311,7 @@ void burnVerification(const QString &scrambled, const QString &peer)
         }
         h = dummy;
     }
-    verifyPassword(h, scrambled, peer);
+    verifyPassword(h, scrambled, peer, account);
 }
 
 QString randomToken(int bytes)
@@ -312,6 +336,76 @@ QString temporaryPassword(int length)
 QString sha256Hex(const QByteArray &data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+DeviceTokens::DeviceTokens(const QString &keyPath)
+{
+    ensureSodium();
+    QFile f(keyPath);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the device token key " + keyPath.toStdString() +
+                                     " cannot be read: " + f.errorString().toStdString());
+        m_key = f.readAll();
+        if (m_key.size() == crypto_auth_KEYBYTES)
+            return;
+        f.close();
+    }
+    // Made whole in a file that only the owner can read from its creation on, then put in place.
+    m_key = QByteArray(crypto_auth_KEYBYTES, Qt::Uninitialized);
+    crypto_auth_keygen(reinterpret_cast<unsigned char *>(m_key.data()));
+    const QString tmp = keyPath + QStringLiteral(".new");
+    QFile::remove(tmp);
+    QFile out(tmp);
+    const bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         out.write(m_key) == m_key.size() && out.flush();
+    const QString error = out.errorString();
+    out.close();
+    if (!written || (QFile::exists(keyPath) && !QFile::remove(keyPath)) || !QFile::rename(tmp, keyPath)) {
+        QFile::remove(tmp);
+        throw std::runtime_error("the device token key " + keyPath.toStdString() +
+                                 " cannot be written: " + error.toStdString());
+    }
+}
+
+QByteArray DeviceTokens::mac(const QByteArray &text) const
+{
+    QByteArray out(crypto_auth_BYTES, Qt::Uninitialized);
+    crypto_auth(reinterpret_cast<unsigned char *>(out.data()), reinterpret_cast<const unsigned char *>(text.data()),
+                quint64(text.size()), reinterpret_cast<const unsigned char *>(m_key.constData()));
+    return out;
+}
+
+QString DeviceTokens::issue(const QString &account, qint64 now) const
+{
+    const QByteArray text = account.toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) +
+                            '.' + QByteArray::number(now);
+    return QString::fromLatin1(text + '.' +
+                               mac(text).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString DeviceTokens::accountOf(const QString &token, qint64 now) const
+{
+    if (token.isEmpty() || token.size() > kMaxLength)
+        return {};
+    const QByteArray t = token.toLatin1();
+    const qsizetype last = t.lastIndexOf('.');
+    if (last <= 0)
+        return {};
+    const QByteArray text = t.left(last);
+    const auto given = QByteArray::fromBase64Encoding(t.mid(last + 1), QByteArray::Base64UrlEncoding |
+                                                                          QByteArray::AbortOnBase64DecodingErrors);
+    if (!given || given.decoded.size() != crypto_auth_BYTES ||
+        crypto_verify_32(reinterpret_cast<const unsigned char *>(given.decoded.constData()),
+                         reinterpret_cast<const unsigned char *>(mac(text).constData())) != 0)
+        return {};
+    const qsizetype dot = text.indexOf('.');
+    bool ok = false;
+    const qint64 issued = text.mid(dot + 1).toLongLong(&ok);
+    if (dot <= 0 || !ok || issued > now + 60 || now - issued > kLifetimeSeconds)
+        return {};
+    return QString::fromUtf8(QByteArray::fromBase64(text.left(dot), QByteArray::Base64UrlEncoding));
 }
 
 qint64 nowSeconds()
@@ -389,11 +483,11 @@ qsizetype SessionStore::size()
     return q.integer(0);
 }
 
-bool Throttle::blocked(const QString &key, qint64 now)
+qint64 Throttle::blockedFor(const QString &key, qint64 now)
 {
     std::lock_guard g(m_mutex);
     auto it = m_entries.find(key);
-    return it != m_entries.end() && it->blockedUntil > now;
+    return it != m_entries.end() && it->blockedUntil > now ? it->blockedUntil - now : 0;
 }
 
 void Throttle::failure(const QString &key, qint64 now)

@@ -116,9 +116,10 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
         lnif = nif;
         lnomeentidade = ent.nome;
         ltipoentidade = ent.tipo;
-    } catch (const tv::ServerBusy &) {
-        // The server could not check the password just now: the user is told so, never that it is wrong.
-        tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8(tv::service::kServerBusyText));
+    } catch (const tv::ServerBusy &e) {
+        // The server did not check the password just now (busy, or holding the sign-in back after failed ones):
+        // the user is told so, and when to try again, never that it is wrong.
+        tv::dialogs().message(tv::MessageKind::Plain, e.message());
         tv::abort();
     } catch (const std::exception &) {
         tv::dialogs().message(tv::MessageKind::Plain, accounts::SemLigacao());

@@ -92,5 +92,8 @@ inline constexpr char kSessionEndedText[] = "A sessão terminou. Inicie sessão 
 // nothing was done, and the same call may succeed a moment later.
 inline constexpr char kServerBusyFaultCode[] = "Server.Busy"; // the faultcode's local part
 inline constexpr char kServerBusyText[] = "Servidor ocupado: tente de novo dentro de momentos.";
+// The fault of a sign-in held back after too many failed ones (of its user, or from its address): its text says
+// from when it may be tried again. The password was not checked; it is never told as a wrong one.
+inline constexpr char kHeldBackFaultCode[] = "Client.HeldBack"; // the faultcode's local part
 
 } // namespace tv::service

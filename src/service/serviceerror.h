@@ -30,7 +30,8 @@ private:
     QString m_message;
 };
 
-// A fault of a server too busy for the call just now (nothing was done; the same call may succeed a moment later).
+// A fault of a server too busy for the call just now, or of a sign-in it holds back after too many failed ones:
+// nothing was done, and the same call may succeed later (the message says when).
 class ServerBusy : public ServiceError
 {
 public:

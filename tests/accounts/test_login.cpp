@@ -447,9 +447,12 @@ TEST_F(AccountsTest, RepeatedRefusalsHoldTheAccount)
         const LoginOutcome o = signIn(kNifA, u"errada99"_s);
         ASSERT_EQ(o.red1, kInvalida);
     }
+    // The right password, held back: told so and when, never as a wrong one.
     const LoginOutcome held = signIn(kNifA, kPwdA);
     EXPECT_TRUE(held.stayedOpen);
-    EXPECT_EQ(held.red1, kInvalida);
+    EXPECT_EQ(held.messages,
+              QStringList{u"Demasiadas tentativas falhadas com este utilizador: tente de novo dentro de 15 minutos."_s});
+    EXPECT_FALSE(held.red1Visible) << held.red1.toStdString();
     EXPECT_FALSE(held.afterClose.session);
     // Another account is not held.
     const LoginOutcome other = signIn(kUserB, kPwdB);

@@ -228,7 +228,8 @@ private:
     static int parseHeader(struct soap *s, const char *key, const char *val)
     {
         auto *self = static_cast<GsoapClient *>(static_cast<OutputTap *>(s->user));
-        if (!soap_tag_cmp(key, "Set-Cookie")) {
+        // The session cookie (a sign-in also sets the device token's, which this client does not keep).
+        if (!soap_tag_cmp(key, "Set-Cookie") && std::string(val).rfind("KZQSESSION=", 0) == 0) {
             const std::string v = val;
             self->m_cookie = "Cookie: " + v.substr(0, v.find(';'));
         }

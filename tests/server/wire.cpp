@@ -98,8 +98,13 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
         headers.emplace("SOAPAction", soapAction.toStdString());
     if (!host.isEmpty())
         headers.emplace("Host", host.toStdString());
-    if (!m_cookie->isEmpty())
-        headers.emplace("Cookie", m_cookie->toStdString());
+    {
+        QByteArray cookies = *m_cookie;
+        if (!m_device->isEmpty())
+            cookies += (cookies.isEmpty() ? "" : "; ") + *m_device;
+        if (!cookies.isEmpty())
+            headers.emplace("Cookie", cookies.toStdString());
+    }
     if (!m_forwardedFor.isEmpty())
         for (const QByteArray &line : m_forwardedFor.split('\n'))
             headers.emplace("X-Forwarded-For", line.toStdString());
@@ -128,10 +133,12 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
         return r;
     }
     r.status = res->status;
-    // The session cookie of a sign-in: name=value, before its attributes.
-    const std::string setCookie = res->get_header_value("Set-Cookie");
-    if (!setCookie.empty())
-        *m_cookie = QByteArray::fromStdString(setCookie.substr(0, setCookie.find(';')));
+    // The cookies of a sign-in, the session's and the device token's: name=value, before their attributes.
+    for (size_t i = 0, n = res->get_header_value_count("Set-Cookie"); i < n; ++i) {
+        const std::string setCookie = res->get_header_value("Set-Cookie", i);
+        const QByteArray pair = QByteArray::fromStdString(setCookie.substr(0, setCookie.find(';')));
+        (pair.startsWith("KZQDEVICE=") ? *m_device : *m_cookie) = pair;
+    }
     r.contentType = QByteArray::fromStdString(res->get_header_value("Content-Type"));
     r.body = QByteArray::fromStdString(res->body);
     try {

@@ -48,12 +48,15 @@ class Wire
 public:
     explicit Wire(int port, const QString &source = QStringLiteral("127.0.0.1"), bool production = false);
 
-    // Another program on the same address, with no session of its own yet.
+    // Another program on the same address, with no session of its own yet (nor a device token).
     Wire otherProgram() const { return Wire(m_port, m_source, m_production); }
-    // The program forgets its session cookie (as the client does at sign-out).
+    // The program forgets its session cookie (as the client does at sign-out); it keeps its device token.
     void signOut() const { m_cookie->clear(); }
     QByteArray cookie() const { return *m_cookie; }
     void setCookie(const QByteArray &c) const { *m_cookie = c; }
+    // The device token's cookie a sign-in gave this program ("KZQDEVICE=..."), sent with its later calls.
+    QByteArray device() const { return *m_device; }
+    void setDevice(const QByteArray &c) const { *m_device = c; }
     // Sent as X-Forwarded-For (a reverse proxy's header); each line of the text as a header line of its own.
     void setForwardedFor(const QByteArray &v) { m_forwardedFor = v; }
     // Every call's time in milliseconds (and whether it succeeded) goes into this list from now on.
@@ -100,6 +103,7 @@ private:
     QByteArray m_forwardedFor;
     int m_chunkBytes = 0;
     std::shared_ptr<QByteArray> m_cookie = std::make_shared<QByteArray>();
+    std::shared_ptr<QByteArray> m_device = std::make_shared<QByteArray>();
     std::shared_ptr<httplib::Client> m_client; // the kept connection's client, when keep-alive is on
     std::shared_ptr<httplib::Client> client(bool keepAlive) const;
 };

@@ -3,6 +3,7 @@
 #include "platform/soap/soaperror.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QUrl>
 
 #include <algorithm>
@@ -257,8 +258,19 @@ struct CookieJar
     std::mutex mutex;
     QString origin;
     QByteArray cookie;                      // name=value
+    QString keptOrigin;                     // the server of the lasting cookies
+    QMap<QByteArray, QByteArray> kept;      // lasting cookies (with a Max-Age): name -> value
     std::shared_ptr<Connection> connection; // made at the first call or hand-over
 };
+
+// "name=value; ..." of the cookies.
+QByteArray cookiePairs(const QMap<QByteArray, QByteArray> &cookies)
+{
+    QByteArray out;
+    for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
+        out += (out.isEmpty() ? "" : "; ") + it.key() + '=' + it.value();
+    return out;
+}
 
 CookieJar &jar()
 {
@@ -300,17 +312,31 @@ size_t readHeader(char *data, size_t size, size_t count, void *user)
         const QByteArrayView value = line.sliced(colon + 1).trimmed();
         const QList<QByteArray> parts = value.toByteArray().split(';');
         const QByteArray pair = parts.value(0).trimmed();
-        bool expired = false;
+        bool expired = false, lasting = false;
         for (qsizetype i = 1; i < parts.size(); ++i) {
             const QByteArray a = parts.at(i).trimmed().toLower();
             if (a == "max-age=0" || a.startsWith("max-age=-"))
                 expired = true;
+            else if (a.startsWith("max-age="))
+                lasting = true;
         }
-        if (pair.indexOf('=') > 0) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq > 0) {
             CookieJar &j = jar();
             std::lock_guard g(j.mutex);
-            j.origin = static_cast<HeaderSink *>(user)->origin;
-            j.cookie = expired || pair.endsWith('=') ? QByteArray() : pair;
+            const QString &origin = static_cast<HeaderSink *>(user)->origin;
+            if (lasting || (expired && j.kept.contains(pair.left(eq)))) {
+                if (j.keptOrigin != origin)
+                    j.kept.clear();
+                j.keptOrigin = origin;
+                if (expired || pair.endsWith('='))
+                    j.kept.remove(pair.left(eq));
+                else
+                    j.kept.insert(pair.left(eq), pair.mid(eq + 1));
+            } else {
+                j.origin = origin;
+                j.cookie = expired || pair.endsWith('=') ? QByteArray() : pair;
+            }
         }
     }
     return n;
@@ -408,11 +434,18 @@ QByteArray sessionCookie()
     return j.cookie;
 }
 
+QByteArray keptCookies()
+{
+    CookieJar &j = jar();
+    std::lock_guard g(j.mutex);
+    return cookiePairs(j.kept);
+}
+
 SessionState currentSession()
 {
     CookieJar &j = jar();
     std::lock_guard g(j.mutex);
-    return {j.origin, j.cookie, jarConnection(j)};
+    return {j.origin, j.cookie, j.keptOrigin, j.kept, jarConnection(j)};
 }
 
 void setCurrentSession(const SessionState &session)
@@ -421,6 +454,8 @@ void setCurrentSession(const SessionState &session)
     std::lock_guard g(j.mutex);
     j.origin = session.origin;
     j.cookie = session.cookie;
+    j.keptOrigin = session.keptOrigin;
+    j.kept = session.kept;
     if (session.connection)
         j.connection = session.connection;
 }
@@ -450,8 +485,11 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     {
         CookieJar &j = jar();
         std::lock_guard g(j.mutex);
-        if (!j.cookie.isEmpty() && j.origin == sink.origin)
-            headers.append("Cookie: " + j.cookie);
+        QByteArray cookies = !j.cookie.isEmpty() && j.origin == sink.origin ? j.cookie : QByteArray();
+        if (j.keptOrigin == sink.origin && !j.kept.isEmpty())
+            cookies += (cookies.isEmpty() ? "" : "; ") + cookiePairs(j.kept);
+        if (!cookies.isEmpty())
+            headers.append("Cookie: " + cookies);
     }
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, readHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);

@@ -22,6 +22,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -74,10 +75,14 @@ struct CallResult
 // The program's session with the server: the cookie that the answer to a sign-in sets is kept in memory only and
 // sent with every later call to the same server (scheme, host and port); nothing else is stored or sent.
 // The sign-out and the end of the program drop it. The cookie belongs to the thread that made the sign-in (the
-// program's user-interface thread).
+// program's user-interface thread). A cookie set with a Max-Age (the server's device token, which makes the
+// program's next sign-ins known ones) is kept apart, also in memory only: the sign-out leaves it, so it is sent
+// with the calls to that server until the program ends, the server replaces it or its Max-Age is 0.
 void dropSessionCookie();
-// The cookie currently kept ("name=value"), empty when none (for tests).
+// The session cookie currently kept ("name=value"), empty when none (for tests).
 QByteArray sessionCookie();
+// The lasting cookies currently kept ("name=value; ..."), empty when none (for tests).
+QByteArray keptCookies();
 
 // The connection a thread's calls go through: one libcurl handle and the connections it keeps.
 struct Connection;
@@ -90,6 +95,8 @@ struct SessionState
 {
     QString origin;
     QByteArray cookie;
+    QString keptOrigin;
+    QMap<QByteArray, QByteArray> kept;
     std::shared_ptr<Connection> connection; // none: the thread keeps the one it has
 };
 SessionState currentSession();
