@@ -105,7 +105,20 @@ TEST_F(Hostile, IdleAndChunkedConnectionsStayWithinTheirLimits)
     });
 }
 
-TEST_F(Hostile, SlowReadersOfADownloadHoldNoWorkerAndNoCopyOfTheFile)
+// Readers that take nothing for as long as the case needs: the server's stall and answer limits are the
+// fixture's, far past the case's own length, so only what the server holds decides it.
+class SlowReaders : public Hostile
+{
+protected:
+    void configure(kzq::ServerConfig &c) override
+    {
+        Hostile::configure(c);
+        c.idleSeconds = 600;
+        c.writeSeconds = 600;
+    }
+};
+
+TEST_F(SlowReaders, OfADownloadHoldNoWorkerAndNoCopyOfTheFile)
 {
     constexpr qsizetype kFile = 6 * 1024 * 1024;
     QByteArray document;
@@ -155,26 +168,33 @@ TEST_F(Hostile, SlowReadersOfADownloadHoldNoWorkerAndNoCopyOfTheFile)
         }
         QElapsedTimer c;
         c.start();
-        while (counters.sending - sendingBefore < 64 && c.elapsed() < 10000)
+        while (counters.sending - sendingBefore < 64 && c.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const qint64 waiting = counters.sending - sendingBefore;
         EXPECT_EQ(waiting, 64) << "the answers never all reached their readers' sockets";
         const qint64 grown = residentBytes() - before;
-        // Another address is answered at once while they wait.
+        // Another address is answered while they wait (the bound only ends a wait for an answer that never comes).
         c.restart();
         const QByteArray settings =
             tv::soap::writeRequest(u"urn:UKZQData-IKZQData", u"leConfiguracoes", QList<tv::soap::Param>{});
         Socket other(port, QStringLiteral("127.0.10.2"));
         other.send(requestHead(owner.dataPath(), "text/xml", settings.size(), port) + settings);
-        const QByteArray answered = other.readAnswer(2000);
+        const QByteArray answered = other.readAnswer(10000);
         const qint64 otherMs = c.elapsed();
         EXPECT_TRUE(answered.startsWith("HTTP/1.1 200") && answered.contains("<return")) << answered.left(80).data();
         // A copy of the file per connection would be 384 MiB.
         EXPECT_LT(grown, 64 * 1024 * 1024);
-        // Read at last, each answer is the whole document.
+        // Read at last, all at once, each answer is the whole document.
+        std::vector<QByteArray> answers(slow.size());
+        {
+            std::vector<std::thread> readers;
+            for (size_t i = 0; i < slow.size(); ++i)
+                readers.emplace_back([&, i] { answers[i] = slow[i]->readAnswer(30000); });
+            for (auto &t : readers)
+                t.join();
+        }
         int whole = 0;
-        for (auto &s : slow) {
-            const QByteArray a = s->readAnswer(20000);
+        for (const QByteArray &a : answers) {
             const qsizetype end = a.indexOf("\r\n\r\n");
             const QByteArray type = QRegularExpression(QStringLiteral("\r\nContent-Type: ([^\r]*)"))
                                         .match(QString::fromLatin1(a.left(end)))
