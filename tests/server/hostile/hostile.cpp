@@ -50,7 +50,9 @@ void Hostile::SetUp()
 
 void Hostile::configure(kzq::ServerConfig &c)
 {
-    c.keepAliveSeconds = 2;
+    // Far longer than filling an address with idle connections takes, and not much longer than the request deadline
+    // that the slow bodies of the same case wait for.
+    c.keepAliveSeconds = 5;
     c.superAdminNif = QStringLiteral("admin");
     c.enableQueryConsole = true;
     c.queryConsoleSeconds = 2;

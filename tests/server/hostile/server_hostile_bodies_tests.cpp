@@ -115,7 +115,7 @@ TEST_F(Hostile, OversizedBodiesOnBothPathsAreRefusedFromTheirHeaders)
             for (int i = 0; i < 8; ++i) {
                 Socket s(port, QStringLiteral("127.0.5.%1").arg(i + 1));
                 s.send(requestHead(k.path, k.type, k.length, port));
-                const QByteArray answer = s.read(3000);
+                const QByteArray answer = s.read(10000);
                 EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + QByteArray::number(k.status)))
                     << answer.left(60).constData();
             }

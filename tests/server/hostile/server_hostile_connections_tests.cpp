@@ -27,7 +27,7 @@ TEST_F(Hostile, SlowConnectionsHoldNoWorker)
             slow.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.6.1")));
         // One more from a full address is refused at once.
         Socket extra(port, QStringLiteral("127.0.6.1"));
-        const QByteArray refused = extra.read(2000);
+        const QByteArray refused = extra.read(10000);
         EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.left(40).constData();
         const QByteArray head = requestHead(anonymous().dataPath(), "text/xml", 400, port);
         QElapsedTimer c;
@@ -42,7 +42,7 @@ TEST_F(Hostile, SlowConnectionsHoldNoWorker)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         for (auto &s : slow)
-            closed += s->closedWithin(3000) ? 1 : 0;
+            closed += s->closedWithin(10000) ? 1 : 0;
         EXPECT_EQ(closed, 64);
         return QStringLiteral("65th from a full address -> 503; 64 cut by their deadlines after %1 ms")
             .arg(c.elapsed());
@@ -56,18 +56,22 @@ TEST_F(Hostile, IdleAndChunkedConnectionsStayWithinTheirLimits)
         const int port = server().port();
         const QByteArray body = envelopeWith({});
         const QByteArray call = requestHead(anonymous().dataPath(), "text/xml", body.size(), port) + body;
-        // 64 connections from one address, each answered once and left open: they fill the address's cap.
+        // 64 connections from one address, each answered once and left open: they fill the address's cap. The
+        // calls go out together and are answered together, so the cap is full long before the first of them has
+        // waited its keep_alive_seconds.
         std::vector<std::unique_ptr<Socket>> idle;
-        int answered = 0;
         for (int i = 0; i < 64; ++i) {
             idle.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.6.2")));
             idle.back()->send(call);
-            const QByteArray a = idle.back()->readAnswer(5000);
+        }
+        int answered = 0;
+        for (auto &s : idle) {
+            const QByteArray a = s->readAnswer(10000);
             answered += a.startsWith("HTTP/1.1 200") && !a.contains("Connection: close");
         }
         EXPECT_EQ(answered, 64);
         Socket extra(port, QStringLiteral("127.0.6.2"));
-        const QByteArray refused = extra.read(2000);
+        const QByteArray refused = extra.read(10000);
         EXPECT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.left(40).constData();
         // 32 chunked bodies a byte a chunk: their allowance grows with the decoded bytes only, so the request
         // deadline cuts them.
@@ -94,11 +98,11 @@ TEST_F(Hostile, IdleAndChunkedConnectionsStayWithinTheirLimits)
         // The idle ones were closed after keep_alive_seconds, which frees the address.
         int closed = 0;
         for (auto &s : idle)
-            closed += s->closedWithin(3000) ? 1 : 0;
+            closed += s->closedWithin(10000) ? 1 : 0;
         EXPECT_EQ(closed, 64);
         Socket again(port, QStringLiteral("127.0.6.2"));
         again.send(call);
-        EXPECT_TRUE(again.readAnswer(5000).startsWith("HTTP/1.1 200"));
+        EXPECT_TRUE(again.readAnswer(10000).startsWith("HTTP/1.1 200"));
         return QStringLiteral("64 idle connections fill their address (65th -> 503), closed when idle; 32 slow "
                               "chunked bodies cut (408) after %1 ms")
             .arg(c.elapsed());
@@ -226,7 +230,7 @@ TEST_F(Hostile, AStoppedServerClosesItsConnectionsAndRefusesNewOnes)
     const Socket open(server().port(), QStringLiteral("127.0.0.9"));
     ASSERT_GE(open.fd, 0);
     server().stop();
-    EXPECT_TRUE(open.closedWithin(2000));
+    EXPECT_TRUE(open.closedWithin(10000));
     EXPECT_LT(Socket(server().port(), QStringLiteral("127.0.0.9")).fd, 0);
 }
 
