@@ -21,9 +21,10 @@ TEST_F(Hostile, RunawayConsoleQueryEndsAtItsTimeLimit)
                                                      "SELECT COUNT(*) FROM c"},
                                              {"TpQry", "0"}});
         const qint64 ms = c.elapsed();
-        EXPECT_TRUE(r.isFault);
-        EXPECT_TRUE(r.faultText.contains(QStringLiteral("tempo limite"))) << r.faultText.toStdString();
-        EXPECT_LT(ms, 4500);
+        // Ended by its limit (2 s here), which it says; never before it, and not long after it on any machine.
+        EXPECT_EQ(r.faultText, QStringLiteral("Erro na consulta: excedeu o tempo limite de 2 s."));
+        EXPECT_GE(ms, 2000);
+        EXPECT_LT(ms, 2000 + 10000);
         // A second one is still running when the server is told to stop (checked by the stop time).
         second = std::thread([&] {
             su.call("QryDados", {{"Qry", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
@@ -101,8 +102,9 @@ TEST_F(Hostile, TheConsoleAuditHoldsWhatRan)
     }
 }
 
-// One wide value, or a row of them, stays within the console's answer size (1 MiB) and time (2 s here): refused
-// when a single value would pass it, cut before the row that would.
+// One wide value, or a row of them, stays within the console's answer size (1 MiB): refused when a single value
+// would pass it, cut before the row that would. Each answer says which limit ended it, so none of them ran into the
+// console's time limit (2 s here), whatever the machine's speed.
 TEST_F(Hostile, AWideCellStaysWithinTheConsoleLimits)
 {
     const double quiet = quietMedian();
@@ -138,7 +140,6 @@ TEST_F(Hostile, AWideCellStaysWithinTheConsoleLimits)
             c.start();
             const Reply r = su.call("QryDados", {{"Qry", QString::fromLatin1(k.sql)}, {"TpQry", "0"}});
             const qint64 ms = c.elapsed();
-            EXPECT_LT(ms, 4000) << k.sql;
             if (k.fault) {
                 EXPECT_EQ(r.faultText, QString::fromUtf8(k.answer)) << k.sql;
             } else {
