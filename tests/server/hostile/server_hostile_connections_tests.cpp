@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <chrono>
 #include <memory>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -170,12 +171,25 @@ TEST_F(SlowReaders, OfADownloadHoldNoWorkerAndNoCopyOfTheFile)
             slow.push_back(std::make_unique<Socket>(port, QStringLiteral("127.0.10.1"), 16 * 1024));
             EXPECT_TRUE(slow.back()->send(request));
         }
+        // Every reader has the start of its answer, which is far more than its socket and the server's can hold:
+        // all 64 are being sent by the server, and besides them at most the legitimate program's answer of the
+        // moment.
+        const auto allStarted = [&] {
+            for (const auto &s : slow) {
+                pollfd p{s->fd, POLLIN, 0};
+                if (::poll(&p, 1, 0) <= 0)
+                    return false;
+            }
+            return true;
+        };
         QElapsedTimer c;
         c.start();
-        while (counters.sending - sendingBefore < 64 && c.elapsed() < 30000)
+        while ((!allStarted() || counters.sending - sendingBefore < 64) && c.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const qint64 waiting = counters.sending - sendingBefore;
-        EXPECT_EQ(waiting, 64) << "the answers never all reached their readers' sockets";
+        EXPECT_TRUE(allStarted()) << "the answers never all reached their readers' sockets";
+        EXPECT_GE(waiting, 64);
+        EXPECT_LE(waiting, 65);
         const qint64 grown = residentBytes() - before;
         // Another address is answered while they wait (the bound only ends a wait for an answer that never comes).
         c.restart();
