@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <stdexcept>
 
 namespace kzq {
 
@@ -87,7 +88,10 @@ void ServerConfig::save() const
     s.setValue(QStringLiteral("audit_retention_days"), auditRetentionDays);
     s.setValue(QStringLiteral("query_console_seconds"), queryConsoleSeconds);
     s.endGroup();
+    // Written whole under a temporary name and put in place, or not at all.
     s.sync();
+    if (s.status() != QSettings::NoError)
+        throw std::runtime_error("cannot write " + iniPath().toStdString());
 }
 
 } // namespace kzq

@@ -41,6 +41,7 @@ struct ServerConfig
 
     // Reads DIR/server.ini; writes it with the defaults when it does not exist yet.
     static ServerConfig load(const QString &dataDir);
+    // Writes DIR/server.ini whole, or throws and leaves the earlier file.
     void save() const;
 
     qint64 sessionIdle() const { return sessionIdleSeconds > 0 ? sessionIdleSeconds : qint64(sessionIdleHours) * 3600; }

@@ -10,6 +10,8 @@
 #include "server/store/storage.h"
 
 #include <QFile>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdexcept>
 
 namespace kzq {
@@ -234,6 +236,7 @@ Admission Endpoint::admit(const HttpRequest &head) const
         // is left unread and the connection closes). So with a Content-Length and with a chunk past the limit.
         a.tooLarge = fault(fileOverLimit(QString(), m_config.maxFileBytes));
         a.tooLarge->status = 413;
+        a.notStored = fault(fileNotStored(QString()));
     } else if (media == "text/xml") {
         a.maxBody = kMaxXmlBody;
     } else {
@@ -245,31 +248,64 @@ Admission Endpoint::admit(const HttpRequest &head) const
     return a;
 }
 
-QString Endpoint::clientAddress(const HttpRequest &request) const
-{
-    QString peer = request.peer;
-    if (m_config.trustedProxies.contains(peer)) {
-        // The proxy appends the address it saw; anything before it came from the client and is not trusted.
-        const QList<QByteArray> hops = request.header("x-forwarded-for").split(',');
-        for (qsizetype i = hops.size() - 1; i >= 0; --i) {
-            const QString hop = QString::fromLatin1(hops.at(i).trimmed());
-            if (hop.isEmpty())
-                continue;
-            peer = hop;
-            if (!m_config.trustedProxies.contains(hop))
-                break;
-        }
-    }
-    return peer;
-}
-
 namespace {
+
+// An IP address in the one form the socket's peer is written in (an IPv4 client of a dual-stack socket as IPv4);
+// empty when the text is no address.
+QString canonicalAddress(QByteArrayView text)
+{
+    const QByteArray t = text.trimmed().toByteArray();
+    char buf[INET6_ADDRSTRLEN] = {};
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, t.constData(), &v4) == 1)
+        inet_ntop(AF_INET, &v4, buf, sizeof buf);
+    else if (inet_pton(AF_INET6, t.constData(), &v6) == 1 && IN6_IS_ADDR_V4MAPPED(&v6))
+        inet_ntop(AF_INET, &v6.s6_addr[12], buf, sizeof buf);
+    else if (inet_pton(AF_INET6, t.constData(), &v6) == 1)
+        inet_ntop(AF_INET6, &v6, buf, sizeof buf);
+    return QString::fromLatin1(buf);
+}
 
 bool isLoopback(const QString &a)
 {
-    return a.startsWith(QLatin1String("127.")) || a == QLatin1String("::1") ||
-           a.startsWith(QLatin1String("::ffff:127."));
+    return a.startsWith(QLatin1String("127.")) || a == QLatin1String("::1");
 }
+
+} // namespace
+
+bool Endpoint::trustedProxy(const QString &address) const
+{
+    for (const QString &proxy : m_config.trustedProxies)
+        if (canonicalAddress(proxy.toLatin1()) == address)
+            return true;
+    return false;
+}
+
+QString Endpoint::clientAddress(const HttpRequest &request) const
+{
+    QString client = canonicalAddress(request.peer.toLatin1());
+    if (!trustedProxy(client))
+        return request.peer;
+    // Each proxy appends the address it took the request from, after the list it was given or on a line of its own
+    // after the others; every line together is one list. Read from its end, the first address no trusted proxy has
+    // is the client's; what comes before it was written by the client and proves nothing. A hop that is no address
+    // ends the walk at the last trusted proxy that passed it on.
+    const QList<QByteArray> hops = request.headerList("x-forwarded-for").split(',');
+    for (qsizetype i = hops.size() - 1; i >= 0; --i) {
+        if (hops.at(i).trimmed().isEmpty())
+            continue;
+        const QString hop = canonicalAddress(hops.at(i));
+        if (hop.isEmpty())
+            break;
+        client = hop;
+        if (!trustedProxy(hop))
+            break;
+    }
+    return client;
+}
+
+namespace {
 
 QString sessionFromCookies(const QByteArray &header)
 {
@@ -291,7 +327,8 @@ HttpReply Endpoint::handle(HttpRequest &request)
 {
     CallContext ctx;
     ctx.peer = clientAddress(request).left(64);
-    ctx.loopback = isLoopback(ctx.peer);
+    // Loopback is this machine: the client a proxy names counts only when the proxy is on this machine too.
+    ctx.loopback = isLoopback(ctx.peer) && isLoopback(request.peer);
     ctx.sessionToken = sessionFromCookies(request.header("cookie"));
     return dispatch(request, ctx);
 }

@@ -37,10 +37,12 @@ public:
     Admission admit(const HttpRequest &head) const;
     // One complete request.
     HttpReply handle(HttpRequest &request);
-    // The client's address: the socket's peer, or the last address a trusted proxy forwarded.
+    // The client's address: the socket's peer, or, from a trusted proxy, the last address the trusted proxies
+    // appended, read across every X-Forwarded-For line.
     QString clientAddress(const HttpRequest &request) const;
 
 private:
+    bool trustedProxy(const QString &address) const; // an address in its canonical form
     HttpReply dispatch(const HttpRequest &request, const CallContext &ctx);
     bool hostAllowed(const QByteArray &host) const;
 

@@ -93,6 +93,12 @@ QString fileOverLimit(const QString &name, qint64 limitBytes)
     return QStringLiteral("O ficheiro%1 excede o limite de %2 MB.").arg(file, mb);
 }
 
+QString fileNotStored(const QString &name)
+{
+    const QString file = name.isEmpty() ? QString() : QLatin1String(" \"") + name + QLatin1Char('"');
+    return QStringLiteral("O ficheiro%1 não foi aceite: o disco do servidor pode estar cheio.").arg(file);
+}
+
 bool validaNif(const QString &nif)
 {
     if (nif.size() != 9)

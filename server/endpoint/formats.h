@@ -29,6 +29,8 @@ bool hasForbiddenXmlChars(const QString &text);   // XML 1.0 forbidden character
 // The refusal of a file over the per-file limit, which the client shows: "O ficheiro "X" excede o limite de 12 MB.",
 // or "O ficheiro excede o limite de 12 MB." when the name is not known (an upload refused from its headers).
 QString fileOverLimit(const QString &name, qint64 limitBytes);
+// The fault of an upload the server's disk did not take whole (empty name: not yet known).
+QString fileNotStored(const QString &name);
 
 // ---- checks shared with the client's rules ----
 bool validaNif(const QString &nif);

@@ -1,5 +1,6 @@
 #include "server/http/http.h"
 #include "server/security/security.h"
+#include "platform/text/filereason.h"
 
 #include <QFile>
 
@@ -97,6 +98,15 @@ QByteArray HttpRequest::header(const char *name) const
     return {};
 }
 
+QByteArray HttpRequest::headerList(const char *name) const
+{
+    QByteArray list;
+    for (const auto &h : headers)
+        if (h.first == name)
+            list += (list.isEmpty() ? "" : ",") + h.second;
+    return list;
+}
+
 std::shared_ptr<const OpenFile> OpenFile::open(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -171,6 +181,7 @@ struct HttpServer::Conn
     bool http10 = false;
     qint64 maxBody = 0;
     std::optional<HttpReply> tooLarge; // the answer to a body past maxBody, when the admission gave one
+    std::optional<HttpReply> notStored; // the answer to a body its file did not take whole, when given
     qint64 bodyRead = 0; // decoded bytes
     qint64 chunkLeft = 0;
     qint64 trailerBytes = 0;
@@ -224,6 +235,33 @@ std::optional<qint64> chunkSize(QByteArrayView line)
         if ((uchar(ch) < 0x20 && ch != '\t') || ch == 0x7f)
             return std::nullopt;
     return v;
+}
+
+// A header line as RFC 9112 has it: a name of token characters, the colon right after it, then the value between
+// optional blanks. Anything else makes the request malformed (400), for a proxy in front may read it otherwise: a
+// line folded onto the one before (obs-fold, starting with a blank), a blank before the colon ("Content-Length :
+// 5"), a CR or LF alone or a NUL anywhere in it.
+std::optional<std::pair<QByteArrayView, QByteArrayView>> fieldLine(QByteArrayView line)
+{
+    static constexpr QByteArrayView kTokenMarks = "!#$%&'*+-.^_`|~";
+    qsizetype colon = 0;
+    auto tokenChar = [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+               kTokenMarks.contains(ch);
+    };
+    while (colon < line.size() && tokenChar(line[colon]))
+        ++colon;
+    if (colon == 0 || colon == line.size() || line[colon] != ':')
+        return std::nullopt;
+    QByteArrayView value = line.sliced(colon + 1);
+    for (char ch : value)
+        if (ch == '\r' || ch == '\n' || ch == '\0')
+            return std::nullopt;
+    while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
+        value = value.sliced(1);
+    while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
+        value.chop(1);
+    return std::pair{line.first(colon), value};
 }
 
 } // namespace
@@ -323,17 +361,19 @@ void HttpServer::closeConn(Conn *c)
 
 void HttpServer::sendEarly(Conn &c, const HttpReply &r)
 {
+    // The body's file goes before the answer, as a worker's: a client that has its answer finds nothing of its
+    // request left.
+    c.file.reset();
+    if (!c.request.bodyFile.isEmpty()) {
+        m_releaseTemp(c.request.bodyFile);
+        c.request.bodyFile.clear();
+    }
     const QByteArray out = statusLine(r.status) + "Content-Type: " + r.contentType +
                            "\r\nContent-Length: " + QByteArray::number(r.body.size()) +
                            "\r\nConnection: close\r\n\r\n" + r.body;
     // Best effort and never a wait: the socket buffer takes a short answer at once.
     [[maybe_unused]] const auto n = ::send(c.fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(c.fd, SHUT_WR);
-    c.file.reset();
-    if (!c.request.bodyFile.isEmpty()) {
-        m_releaseTemp(c.request.bodyFile);
-        c.request.bodyFile.clear();
-    }
     c.in.clear();
     c.body.clear();
     c.state = Conn::State::Draining;
@@ -345,6 +385,16 @@ void HttpServer::refuse(Conn &c, int status, const char *text)
     if (status == 413)
         ++m_counters.tooLarge;
     sendEarly(c, HttpReply{status, "text/plain; charset=utf-8", QByteArray(text), {}});
+}
+
+void HttpServer::refuseNotStored(Conn &c)
+{
+    if (!c.notStored) {
+        refuse(c, 500, "Internal error");
+        return;
+    }
+    const HttpReply reply = *std::exchange(c.notStored, std::nullopt);
+    sendEarly(c, reply);
 }
 
 void HttpServer::refuseTooLarge(Conn &c)
@@ -404,6 +454,7 @@ void HttpServer::startRequest(Conn &c, qint64 now)
     c.request = HttpRequest{};
     c.request.peer = c.peer;
     c.tooLarge.reset();
+    c.notStored.reset();
     c.body.clear();
     c.bodyRead = c.chunkLeft = c.trailerBytes = 0;
     c.headDeadline = now + qint64(m_limits.headerSeconds) * 1000;
@@ -419,7 +470,8 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
     const qsizetype sp1 = line.indexOf(' ');
     const qsizetype sp2 = line.lastIndexOf(' ');
     const QByteArrayView version = sp2 > 0 ? line.sliced(sp2 + 1) : QByteArrayView();
-    if (sp1 <= 0 || sp2 <= sp1 || !version.startsWith("HTTP/1.")) {
+    const bool stray = line.contains('\r') || line.contains('\n') || line.contains('\0');
+    if (stray || sp1 <= 0 || sp2 <= sp1 || !version.startsWith("HTTP/1.")) {
         refuse(c, 400, "Bad request");
         return false;
     }
@@ -441,34 +493,36 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
             break;
         }
     c.request.path = target;
-    QByteArray transferEncoding;
-    QByteArray connection;
     while (pos >= 0) {
         const qsizetype start = pos + 2;
         pos = head.indexOf("\r\n", start);
         const QByteArrayView h = pos < 0 ? head.sliced(start) : head.sliced(start, pos - start);
-        const qsizetype colon = h.indexOf(':');
-        if (colon <= 0) {
-            refuse(c, 400, "Bad request");
+        const std::optional<std::pair<QByteArrayView, QByteArrayView>> field = fieldLine(h);
+        if (!field) {
+            refuse(c, 400, "Bad header line");
             return false;
         }
-        const QByteArray name = h.first(colon).trimmed().toByteArray().toLower();
-        const QByteArray value = h.sliced(colon + 1).trimmed().toByteArray();
-        // Lists spread over several lines are one list.
-        if (name == "transfer-encoding")
-            transferEncoding += (transferEncoding.isEmpty() ? "" : ",") + value;
-        else if (name == "connection")
-            connection += ',' + value;
+        const QByteArray name = field->first.toByteArray().toLower();
+        const QByteArray value = field->second.toByteArray();
         c.request.headers.append({name, value});
         if (c.request.headers.size() > 100) {
             refuse(c, 431, "Too many headers");
             return false;
         }
     }
+    // One Host, and in HTTP/1.1 always one (RFC 9112): two would let two readers of the request see two hosts.
+    const auto hosts = std::count_if(c.request.headers.begin(), c.request.headers.end(),
+                                     [](const auto &h) { return h.first == "host"; });
+    if (hosts > 1 || (hosts == 0 && !c.http10)) {
+        refuse(c, 400, "Bad Host");
+        return false;
+    }
     if (absoluteForm) {
         c.request.headers.removeIf([](const auto &h) { return h.first == "host"; });
         c.request.headers.prepend({QByteArray("host"), targetHost});
     }
+    // Lists spread over several lines are one list.
+    const QByteArray connection = c.request.headerList("connection");
     c.keepAlive = c.http10 ? hasToken(connection, "keep-alive") : !hasToken(connection, "close");
     qint64 length = 0;
     int lengths = 0;
@@ -495,7 +549,7 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
             refuse(c, 400, lengths > 0 ? "Transfer-Encoding with Content-Length" : "Transfer-Encoding in HTTP/1.0");
             return false;
         }
-        if (transferEncoding.trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
+        if (c.request.headerList("transfer-encoding").trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
             refuse(c, 501, "Transfer-Encoding not supported");
             return false;
         }
@@ -516,6 +570,7 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
         return false;
     }
     c.tooLarge = std::move(a.tooLarge);
+    c.notStored = std::move(a.notStored);
     if (length > a.maxBody) {
         refuseTooLarge(c);
         return false;
@@ -525,7 +580,7 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
         c.request.bodyFile = m_newTemp();
         c.file = std::make_unique<QFile>(c.request.bodyFile);
         if (!c.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            refuse(c, 500, "Internal error");
+            refuseNotStored(c);
             return false;
         }
     } else if (length > 0) {
@@ -546,7 +601,7 @@ bool HttpServer::appendBody(Conn &c, const char *data, qsizetype size)
 {
     if (c.file) {
         if (c.file->write(data, size) != size) {
-            refuse(c, 500, "Internal error");
+            refuseNotStored(c);
             return false;
         }
     } else {
@@ -590,8 +645,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
             c.in.remove(0, take);
             if (c.bodyRead < c.request.contentLength)
                 return Step::More;
-            dispatch(c);
-            return Step::Dispatched;
+            return dispatch(c) ? Step::Dispatched : Step::Refused;
         }
         case State::ChunkSize: {
             const qsizetype eol = c.in.indexOf("\r\n");
@@ -642,7 +696,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
             }
             if (eol < 0)
                 return Step::More;
-            if (eol > 0 && QByteArrayView(c.in).first(eol).indexOf(':') <= 0) {
+            if (eol > 0 && !fieldLine(QByteArrayView(c.in).first(eol))) {
                 refuse(c, 400, "Bad chunk");
                 return Step::Refused;
             }
@@ -651,8 +705,7 @@ HttpServer::Step HttpServer::consume(Conn &c)
             if (eol > 0)
                 break;
             c.request.contentLength = c.bodyRead;
-            dispatch(c);
-            return Step::Dispatched;
+            return dispatch(c) ? Step::Dispatched : Step::Refused;
         }
         }
     }
@@ -695,9 +748,14 @@ bool HttpServer::readSome(Conn &c)
     }
 }
 
-void HttpServer::dispatch(Conn &c)
+bool HttpServer::dispatch(Conn &c)
 {
     if (c.file) {
+        // The body's file must hold every byte read before anything reads it back.
+        if (!tv::wroteWhole(*c.file, c.bodyRead)) {
+            refuseNotStored(c);
+            return false;
+        }
         c.file->close();
         c.file.reset();
     } else {
@@ -712,6 +770,7 @@ void HttpServer::dispatch(Conn &c)
     c.request = HttpRequest{};
     c.state = Conn::State::Busy;
     m_jobCv.notify_one();
+    return true;
 }
 
 // A worker's answer: sent at once as far as the socket takes it, the rest as the socket has room.

@@ -92,6 +92,8 @@ struct HttpRequest
 
     // The first header of that (lower-case) name; empty when missing.
     QByteArray header(const char *name) const;
+    // Every line of that name, in order, as one comma-separated list (how lines of a list header combine).
+    QByteArray headerList(const char *name) const;
 };
 
 // What the admission callback decides once the headers are in: an answer now (the body is never read), or the
@@ -102,6 +104,7 @@ struct Admission
     qint64 maxBody = 0;
     bool toFile = false;
     std::optional<HttpReply> tooLarge = {}; // the answer to a body past maxBody; a plain 413 when none
+    std::optional<HttpReply> notStored = {}; // the answer when a body for a file cannot be written whole; else 500
 };
 
 class HttpServer
@@ -164,9 +167,11 @@ private:
     void startRequest(Conn &c, qint64 now);
     void refuse(Conn &c, int status, const char *text);
     void refuseTooLarge(Conn &c);
+    void refuseNotStored(Conn &c);
     void sendEarly(Conn &c, const HttpReply &reply);
     void closeConn(Conn *c);
-    void dispatch(Conn &c);
+    // Hands a whole request to the workers; false when its body file did not take it whole (then refused).
+    bool dispatch(Conn &c);
     void startSending(Outgoing &out);
     bool writeSome(Conn &c); // false when the connection is done with and must be closed
     void worker();

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <atomic>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace kzq {
@@ -32,8 +33,11 @@ QString cellText(sqlite3_stmt *s, int col)
     default:
         break;
     }
-    QString t =
-        QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, col)), sqlite3_column_bytes(s, col));
+    // The text first, then its length in bytes (the order SQLite asks for); no text when it could not be made.
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, col));
+    if (!text)
+        return QString();
+    QString t = QString::fromUtf8(text, sqlite3_column_bytes(s, col));
     for (QChar &c : t)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             c = QLatin1Char(' ');
@@ -118,6 +122,9 @@ QString consoleRefusalText(ConsoleRefusal why)
 constexpr int kConsoleRows = 1000;
 constexpr qsizetype kConsoleAnswerSize = 1024 * 1024;
 const QString kConsoleAnswerText = QStringLiteral("1 MiB");
+// What SQLite may hold for one statement of the console while it runs: its rows as they are built, sorts, caches.
+constexpr qint64 kConsoleMemory = 32 * 1024 * 1024;
+const QString kConsoleMemoryText = QStringLiteral("32 MiB");
 
 struct ConsoleClock
 {
@@ -126,11 +133,202 @@ struct ConsoleClock
     const std::atomic<bool> *stopping = nullptr;
 };
 
+// Why a statement was cut short: the server stops, its time is up, or its memory.
+enum class ConsoleCut { None, Stop, Time, Memory };
+
+ConsoleCut clockCut(const ConsoleClock &c)
+{
+    if (c.stopping->load())
+        return ConsoleCut::Stop;
+    return c.clock.elapsed() > c.limitMs ? ConsoleCut::Time : ConsoleCut::None;
+}
+
 int consoleProgress(void *user)
 {
-    const auto *c = static_cast<const ConsoleClock *>(user);
-    return (c->clock.elapsed() > c->limitMs || c->stopping->load()) ? 1 : 0;
+    return clockCut(*static_cast<const ConsoleClock *>(user)) != ConsoleCut::None ? 1 : 0;
 }
+
+// SQLite builds a row whole before it hands it over, and a row of straight expressions runs no instruction the
+// progress handler is called at: one row of many wide values would take any amount of memory and time. So every
+// allocation SQLite makes on the thread of a console statement is counted and looks at the clock; past the memory
+// or the time (or when the server stops) it fails, and the statement ends at once with SQLITE_NOMEM, the reason
+// kept here. Other threads, and this one outside a statement of the console, allocate as SQLite always does.
+struct ConsoleBudget
+{
+    const ConsoleClock *clock = nullptr;
+    qint64 held = 0; // bytes allocated since it began and not freed yet
+    ConsoleCut cut = ConsoleCut::None;
+};
+thread_local ConsoleBudget *tBudget = nullptr;
+sqlite3_mem_methods gSqliteMemory{}; // SQLite's own allocator, under the counting one
+
+bool budgetRefuses(ConsoleBudget &b, qint64 more)
+{
+    if (b.cut == ConsoleCut::None)
+        b.cut = clockCut(*b.clock);
+    if (b.cut == ConsoleCut::None && b.held + more > kConsoleMemory)
+        b.cut = ConsoleCut::Memory;
+    return b.cut != ConsoleCut::None; // once cut, for good: the statement is over
+}
+
+void *budgetMalloc(int n)
+{
+    ConsoleBudget *b = tBudget;
+    if (!b)
+        return gSqliteMemory.xMalloc(n);
+    if (budgetRefuses(*b, n))
+        return nullptr;
+    void *p = gSqliteMemory.xMalloc(n);
+    if (p)
+        b->held += gSqliteMemory.xSize(p);
+    return p;
+}
+
+void budgetFree(void *p)
+{
+    if (ConsoleBudget *b = tBudget; b && p)
+        b->held -= gSqliteMemory.xSize(p);
+    gSqliteMemory.xFree(p);
+}
+
+void *budgetRealloc(void *p, int n)
+{
+    ConsoleBudget *b = tBudget;
+    if (!b)
+        return gSqliteMemory.xRealloc(p, n);
+    const qint64 before = p ? gSqliteMemory.xSize(p) : 0;
+    if (n > before && budgetRefuses(*b, n - before))
+        return nullptr;
+    void *q = gSqliteMemory.xRealloc(p, n);
+    if (q)
+        b->held += gSqliteMemory.xSize(q) - before;
+    return q;
+}
+
+int budgetSize(void *p)
+{
+    return gSqliteMemory.xSize(p);
+}
+int budgetRoundup(int n)
+{
+    return gSqliteMemory.xRoundup(n);
+}
+int budgetInit(void *a)
+{
+    return gSqliteMemory.xInit(a);
+}
+void budgetShutdown(void *a)
+{
+    gSqliteMemory.xShutdown(a);
+}
+
+// Put in place before SQLite is first used (it takes its allocator only then): at the program's start.
+const bool kBudgetInPlace = [] {
+    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &gSqliteMemory) != SQLITE_OK)
+        return false;
+    static const sqlite3_mem_methods counting{budgetMalloc, budgetFree,    budgetRealloc,  budgetSize,
+                                              budgetRoundup, budgetInit, budgetShutdown, gSqliteMemory.pAppData};
+    return sqlite3_config(SQLITE_CONFIG_MALLOC, &counting) == SQLITE_OK;
+}();
+
+// The budget of the statement running on this thread, while it lives.
+struct BudgetScope
+{
+    ConsoleBudget budget;
+    explicit BudgetScope(const ConsoleClock &clock)
+    {
+        budget.clock = &clock;
+        tBudget = &budget;
+    }
+    ~BudgetScope() { tBudget = nullptr; }
+    BudgetScope(const BudgetScope &) = delete;
+    BudgetScope &operator=(const BudgetScope &) = delete;
+};
+
+// Functions whose one call costs the product of its arguments' sizes and allocates nothing while it runs, so that
+// neither the clock nor the stop is looked at meanwhile: a trim of a 1 MB text by a set of 500 KB characters runs
+// for hours. On the console they are taken by ones of the same names that refuse a call whose arguments' sizes
+// multiply past kCallCost and hand any other, as it is, to SQLite's own on a connection of their own.
+struct CostlyFunction
+{
+    const char *name;
+    int args;
+};
+constexpr CostlyFunction kCostly[] = {{"instr", 2}, {"replace", 3}, {"trim", 2}, {"ltrim", 2}, {"rtrim", 2}};
+constexpr qint64 kCallCost = 100'000'000;
+
+class CostlyFunctions
+{
+public:
+    // Put in place on the console's connection, before its statement is prepared.
+    bool install(sqlite3 *db)
+    {
+        if (sqlite3_open_v2(":memory:", &m_own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_limit(m_own, SQLITE_LIMIT_LENGTH, sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
+        for (size_t i = 0; i < std::size(kCostly); ++i) {
+            m_calls[i] = Call{this, &kCostly[i], nullptr};
+            if (sqlite3_create_function_v2(db, kCostly[i].name, kCostly[i].args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                           &m_calls[i], &CostlyFunctions::call, nullptr, nullptr,
+                                           nullptr) != SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+    ~CostlyFunctions()
+    {
+        for (Call &c : m_calls)
+            sqlite3_finalize(c.stmt);
+        sqlite3_close_v2(m_own);
+    }
+
+private:
+    struct Call
+    {
+        CostlyFunctions *owner;
+        const CostlyFunction *function;
+        sqlite3_stmt *stmt; // SQLite's own function on the connection of their own, prepared at its first call
+    };
+    static void call(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+    {
+        auto *c = static_cast<Call *>(sqlite3_user_data(ctx));
+        if (qint64(sqlite3_value_bytes(argv[0])) * sqlite3_value_bytes(argv[1]) > kCallCost) {
+            const QByteArray why = QStringLiteral("a função %1 não é aceite na consola com argumentos deste tamanho "
+                                                  "(o produto dos seus tamanhos passa de %2)")
+                                       .arg(QLatin1String(c->function->name))
+                                       .arg(kCallCost)
+                                       .toUtf8();
+            sqlite3_result_error(ctx, why.constData(), int(why.size()));
+            return;
+        }
+        if (!c->stmt) {
+            QByteArray sql = QByteArray("SELECT ") + c->function->name + "(?1";
+            for (int i = 2; i <= c->function->args; ++i)
+                sql += ",?" + QByteArray::number(i);
+            sql += ')';
+            if (sqlite3_prepare_v2(c->owner->m_own, sql.constData(), int(sql.size()), &c->stmt, nullptr) != SQLITE_OK) {
+                sqlite3_result_error(ctx, sqlite3_errmsg(c->owner->m_own), -1);
+                return;
+            }
+        }
+        for (int i = 0; i < argc; ++i)
+            sqlite3_bind_value(c->stmt, i + 1, argv[i]);
+        const int rc = sqlite3_step(c->stmt);
+        if (rc == SQLITE_ROW)
+            sqlite3_result_value(ctx, sqlite3_column_value(c->stmt, 0));
+        else if (rc == SQLITE_NOMEM)
+            sqlite3_result_error_nomem(ctx);
+        else if (rc == SQLITE_TOOBIG)
+            sqlite3_result_error_toobig(ctx);
+        else
+            sqlite3_result_error(ctx, sqlite3_errmsg(c->owner->m_own), -1);
+        sqlite3_reset(c->stmt);
+        sqlite3_clear_bindings(c->stmt);
+    }
+
+    sqlite3 *m_own = nullptr;
+    Call m_calls[std::size(kCostly)] = {};
+};
 
 // The console's own connection, closed after each statement.
 struct ConsoleConnection
@@ -282,6 +480,9 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     const QString trimmed = qry.trimmed();
     if (trimmed.isEmpty())
         return Answer::ok();
+    // Without its allocator the console could not bound a row while SQLite builds it.
+    if (!kBudgetInPlace)
+        throw Fault(QStringLiteral("Erro na consulta: a consola não está disponível neste servidor."));
 
     // Its own connection, so it never holds the lock of the shared one, and a time limit that also ends it when the
     // server stops; what it could change for a connection ends with the call.
@@ -291,6 +492,8 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
         throw std::runtime_error("cannot open the console's connection");
     sqlite3 *db = conn.db;
     sqlite3_busy_timeout(db, 2000);
+    // Every allocation through the allocator that counts and looks at the clock (below), the small ones too.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     ConsoleClock clock;
     clock.limitMs = qint64(m_config.queryConsoleSeconds) * 1000;
@@ -300,6 +503,9 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     // No value is made larger than the whole answer may be: one function call (a huge blob, a padded text) cannot
     // run past the time and size limits between two of the progress handler's looks.
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(kConsoleAnswerSize));
+    CostlyFunctions costly;
+    if (!costly.install(db))
+        throw std::runtime_error("cannot set up the console's functions");
     const QByteArray sql = qry.toUtf8();
     sqlite3_stmt *stmt = nullptr;
     const char *tail = nullptr;
@@ -330,15 +536,32 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
             header << QString::fromUtf8(sqlite3_column_name(stmt, c));
         out = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
+    // From here until the statement is done, what SQLite holds for it and its time are bounded as it works.
+    BudgetScope scope(clock);
+    const ConsoleBudget &budget = scope.budget;
+    auto cutShort = [&](ConsoleCut why) {
+        switch (why) {
+        case ConsoleCut::Stop:
+            return Fault(QStringLiteral("Erro na consulta: a instrução foi interrompida porque o servidor está a "
+                                        "parar."));
+        case ConsoleCut::Memory:
+            return Fault(QStringLiteral("Erro na consulta: a instrução excede o limite de %1 de memória da consola.")
+                             .arg(kConsoleMemoryText));
+        default:
+            return Fault(
+                QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.").arg(m_config.queryConsoleSeconds));
+        }
+    };
     int rows = 0;
     bool capped = false, cut = false;
     for (;;) {
         const int s = sqlite3_step(stmt);
         if (s == SQLITE_DONE)
             break;
+        if (budget.cut != ConsoleCut::None)
+            throw cutShort(budget.cut);
         if (s == SQLITE_INTERRUPT)
-            throw Fault(QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.")
-                            .arg(m_config.queryConsoleSeconds));
+            throw cutShort(clockCut(clock) == ConsoleCut::Stop ? ConsoleCut::Stop : ConsoleCut::Time);
         if (s == SQLITE_TOOBIG)
             throw Fault(QStringLiteral("Erro na consulta: um valor excede o limite de %1 da resposta.")
                             .arg(kConsoleAnswerText));
@@ -346,19 +569,27 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
             throw Fault(QStringLiteral("Erro na consulta: ") + (refused != ConsoleRefusal::None
                                                                      ? consoleRefusalText(refused)
                                                                      : QString::fromUtf8(sqlite3_errmsg(db))));
-        if (consoleProgress(&clock))
-            throw Fault(
-                QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.").arg(m_config.queryConsoleSeconds));
         if (rows >= kConsoleRows) {
             capped = true;
             break;
         }
-        // The row goes in whole or not at all, and only while the answer stays within its size.
+        // The row goes in whole or not at all, and only while the answer stays within its size: each value is
+        // looked at before it is taken (a text of N bytes is at least N / 3 characters), and the time with it.
         QString line;
         for (int c = 0; c < cols && !cut; ++c) {
+            if (const ConsoleCut why = clockCut(clock); why != ConsoleCut::None)
+                throw cutShort(why);
+            const qsizetype room = kConsoleAnswerSize - out.size() - line.size() - 1;
+            const bool text = sqlite3_column_type(stmt, c) == SQLITE_TEXT;
+            if (text && sqlite3_column_bytes(stmt, c) / 3 > room) {
+                cut = true;
+                break;
+            }
             if (c > 0)
                 line += QLatin1Char('\t');
             line += cellText(stmt, c);
+            if (budget.cut != ConsoleCut::None)
+                throw cutShort(budget.cut); // the value could not be converted
             cut = out.size() + line.size() + 1 > kConsoleAnswerSize;
         }
         if (cut)

@@ -70,7 +70,17 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
     }
 
     // The bytes go from the request's file to the store a block at a time.
-    const FileStore::Stored stored = slice ? m_files.put(*slice) : m_files.put(*inMemory);
+    FileStore::Stored stored;
+    try {
+        stored = slice ? m_files.put(*slice) : m_files.put(*inMemory);
+    } catch (const FileStore::NoRoom &e) {
+        // Refused with its reason; the document stored before under this name stays as it was.
+        log(QStringLiteral("%1 UploadFile refused: no room for %2 bytes (%3)")
+                .arg(ctx.peer)
+                .arg(size)
+                .arg(QString::fromUtf8(e.what())));
+        throw Fault(fileNotStored(name));
+    }
     const QString &key = stored.key;
     QString replacedKey;
     QStringList earlierReceipts;

@@ -156,6 +156,8 @@ Answer Service::call(const QString &operation, const Params &params, const CallC
                     QString::fromLatin1(tv::service::kServerBusyFaultCode));
     } catch (const DbError &e) {
         log(QStringLiteral("%1 %2: database error: %3").arg(ctx.peer, operation, QString::fromUtf8(e.what())));
+        if (e.isFull())
+            throw Fault(QStringLiteral("Os dados não foram guardados: o disco do servidor pode estar cheio."));
         throw Fault(QStringLiteral("Erro interno do servidor."));
     } catch (const Fault &) {
         throw;

@@ -184,6 +184,11 @@ bool DbError::isConstraint() const
     return (m_code & 0xff) == SQLITE_CONSTRAINT;
 }
 
+bool DbError::isFull() const
+{
+    return (m_code & 0xff) == SQLITE_FULL;
+}
+
 Stmt::Stmt(sqlite3 *db, const char *sql) : m_db(db)
 {
     const char *tail = nullptr;

@@ -25,6 +25,8 @@ public:
     explicit DbError(const std::string &what, int code = 0) : std::runtime_error(what), m_code(code) {}
     int code() const { return m_code; }
     bool isConstraint() const;
+    // The database's disk had no room for the write (it was rolled back whole).
+    bool isFull() const;
 
 private:
     int m_code;

@@ -1,6 +1,7 @@
 #include "server/store/storage.h"
 #include "server/http/http.h"
 #include "server/security/security.h"
+#include "platform/text/filereason.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -31,7 +32,7 @@ void writeNewPrivateFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         throw std::runtime_error("cannot create " + path.toStdString());
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
+    if (f.write(bytes) != bytes.size() || !tv::wroteWhole(f, bytes.size())) {
         f.close();
         QFile::remove(path);
         throw std::runtime_error("cannot write " + path.toStdString());
@@ -53,7 +54,7 @@ QString FileStore::pathOf(const QString &key) const
     return m_dir + QLatin1Char('/') + key;
 }
 
-FileStore::Stored FileStore::store(const std::function<void(QFile &, QCryptographicHash &)> &write)
+FileStore::Stored FileStore::store(qint64 size, const std::function<void(QFile &, QCryptographicHash &)> &write)
 {
     const QString key = randomToken(16);
     const QString tmpName = QStringLiteral(".tmp-") + key;
@@ -77,15 +78,18 @@ FileStore::Stored FileStore::store(const std::function<void(QFile &, QCryptograp
             throw std::runtime_error("cannot create " + tmp.toStdString());
         QCryptographicHash hash(QCryptographicHash::Sha256);
         write(f, hash);
-        if (!f.flush())
+        if (!tv::wroteWhole(f, size))
             throw std::runtime_error("cannot write " + tmp.toStdString());
-        out.size = f.size();
+        out.size = size;
         f.close();
         out.sha256 = QString::fromLatin1(hash.result().toHex());
         if (!QFile::rename(tmp, pathOf(key)))
             throw std::runtime_error("cannot store file");
-    } catch (...) {
+    } catch (const std::exception &e) {
         giveUp();
+        // Told apart once the partial file is gone: what is left then is what the disk has.
+        if (tv::lacksRoom(m_dir, size))
+            throw NoRoom(e.what());
         throw;
     }
     std::lock_guard g(m_mutex);
@@ -95,7 +99,7 @@ FileStore::Stored FileStore::store(const std::function<void(QFile &, QCryptograp
 
 FileStore::Stored FileStore::put(const QByteArray &bytes)
 {
-    return store([&](QFile &f, QCryptographicHash &hash) {
+    return store(bytes.size(), [&](QFile &f, QCryptographicHash &hash) {
         hash.addData(bytes);
         if (f.write(bytes) != bytes.size())
             throw std::runtime_error("cannot write a stored file");
@@ -104,7 +108,7 @@ FileStore::Stored FileStore::put(const QByteArray &bytes)
 
 FileStore::Stored FileStore::put(const FileSlice &slice)
 {
-    return store([&](QFile &f, QCryptographicHash &hash) {
+    return store(slice.length, [&](QFile &f, QCryptographicHash &hash) {
         QFile in(slice.path);
         if (!in.open(QIODevice::ReadOnly) || !in.seek(slice.offset))
             throw std::runtime_error("cannot read the request's file");

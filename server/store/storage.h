@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 class QFile;
 class QCryptographicHash;
@@ -30,8 +31,14 @@ public:
         qint64 size = 0;
         QString sha256;
     };
+    // A file the folder's disk had no room for.
+    struct NoRoom : std::runtime_error
+    {
+        using std::runtime_error::runtime_error;
+    };
     // Writes the bytes (or copies the slice of a request's file, a block at a time) and answers the new key, which
-    // stays in flight until settle(). Throws on an I/O failure.
+    // stays in flight until settle(). Nothing is kept of a file not written whole. Throws on an I/O failure,
+    // NoRoom when the disk has less room left than the file needs.
     Stored put(const QByteArray &bytes);
     Stored put(const FileSlice &slice);
     // The key's record was committed, or the key was given up (then the file is removed).
@@ -51,7 +58,7 @@ public:
 
 private:
     QString pathOf(const QString &key) const;
-    Stored store(const std::function<void(QFile &, QCryptographicHash &)> &write);
+    Stored store(qint64 size, const std::function<void(QFile &, QCryptographicHash &)> &write);
     QString m_dir;
     mutable std::mutex m_mutex;
     QSet<QString> m_inFlight; // file names

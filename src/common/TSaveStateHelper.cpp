@@ -1,6 +1,7 @@
 #include "TSaveStateHelper.h"
 
 #include "platform/text/dates.h"
+#include "platform/text/filereason.h"
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/form.h"
 #include "platform/ui/takentext.h"
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <charconv>
 #include <cmath>
@@ -396,12 +396,13 @@ public:
         e.temporary = besideName(target, ".tmp");
         QFile f(e.temporary);
         const bool ok = !injected(SaveStep::WriteTemporary, target) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-                        f.write(bytes) == bytes.size() && f.flush();
-        const QString why = f.errorString();
+                        f.write(bytes) == bytes.size() && wroteWhole(f, bytes.size());
+        const QFileDevice::FileError error = f.error();
         f.close();
         if (!ok) {
             QFile::remove(e.temporary);
-            return QStringLiteral("não foi possível gravar \"%1\" (%2)").arg(native(target), why);
+            return QStringLiteral("não foi possível gravar \"%1\" (%2)")
+                .arg(native(target), reasonPhrase(writeFailureReason(target, error, bytes.size())));
         }
         m_entries.push_back(e);
         return QString();
@@ -478,8 +479,20 @@ StateFileResult SaveFormState(Form &form, const QString &FileName)
     const QString folder = StateDataSetFolder(FileName);
     if (folder.isEmpty())
         return failure(QStringLiteral("o nome do ficheiro \"%1\" não tem extensão").arg(FileName));
+    const bool newFolder = !QFileInfo::exists(folder);
     if (injected(SaveStep::CreateFolder, folder) || !QDir().mkpath(folder))
         return failure(QStringLiteral("não foi possível criar a pasta \"%1\"").arg(native(folder)));
+    // A folder made for a save that did not happen goes with it (only while empty).
+    struct NewFolder
+    {
+        QString path;
+        bool saved = false;
+        ~NewFolder()
+        {
+            if (!saved && !path.isEmpty())
+                QDir().rmdir(path);
+        }
+    } madeHere{newFolder ? folder : QString()};
 
     FileSet files;
     for (Component *c : form.components()) {
@@ -496,6 +509,7 @@ StateFileResult SaveFormState(Form &form, const QString &FileName)
         error = files.switchIn();
     if (!error.isEmpty())
         return failure(error);
+    madeHere.saved = true;
     return StateFileResult{};
 }
 
@@ -510,12 +524,12 @@ StateFileResult ReadFormState(const Form &form, const QString &FileName, FormSta
     if (!QFileInfo(FileName).isFile())
         return failure(QStringLiteral("o ficheiro não existe"));
     if (!file.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral("não foi possível ler o ficheiro (%1)").arg(file.errorString()));
+        return failure(reasonPhrase(readFailureReason(FileName, file.error())));
     if (file.size() > kMaxStateFile)
         return failure(QStringLiteral("o ficheiro é demasiado grande para ser um ficheiro de dados"));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return failure(QStringLiteral("não foi possível ler o ficheiro (%1)").arg(file.errorString()));
+        return failure(reasonPhrase(readFailureReason(FileName, file.error())));
     file.close();
     if (bytes.isEmpty())
         return failure(QStringLiteral("o ficheiro está vazio"));
@@ -559,8 +573,10 @@ StateFileResult ReadFormState(const Form &form, const QString &FileName, FormSta
         QFile f(path);
         QByteArray packet;
         QString why;
-        if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxStateFile) {
-            why = f.errorString();
+        if (!f.open(QIODevice::ReadOnly)) {
+            why = reasonPhrase(readFailureReason(path, f.error()));
+        } else if (f.size() > kMaxStateFile) {
+            why = QStringLiteral("o ficheiro é demasiado grande para ser um ficheiro de dados");
         } else {
             packet = f.readAll();
             // Read into a scratch dataset of the same fields: the form's own stays untouched until the apply.

@@ -101,7 +101,8 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
     if (!m_cookie->isEmpty())
         headers.emplace("Cookie", m_cookie->toStdString());
     if (!m_forwardedFor.isEmpty())
-        headers.emplace("X-Forwarded-For", m_forwardedFor.toStdString());
+        for (const QByteArray &line : m_forwardedFor.split('\n'))
+            headers.emplace("X-Forwarded-For", line.toStdString());
     const std::string p = path.toStdString();
     const std::string b = body.toStdString();
     const std::string ct = contentType.toStdString();

@@ -54,7 +54,7 @@ public:
     void signOut() const { m_cookie->clear(); }
     QByteArray cookie() const { return *m_cookie; }
     void setCookie(const QByteArray &c) const { *m_cookie = c; }
-    // Sent as X-Forwarded-For (a reverse proxy's header).
+    // Sent as X-Forwarded-For (a reverse proxy's header); each line of the text as a header line of its own.
     void setForwardedFor(const QByteArray &v) { m_forwardedFor = v; }
     // Every call's time in milliseconds (and whether it succeeded) goes into this list from now on.
     struct Timing

@@ -2,6 +2,7 @@
 // document downloaded into the entity's documents folder.
 #include "mainform/TTabbedForm.h"
 #include "mainform/form/modalities.h"
+#include "platform/text/filereason.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
@@ -46,8 +47,13 @@ bool TTabbedForm::importaDocumento(const QString &record, int list, const QStrin
         throw tv::Error(QStringLiteral("Impossivel gravar ficheiro"));
     // Listed only when its file is there: a failed download or write leaves an older copy of that name alone
     // (the write replaces it only once the new content is complete) and the document is named at the end.
-    if (!file || !file->saveToFile(path)) {
+    if (!file) {
         m_documentosEmFalta << name;
+        return true;
+    }
+    // One that came but could not be written is named with the reason (a full disk stops every later one too).
+    if (QString why; !file->saveToFile(path, &why)) {
+        m_documentosEmFalta << name + QStringLiteral(" (") + tv::reasonPhrase(why) + QLatin1Char(')');
         return true;
     }
     get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list)).addItem(path);

@@ -9,6 +9,7 @@
 #include "platform/data/dataset.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
+#include "platform/text/filereason.h"
 #include "platform/text/trim.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -342,7 +343,11 @@ void TTabbedForm::printOutput(tv::Component *Sender)
     pdf.fileName =
         folder + nif + s(" - comprovativo de submissão para ") + QString::number(vAno) + QStringLiteral(".pdf");
     report.prepareReport();
-    report.exportPdf(pdf);
+    // A receipt not written whole is not put in place: the earlier file stays, and nothing is sent for this one.
+    QString why;
+    if (!report.writePdf(pdf, &why))
+        throw tv::Error(s("o comprovativo não foi gravado por inteiro (%1) e não foi enviado.")
+                            .arg(tv::reasonPhrase(why)));
 }
 
 void TTabbedForm::printResetEditors()

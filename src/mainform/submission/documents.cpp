@@ -170,9 +170,8 @@ QString TTabbedForm::submitReceipt()
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     const QString path = rcvpath + nif + QDir::separator() + name;
 
-    // A receipt left by an earlier submission must never be sent for this one: when the printing cannot write
-    // the new file, the upload below finds none and fails.
-    const bool stale = QFileInfo(path).isFile() && !QFile::remove(path);
+    // The printing puts the new receipt in place only when written whole, else it ends the command with the
+    // reason: a receipt left by an earlier submission is never sent for this one.
     Origem = 1;
     struct ResetOrigem
     {
@@ -181,8 +180,6 @@ QString TTabbedForm::submitReceipt()
     } resetOrigem{Origem};
     ImprimeClick(&get<tv::Component>(QStringLiteral("Img2")));
     Origem = 0;
-    if (stale)
-        throw tv::Error(QStringLiteral("Erro ao gravar: ") + name);
 
     const auto receipt = tv::soap::Attachment::fromFile(path);
     if (!upload(name, nif, QStringLiteral("T099"), receipt, vAno, name))

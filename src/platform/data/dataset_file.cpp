@@ -8,12 +8,12 @@
 //   qint32 next automatic value; quint32 record count; per record and field: quint8 1 and the value, or 0 (null).
 //   Values: integers qint16, texts QString, dates qint64 Julian day, currency qint64 in units of 1/10000.
 #include "dataset.h"
+#include "platform/text/filereason.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 
 namespace tv {
@@ -113,18 +113,11 @@ bool ClientDataSet::saveToDevice(QIODevice &device, QString *error) const
 
 bool ClientDataSet::saveToFile(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("não foi possível criar \"%1\" (%2)").arg(path, file.errorString()));
-        return false;
-    }
-    if (!saveToDevice(file, nullptr) || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        setError(error, QStringLiteral("não foi possível gravar \"%1\" (%2)").arg(path, why));
-        return false;
-    }
-    return true;
+    QString why;
+    if (writeWholeFile(path, saveToBytes(), &why))
+        return true;
+    setError(error, QStringLiteral("não foi possível gravar \"%1\" (%2)").arg(path, reasonPhrase(why)));
+    return false;
 }
 
 bool ClientDataSet::loadFromBytes(const QByteArray &bytes, QString *error)
@@ -306,7 +299,8 @@ bool ClientDataSet::loadFromFile(const QString &path, QString *error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("não foi possível abrir \"%1\" (%2)").arg(path, file.errorString()));
+        setError(error, QStringLiteral("não foi possível abrir \"%1\" (%2)")
+                            .arg(path, reasonPhrase(readFailureReason(path, file.error()))));
         return false;
     }
     // Dataset files are small; a huge one is not ours.
@@ -316,7 +310,8 @@ bool ClientDataSet::loadFromFile(const QString &path, QString *error)
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        setError(error, QStringLiteral("não foi possível ler \"%1\" (%2)").arg(path, file.errorString()));
+        setError(error, QStringLiteral("não foi possível ler \"%1\" (%2)")
+                            .arg(path, reasonPhrase(readFailureReason(path, file.error()))));
         return false;
     }
     return loadFromBytes(bytes, error);

@@ -6,7 +6,6 @@
 #include "prepared.h"
 #include "textmetrics.h"
 #include <QBuffer>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <QLocale>
 #include <algorithm>
@@ -320,13 +319,7 @@ bool PreparedReport::write(Format format, const QString &fileName, QString *erro
     if (format == Format::Pdf)
         return writePdf(fileName, error);
     const QByteArray data = format == Format::Csv ? csv() : format == Format::Xml ? xml() : rtf();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = writeFailureReason(fileName, file.error());
-        return false;
-    }
-    return true;
+    return writeWholeFile(fileName, data, error);
 }
 
 } // namespace tv::report

@@ -3,13 +3,13 @@
 #include "platform/text/filereason.h"
 #include "prepared.h"
 #include "textmetrics.h"
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -279,22 +279,16 @@ bool PreparedReport::writePdf(QIODevice &device, QString *error) const
 
 bool PreparedReport::writePdf(const QString &fileName, QString *error) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = writeFailureReason(fileName, file.error());
-        return false;
+    // The PDF writer does not tell a write the disk refused: the document is made whole in memory first, then
+    // written as one checked file.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!writePdf(buffer, error))
+            return false;
     }
-    if (!writePdf(file, error)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = writeFailureReason(fileName, file.error());
-        return false;
-    }
-    return true;
+    return writeWholeFile(fileName, bytes, error);
 }
 
 QImage PreparedReport::pageImage(int index, double dotsPerInch) const

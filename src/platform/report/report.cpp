@@ -168,15 +168,20 @@ void Report::showReport(const QString &title, const QString &fileName)
     dialogs().previewReport(*m_prepared, title.isEmpty() ? pdf.title : title);
 }
 
-bool Report::exportPdf(const PdfExport &filter)
+bool Report::writePdf(const PdfExport &filter, QString *error)
 {
     if (!m_prepared)
         prepareReport();
     m_prepared->title = filter.title;
     m_prepared->author = filter.author;
     m_prepared->subject = filter.subject;
+    return m_prepared->writePdf(filter.fileName, error);
+}
+
+bool Report::exportPdf(const PdfExport &filter)
+{
     QString error;
-    if (m_prepared->writePdf(filter.fileName, &error))
+    if (writePdf(filter, &error))
         return true;
     dialogs().message(MessageKind::Error,
                       QStringLiteral("Não foi possível gravar o documento \"%1\".\r\n%2").arg(filter.fileName, error));

@@ -364,6 +364,8 @@ public:
     // exportPdf writes the kept pages (built first when there are none) to filter.fileName. A file that cannot be
     // written shows the engine's error box and answers false; an existing file is replaced.
     bool exportPdf(const PdfExport &filter);
+    // The same write without the box: false with the reason in `error`, the earlier file as it was.
+    bool writePdf(const PdfExport &filter, QString *error);
 
 private:
     friend class Page;

@@ -1,9 +1,9 @@
 #include "platform/soap/attachment.h"
 
 #include "platform/soap/soaperror.h"
+#include "platform/text/filereason.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace tv::soap {
 
@@ -26,29 +26,20 @@ QByteArray Attachment::content() const
     if (m_sourceFile.isEmpty())
         return m_data;
     QFile f(m_sourceFile);
-    if (!f.open(QIODevice::ReadOnly))
-        throw SoapError(
-            SoapError::Kind::File,
-            QStringLiteral("Não foi possível ler o ficheiro \"%1\": %2").arg(m_sourceFile, f.errorString()));
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw SoapError(
-            SoapError::Kind::File,
-            QStringLiteral("Não foi possível ler o ficheiro \"%1\": %2").arg(m_sourceFile, f.errorString()));
+    QByteArray data;
+    if (f.open(QIODevice::ReadOnly))
+        data = f.readAll();
+    if (!f.isOpen() || f.error() != QFileDevice::NoError)
+        throw SoapError(SoapError::Kind::File,
+                        QStringLiteral("Não foi possível ler o ficheiro \"%1\": %2")
+                            .arg(m_sourceFile, reasonPhrase(readFailureReason(m_sourceFile, f.error()))));
     return data;
 }
 
 bool Attachment::saveToFile(const QString &path, QString *errorText, bool ownerOnly) const
 {
-    QSaveFile f(path);
-    // The mode is set on the temporary file, which the commit renames: never readable by others on the way.
-    if (f.open(QIODevice::WriteOnly) &&
-        (!ownerOnly || f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) &&
-        f.write(m_data) == m_data.size() && f.commit())
-        return true;
-    if (errorText)
-        *errorText = f.errorString();
-    return false;
+    const QFileDevice::Permissions ownerMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    return writeWholeFile(path, m_data, errorText, ownerOnly ? ownerMode : QFileDevice::Permissions());
 }
 
 } // namespace tv::soap

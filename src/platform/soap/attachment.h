@@ -22,8 +22,8 @@ public:
     // cannot be read ("Não foi possível ler o ficheiro \"<path>\": <reason>").
     QByteArray content() const;
 
-    // Writes the held bytes to path (atomically, through a temporary file). On failure returns false and, when
-    // errorText is given, sets the reason. ownerOnly: the file can be read and written by its owner only, from
+    // Writes the held bytes to path whole (tv::writeWholeFile): on failure the earlier file stays, the answer is
+    // false and errorText, when given, says why in Portuguese. ownerOnly: the file can be read and written by its owner only, from
     // the moment it exists under its name.
     bool saveToFile(const QString &path, QString *errorText = nullptr, bool ownerOnly = false) const;
 

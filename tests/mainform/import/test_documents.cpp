@@ -100,8 +100,10 @@ TEST_F(ImportTest, ADocumentThatDidNotArriveIsNotListedKeepsItsOlderFileAndIsNam
             noFile(u8("T002"), u8("Estatutos_1.pdf"));
 
         ASSERT_TRUE(importar());
+        // One that came but could not be written says why.
         EXPECT_EQ(shown(), QStringList{u8("Importação concluída!\r\n\r\nNão foi possível descarregar estes documentos, "
-                                          "que não constam das listas:\r\nEstatutos_1.pdf")});
+                                          "que não constam das listas:\r\nEstatutos_1.pdf") +
+                                       (c.unwritable ? u8(" (já existe uma pasta com este nome)") : QString())});
         // The documents that came replace their older copies; the one that did not is not listed and its older
         // copy stays.
         EXPECT_EQ(readAll(dir + u8("Cartão NIF.pdf")), QByteArray("%PDF cartao\0\r\n", 15));
