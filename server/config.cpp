@@ -43,6 +43,8 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     positive("header_seconds", c.headerSeconds, 1);
     positive("request_seconds", c.requestSeconds, 1);
     positive("keep_alive_seconds", c.keepAliveSeconds, 1);
+    positive("idle_seconds", c.idleSeconds, 1);
+    positive("write_seconds", c.writeSeconds, 1);
     positive("argon2_memory_kib", c.argon2MemoryKib, 8192);
     positive("argon2_iterations", c.argon2Iterations, 1);
     positive("hash_threads", c.hashThreads, 0);
@@ -81,6 +83,8 @@ void ServerConfig::save() const
     s.setValue(QStringLiteral("header_seconds"), headerSeconds);
     s.setValue(QStringLiteral("request_seconds"), requestSeconds);
     s.setValue(QStringLiteral("keep_alive_seconds"), keepAliveSeconds);
+    s.setValue(QStringLiteral("idle_seconds"), idleSeconds);
+    s.setValue(QStringLiteral("write_seconds"), writeSeconds);
     s.setValue(QStringLiteral("argon2_memory_kib"), argon2MemoryKib);
     s.setValue(QStringLiteral("argon2_iterations"), argon2Iterations);
     s.setValue(QStringLiteral("hash_threads"), hashThreads);

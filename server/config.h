@@ -27,6 +27,8 @@ struct ServerConfig
     int headerSeconds = 10;  // to send the request line and the headers
     int requestSeconds = 30; // to send the whole request, plus one second per 16 KiB of its body
     int keepAliveSeconds = 5; // an open connection's wait for the next request
+    int idleSeconds = 30; // silence allowed while a request is read or its answer is taken
+    int writeSeconds = 60; // for the client to take the whole answer, plus one second per 16 KiB of it
     // Password hashes (Argon2id): memory in KiB and passes. Older hashes still verify and are redone at the next
     // sign-in with these.
     int argon2MemoryKib = 19456;

@@ -156,6 +156,8 @@ Endpoint::Endpoint(const ServerConfig &config, Service &service, FileStore &file
     limits.headerSeconds = config.headerSeconds;
     limits.requestSeconds = config.requestSeconds;
     limits.keepAliveSeconds = config.keepAliveSeconds;
+    limits.idleSeconds = config.idleSeconds;
+    limits.writeSeconds = config.writeSeconds;
     limits.maxConnectionsPerPeer = config.maxConnectionsPerPeer;
     limits.maxConnections = config.maxConnections;
     m_http = std::make_unique<HttpServer>(

@@ -356,6 +356,7 @@ void HttpServer::closeConn(Conn *c)
             m_perPeer.erase(it);
     }
     delete c;
+    ++m_counters.closed;
 }
 
 void HttpServer::sendEarly(Conn &c, const HttpReply &r)

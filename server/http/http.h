@@ -140,6 +140,7 @@ public:
         std::atomic<qint64> requests{0}; // complete requests handed to the workers
         std::atomic<qint64> sending{0};  // answers handed over by the workers and not yet taken by their readers
         std::atomic<qint64> sendTimedOut{0}; // answers dropped at their deadline (the connection closed)
+        std::atomic<qint64> closed{0}; // connections closed, by either side, counted once gone
     };
     const Counters &counters() const { return m_counters; }
 

@@ -6,6 +6,8 @@
 #include "server/security/security.h"
 #include "service/kzqdata.h"
 
+#include <QElapsedTimer>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -492,7 +494,9 @@ TEST_F(BusyServerTest, ASignInTheServerIsTooBusyForIsToldAsBusy)
     bool release = false;
     std::vector<std::thread> holders;
     auto waitForPool = [](int n) {
-        for (int i = 0; i < 5000 && kzq::hashesInPool() < n; ++i)
+        QElapsedTimer waited;
+        waited.start();
+        while (kzq::hashesInPool() < n && waited.elapsed() < 30000)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return kzq::hashesInPool();
     };

@@ -361,11 +361,6 @@ TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
 TEST_F(CrashRecovery, FailureInTheStartsEntityLoadIsShownAndTheProgramGoesOn)
 {
     const QString go = m_root.filePath(u"server-stopped"_s);
-    // A connection the stopped server leaves open answers nothing: the program gives up on it after a few seconds.
-    QFile ini(m_program + u"/TessariaVavevide.ini"_s);
-    ASSERT_TRUE(ini.open(QIODevice::Append));
-    ini.write("\n[Http]\nLowSpeedTimeout=3\n");
-    ini.close();
     startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
                                << QStringList{u"window Iniciar sessão"_s, u"type EUser "_s + kNif,
                                               u"type EPwd "_s + kPassword, u"click BLoginOK"_s, u"window Aviso"_s,

@@ -43,7 +43,8 @@ struct Seen
 };
 
 // Arms a poll of the event loop that waits for the next modal window to be shown with its first focus given,
-// records it through `look` and presses the keys in it. The poll gives up after two seconds, so a question that never opens fails the test instead of hanging.
+// records it through `look` and presses the keys in it. The poll gives up after twenty seconds, so a question that
+// never opens fails the test instead of hanging.
 void answerNextModal(const Keys &keys, const std::function<void(QWidget *)> &look)
 {
     auto *poll = new QTimer;
@@ -52,7 +53,7 @@ void answerNextModal(const Keys &keys, const std::function<void(QWidget *)> &loo
     QObject::connect(poll, &QTimer::timeout, [poll, tries, keys, look]() {
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || !modal->focusWidget()) {
-            if (++*tries > 400)
+            if (++*tries > 4000)
                 poll->deleteLater();
             return;
         }

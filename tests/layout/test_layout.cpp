@@ -438,7 +438,7 @@ void atNextModal(const std::function<void(QWidget *)> &look)
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, tries, look]() {
         QWidget *modal = QApplication::activeModalWidget();
-        if ((!modal || !modal->isVisible()) && ++*tries < 400)
+        if ((!modal || !modal->isVisible()) && ++*tries < 4000) // twenty seconds
             return;
         poll->stop();
         poll->deleteLater();

@@ -6,6 +6,7 @@
 #include "service/serviceerror.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 
 #include <chrono>
 #include <thread>
@@ -116,11 +117,16 @@ protected:
 TEST_F(ServerClientIdle, AClosedConnectionIsReopenedUnnoticed)
 {
     const auto &counters = server().server().endpoint().counters();
-    const qint64 accepted = counters.accepted;
+    const qint64 accepted = counters.accepted, closed = counters.closed;
     EXPECT_FALSE(data().leConfiguracoes().isEmpty());
     EXPECT_FALSE(data().leConfiguracoes().isEmpty());
     EXPECT_EQ(counters.accepted - accepted, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600)); // past keep_alive_seconds
+    // Past keep_alive_seconds the server closes it; the next call finds it closed, however late the close came.
+    QElapsedTimer waited;
+    waited.start();
+    while (counters.closed == closed && waited.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(counters.closed - closed, 1);
     EXPECT_FALSE(data().leConfiguracoes().isEmpty());
     EXPECT_EQ(counters.accepted - accepted, 2);
     server().restart();

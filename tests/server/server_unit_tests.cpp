@@ -275,6 +275,26 @@ TEST(ServerDatabase, SessionsLastWhileUsedWithinTheirIdleLimit)
     EXPECT_EQ(ServerConfig::load(c.dataDir).sessionIdle(), 2);
 }
 
+// The HTTP side's stall and answer limits come from server.ini; a value below one second keeps the default.
+TEST(ServerConfigFile, TheStallAndAnswerLimits)
+{
+    QTemporaryDir dir;
+    ServerConfig c = ServerConfig::load(dir.path() + QStringLiteral("/d"));
+    EXPECT_EQ(c.idleSeconds, 30);
+    EXPECT_EQ(c.writeSeconds, 60);
+    c.idleSeconds = 7;
+    c.writeSeconds = 9;
+    c.save();
+    const ServerConfig read = ServerConfig::load(c.dataDir);
+    EXPECT_EQ(read.idleSeconds, 7);
+    EXPECT_EQ(read.writeSeconds, 9);
+    c.idleSeconds = 0;
+    c.writeSeconds = -1;
+    c.save();
+    EXPECT_EQ(ServerConfig::load(c.dataDir).idleSeconds, 30);
+    EXPECT_EQ(ServerConfig::load(c.dataDir).writeSeconds, 60);
+}
+
 TEST(ServerAddresses, IPv6CountsByItsNetwork)
 {
     const struct

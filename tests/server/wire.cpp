@@ -316,22 +316,24 @@ QByteArray Socket::readAnswer(int ms) const
     QByteArray out = std::exchange(m_pending, {});
     QElapsedTimer t;
     t.start();
+    qsizetype total = -1; // known once the head is in
     for (;;) {
-        const qsizetype end = out.indexOf("\r\n\r\n");
+        const qsizetype end = total < 0 ? out.indexOf("\r\n\r\n") : -1;
         if (end >= 0) {
             static const QRegularExpression re(QStringLiteral("\r\nContent-Length: *(\\d+)"),
                                                QRegularExpression::CaseInsensitiveOption);
             const auto m = re.match(QString::fromLatin1(out.left(end + 2)));
-            const qsizetype total = end + 4 + (m.hasMatch() ? m.captured(1).toLongLong() : 0);
-            if (out.size() >= total) {
-                m_pending = out.mid(total);
-                return out.left(total);
-            }
+            total = end + 4 + (m.hasMatch() ? m.captured(1).toLongLong() : 0);
+            out.reserve(total);
+        }
+        if (total >= 0 && out.size() >= total) {
+            m_pending = out.mid(total);
+            return out.left(total);
         }
         pollfd p{fd, POLLIN, 0};
         if (fd < 0 || t.elapsed() >= ms || ::poll(&p, 1, int(ms - t.elapsed())) <= 0)
             return {};
-        char buf[4096];
+        char buf[65536];
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0)
             return {};

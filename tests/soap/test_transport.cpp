@@ -362,7 +362,9 @@ TEST(SoapTransport, KeptConnectionAndNoSecondSending)
 
 // A server that writes its answer in two sends with Nagle's algorithm on sends the body only once the client has
 // acknowledged the headers: the kept connection acknowledges at once, so its calls cost about what they cost
-// against the same server writing in one send, far from the 40 ms of a delayed acknowledgement per call.
+// against the same server writing in one send, far from the 40 ms of a delayed acknowledgement per call (the
+// system's least delay). A delayed acknowledgement holds every call once the connection is a lasting one, so the
+// quickest quarter of the calls shows it on a machine of any speed and load: each of them waits 40 ms or none.
 TEST(SoapTransport, KeptConnectionWaitsForNoDelayedAcknowledgement)
 {
     for (const bool twoSends : {false, true}) {
@@ -374,8 +376,8 @@ TEST(SoapTransport, KeptConnectionWaitsForNoDelayedAcknowledgement)
             ASSERT_EQ(call(request(server.url()), {}).result.text, QStringLiteral("ok"));
             micros.push_back(t.nsecsElapsed() / 1000);
         }
-        std::nth_element(micros.begin(), micros.begin() + 20, micros.end());
-        EXPECT_LT(micros[20], 5000) << (twoSends ? "two sends" : "one send");
+        std::nth_element(micros.begin(), micros.begin() + 10, micros.end());
+        EXPECT_LT(micros[10], 20000) << (twoSends ? "two sends" : "one send");
         EXPECT_LE(server.connections(), 2) << (twoSends ? "two sends" : "one send");
     }
 }

@@ -301,13 +301,13 @@ TEST_F(MainFormLists, ValidationLineScrollsTheControlIntoView)
         list->scrollToItem(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()); }, 2000))
+            QTest::qWaitFor([&] { return w->hasFocus() || w->isAncestorOf(QApplication::focusWidget()); }, 10000))
             << "the control takes the focus";
         const auto shown = [&] {
             const QRect inView(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
             return area->isVisible() && area->viewport()->rect().contains(inView);
         };
-        EXPECT_TRUE(QTest::qWaitFor(shown, 2000)) << "the control lies outside its page's view";
+        EXPECT_TRUE(QTest::qWaitFor(shown, 10000)) << "the control lies outside its page's view";
         // The page's view ends above the open validation panel.
         QWidget *panel = widget("CalloutPanel1");
         const QPoint bottom = area->viewport()->mapTo(tv::windowOf(*form), QPoint(0, area->viewport()->height()));

@@ -644,10 +644,9 @@ TEST_F(ImportFromServer, ServerLostMidRunLeavesTheToolbarUsable)
             m_server->stop();
         tv::soap::CallRequest request{call.url, tv::service::interfaceNamespace(call.iface), call.operation,
                                       call.params, call.attachments};
-        tv::soap::HttpSettings http;
-        http.connectTimeoutSeconds = 5;
-        http.lowSpeedTimeoutSeconds = 5;
-        return tv::soap::call(request, http);
+        // The stopped server closes its connections and refuses new ones, so the failure comes at once: the
+        // limits are only far past what a live answer takes.
+        return tv::soap::call(request, tv::soap::HttpSettings(30, 30));
     });
     m_dialogs.clear();
     EXPECT_FALSE(tv::guard([&] { f.Image7Click(nullptr); }));

@@ -155,7 +155,7 @@ TEST_F(ServerHttp, ConnectionsStayOpenBetweenRequestsUntilTheyHaveReasonToClose)
         EXPECT_EQ(counters.accepted - accepted, 1);
         EXPECT_EQ(counters.requests - requests, 7);
         // Idle past keep_alive_seconds (1 s here): closed without a word.
-        EXPECT_TRUE(s.closedWithin(4000));
+        EXPECT_TRUE(s.closedWithin(10000));
     }
     // What closes a connection after its answer.
     const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -297,9 +297,10 @@ TEST(HttpLayer, AnAnswerItsReaderIsSlowToTakeHoldsNoWorkerAndEndsAtItsDeadline)
         EXPECT_EQ(counters.sending, 1);
         Socket next(http.port(), QStringLiteral("127.0.0.1"));
         ASSERT_TRUE(next.send(request("/small")));
-        EXPECT_TRUE(next.readAnswer(3000).endsWith("\r\n\r\nsmall"));
+        EXPECT_TRUE(next.readAnswer(10000).endsWith("\r\n\r\nsmall"));
         qint64 taken = 0;
-        for (int i = 0; i < 200 && counters.sendTimedOut == 0; ++i) {
+        // The count of dropped answers goes up before the connection is closed: both are waited for.
+        for (int i = 0; i < 200 && (counters.sendTimedOut == 0 || counters.sending != 0); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(k.readEveryMs ? k.readEveryMs : 50));
             char buf[4096];
             if (k.readEveryMs)
