@@ -373,3 +373,35 @@ TEST_F(OtherAccountJourney, AClickOnTheMainWindowDuringTheSignInsWaitIsNotActedO
     EXPECT_TRUE(f().cSessaoIniciada);
     closeMainWindow(window);
 }
+
+// An association signing in for the first time over the clerk's refused call (its temporary password changed on the
+// way) is another account too, though the first access writes no account kind: the clerk's list does not come back.
+TEST_F(OtherAccountJourney, AFirstAccessOverTheClerksRefusedCallIsAnotherAccount)
+{
+    const QString nif = u"222222220"_s;
+    const QString name = u"Grupo Coral da Ribeira"_s;
+    server().server().service().putEntity(nif, name, u"coral@exemplo.pt"_s, u"N"_s);
+    server().createAccount(nif, nif, 1, kTemporary, true);
+    tv::QtViewFactory views;
+    showBackOffice(views);
+    if (HasFatalFailure())
+        return;
+    endSessions();
+    theAssociationSignsIn(false);
+    loginUser = nif;
+    loginPwd = kTemporary;
+    newPwd = kPassword;
+    clickMain(u"Image6a"_s);
+    EXPECT_EQ(shownForms, (QStringList{u"FLogin"_s, u"FNovoAcesso"_s}));
+    EXPECT_FALSE(shownForms.contains(u"FEntidades"_s));
+    EXPECT_FALSE(FEntidades->visible());
+    EXPECT_TRUE(f().cSessaoIniciada);
+    EXPECT_EQ(f().TipoUser, 0);
+    EXPECT_FALSE(f().uBO);
+    EXPECT_EQ(label(u"LContribuinte"_s).text(), nif);
+    EXPECT_EQ(label(u"LEntidade"_s).text(), name);
+    ASSERT_EQ(boxQuestions.size(), 1);
+    EXPECT_TRUE(boxQuestions[0].startsWith(kLoadOffer)) << boxQuestions[0].toStdString();
+    EXPECT_TRUE(get<tv::Component>(u"Image6"_s).visible());
+    tv::destroyWindows();
+}

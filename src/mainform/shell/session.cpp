@@ -283,9 +283,12 @@ bool TTabbedForm::SessaoTerminada()
 
     for (;;) {
         // While the new sign-in is open the program shows no session: the sign-in button, the header and the
-        // toolbar as without one.
+        // toolbar as without one, and no account kind or user, which only the new sign-in writes (a first access
+        // opens an entity's session without writing them).
         accounts::ShowSignedOut(*this);
         AplicaFace(FaceSessao::SemSessao);
+        TipoUser = 0;
+        User.clear();
         const bool entrou = accounts::MostraIniciarSessao(*this);
         // The same account is the same user: an entity as itself and of the same kind, the back office as the
         // same back-office user (user names are told apart as the server tells them, letter case aside).
