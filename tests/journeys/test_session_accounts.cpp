@@ -14,17 +14,6 @@ using namespace sessionjourney;
 
 namespace {
 
-const QString kNotAuthorised = u"Operação não autorizada"_s;
-const QString kImported = u"Importação concluída!"_s;
-
-bool anyContains(const QStringList &texts, const QString &part)
-{
-    for (const QString &t : texts)
-        if (t.contains(part))
-            return true;
-    return false;
-}
-
 class OtherAccountJourney : public SessionJourney
 {
 protected:
@@ -115,8 +104,8 @@ TEST_F(OtherAccountJourney, TheEntityListsFirstReadRefusedAndTheAssociationSigni
     const QStringList submitted = dialogs.texts();
     ASSERT_FALSE(submitted.isEmpty());
     EXPECT_TRUE(submitted.last().startsWith(u"Submissão com sucesso."_s)) << submitted.join(u" | "_s).toStdString();
-    EXPECT_FALSE(anyContains(submitted, u"O NIF inserido"_s)) << submitted.join(u" | "_s).toStdString();
-    EXPECT_FALSE(anyContains(submitted, kNotAuthorised)) << submitted.join(u" | "_s).toStdString();
+    EXPECT_FALSE(submitted.join(u" | "_s).contains(u"O NIF inserido"_s)) << submitted.join(u" | "_s).toStdString();
+    EXPECT_FALSE(anyStartsWith(submitted, u"Ocorreu um erro ao submeter"_s)) << submitted.join(u" | "_s).toStdString();
     tv::destroyWindows();
 }
 
