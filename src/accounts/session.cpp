@@ -66,7 +66,7 @@ QString SemLigacao()
 
 QString ApplicationNif(const TTabbedForm &form)
 {
-    return form.get<tv::Edit>(QStringLiteral("ENIF")).text();
+    return form.NifDoFormulario();
 }
 
 } // namespace accounts

@@ -38,7 +38,8 @@ struct EntidadeDaConta
 };
 EntidadeDaConta LeEntidadeDaConta(const QString &nif);
 
-// The main form's `ENIF` (the tax number typed into the application).
+// The main form's `ENIF` (the tax number typed into the application), as the form will hold it when the sign-in
+// takes effect.
 QString ApplicationNif(const TTabbedForm &form);
 
 // The notice of a service that cannot be reached.

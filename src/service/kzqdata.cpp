@@ -117,6 +117,11 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
     if (args.size() != op.params.size())
         throw std::logic_error(std::string(op.name) + " takes " + std::to_string(op.params.size()) + " arguments");
 
+    // Another account has signed in over a refused call and the previous account's commands are still ending:
+    // nothing of theirs goes out under the new session.
+    if (sessionEnding())
+        throw SessionEnded(true);
+
     ServiceCall call{m_iface, m_url, op.qname(), {}, {}};
     call.params.reserve(qsizetype(args.size()));
     try {

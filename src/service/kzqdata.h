@@ -7,7 +7,8 @@
 // Failures: ServiceError (transport, HTTP, SOAP fault, unreadable answer, unreadable file to send), tv::SessionEnded
 // when the server no longer keeps the program's session and the program's reaction did not resume it (a resumed
 // session sends the refused call again and answers as if nothing had happened; tv::SessionRenewed in a
-// session-bound scope) and, when there is no network at all, the silent abort tv::SilentAbort.
+// session-bound scope; at once, without sending, while another account's sign-in waits for the previous account's
+// commands to end) and, when there is no network at all, the silent abort tv::SilentAbort.
 #include "platform/soap/attachment.h"
 #include "platform/soap/transport.h"
 #include "service/clientsettings.h"

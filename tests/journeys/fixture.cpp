@@ -23,8 +23,6 @@ QString journey::scrambled(const QString &plain)
 
 namespace {
 
-const QString kAdmin = u"admin"_s;
-const QString kAdminPwd = u"admin123"_s;
 const QString kVersion = u"2.0.1.10"_s;
 
 } // namespace

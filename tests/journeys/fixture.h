@@ -38,6 +38,8 @@ inline const QString kTemporary = u"provis1"_s;
 inline const QString kPassword = u"definitiva1"_s;
 inline const QString kBackOffice = u"balcao"_s;
 inline const QString kBackOfficePwd = u"balcao123"_s;
+inline const QString kAdmin = u"admin"_s; // the administrator, another back-office account
+inline const QString kAdminPwd = u"admin123"_s;
 // A password as the program sends it.
 QString scrambled(const QString &plain);
 } // namespace journey

@@ -134,6 +134,71 @@ TEST(Guard, EndedSessionReactsWhereTheCallWaitsAndSettlesWhenTheCommandEnds)
     }
 }
 
+// Another account signed in over a call refused inside two modal runs: the previous account's commands end one by
+// one, each after putting its work back, the windows going where each of them ends (so that the run returns and the
+// command that opened it ends too, without its later steps), nothing opening meanwhile; the settling comes once,
+// after the last.
+TEST(Guard, AnotherAccountSettlesOnceEveryCommandOfThePreviousOneHasEnded)
+{
+    ScopedScriptedDialogs dlg;
+    Form outer(QStringLiteral("TForm"), QStringLiteral("FOuter"));
+    Form inner(QStringLiteral("TForm"), QStringLiteral("FInner"));
+    Form late(QStringLiteral("TForm"), QStringLiteral("FLate"));
+    std::vector<std::string> events;
+    int leaves = 0;
+    bool endingAtSettle = true;
+    app().setModalDriver([&](Form &form) {
+        if (&form == &outer) {
+            guard([&] {
+                inner.showModal();
+                events.push_back("after inner"); // a later step of the outer command
+            });
+            events.push_back(outer.visible() ? "outer open" : "outer closed");
+        } else if (&form == &inner) {
+            guard([&] {
+                const SessionResume r = resumeEndedSession();
+                EXPECT_FALSE(r.resumed);
+                events.push_back(sessionEnding() ? "put back, ending" : "put back");
+                throw SessionEnded(r.said);
+            });
+            events.push_back(inner.visible() ? "inner open" : "inner closed");
+            EXPECT_THROW(late.showModal(), SessionEnded); // asked for meanwhile: it does not open
+            EXPECT_FALSE(late.visible());
+        } else {
+            ADD_FAILURE() << form.name().toStdString() << " opened";
+            form.close();
+        }
+    });
+    setSessionEndedHandler(
+        [&] {
+            events.push_back("sign-in");
+            return false;
+        },
+        [&] {
+            endingAtSettle = sessionEnding();
+            events.push_back("settle");
+        },
+        [&] {
+            ++leaves;
+            for (Form *f : {&inner, &outer})
+                if (f->visible())
+                    f->close();
+        });
+    const bool ok = guard([&] {
+        outer.showModal();
+        events.push_back("after outer");
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"sign-in", "put back, ending", "inner closed", "outer closed", "settle"}));
+    EXPECT_GE(leaves, 1);
+    EXPECT_FALSE(endingAtSettle);
+    EXPECT_FALSE(sessionEnding());
+    EXPECT_TRUE(dlg.shown.empty());
+    setSessionEndedHandler({});
+    app().setModalDriver(nullptr);
+}
+
 namespace {
 struct Simple : Form
 {

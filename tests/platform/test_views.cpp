@@ -1,10 +1,16 @@
 // The Qt view: user input reaches the components with the user-side event rules.
 #include "platform/qt/qtviews.h"
+#include "platform/ui/application.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace tv;
 
@@ -80,4 +86,63 @@ TEST(Views, QtOwnTextsInPortuguese)
     installPortuguese();
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
     EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Select All"), QStringLiteral("Selecionar tudo"));
+}
+
+// What the user gives a window while the program waits (a call on a worker thread, a long run's progress step) is
+// dropped: neither acted on during the wait nor kept for after it. Input after the wait is taken as always.
+TEST(Views, InputGivenDuringAWaitIsDropped)
+{
+    Fixture f;
+    auto &button = f.create<Button>(QStringLiteral("B"), nullptr);
+    button.setGeometry(10, 10, 100, 30);
+    auto &edit = f.create<Edit>(QStringLiteral("E"), nullptr);
+    edit.setGeometry(10, 50, 100, 24);
+    int clicks = 0;
+    button.OnClick = [&](Component &) { ++clicks; };
+    QtViewFactory views;
+    views.attach(f);
+    f.show();
+    QWidget *wb = widgetOf(button);
+    auto *we = qobject_cast<QLineEdit *>(widgetOf(edit));
+    ASSERT_TRUE(wb && we);
+    QApplication::setActiveWindow(windowOf(f));
+    we->setFocus();
+    QApplication::processEvents();
+    const auto give = [&] {
+        QTest::mouseClick(wb, Qt::LeftButton);
+        QTest::keyClicks(we, QStringLiteral("12"));
+    };
+    // A worker's call, held until the input has been given from the waiting thread's loop.
+    std::atomic<bool> given = false;
+    QTimer::singleShot(0, [&] {
+        give();
+        given = true;
+    });
+    app().waitFor([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!given && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    EXPECT_TRUE(given);
+    // A progress step of a long run.
+    bool givenInStep = false;
+    QTimer::singleShot(0, [&] {
+        give();
+        givenInStep = true;
+    });
+    for (int steps = 0; !givenInStep && steps < 1000; ++steps) {
+        QThread::msleep(1);
+        app().processMessages();
+    }
+    EXPECT_TRUE(givenInStep);
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(we->text(), QString());
+    EXPECT_EQ(edit.text(), QString());
+    // After the wait the same input is taken.
+    give();
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(we->text(), QStringLiteral("12"));
+    delete windowOf(f);
 }

@@ -123,6 +123,10 @@ void TTabbedForm::FormCreate(tv::Form &)
         [] {
             if (TabbedForm)
                 TabbedForm->SessaoSubstituida();
+        },
+        [] {
+            if (TabbedForm)
+                TabbedForm->FechaJanelasDaSessao();
         });
     MostraBanner();
     LimpaTudo();

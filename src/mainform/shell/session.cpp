@@ -131,7 +131,7 @@ void TTabbedForm::BInicioSessaoClick(tv::Component *)
         get<tv::Grid>(QString::fromLatin1(g)).setReadOnly(true);
 }
 
-void TTabbedForm::TerminaSessao()
+void TTabbedForm::TerminaSessao(bool endServiceSession)
 {
     auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
     button.setText(u8("Iniciar sessão"));
@@ -145,7 +145,8 @@ void TTabbedForm::TerminaSessao()
         get<tv::Label>(QString::fromLatin1(l)).setText(QString());
     cSessaoIniciada = false;
     TipoUser = 0;
-    tv::EndServiceSession();
+    if (endServiceSession)
+        tv::EndServiceSession();
     // Signed out, the form is no longer in back-office mode: closing offers the save again and the row editors
     // check their dates.
     uBO = false;
@@ -221,11 +222,50 @@ void TTabbedForm::SessaoAberta()
 
 // ---- A session the server no longer keeps
 
-void TTabbedForm::RepoeCabecalho(const SessaoAnterior &s)
+QString TTabbedForm::NifDoFormulario() const
+{
+    return m_formularioSai ? QString() : get<tv::Edit>(QStringLiteral("ENIF")).text();
+}
+
+TTabbedForm::SessaoAnterior TTabbedForm::SessaoAtual()
+{
+    SessaoAnterior s;
+    s.sessaoIniciada = cSessaoIniciada;
+    s.tipoUser = TipoUser;
+    s.user = User;
+    s.tipoEntidade = cTipoEntidade;
+    for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
+        s.cabecalho.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
+    const auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
+    s.botao = button.text();
+    s.corBotao = button.fontColor();
+    // Every face sets the same controls.
+    for (const FaceItem &item : kSemSessao) {
+        const tv::Component &c = get<tv::Component>(QString::fromLatin1(item.name));
+        const auto *label = dynamic_cast<const tv::Label *>(&c);
+        s.face.append({c.name(), c.visible(), c.enabled(), label ? label->text() : QString()});
+    }
+    return s;
+}
+
+void TTabbedForm::RepoeSessao(const SessaoAnterior &s)
 {
     for (auto it = s.cabecalho.cbegin(); it != s.cabecalho.cend(); ++it)
         get<tv::Label>(it.key()).setText(it.value());
+    cSessaoIniciada = s.sessaoIniciada;
+    TipoUser = s.tipoUser;
+    User = s.user;
     cTipoEntidade = s.tipoEntidade;
+    auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
+    button.setText(s.botao);
+    button.setFontColor(s.corBotao);
+    for (const EstadoControlo &e : s.face) {
+        tv::Component &c = get<tv::Component>(e.name);
+        c.setVisible(e.visible);
+        c.setEnabled(e.enabled);
+        if (auto *label = dynamic_cast<tv::Label *>(&c))
+            label->setText(e.text);
+    }
 }
 
 bool TTabbedForm::SessaoTerminada()
@@ -233,30 +273,37 @@ bool TTabbedForm::SessaoTerminada()
     tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
 
     // What the session showed: the sign-in dialog empties the header and writes the new account's own.
-    SessaoAnterior anterior;
+    SessaoAnterior anterior = SessaoAtual();
     const bool backOffice = TipoUser >= 2;
-    anterior.tipoUser = TipoUser;
-    anterior.tipoEntidade = cTipoEntidade;
-    for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
-        anterior.cabecalho.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
+    struct Sai
+    {
+        bool &b;
+        ~Sai() { b = false; }
+    } sai{m_formularioSai = backOffice};
 
     for (;;) {
-        // While the new sign-in is open the program shows no session: the sign-in button as without one.
+        // While the new sign-in is open the program shows no session: the sign-in button, the header and the
+        // toolbar as without one, and no account kind or user, which only the new sign-in writes (a first access
+        // opens an entity's session without writing them).
         accounts::ShowSignedOut(*this);
+        AplicaFace(FaceSessao::SemSessao);
+        TipoUser = 0;
+        User.clear();
         const bool entrou = accounts::MostraIniciarSessao(*this);
-        // The back office goes on with any back-office account; an entity only as itself and of the same kind.
-        const bool same = entrou && (backOffice ? TipoUser >= 2
+        // The same account is the same user: an entity as itself and of the same kind, the back office as the
+        // same back-office user (user names are told apart as the server tells them, letter case aside).
+        const bool same = entrou && (backOffice ? TipoUser >= 2 && User.compare(anterior.user, Qt::CaseInsensitive) == 0
                                                 : TipoUser < 2 && cTipoEntidade == anterior.tipoEntidade &&
                                                       get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
                                                           anterior.cabecalho.value(QStringLiteral("LContribuinte")));
         if (same) {
-            // The form, its lock and its face never changed: only the header comes back.
-            RepoeCabecalho(anterior);
+            // The form and its lock never changed: the header and the face come back as they were.
+            RepoeSessao(anterior);
             return true;
         }
         // Work of the previous account that the next one would lose goes only on the user's word, else the sign-in
-        // comes again: scores typed into an open grid, which only a back-office session saves, and an entity's form,
-        // which a back-office session clears.
+        // comes again: scores typed into an open grid, which only the same back-office session saves, and an
+        // entity's form, which a back-office session clears.
         const auto letGo = [](const char *question) {
             return tv::dialogs().question(u8(question), {tv::MessageKind::Warning, tv::QuestionStyle::No});
         };
@@ -271,29 +318,42 @@ bool TTabbedForm::SessaoTerminada()
         anterior.entrou = entrou;
         break;
     }
+    // Another account's session takes effect only once every command of the previous one has ended: until then
+    // the form is the previous account's, so that what each command puts back is its own, and no call is sent.
+    m_sessaoNova = SessaoNova();
+    if (anterior.entrou)
+        m_sessaoNova = {TipoUser, User, cTipoEntidade, get<tv::Label>(QStringLiteral("LContribuinte")).text(),
+                        get<tv::Label>(QStringLiteral("LEntidade")).text()};
+    RepoeSessao(anterior);
     m_sessaoAnterior = anterior;
     return false;
 }
 
-void TTabbedForm::SessaoSubstituida()
+void TTabbedForm::FechaJanelasDaSessao()
 {
-    const SessaoAnterior anterior = std::exchange(m_sessaoAnterior, SessaoAnterior());
-    // Nothing the previous account had open stays in front of the next one (the grid's scores were let go when
-    // the sign-in ended).
+    // The grid's scores were let go when the sign-in ended.
     if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->visible())
         FAvaliacaoCandidaturas->FechaSemGuardar();
     for (const auto &form : tv::app().forms())
         if (form.get() != this && form->visible())
             form->close();
-    if (anterior.entrou) {
-        SessaoAberta();
+}
+
+void TTabbedForm::SessaoSubstituida()
+{
+    const SessaoAnterior anterior = std::exchange(m_sessaoAnterior, SessaoAnterior());
+    const SessaoNova nova = std::exchange(m_sessaoNova, SessaoNova());
+    // Nothing the previous account had open stays in front of the next one, and it signs out as "Terminar sessão"
+    // takes it: a back-office form is cleared, an entity's form stays as it is.
+    FechaJanelasDaSessao();
+    TerminaSessao(!anterior.entrou);
+    if (!anterior.entrou)
         return;
-    }
-    // Signed out as by "Terminar sessão" from the session as it stood: the entity's form stays as it is.
-    RepoeCabecalho(anterior);
-    TipoUser = anterior.tipoUser;
-    accounts::MarkSessionOpen(*this);
-    TerminaSessao();
+    // The account that signed in, as a fresh sign-in gives it: its header, its face and kind, its load offer.
+    accounts::ShowSessionOpen(*this, nova.nif, nova.entidade, nova.tipoEntidade);
+    TipoUser = nova.tipoUser;
+    User = nova.user;
+    SessaoAberta();
 }
 
 // ---- Reset of the layout

@@ -2,6 +2,7 @@
 #include "dialogs.h"
 #include "guard.h"
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -86,9 +87,66 @@ int Application::run()
     return fatal ? 1 : exitCode;
 }
 
+namespace {
+
+// While the program waits (a long run between its calls, a call waited for on a worker thread) its windows take no
+// input: what the user gives them meanwhile is dropped, never kept to be acted on once the wait is over. A window
+// closed from its frame is refused the same way.
+class DropInput : public QObject
+{
+public:
+    DropInput()
+    {
+        if (QCoreApplication *qapp = QCoreApplication::instance())
+            qapp->installEventFilter(this);
+    }
+    ~DropInput() override
+    {
+        if (QCoreApplication *qapp = QCoreApplication::instance())
+            qapp->removeEventFilter(this);
+    }
+    DropInput(const DropInput &) = delete;
+    DropInput &operator=(const DropInput &) = delete;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        case QEvent::Close:
+            if (!e->spontaneous())
+                return false;
+            e->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+} // namespace
+
 void Application::processMessages()
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const DropInput drop;
+    QCoreApplication::processEvents();
 }
 
 void Application::waitFor(const std::function<void()> &work)
@@ -113,8 +171,9 @@ void Application::waitFor(const std::function<void()> &work)
     }));
     worker->start();
     // A loop ended early (the program quitting) goes on waiting: the work's objects live on this stack.
+    const DropInput drop;
     while (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     worker->wait();
     if (error)
         std::rethrow_exception(error);

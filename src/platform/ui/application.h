@@ -41,10 +41,11 @@ public:
     const std::vector<std::unique_ptr<Form>> &forms() const { return m_forms; }
     Form *findForm(const QString &name) const;
 
-    // Processes pending messages without user input (long runs).
+    // Processes pending messages (long runs); user input given meanwhile is dropped.
     void processMessages();
-    // Runs blocking work (a service call) on a worker thread while this thread goes on processing pending messages
-    // without user input, so that the windows repaint and the timers tick while a slow peer is waited for. The
+    // Runs blocking work (a service call) on a worker thread while this thread goes on processing pending messages,
+    // so that the windows repaint and the timers tick while a slow peer is waited for; user input given meanwhile is
+    // dropped, never acted on after the wait. The
     // work's error is rethrown here. Without an event loop to run (no application object, or called off the
     // application's thread) the work runs in place.
     void waitFor(const std::function<void()> &work);

@@ -73,6 +73,9 @@ void Form::show()
 
 int Form::showModal()
 {
+    // Opened while the previous account's commands end: it belongs to one of them.
+    if (sessionEnding())
+        throw SessionEnded(true);
     m_modalResult = mrNone;
     m_visible = true;
     ++m_modalDepth;
@@ -89,18 +92,23 @@ int Form::showModal()
         OnShow(*this);
     if (!m_visible)
         return m_modalResult; // closed by its own show handler
-    // A session that ended in its show handler and did not go on is settled before the form runs its loop.
-    settleEndedSession();
+    // A session that ended in its show handler and did not go on: the form does not run its loop, and the command
+    // that opened it does not go on either.
+    endModalIfSessionEnding();
     if (!m_visible)
         return m_modalResult;
-    const ModalLoopLevel level;
-    if (m_view) {
-        m_view->execModal();
-    } else if (const auto &driver = Application::instance().modalDriver()) {
-        driver(*this);
-    } else {
-        throw std::logic_error("modal form " + m_name.toStdString() + " shown without a view or a driver");
+    {
+        const ModalLoopLevel level;
+        if (m_view) {
+            m_view->execModal();
+        } else if (const auto &driver = Application::instance().modalDriver()) {
+            driver(*this);
+        } else {
+            throw std::logic_error("modal form " + m_name.toStdString() + " shown without a view or a driver");
+        }
     }
+    // The run ended because the previous account's commands end: the one that opened it ends with them.
+    endModalIfSessionEnding();
     return m_modalResult;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
 
 namespace tv {
 
@@ -26,8 +27,11 @@ struct Reaction
 {
     std::function<bool()> resume;
     std::function<void()> settle;
-    bool reacting = false;      // the reaction's own dialogs and calls are under way
-    bool settlePending = false; // the session did not go on: settle once the command has ended
+    std::function<void()> leave;
+    bool reacting = false; // the reaction's own dialogs and calls are under way
+    // The session did not go on: the previous account's commands are ending; settle once the last has ended. Read
+    // by calls on worker threads too.
+    std::atomic<bool> settlePending = false;
     int boundScopes = 0;
     int depth = 0; // guards running
     int base = 0;  // guards running when the innermost modal loop began
@@ -51,12 +55,18 @@ SessionEnded::SessionEnded(bool said) : Error(QStringLiteral("A sessão terminou
 {
 }
 
-void setSessionEndedHandler(std::function<bool()> resume, std::function<void()> settle)
+void setSessionEndedHandler(std::function<bool()> resume, std::function<void()> settle, std::function<void()> leave)
 {
     Reaction &r = reaction();
     r.resume = std::move(resume);
     r.settle = std::move(settle);
+    r.leave = std::move(leave);
     r.settlePending = false;
+}
+
+bool sessionEnding()
+{
+    return reaction().settlePending;
 }
 
 SessionResume resumeEndedSession()
@@ -102,6 +112,9 @@ ModalLoopLevel::~ModalLoopLevel()
     reaction().base = m_saved;
 }
 
+namespace {
+
+// Every command of the previous account has ended: its session's leftovers go and the next session comes.
 void settleEndedSession()
 {
     Reaction &r = reaction();
@@ -110,6 +123,27 @@ void settleEndedSession()
     r.settlePending = false;
     if (const std::function<void()> settle = r.settle)
         guard(settle);
+}
+
+// A command of the previous account has ended inside a modal run: the windows go, so that the runs return and the
+// commands that opened them end in turn.
+void leaveEndedSession()
+{
+    Reaction &r = reaction();
+    if (!r.settlePending || r.reacting)
+        return;
+    if (const std::function<void()> leave = r.leave)
+        guard(leave);
+}
+
+} // namespace
+
+void endModalIfSessionEnding()
+{
+    if (!sessionEnding() || reaction().reacting)
+        return;
+    leaveEndedSession();
+    throw SessionEnded(true);
 }
 
 bool guard(const std::function<void()> &fn)
@@ -131,10 +165,15 @@ bool guard(const std::function<void()> &fn)
     } catch (const std::exception &e) {
         dialogs().message(MessageKind::Error, errorBoxText(messageOf(e)));
     }
-    // The refused command has ended, its work put back: what the session that did not go on leaves is settled
-    // where the command was entered from its event loop, outside the command's stack.
-    if (r.depth == r.base + 1)
-        settleEndedSession();
+    // A command entered from an event loop has ended, its work put back. Under a modal run the command that opened
+    // it is still waiting: the run is ended so that it ends too; from the program's own loop, nothing of the
+    // previous account is left running and the next session comes.
+    if (r.depth == r.base + 1) {
+        if (r.base == 0)
+            settleEndedSession();
+        else
+            leaveEndedSession();
+    }
     return ok;
 }
 

@@ -58,12 +58,21 @@ public:
     SessionRenewed() : SessionEnded(true) {}
 };
 
-// The program's reaction to an ended session, in two parts. `resume` runs where the refused call waits, on the
+// The program's reaction to an ended session, in three parts. `resume` runs where the refused call waits, on the
 // user-interface thread: it says so, offers the sign-in, and returns true when the same account signed in again
 // (the call is then sent again and its answer given to the command as if nothing had happened). When it returns
-// false, `settle` runs once the refused command has ended (at the end of the guard it ran in): what the previous
-// account had open goes, the new account's face comes or the signed-out one. Empty functions remove the reaction.
-void setSessionEndedHandler(std::function<bool()> resume, std::function<void()> settle = {});
+// false (another account, or none), the previous account's commands end first, each putting its work back, while no
+// call of theirs is sent (sessionEnding()): `leave` runs where each of them ended inside a modal run (its windows
+// go, so that the run returns and the command that opened it ends in turn), and `settle` runs once the last has
+// ended (at the end of the guard it was entered through from the program's own loop): what the previous account
+// had open goes, the new account's session comes as a fresh sign-in gives it, or the signed-out face. Empty
+// functions remove the reaction.
+void setSessionEndedHandler(std::function<bool()> resume, std::function<void()> settle = {},
+                            std::function<void()> leave = {});
+
+// From a sign-in over a refused call that did not go on until every command of the previous account has ended: no
+// call is sent (each is refused at once as an ended session already said), no modal form opens or goes on running.
+bool sessionEnding();
 
 // For the calls: the reaction to the session the server refused, run in place. Returns true when the refused call
 // may be sent again; false when the caller throws SessionEnded(said()) with said() telling whether the user was
@@ -86,9 +95,10 @@ public:
     SessionBoundScope &operator=(const SessionBoundScope &) = delete;
 };
 
-// Runs the reaction's settling part now when it waits (a modal form about to run its loop settles first, so that it
-// does not open in front of an account it is not of).
-void settleEndedSession();
+// For a modal form about to run its loop, or whose loop has returned: when the previous account's commands are
+// ending, its windows go (this form with them) and SessionEnded(true) is thrown, so that the command that opened
+// the form ends too instead of going on under the next account.
+void endModalIfSessionEnding();
 
 // Marks the start of a modal loop: the commands entered from it are the ones whose end settles the reaction.
 class ModalLoopLevel
