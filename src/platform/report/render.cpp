@@ -58,11 +58,10 @@ void drawText(QPainter &p, const DrawItem &d)
         if (d.clip)
             p.setClipRect(r, Qt::IntersectClip);
         const QFont font = metrics::qfont(d.font);
-        const double ascent = QFontMetricsF(font).ascent();
         p.setFont(font);
         p.setPen(d.font.color);
         for (const PlacedLine &l : placedLines(d))
-            p.drawText(QPointF(l.rect.left() * U, l.rect.top() * U + ascent), l.text);
+            metrics::drawLine(p, l.rect.topLeft() * U, l.text, font);
         p.restore();
     }
     drawFrame(p, r, d.frame);
@@ -147,7 +146,6 @@ std::vector<PlacedLine> placedLines(const DrawItem &d)
     std::vector<PlacedLine> out;
     if (d.lines.isEmpty())
         return out;
-    const QFontMetricsF fm(metrics::qfont(d.font));
     const int columns = std::max(1, d.columns);
     const qsizetype perColumn = (d.lines.size() + columns - 1) / columns;
     const double inner = d.rect.width() - 2 * d.padding;
@@ -162,7 +160,7 @@ std::vector<PlacedLine> placedLines(const DrawItem &d)
         QString line = d.lines[i];
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
-        const double width = fm.horizontalAdvance(line) / U;
+        const double width = metrics::textWidth(line, d.font);
         const double colLeft = d.rect.left() + d.padding + double(i / perColumn) * (colWidth + kColumnGap);
         double x = colLeft;
         if (d.alignment & Qt::AlignRight)

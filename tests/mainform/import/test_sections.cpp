@@ -178,6 +178,29 @@ TEST_F(ImportTest, ListsKeepTheServersOrderAndHaveNoLimitOfTheirOwn)
     EXPECT_FALSE(get<tv::Grid>("GOutros4").visible());
 }
 
+// Every import numbers its rows from 1, as a fresh form does, however many imports the run made before.
+TEST_F(ImportTest, RowNumbersStartAtOneOnEveryImport)
+{
+    scriptApplication();
+    for (int i = 1; i <= 3; ++i) {
+        answer(u8("LeAtividades_Ano_Anterior|123456789|2026|%1").arg(i),
+               rec({{"evento", u8("E%1").arg(i)}, {"data", u8("01-01-2025")}}));
+        answer(u8("LeParticipacoes_Eventos_Camara|123456789|2026|%1").arg(i),
+               rec({{"evento", u8("P%1").arg(i)}, {"data", u8("01-01-2025")}}));
+    }
+    signInEntity();
+    for (int run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(importar());
+        for (const char *name : {"DSDesenvAnoAnt1", "DSParticipaPromovCM2"}) {
+            auto &ds = dataSet(name);
+            ASSERT_EQ(ds.recordCount(), 3) << name;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(ds.valueAt(i, ds.fieldIndex(u8("ENumero"))).toInt(), i + 1) << name;
+        }
+    }
+}
+
 TEST_F(ImportTest, WorkSpacesReadTrimmedOccupationsAndLeaveRowsWithoutARecord)
 {
     struct Case
