@@ -85,17 +85,22 @@ QTextLine oneLine(QTextLayout &layout)
 double textWidth(const QString &text, const Font &f)
 {
     const QFont font = qfont(f);
+    return textWidth(text, font, QFontMetricsF(font));
+}
+
+double textWidth(const QString &text, const QFont &font, const QFontMetricsF &fm)
+{
     if (!text.contains(QLatin1Char('\t')))
-        return QFontMetricsF(font).horizontalAdvance(text) / kUnitsPerMm;
+        return fm.horizontalAdvance(text) / kUnitsPerMm;
     QTextLayout layout(text, font);
     const QTextLine line = oneLine(layout);
     return line.naturalTextWidth() / kUnitsPerMm;
 }
 
-void drawLine(QPainter &p, const QPointF &topLeft, const QString &text, const QFont &font)
+void drawLine(QPainter &p, const QPointF &topLeft, const QString &text, const QFont &font, const QFontMetricsF &fm)
 {
     if (!text.contains(QLatin1Char('\t'))) {
-        p.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(font).ascent()), text);
+        p.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), text);
         return;
     }
     QTextLayout layout(text, font);
