@@ -201,6 +201,26 @@ TEST_F(ImportTest, RowNumbersStartAtOneOnEveryImport)
     }
 }
 
+// An imported empty count shows 0 with its mark beside the rows read; the clearing of a back-office sign-in leaves
+// neither rows nor mark.
+TEST_F(ImportTest, TheClearingOfABackOfficeSignInTakesTheCountsMarkAway)
+{
+    scriptApplication();
+    answer("LeModalidade_Candidatura|123456789|2026",
+           rec({{"anoscandidatura", u8("1")}, {"tipocandidatura", u8("M")}, {"numeroparticipacoes", QString()}}));
+    for (int i = 1; i <= 3; ++i)
+        answer(u8("LeParticipacoes_Eventos_Camara|123456789|2026|%1").arg(i),
+               i <= 2 ? rec({{"evento", u8("P%1").arg(i)}, {"data", u8("01-01-2025")}}) : QString());
+    signInBackOffice();
+    ASSERT_TRUE(importar());
+    ASSERT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 2);
+    ASSERT_TRUE(get<tv::Label>("ErroENumeroParticipacoes").visible());
+    form->LimpaTudo(); // as a back-office sign-in clears the form
+    EXPECT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 0);
+    EXPECT_EQ(number("ENumeroParticipacoes").text(), u8("0"));
+    EXPECT_FALSE(get<tv::Label>("ErroENumeroParticipacoes").visible());
+}
+
 TEST_F(ImportTest, WorkSpacesReadTrimmedOccupationsAndLeaveRowsWithoutARecord)
 {
     struct Case
