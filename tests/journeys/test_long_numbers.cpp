@@ -32,19 +32,19 @@ TEST_F(JourneyTest, TotalsPastFifteenDigitsReachTheServerToTheCent)
         money(u"ERec_"_s + QLatin1String(r) + u"1"_s, u"0"_s);
     for (const char *e : expenses)
         money(u"EDes_"_s + QLatin1String(e) + u"1"_s, u"0"_s);
-    money(u"ESld_AnoAnterior"_s, u"10,01"_s);
-    money(u"ERec_Quotizacoes1"_s, u"99999999999999"_s);
-    money(u"ERec_Subsidios1"_s, u"23456789012345"_s);
-    money(u"ERec_OutrasReceitas1"_s, u"0,67"_s);
-    money(u"EDes_SalariosTempoInteiro1"_s, u"99999999999999"_s);
-    money(u"EDes_Atividades1"_s, u"11111111111111"_s);
-    money(u"EDes_Publicidade1"_s, u"0,05"_s);
-    // The previous year's financing, at 10^13.
     for (const char *s : {"EFundosEuropeus", "EAdministracaoCentral", "EOCamarasRS", "EOCamarasExRS", "EJFreguesias",
                           "EMecenatoPatrocinios", "EOutros"})
         money(QString::fromLatin1(s), u"0"_s);
-    money(u"EAdministracaoCentral"_s, u"12345678905370"_s);
-    money(u"EJFreguesias"_s, u"0,25"_s);
+    // The amounts as typed; the previous year's financing at 10^13.
+    const std::pair<const char *, const char *> typed[] = {
+        {"ESld_AnoAnterior", "10,01"},          {"ERec_Quotizacoes1", "99999999999999"},
+        {"ERec_Subsidios1", "23456789012345"},  {"ERec_OutrasReceitas1", "0,67"},
+        {"EDes_SalariosTempoInteiro1", "99999999999999"}, {"EDes_Atividades1", "11111111111111"},
+        {"EDes_Publicidade1", "0,05"},          {"EAdministracaoCentral", "12345678905370"},
+        {"EJFreguesias", "0,25"},
+    };
+    for (const auto &[box, amount] : typed)
+        money(QString::fromLatin1(box), QString::fromLatin1(amount));
     EXPECT_EQ(text(u"ERec_Total1"_s), u"123456789 012 344,67 €"_s);
     EXPECT_EQ(text(u"EDes_Total1"_s), u"111111111 111 110,05 €"_s);
     EXPECT_EQ(text(u"ETotal"_s), u"12345678 905 370,25 €"_s);
