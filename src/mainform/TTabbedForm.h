@@ -520,6 +520,9 @@ private:
     void showTotal(const QString &totalEdit, const QStringList &items);
     // Recomputes a year's revenue or expense total from its rows and shows it.
     void yearTotal(int year, bool revenues);
+    // A year's budget balance (year 1 with the previous year's balance): its revenue rows less its expense rows,
+    // exact to the cent as the totals are.
+    double budgetBalance(int year);
     tv::ClientDataSet &listDataSet(int list);
     bool yearChoiceShown() const;
     tv::Component &firstEditor(int list);

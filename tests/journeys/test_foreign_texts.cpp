@@ -1,7 +1,7 @@
 // Texts that come from elsewhere than the keyboard keep to the rule of a paste. A data file written elsewhere with
 // control characters in a one-line box, in memos and in a list row opens into a form that holds none: a vertical
-// tab or a form feed is a memo's line break and a blank in a one-line box, the other control characters go, a tab
-// stays. The preview, the exports and the application the server stores after "Submeter" hold none either.
+// tab, a form feed or a next-line is a memo's line break and a blank in a one-line box, the other control characters
+// go (DEL and the C1 controls too), a tab stays. The preview, the exports and the application the server stores after "Submeter" hold none either.
 #include "fixture.h"
 
 #include "platform/report/prepared.h"
@@ -22,12 +22,13 @@ struct Poisoned
 };
 
 const Poisoned kTexts[] = {
-    {"ENomeContacto", u"Ana\vMaria\x01 Silva"_s, u"Ana Maria Silva"_s},
-    {"EOutrasReferencias", u"Medalha\f1987\x1f"_s, u"Medalha 1987"_s},
-    {"EHistorial", u"Fundada em 1987.\vLinha\x01 dois\ffim"_s, u"Fundada em 1987.\r\nLinha dois\r\nfim"_s},
+    {"ENomeContacto", u"Ana\vMaria\x01 Silva\x7f"_s, u"Ana Maria Silva"_s},
+    {"EOutrasReferencias", u"Medalha\f1987\x1f\u0085M\u00e9rito\u0090"_s, u"Medalha 1987 M\u00e9rito"_s},
+    {"EHistorial", u"Fundada em 1987.\vLinha\x01 dois\ffim\u0085de\u009b linha"_s,
+     u"Fundada em 1987.\r\nLinha dois\r\nfim\r\nde linha"_s},
     {"EJustificacao", u"Quadro colado:\tSede\vEnsaios\x1b"_s, u"Quadro colado:\tSede\r\nEnsaios"_s},
 };
-const QString kRowStored = u"Ensaio\vgeral\x02 aberto"_s;
+const QString kRowStored = u"Ensaio\vgeral\x02 aberto\x7f\u0080"_s;
 const QString kRowKept = u"Ensaio\r\ngeral aberto"_s;
 
 // The control characters of a text, but the line breaks and tabs that `multiLine` allows.
@@ -35,7 +36,8 @@ QString controlsOf(const QString &text, bool multiLine)
 {
     QString out;
     for (QChar c : text)
-        if (c.unicode() < 0x20 && c != u'\t' && !(multiLine && (c == u'\r' || c == u'\n')))
+        if ((c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)) && c != u'\t' &&
+            !(multiLine && (c == u'\r' || c == u'\n')))
             out += u"\\x%1"_s.arg(uint(c.unicode()), 2, 16, QLatin1Char('0'));
     return out;
 }
@@ -134,8 +136,8 @@ TEST_F(JourneyTest, ControlCharactersOfADataFileReachNeitherThePrintTheExportsNo
     const auto entity = read([](const tv::IKZQData &d) { return d.LeEntidade(kNif); });
     ASSERT_TRUE(entity);
     EXPECT_EQ(entity->text(u"nomecontacto"), u"Ana Maria Silva"_s);
-    EXPECT_EQ(entity->text(u"outrasreferencias"), u"Medalha 1987"_s);
-    EXPECT_EQ(tv::GetIKZQData()->LeEntidadeHistorial(kNif), u"Fundada em 1987.\r\nLinha dois\r\nfim"_s);
+    EXPECT_EQ(entity->text(u"outrasreferencias"), u"Medalha 1987 M\u00e9rito"_s);
+    EXPECT_EQ(tv::GetIKZQData()->LeEntidadeHistorial(kNif), u"Fundada em 1987.\r\nLinha dois\r\nfim\r\nde linha"_s);
     const auto justification = read([&](const tv::IKZQData &d) { return d.LeJustificacao_Candidatura(kNif, m_year); });
     ASSERT_TRUE(justification);
     EXPECT_EQ(justification->text(u"justificacao"), u"Quadro colado:\tSede\r\nEnsaios"_s);

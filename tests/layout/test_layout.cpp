@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -124,6 +125,23 @@ protected:
         f.get<tv::RadioButton>(u"EOutrosS"_s).setChecked(true);
         f.get<tv::Edit>(u"EOutros"_s).setText(u"1 500,00 €"_s);
         f.TrataOutros_x(f.get<tv::Edit>(u"EOutros"_s), label(u"Label63"_s), f.get<tv::Memo>(u"EDescricaoOutros"_s));
+        // Totals of fifteen digits, as the largest amounts add up to ("123456789 012 344,67 €").
+        const auto enter = [&](const QString &box, const QString &plain) {
+            auto &e = f.get<tv::Edit>(box);
+            e.setText(plain);
+            if (e.OnExit)
+                e.OnExit(e);
+        };
+        for (int y = 1; y <= 3; ++y)
+            for (const char *side : {"ERec_Quotizacoes", "EDes_Atividades"}) {
+                enter(QString::fromLatin1(side) + QString::number(y), u"99999999999999"_s);
+                enter(QString::fromLatin1(side).replace(u"Quotizacoes"_s, u"Subsidios"_s)
+                              .replace(u"Atividades"_s, u"OutrasDespesas"_s) +
+                          QString::number(y),
+                      u"23456789012345,67"_s.left(14));
+            }
+        enter(u"EAdministracaoCentral"_s, u"99999999999999"_s);
+        enter(u"EMecenatoPatrocinios"_s, u"23456789012345"_s);
         for (const char *shown : {"MEvento2", "MEntidadesOutros4", "EDescricaoOutros", "EDataUltimaContagem"})
             EXPECT_TRUE(f.get<tv::Component>(QString::fromLatin1(shown)).visible()) << shown;
         // The counters as they show while a memo is edited.
@@ -209,6 +227,16 @@ QString captionCut(QWidget *w)
             .arg(need.height())
             .arg(b->width())
             .arg(b->height());
+    }
+    // A total is a box nobody edits: its whole text, the largest totals' too, shows without scrolling.
+    if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->isEnabled() && !e->text().isEmpty()) {
+        const int frame = e->hasFrame() ? 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+        const QMargins m = e->textMargins();
+        // Qt keeps two pixels on either side of a line edit's text.
+        const int room = e->contentsRect().width() - frame - m.left() - m.right() - 4;
+        const int need = e->fontMetrics().horizontalAdvance(e->text());
+        if (need > room)
+            return u"text \"%1\" needs %2, has %3"_s.arg(e->text()).arg(need).arg(room);
     }
     if (w->property("tvDateBox").toBool()) {
         if (w->sizeHint().width() > w->width())

@@ -2,6 +2,7 @@
 #include "tests/support/testenv.h"
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace pdftools {
 
@@ -50,6 +51,29 @@ int pages(const QString &pdf)
 {
     const auto v = info(pdf, QStringLiteral("Pages"));
     return v ? v->toInt() : -1;
+}
+
+std::optional<std::vector<Word>> words(const QString &pdf, int page)
+{
+    const auto out = run(QStringLiteral("pdftotext"),
+                         {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+                          QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    if (!out)
+        return std::nullopt;
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re"));
+    std::vector<Word> found;
+    for (auto it = word.globalMatch(*out); it.hasNext();) {
+        const auto m = it.next();
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
+        found.push_back({text, QRectF(x0, y0, m.captured(3).toDouble() - x0, m.captured(4).toDouble() - y0)});
+    }
+    return found;
 }
 
 QString renderPng(const QString &pdf, int page, const QString &outBase, int dpi)

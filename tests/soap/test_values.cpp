@@ -54,8 +54,16 @@ TEST(SoapValues, NumbersAreWrittenWithoutLocale)
         {1500.75, "1500.75"},
         {1e20, "1e+20"},
         {1.5e-7, "1.5e-07"},
-        {0.1 + 0.2, "0.3"},
+        {0.1 + 0.2, "0.30000000000000004"}, // not 0.3, which is another double
         {123456789012345.0, "123456789012345"},
+        {12345678905370.25, "12345678905370.25"}, // a total past 15 digits keeps its cents
+        {123456789012344.67, "123456789012344.67"},
+        {99999999999999.99, "99999999999999.98"}, // the double nearest to it, read back exactly
+        {1e16, "10000000000000000"},
+        {1e17, "1e+17"},
+        {0.0001, "0.0001"},
+        {1e-5, "1e-05"},
+        {-0.0, "-0"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {std::numeric_limits<double>::infinity(), "INF"},
         {-std::numeric_limits<double>::infinity(), "-INF"},
@@ -85,9 +93,11 @@ TEST(SoapValues, NumbersAreRead)
     for (const char16_t *bad : {u"", u"1,5", u"abc", u"inf", u"nan", u"1.2.3", u"--1"})
         EXPECT_FALSE(parseDouble(bad).has_value()) << QString::fromUtf16(bad).toStdString();
 
-    // Every written double reads back as the same value (to 15 significant digits).
-    for (double v : {1234.5, 0.1, -2.25, 1e20, 1.5e-7, 99999999.99})
-        EXPECT_DOUBLE_EQ(*parseDouble(formatDouble(v)), v);
+    // Every written double reads back as the very same value, whatever its digits.
+    for (double v : {1234.5, 0.1, -2.25, 1e20, 1.5e-7, 99999999.99, 12345678905370.25, 123456789012345.67,
+                     0.1 + 0.2, 1.0 / 3, 2.0 / 3 * 1e14, std::numeric_limits<double>::max(),
+                     std::numeric_limits<double>::denorm_min(), std::nextafter(1e15, 2e15)})
+        EXPECT_EQ(*parseDouble(formatDouble(v)), v) << formatDouble(v).toStdString();
 }
 
 TEST(SoapValues, DatesTravelAsDayNumbers)

@@ -110,7 +110,11 @@ TEST(UserText, LineBreaksOfWordProcessorsBecomeLineBreaksOtherControlsGo)
     const Case cases[] = {
         {QStringLiteral("Sede\vEnsaios"), QStringLiteral("Sede\nEnsaios"), QStringLiteral("Sede Ensaios")},
         {QStringLiteral("a\fb"), QStringLiteral("a\nb"), QStringLiteral("a b")},
-        {QStringLiteral("a\x01" "b\x1B[0m\x7F") + nul, QStringLiteral("ab[0m\x7F"), QStringLiteral("ab[0m\x7F")},
+        {QStringLiteral("a\x01" "b\x1B[0m\x7F") + nul, QStringLiteral("ab[0m"), QStringLiteral("ab[0m")},
+        // A next-line is a line break; DEL and the other C1 controls go; the blank that does not break stays.
+        {QStringLiteral("Sala\u0085Ensaios"), QStringLiteral("Sala\nEnsaios"), QStringLiteral("Sala Ensaios")},
+        {QStringLiteral("a\u0080b\u009Fc\u0090\x7F\u00A0d\u0099"), QStringLiteral("abc\u00A0d"),
+         QStringLiteral("abc\u00A0d")},
         {QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb c")},
         {QStringLiteral("Rua A\nLote 3\rSelvora\r\n\r\n"), QStringLiteral("Rua A\nLote 3\rSelvora\r\n\r\n"),
          QStringLiteral("Rua A Lote 3 Selvora  ")},

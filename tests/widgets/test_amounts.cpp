@@ -211,4 +211,46 @@ TEST_F(Amounts, APastedAmountCountsInItsTotalAsATypedOne)
     EXPECT_EQ(said(), QString());
 }
 
+// A long amount pasted with its grouping blanks and its euro sign is cut by what the amount keeps (14 characters
+// without the blanks and the sign), not by the pasted text's length: its cents stay. Pasted in the middle of an
+// amount, only what the rest leaves room for goes in.
+TEST_F(Amounts, ALongPastedAmountKeepsItsCents)
+{
+    struct Case
+    {
+        const char *meant;
+        const char *before; // the box's edit text ("" for an empty box)
+        int cursor;
+        const char *clip;
+        double value;      // the amount once the box is left
+        const char *shown; // what the box shows then
+    };
+    const Case cases[] = {
+        {"a grouped amount with its euro sign", "", 0, "1 234 567 890,12 €", 1234567890.12, "1234 567 890,12 €"},
+        {"the largest amount the box keeps", "", 0, "99 999 999 999,99 €", 99999999999.99, "99999 999 999,99 €"},
+        {"a total as this form shows it: its cents are past the 14 characters", "", 0, "12345678 905 370,25 €",
+         12345678905370, "12345678 905 370,00 €"},
+        {"pasted into an amount, what the rest leaves room for", "1000,00", 1, "2 345 678 €", 12345678000,
+         "12345 678 000,00 €"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meant);
+        const char *box = "EAdministracaoCentral";
+        reveal(box);
+        click(box);
+        auto *line = widget<QLineEdit>(box);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Delete);
+        QTest::keyClicks(line, QString::fromLatin1(c.before));
+        line->setCursorPosition(c.cursor);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(value(box), c.value);
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(said(), QString());
+}
+
 } // namespace

@@ -56,8 +56,10 @@ tv::Edit &moneyEdit(tv::Form &f, tv::Component *parent, const QString &name, con
     auto &e = edit(f, parent, name, r, 14, kMoneyFilter);
     // No amount takes a minus sign; a pasted negative amount is refused rather than kept without its sign.
     e.setRefusedChars(QStringLiteral("-"));
-    // The limit is the user's: display texts of large amounts set by code are longer than 14 characters.
+    // The limit is the user's, on the characters the amount keeps (not its blanks and euro sign): display texts
+    // of large amounts set by code are longer than 14 characters, and so may a pasted one be.
     e.setMaxLengthAppliesToCode(false);
+    e.setUncountedChars(QStringLiteral(" \u20AC"));
     e.setText(kMoneyZero);
     e.setTextPrompt(kMoneyZero);
     e.setTextAlign(Qt::AlignRight | Qt::AlignVCenter);

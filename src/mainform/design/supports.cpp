@@ -146,6 +146,8 @@ constexpr int kRowStep = 32;
 // description of other financing to their right.
 constexpr int kSupportCaptionWidth = 540;
 constexpr int kSupportLeft = 566;
+// How much wider than an amount's box a total's is, to the left.
+constexpr int kTotalExtra = 30;
 constexpr int kDescriptionLeft = 746;
 
 } // namespace
@@ -189,7 +191,7 @@ void TTabbedForm::designSupports()
         linkCaption(e, caption);
     }
     auto &totalCaption = label(*this, &box, QStringLiteral("Label62"), QStringLiteral("Total"), {16, 304, kSupportCaptionWidth, 21});
-    auto &total = totalEdit(*this, &box, QStringLiteral("ETotal"), {kSupportLeft, 301, 150, 22});
+    auto &total = totalEdit(*this, &box, QStringLiteral("ETotal"), {kSupportLeft - kTotalExtra, 301, 150 + kTotalExtra, 22});
     mandatory(total, QStringLiteral("Total"));
     total.OnChange = on(&TTabbedForm::ETotalChange);
     linkCaption(total, totalCaption);
@@ -287,7 +289,9 @@ void TTabbedForm::designBudget()
                 const QRect r(left + 310, y, 150, 22);
                 tv::Edit *e = nullptr;
                 if (!row->hintSuffix) {
-                    e = &totalEdit(*this, &box, name, r);
+                    // A total of the largest amounts has fifteen digits: its box reaches further left than the
+                    // amounts' so that it shows whole with its "€".
+                    e = &totalEdit(*this, &box, name, r.adjusted(-kTotalExtra, 0, 0, 0));
                     mandatory(*e, prefix + QStringLiteral(" total"));
                 } else {
                     e = &moneyEdit(*this, &box, name, r);

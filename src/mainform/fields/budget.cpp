@@ -75,6 +75,18 @@ void TTabbedForm::yearTotal(int year, bool revenues)
               yearRows(year, revenues));
 }
 
+double TTabbedForm::budgetBalance(int year)
+{
+    tv::money::Sum sum;
+    if (year == 1)
+        sum.add(VarESld_AnoAnterior);
+    for (const QString &name : yearRows(year, true))
+        sum.add(moneyVar(name));
+    for (const QString &name : yearRows(year, false))
+        sum.add(-moneyVar(name));
+    return sum.value();
+}
+
 void TTabbedForm::ERec_Total1Change(tv::Component *)
 {
     yearTotal(1, true);

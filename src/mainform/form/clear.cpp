@@ -70,6 +70,8 @@ void TTabbedForm::LimpaTudo()
     LimpaCamposParticipaPromovCM2();
     LimpaCamposOutros4();
     LimpaCamposAcoesAnoCand3();
+    // The count is 0 and its list empty: nothing is left for the count's mark to point at.
+    get<tv::Label>(QStringLiteral("ErroENumeroParticipacoes")).setVisible(false);
 
     get<tv::Label>(QStringLiteral("LOutrosContactos")).setText(QString());
     get<tv::Label>(QStringLiteral("LHistorial")).setText(QString());

@@ -124,7 +124,9 @@ void TTabbedForm::LeEntidade(const QString &nif)
             get<tv::DateEdit>(QString::fromLatin1(control)).setDate(d);
     }
     get<tv::Edit>(QStringLiteral("ETelefone1")).setText(r.text(u"telefone1"));
-    get<tv::Edit>(QStringLiteral("ETelefone2")).setText(r.text(u"telefone2"));
+    // The second phone is optional: the 0 that stands for none on the server is no number to show.
+    const QString telefone2 = r.text(u"telefone2");
+    get<tv::Edit>(QStringLiteral("ETelefone2")).setText(telefone2 == QLatin1String("0") ? QString() : telefone2);
     get<tv::NumberBox>(QStringLiteral("ENoSocios")).setText(r.text(u"nosocios"));
     get<tv::NumberBox>(QStringLiteral("ENoTrabAssalTempoInteiro")).setText(r.text(u"notrabassaltempointeiro"));
     get<tv::NumberBox>(QStringLiteral("ENoTrabAssalTempoParcial")).setText(r.text(u"notrabassaltempoparcial"));

@@ -59,6 +59,8 @@ void deleteRows(tv::ClientDataSet &ds)
     ds.first();
     while (!ds.isEmpty())
         ds.deleteRecord();
+    // The rows read next are numbered from 1, as a fresh form's are, however many imports came before.
+    ds.setFieldDefs(QList<tv::FieldDef>(ds.fieldDefs()));
 }
 
 // Adds one row at the end, so that the rows keep the server's order; a value the row refuses drops the row and

@@ -169,7 +169,8 @@ void TTabbedForm::submitBudget(qint32 ano)
         // The balance and the equipment belong to the first year only.
         b.Sld_AnoAnterior = year == 1 ? VarESld_AnoAnterior : 0;
         b.Des_Equipamento = year == 1 ? VarEDes_Equipamento1 : 0;
-        b.Total = b.Sld_AnoAnterior + b.Rec_Total - b.Des_Total;
+        // The balance of the totals, summed from their rows as exactly as they are.
+        b.Total = budgetBalance(year);
         const qint32 referencia = StrToInt(get<tv::Label>(QStringLiteral("EAno%1").arg(year)).text());
         written(tv::GetIKZQData()->InserirOrcam_Apoio_Financeiro(nif, ano, referencia, b));
         submissionProgress();

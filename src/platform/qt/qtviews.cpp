@@ -668,6 +668,8 @@ public:
     // Whether a character may stand between the two parts of the resulting text around it.
     std::function<bool(QChar ch, const QString &left, const QString &right)> accepts;
     int limit = 0; // 0: none
+    // Characters the limit does not count (Edit::uncountedChars).
+    QString uncounted;
     // Texts set by code pass unchanged.
     bool bypass = false;
 
@@ -699,9 +701,9 @@ public:
                 left += ch;
         QString kept = left.mid(pre);
         if (limit > 0) {
-            const qsizetype room = std::max<qsizetype>(limit, before.size()) - pre - suf;
-            if (kept.size() > room)
-                kept.truncate(std::max<qsizetype>(room, 0));
+            const qsizetype room = std::max<qsizetype>(limit, countedLength(before, uncounted)) -
+                                   countedLength(input.left(pre), uncounted) - countedLength(right, uncounted);
+            kept.truncate(countedPrefix(kept, uncounted, room));
         }
         if (kept != inserted) {
             const qsizetype dropped = inserted.size() - kept.size();
@@ -768,6 +770,7 @@ public:
     void update() override
     {
         m_rules.limit = m_e.maxLength();
+        m_rules.uncounted = m_e.uncountedChars();
         echoText(m_q, m_rules, m_e.text());
         m_q->setReadOnly(m_e.readOnly());
         m_q->setEchoMode(m_e.password() ? QLineEdit::Password : QLineEdit::Normal);

@@ -58,11 +58,11 @@ void drawText(QPainter &p, const DrawItem &d)
         if (d.clip)
             p.setClipRect(r, Qt::IntersectClip);
         const QFont font = metrics::qfont(d.font);
-        const double ascent = QFontMetricsF(font).ascent();
+        const QFontMetricsF fm(font);
         p.setFont(font);
         p.setPen(d.font.color);
         for (const PlacedLine &l : placedLines(d))
-            p.drawText(QPointF(l.rect.left() * U, l.rect.top() * U + ascent), l.text);
+            metrics::drawLine(p, l.rect.topLeft() * U, l.text, font, fm);
         p.restore();
     }
     drawFrame(p, r, d.frame);
@@ -147,7 +147,8 @@ std::vector<PlacedLine> placedLines(const DrawItem &d)
     std::vector<PlacedLine> out;
     if (d.lines.isEmpty())
         return out;
-    const QFontMetricsF fm(metrics::qfont(d.font));
+    const QFont font = metrics::qfont(d.font);
+    const QFontMetricsF fm(font);
     const int columns = std::max(1, d.columns);
     const qsizetype perColumn = (d.lines.size() + columns - 1) / columns;
     const double inner = d.rect.width() - 2 * d.padding;
@@ -162,7 +163,7 @@ std::vector<PlacedLine> placedLines(const DrawItem &d)
         QString line = d.lines[i];
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
-        const double width = fm.horizontalAdvance(line) / U;
+        const double width = metrics::textWidth(line, font, fm);
         const double colLeft = d.rect.left() + d.padding + double(i / perColumn) * (colWidth + kColumnGap);
         double x = colLeft;
         if (d.alignment & Qt::AlignRight)

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
@@ -53,9 +54,58 @@ double ascent(const Font &f)
     return QFontMetricsF(qfont(f)).ascent() / kUnitsPerMm;
 }
 
+namespace {
+
+// Tab stops every eight blanks of the font. Qt's own default (80 device pixels) is a different width on every
+// device, so a tab measured on one would be drawn wider on another (a PDF writer) and push the words after it out
+// of their box.
+QTextOption tabOption(const QFont &font)
+{
+    QTextOption option;
+    option.setTabStopDistance(8 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
+    return option;
+}
+
+// Lays the whole text out as one line at the origin.
+QTextLine oneLine(QTextLayout &layout)
+{
+    QTextOption option = tabOption(layout.font());
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e9);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    return line;
+}
+
+} // namespace
+
 double textWidth(const QString &text, const Font &f)
 {
-    return QFontMetricsF(qfont(f)).horizontalAdvance(text) / kUnitsPerMm;
+    const QFont font = qfont(f);
+    return textWidth(text, font, QFontMetricsF(font));
+}
+
+double textWidth(const QString &text, const QFont &font, const QFontMetricsF &fm)
+{
+    if (!text.contains(QLatin1Char('\t')))
+        return fm.horizontalAdvance(text) / kUnitsPerMm;
+    QTextLayout layout(text, font);
+    const QTextLine line = oneLine(layout);
+    return line.naturalTextWidth() / kUnitsPerMm;
+}
+
+void drawLine(QPainter &p, const QPointF &topLeft, const QString &text, const QFont &font, const QFontMetricsF &fm)
+{
+    if (!text.contains(QLatin1Char('\t'))) {
+        p.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), text);
+        return;
+    }
+    QTextLayout layout(text, font);
+    oneLine(layout);
+    layout.draw(&p, topLeft);
 }
 
 namespace {
@@ -124,7 +174,7 @@ QStringList wrapUncached(const QString &text, const Font &f, double widthMm, boo
         return paragraphs;
     const QFont font = qfont(f);
     const double width = std::max(1.0, widthMm * kUnitsPerMm);
-    QTextOption option;
+    QTextOption option = tabOption(font);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList out;
     for (const QString &p : paragraphs) {

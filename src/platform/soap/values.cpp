@@ -1,5 +1,6 @@
 #include "platform/soap/values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -88,8 +89,16 @@ QString formatDouble(double value)
         return QStringLiteral("NaN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    // The fewest digits that read back as this very value (a total of 12345678905370.25 keeps its cents), in plain
+    // decimals unless the exponent is far out, as "%g" places it for 17 digits.
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const char *e = std::find(buf, r.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e + 1 < r.ptr && e[1] == '+'), r.ptr, exponent);
+    if (exponent < -4 || exponent >= 17)
+        return fromAscii(buf, r.ptr);
+    r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     return fromAscii(buf, r.ptr);
 }
 

@@ -24,7 +24,8 @@ inline constexpr const char *kXsiNs = "http://www.w3.org/2001/XMLSchema-instance
 inline constexpr const char *kDateTypeNs = "urn:"; // namespace of the type "TDate"
 
 QString formatInt(qint32 value);
-// Up to 15 significant digits, "." as separator, exponent only for very large or small values.
+// The shortest text that reads back as the same double, "." as separator, exponent only for very large or small
+// values (below 1e-4, from 1e17).
 QString formatDouble(double value);
 // The day number of the date; a null date is day 0.
 QString formatDate(const QDate &date);

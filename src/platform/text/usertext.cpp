@@ -15,7 +15,14 @@ bool kept(char16_t c, bool multiLine)
 {
     if (isLineBreak(c))
         return multiLine;
-    return c >= 0x20 || c == u'\t';
+    // DEL and the C1 controls (U+0080 to U+009F) are control characters as much as those below a blank.
+    return (c >= 0x20 && c < 0x7F) || c > 0x9F || c == u'\t';
+}
+
+// A line break of a word processor or of an old text file: a vertical tab, a form feed, a next-line (NEL).
+bool isForeignBreak(char16_t c)
+{
+    return c == 0x0B || c == 0x0C || c == 0x85;
 }
 
 } // namespace
@@ -30,7 +37,7 @@ QString userText(const QString &text, bool multiLine)
         const char16_t c = text.at(i).unicode();
         if (kept(c, multiLine)) {
             out += text.at(i);
-        } else if (c == 0x0B || c == 0x0C) {
+        } else if (isForeignBreak(c)) {
             out += multiLine ? QLatin1Char('\n') : QLatin1Char(' ');
         } else if (isLineBreak(c)) {
             // CR LF is one line break.

@@ -64,6 +64,22 @@ void Label::setTextAlign(Qt::Alignment a)
 
 // ---- Edit
 
+qsizetype countedLength(QStringView t, const QString &uncounted)
+{
+    if (uncounted.isEmpty())
+        return t.size();
+    return std::count_if(t.begin(), t.end(), [&](QChar c) { return !uncounted.contains(c); });
+}
+
+qsizetype countedPrefix(QStringView t, const QString &uncounted, qsizetype room)
+{
+    qsizetype counted = 0, end = 0;
+    for (; end < t.size(); ++end)
+        if (!uncounted.contains(t.at(end)) && ++counted > room)
+            break;
+    return end;
+}
+
 Edit::Edit(Form &owner, const QString &name, Component *parent, const QString &className)
     : Component(owner, className, name, parent)
 {
@@ -118,8 +134,9 @@ void Edit::userTyped(const QString &typed)
             return;
     // A text that code set beyond the limit can be edited; typing never makes a text longer than the limit.
     QString v = filtered(t, false);
-    if (m_maxLength > 0 && v.size() > std::max<qsizetype>(m_maxLength, m_text.size()))
-        v.truncate(std::max<qsizetype>(m_maxLength, m_text.size()));
+    if (m_maxLength > 0)
+        v.truncate(countedPrefix(v, m_uncountedChars,
+                                 std::max<qsizetype>(m_maxLength, countedLength(m_text, m_uncountedChars))));
     if (v == m_text)
         return;
     m_text = v;

@@ -47,6 +47,11 @@ private:
     Qt::Alignment m_textAlign = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
+// The characters of t that count against a length limit, all but the uncounted ones.
+qsizetype countedLength(QStringView t, const QString &uncounted);
+// The length of the longest start of t that holds no more than room counted characters.
+qsizetype countedPrefix(QStringView t, const QString &uncounted, qsizetype room);
+
 // Single-line input. Code that sets a different text fires OnValidate then OnChange at once; the user's typing fires
 // OnTyping per keystroke and OnValidate/OnChange when the text is confirmed (Enter or leaving), only when it differs
 // from the last confirmed text.
@@ -65,6 +70,11 @@ public:
     void setRefusedChars(const QString &c) { m_refusedChars = c; }
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n) { m_maxLength = n; }
+    // Characters the edit's value drops when it is read (an amount's blanks and euro sign): the length limit on
+    // what the user types or pastes counts the other characters only, so that a pasted "1 234 567 890,12 €" keeps
+    // its cents.
+    const QString &uncountedChars() const { return m_uncountedChars; }
+    void setUncountedChars(const QString &c) { m_uncountedChars = c; }
     // When false, the length limit applies to typing only, not to texts set by code.
     void setMaxLengthAppliesToCode(bool b) { m_maxLengthForCode = b; }
     bool password() const { return m_password; }
@@ -99,6 +109,7 @@ private:
     QString m_confirmed;
     QString m_filterChar;
     QString m_refusedChars;
+    QString m_uncountedChars;
     int m_maxLength = 0;
     bool m_maxLengthForCode = true;
     bool m_password = false;

@@ -117,6 +117,20 @@ TEST_F(EntityTest, RecordFillsTheIdentificationControls)
     EXPECT_EQ(callsOf(u8("LeEntidade")), QStringList{u8("LeEntidade(500000000)")});
 }
 
+// The second phone is optional: the server keeps none as 0, which the load shows as the empty box it was.
+TEST_F(EntityTest, NoSecondPhoneComesBackEmpty)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u8("0"), QString()}, {QString(), QString()}, {u8("912345678"), u8("912345678")}, {u8("10"), u8("10")}};
+    for (const auto &[stored, shown] : cases) {
+        text(u8("LeEntidade"), entityRecord({{u8("telefone2"), stored}}));
+        edit("ETelefone2").setText(u8("999"));
+        form->LeEntidade(kNif);
+        EXPECT_EQ(edit("ETelefone2").text(), shown) << stored.toStdString();
+        EXPECT_EQ(edit("ETelefone1").text(), u8("239000000"));
+    }
+}
+
 TEST_F(EntityTest, PostalCodeParishAndDateRules)
 {
     struct Case

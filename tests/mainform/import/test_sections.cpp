@@ -178,6 +178,49 @@ TEST_F(ImportTest, ListsKeepTheServersOrderAndHaveNoLimitOfTheirOwn)
     EXPECT_FALSE(get<tv::Grid>("GOutros4").visible());
 }
 
+// Every import numbers its rows from 1, as a fresh form does, however many imports the run made before.
+TEST_F(ImportTest, RowNumbersStartAtOneOnEveryImport)
+{
+    scriptApplication();
+    for (int i = 1; i <= 3; ++i) {
+        answer(u8("LeAtividades_Ano_Anterior|123456789|2026|%1").arg(i),
+               rec({{"evento", u8("E%1").arg(i)}, {"data", u8("01-01-2025")}}));
+        answer(u8("LeParticipacoes_Eventos_Camara|123456789|2026|%1").arg(i),
+               rec({{"evento", u8("P%1").arg(i)}, {"data", u8("01-01-2025")}}));
+    }
+    signInEntity();
+    for (int run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(importar());
+        for (const char *name : {"DSDesenvAnoAnt1", "DSParticipaPromovCM2"}) {
+            auto &ds = dataSet(name);
+            ASSERT_EQ(ds.recordCount(), 3) << name;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(ds.valueAt(i, ds.fieldIndex(u8("ENumero"))).toInt(), i + 1) << name;
+        }
+    }
+}
+
+// An imported empty count shows 0 with its mark beside the rows read; the clearing of a back-office sign-in leaves
+// neither rows nor mark.
+TEST_F(ImportTest, TheClearingOfABackOfficeSignInTakesTheCountsMarkAway)
+{
+    scriptApplication();
+    answer("LeModalidade_Candidatura|123456789|2026",
+           rec({{"anoscandidatura", u8("1")}, {"tipocandidatura", u8("M")}, {"numeroparticipacoes", QString()}}));
+    for (int i = 1; i <= 3; ++i)
+        answer(u8("LeParticipacoes_Eventos_Camara|123456789|2026|%1").arg(i),
+               i <= 2 ? rec({{"evento", u8("P%1").arg(i)}, {"data", u8("01-01-2025")}}) : QString());
+    signInBackOffice();
+    ASSERT_TRUE(importar());
+    ASSERT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 2);
+    ASSERT_TRUE(get<tv::Label>("ErroENumeroParticipacoes").visible());
+    form->LimpaTudo(); // as a back-office sign-in clears the form
+    EXPECT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 0);
+    EXPECT_EQ(number("ENumeroParticipacoes").text(), u8("0"));
+    EXPECT_FALSE(get<tv::Label>("ErroENumeroParticipacoes").visible());
+}
+
 TEST_F(ImportTest, WorkSpacesReadTrimmedOccupationsAndLeaveRowsWithoutARecord)
 {
     struct Case
