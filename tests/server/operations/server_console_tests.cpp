@@ -11,8 +11,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -168,19 +169,18 @@ TEST(ServerConsole, AWideRowIsRefusedWithinItsMemoryAndTime)
     EXPECT_EQ(console(su, QStringLiteral("SELECT 2 AS dois")).text, QStringLiteral("dois\n2\n"));
     const Reply two = console(su, wideRow(2, QStringLiteral("v")));
     EXPECT_TRUE(two.ok()) << two.faultText.toStdString();
-    EXPECT_EQ(two.text.trimmed().section(QLatin1Char('\n'), -1), QStringLiteral("(resultado limitado a 1 MiB: 0 linhas)"));
+    EXPECT_EQ(two.text.trimmed().section(QLatin1Char('\n'), -1),
+              QStringLiteral("(resultado limitado a 1 MiB: 0 linhas)"));
 }
 
 // A row of straight expressions runs no instruction SQLite looks at its progress at: the clock is looked at as the
 // row is built. Its columns here are slow and small (a search through 1 MB that a near match holds up at every
 // place, within the cost one call may have), so only the time can end it; it ends at its limit (1 s here), well
-// before the row would have been whole. How long the whole row takes is measured on a part of it, so the margin
-// follows the machine.
+// before the row would have been whole. What one column costs is measured first on a server with no tight limit,
+// and the row is given as many columns as take about four times the limit, so the margin follows the machine.
 TEST(ServerConsole, ARowOfSlowColumnsEndsAtItsTimeLimit)
 {
-    ConsoleServer srv(1);
-    const Wire su = srv.superAdmin();
-    auto timed = [&](int columns, Reply *r) {
+    auto timed = [](const Wire &su, int columns, Reply *r) {
         QElapsedTimer clock;
         clock.start();
         *r = console(su, QStringLiteral("WITH t(v, w) AS (SELECT hex(zeroblob(500000)), hex(zeroblob(49)) || '1') "
@@ -189,21 +189,31 @@ TEST(ServerConsole, ARowOfSlowColumnsEndsAtItsTimeLimit)
                              QStringLiteral(" FROM t"));
         return clock.elapsed();
     };
-    Reply part;
+    const int partColumns = 10;
     qint64 partMs = 0;
-    for (int i = 0; i < 3; ++i) {
-        const qint64 ms = timed(10, &part);
-        ASSERT_TRUE(part.ok()) << part.faultText.toStdString();
-        partMs = i == 0 ? ms : qMin(partMs, ms);
+    {
+        ConsoleServer probe(120);
+        const Wire su = probe.superAdmin();
+        Reply part;
+        for (int i = 0; i < 3; ++i) {
+            const qint64 ms = timed(su, partColumns, &part);
+            ASSERT_TRUE(part.ok()) << part.faultText.toStdString();
+            partMs = i == 0 ? ms : qMin(partMs, ms);
+        }
     }
-    const int columns = 550; // within the 8000 characters
-    const qint64 wholeMs = partMs * columns / 10;
+    const int maxColumns = 550; // within the 8000 characters
+    const int columns =
+        int(std::clamp<qint64>(4000 * partColumns / std::max<qint64>(partMs, 1), partColumns, maxColumns));
+    const qint64 wholeMs = partMs * columns / partColumns;
     if (wholeMs < 2500)
         GTEST_SKIP() << "the whole row takes " << wholeMs << " ms here: too little past the 1 s limit to tell";
+    ConsoleServer srv(1);
+    const Wire su = srv.superAdmin();
     Reply r;
-    const qint64 ms = timed(columns, &r);
+    const qint64 ms = timed(su, columns, &r);
     EXPECT_EQ(r.faultText, QStringLiteral("Erro na consulta: excedeu o tempo limite de 1 s."));
-    EXPECT_LT(ms, (1000 + wholeMs) / 2) << "the whole row takes about " << wholeMs << " ms";
+    EXPECT_LT(ms, (1000 + wholeMs) / 2) << "the whole row of " << columns << " columns takes about " << wholeMs
+                                        << " ms";
 }
 
 // A statement the server's stop cuts short is told so, not as past its time, and the server still ends promptly.
@@ -232,7 +242,8 @@ QString outsideAddress()
         return {};
     QString found;
     for (ifaddrs *i = list; i && found.isEmpty(); i = i->ifa_next)
-        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) && !(i->ifa_flags & IFF_LOOPBACK)) {
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) &&
+            !(i->ifa_flags & IFF_LOOPBACK)) {
             char buf[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr, buf, sizeof buf);
             found = QString::fromLatin1(buf);
@@ -255,7 +266,8 @@ TEST(ServerConsole, AProxyOnAnotherMachineNamingLoopbackReachesNeitherTheConsole
                           {QStringLiteral("enable_backup"), true}});
     Wire proxied(srv.port(), outside);
     proxied.setTarget(outside);
-    for (const QByteArray &lines : {QByteArray("127.0.0.1"), QByteArray("198.51.100.7\n127.0.0.1"), QByteArray("::1")}) {
+    for (const QByteArray &lines :
+         {QByteArray("127.0.0.1"), QByteArray("198.51.100.7\n127.0.0.1"), QByteArray("::1")}) {
         proxied.setForwardedFor(lines);
         ASSERT_EQ(proxied.login(QStringLiteral("admin"), kPassword), 3);
         const QString refusal = QStringLiteral("Operação não autorizada: inicie sessão com um utilizador autorizado.");
@@ -300,8 +312,9 @@ TEST(ServerConsole, AQuadraticCallIsRefusedAndOrdinaryOnesAnswerAsSqliteDoes)
     clock.start();
     const Reply r = console(su, QStringLiteral("SELECT length(trim(hex(zeroblob(50000)), "
                                                "replace(hex(zeroblob(25000)), '0', '1') || '0'))"));
-    EXPECT_EQ(r.faultText, QStringLiteral("Erro na consulta: a função trim não é aceite na consola com argumentos deste "
-                                          "tamanho (o produto dos seus tamanhos passa de 100000000)"));
+    EXPECT_EQ(r.faultText,
+              QStringLiteral("Erro na consulta: a função trim não é aceite na consola com argumentos deste "
+                             "tamanho (o produto dos seus tamanhos passa de 100000000)"));
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
