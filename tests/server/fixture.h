@@ -1,12 +1,17 @@
 #pragma once
 // A server in a temporary folder with an administrator, a back-office user and one entity, each signing in
 // from its own loopback address; and the client's full submission run, parameterised.
+#include "server/security/security.h"
 #include "server/testserver.h"
 #include "wire.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace srvtest {
 
@@ -63,3 +68,18 @@ protected:
 };
 
 } // namespace srvtest
+
+// Waits up to `boundMs` for the server's hashing pool to hold at least `count` hashes while `also` holds, and gives
+// the pool's size read at that moment: a second read could already find one of them ended.
+inline int waitForHashesInPool(int count, qint64 boundMs, const std::function<bool()> &also = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    int inPool = 0;
+    while ((inPool = kzq::hashesInPool()) < count || (also && !also())) {
+        if (clock.elapsed() >= boundMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return inPool;
+}

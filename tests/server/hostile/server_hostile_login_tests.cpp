@@ -55,11 +55,7 @@ TEST_F(LoginFlood, ACorrectSignInFromAnotherAddressSucceedsDuringTheFlood)
                             ? 1
                             : 0;
             });
-    QElapsedTimer c;
-    c.start();
-    while (kzq::hashesInPool() < 40 && c.elapsed() < 15000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const int inPool = kzq::hashesInPool();
+    const int inPool = waitForHashesInPool(40, 15000);
     int flag = -1;
     {
         const Wire legit(server().port(), QStringLiteral("127.0.9.1"));
@@ -111,11 +107,8 @@ TEST_P(LoginFloodFrom, ACorrectSignInFromAnotherAddressSucceeds)
                 }
             });
     // The flood is under way: the pool is full and each flooding program has had a few sign-ins refused.
-    QElapsedTimer c;
-    c.start();
-    while ((kzq::hashesInPool() < kzq::HashAdmission::kHardCap || wrong < 3 * int(flood.size())) && c.elapsed() < 30000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const int inPool = kzq::hashesInPool();
+    const int inPool =
+        waitForHashesInPool(kzq::HashAdmission::kHardCap, 30000, [&] { return wrong >= 3 * int(flood.size()); });
     int succeeded = 0;
     const Wire clerk(server().port(), QStringLiteral("127.0.10.%1").arg(addresses));
     for (int i = 0; i < 5; ++i) {

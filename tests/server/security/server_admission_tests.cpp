@@ -95,13 +95,14 @@ TEST_F(Office, KnownClerksSignInThroughAFloodSpreadOverManyAddresses)
     for (int t = 0; t < 50; ++t)
         flood.emplace_back([&, t] {
             for (int generation = 0; !stop; ++generation) {
-                const Wire w(server().port(), QStringLiteral("127.%1.%2.%3")
-                                                  .arg(100 + t)
-                                                  .arg(generation / 250 % 250)
-                                                  .arg(generation % 250 + 1));
+                const Wire w(
+                    server().port(),
+                    QStringLiteral("127.%1.%2.%3").arg(100 + t).arg(generation / 250 % 250).arg(generation % 250 + 1));
                 for (int i = 0; i < 19 && !stop; ++i) {
-                    const QString user = i % 2 ? clerk((t + i) % kClerks) : QStringLiteral("ninguem%1x%2").arg(t).arg(i);
-                    const Reply r = w.call("login", {{"Utilizador", user}, {"Password", scramble(QStringLiteral("x"))}});
+                    const QString user =
+                        i % 2 ? clerk((t + i) % kClerks) : QStringLiteral("ninguem%1x%2").arg(t).arg(i);
+                    const Reply r =
+                        w.call("login", {{"Utilizador", user}, {"Password", scramble(QStringLiteral("x"))}});
                     ++floodCalls;
                     switch (outcome(r)) {
                     case Outcome::In:
@@ -119,11 +120,7 @@ TEST_F(Office, KnownClerksSignInThroughAFloodSpreadOverManyAddresses)
             }
         });
     // The flood is under way: the pool is full and refuses some of it.
-    QElapsedTimer wait;
-    wait.start();
-    while ((kzq::hashesInPool() < kzq::HashAdmission::kHardCap || floodBusy < 50) && wait.elapsed() < 60000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const int inPool = kzq::hashesInPool();
+    const int inPool = waitForHashesInPool(kzq::HashAdmission::kHardCap, 60000, [&] { return floodBusy >= 50; });
 
     struct Result
     {
@@ -256,8 +253,7 @@ TEST_F(Office, OnlyAValidTokenOfTheAccountPassesAnAddressHeldBack)
         {"its own", mine.device(), true},
         {"another account's", theirs.device(), false},
         {"changed", changed, false},
-        {"under another key",
-         "KZQDEVICE=" + otherServer.issue(clerk(0), kzq::nowSeconds()).toLatin1(), false},
+        {"under another key", "KZQDEVICE=" + otherServer.issue(clerk(0), kzq::nowSeconds()).toLatin1(), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
