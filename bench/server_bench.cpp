@@ -39,6 +39,9 @@ namespace {
 
 const QString kNs = QStringLiteral("urn:UKZQData-IKZQData");
 const QString kNif = QStringLiteral("123456789");
+// The account the one-address flood names besides unknown ones: another entity's, since failures under a name at an
+// address hold that name back there, and the benchmarks after the flood sign in as kNif from this program's address.
+const QString kFloodedNif = QStringLiteral("503004642");
 const QString kPwd = QStringLiteral("entidade1");
 
 QString scramble(const QString &plain)
@@ -66,13 +69,17 @@ struct Bare
 
     Bare()
         : http(
-              kzq::HttpLimits{}, [](const kzq::HttpRequest &) { return kzq::Admission{std::nullopt, 1 << 20, false}; },
+              kzq::HttpLimits{},
+              [](const kzq::HttpRequest &) {
+                  return kzq::Admission{std::nullopt, 1 << 20, false};
+              },
               [this](kzq::HttpRequest &) {
                   return kzq::HttpReply{200, "text/xml; charset=utf-8", answer, {}};
               },
               [] { return QString(); }, [](const QString &) {})
     {
-        answer = tv::soap::writeResponse(kNs, u"leConfiguracoes", tv::soap::Param::string(QStringLiteral("return"), QString()));
+        answer = tv::soap::writeResponse(kNs, u"leConfiguracoes",
+                                         tv::soap::Param::string(QStringLiteral("return"), QString()));
         http.bind(QStringLiteral("127.0.0.1"), 0);
         url = QStringLiteral("http://127.0.0.1:%1/bare").arg(http.port());
         thread = std::thread([this] { http.run(); });
@@ -97,6 +104,8 @@ struct Fixture
         server = std::make_unique<kzq::TestServer>(dir.path() + QStringLiteral("/d"));
         server->createEntity(kNif, QStringLiteral("Associação Um"), QStringLiteral("um@exemplo.pt"),
                              QStringLiteral("N"), kPwd);
+        server->createEntity(kFloodedNif, QStringLiteral("Associação Dois"), QStringLiteral("dois@exemplo.pt"),
+                             QStringLiteral("N"), kPwd);
         server->openPeriods();
         dataUrl = server->dataUrl();
         bare = std::make_unique<Bare>();
@@ -111,7 +120,9 @@ struct Fixture
 
     tv::soap::CallRequest loginRequest() const
     {
-        return {dataUrl, kNs, QStringLiteral("login"),
+        return {dataUrl,
+                kNs,
+                QStringLiteral("login"),
                 {tv::soap::Param::string(QStringLiteral("Utilizador"), kNif),
                  tv::soap::Param::string(QStringLiteral("Password"), scramble(kPwd))},
                 {}};
@@ -220,8 +231,9 @@ struct OneAddressFlood
             senders.emplace_back([&f, this, t] {
                 for (int i = 0; !stop; ++i) {
                     tv::soap::CallRequest bogus = f.loginRequest();
-                    bogus.params[0] = tv::soap::Param::string(
-                        QStringLiteral("Utilizador"), i % 3 ? QStringLiteral("ninguem%1x%2").arg(t).arg(i) : kNif);
+                    bogus.params[0] =
+                        tv::soap::Param::string(QStringLiteral("Utilizador"),
+                                                i % 3 ? QStringLiteral("ninguem%1x%2").arg(t).arg(i) : kFloodedNif);
                     bogus.params[1] =
                         tv::soap::Param::string(QStringLiteral("Password"), scramble(QStringLiteral("errada")));
                     try {
@@ -348,20 +360,26 @@ void BM_Upload12MBMemoryPeak(benchmark::State &state)
         setup.openPeriods();
     }
     QProcess p;
-    p.start(QStringLiteral(KZQ_SERVER_BINARY), {QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
+    p.start(QStringLiteral(KZQ_SERVER_BINARY),
+            {QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")});
     p.waitForReadyRead(20000);
     const auto m = QRegularExpression(QStringLiteral(":(\\d+)\\s*$")).match(QString::fromUtf8(p.readLine()));
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m.captured(1));
-    const QString dataUrl = base + tv::service::servicePath(tv::service::EndpointKind::Development, tv::service::Interface::Data);
+    const QString dataUrl =
+        base + tv::service::servicePath(tv::service::EndpointKind::Development, tv::service::Interface::Data);
     const QString transfUrl =
         base + tv::service::servicePath(tv::service::EndpointKind::Development, tv::service::Interface::Transf);
     const QString ano = QString::number(QDate::currentDate().year());
-    tv::soap::call({dataUrl, kNs, QStringLiteral("login"),
+    tv::soap::call({dataUrl,
+                    kNs,
+                    QStringLiteral("login"),
                     {tv::soap::Param::string(QStringLiteral("Utilizador"), kNif),
                      tv::soap::Param::string(QStringLiteral("Password"), scramble(kPwd))},
                     {}},
                    {});
-    tv::soap::call({dataUrl, kNs, QStringLiteral("InicioSubmissao"),
+    tv::soap::call({dataUrl,
+                    kNs,
+                    QStringLiteral("InicioSubmissao"),
                     {tv::soap::Param::string(QStringLiteral("NIF"), kNif),
                      tv::soap::Param::integer(QStringLiteral("ANO"), ano.toInt()),
                      tv::soap::Param::string(QStringLiteral("Versao"), QStringLiteral("2.0.1.9"))},
@@ -378,10 +396,14 @@ void BM_Upload12MBMemoryPeak(benchmark::State &state)
         clear.close();
         const QByteArray cid = tv::soap::newContentId();
         const tv::soap::CallResult r = tv::soap::call(
-            {transfUrl, QStringLiteral("urn:KZQTransfDataIntf-IKZQTransfData"), QStringLiteral("UploadFile"),
+            {transfUrl,
+             QStringLiteral("urn:KZQTransfDataIntf-IKZQTransfData"),
+             QStringLiteral("UploadFile"),
              {tv::soap::Param::string(QStringLiteral("afilename"), QStringLiteral("doc.pdf")), // replaced each time
-              tv::soap::Param::string(QStringLiteral("NIF"), kNif), tv::soap::Param::string(QStringLiteral("Tipo"), QStringLiteral("T004")),
-              tv::soap::Param::attachment(QStringLiteral("afile"), cid), tv::soap::Param::integer(QStringLiteral("ANO"), ano.toInt())},
+              tv::soap::Param::string(QStringLiteral("NIF"), kNif),
+              tv::soap::Param::string(QStringLiteral("Tipo"), QStringLiteral("T004")),
+              tv::soap::Param::attachment(QStringLiteral("afile"), cid),
+              tv::soap::Param::integer(QStringLiteral("ANO"), ano.toInt())},
              {tv::soap::MimePart::binary(cid, file)}},
             {});
         if (r.result.text != QLatin1String("true"))
