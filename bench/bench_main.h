@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <type_traits>
 
 template <class App> int runBenchmarks(int argc, char **argv)
@@ -13,6 +14,9 @@ template <class App> int runBenchmarks(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     App app(argc, argv);
+    // What the measured sign-ins keep in the user's application data (device tokens) goes to Qt's test
+    // locations, never to the user's own.
+    QStandardPaths::setTestModeEnabled(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,18 +11,23 @@
 #include "tests/mainform/submission/fixture.h"
 
 #include "accounts/ULogin.h"
+#include "platform/qt/qtviews.h"
 #include "platform/soap/envelope.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
 
+#include "bench_main.h"
+#include "relay.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include "bench_main.h"
-#include "relay.h"
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -221,6 +226,59 @@ void import(benchmark::State &state, bool network)
     b.finish();
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The import with each of its calls made as a wait (a worker sends it while the window is drawn and blocked by the
+// busy state, a window on screen as when the program runs) and with each call blocking in place, as calls once
+// were; the two alternate run by run. Goal: the median of the waits at most 5 % over the median of the blocking
+// runs.
+void BM_ImportAsWaitsOverBlocking(benchmark::State &state)
+{
+    Bench b;
+    b.start();
+    b.prepare(int(state.range(0)));
+    if (!b.clickSubmeter() || b.label(u"LInfo"_s).text().isEmpty()) {
+        state.SkipWithError("the submission did not go through");
+        b.finish();
+        return;
+    }
+    tv::QtViewFactory views; // the windows' busy state
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QApplication::processEvents();
+    std::vector<double> waited, blocking;
+    std::size_t calls = 0;
+    for (auto _ : state) {
+        for (const bool inPlace : {false, true}) {
+            tv::app().setWaitsInPlace(inPlace);
+            b.calls.clear();
+            b.dialogs.clear();
+            QElapsedTimer t;
+            t.start();
+            const bool ok = b.importar();
+            const double seconds = double(t.nsecsElapsed()) / 1e9;
+            if (!ok || b.dialogs.texts() != QStringList{u"Importação concluída!"_s}) {
+                state.SkipWithError("the import did not conclude");
+                break;
+            }
+            (inPlace ? blocking : waited).push_back(seconds);
+            calls = b.calls.size();
+        }
+        state.SetIterationTime(waited.empty() ? 0 : waited.back());
+    }
+    tv::app().setWaitsInPlace(false);
+    state.counters["calls"] = double(calls);
+    state.counters["wait_ms"] = median(waited) * 1000;
+    state.counters["blocking_ms"] = median(blocking) * 1000;
+    state.counters["ratio"] = median(waited) / median(blocking);
+    b.finish();
+}
+
 void BM_Submission(benchmark::State &state) { submission(state, false); }
 void BM_Import(benchmark::State &state) { import(state, false); }
 void BM_SubmissionOverNetwork(benchmark::State &state) { submission(state, true); }
@@ -232,6 +290,7 @@ BENCHMARK(BM_Submission)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_Import)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_SubmissionOverNetwork)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportOverNetwork)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportAsWaitsOverBlocking)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace
 

@@ -10,7 +10,7 @@
 #include "server/testserver.h"
 #include "service/operations.h"
 #ifdef KZQ_BENCH_WIRE
-#include "tests/server/wire.h"
+#include "server_flood.h"
 #endif
 
 #include <benchmark/benchmark.h>
@@ -101,7 +101,12 @@ struct Fixture
 
     Fixture()
     {
-        server = std::make_unique<kzq::TestServer>(dir.path() + QStringLiteral("/d"));
+        // Sign-ins are measured at the hash cost a real server runs with.
+        server = std::make_unique<kzq::TestServer>(dir.path() + QStringLiteral("/d"), [](kzq::ServerConfig &c) {
+            const kzq::ServerConfig real;
+            c.argon2MemoryKib = real.argon2MemoryKib;
+            c.argon2Iterations = real.argon2Iterations;
+        });
         server->createEntity(kNif, QStringLiteral("Associação Um"), QStringLiteral("um@exemplo.pt"),
                              QStringLiteral("N"), kPwd);
         server->createEntity(kFloodedNif, QStringLiteral("Associação Dois"), QStringLiteral("dois@exemplo.pt"),
@@ -259,53 +264,10 @@ void BM_CallDuringLoginFlood(benchmark::State &state)
 BENCHMARK(BM_CallDuringLoginFlood)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #ifdef KZQ_BENCH_WIRE
-// Fifty senders of bogus sign-ins (the entity's name and unknown ones, wrong passwords), each from its own loopback
-// address and moving to a new one every 19 calls, as a flood that keeps under the per-address throttles does.
-struct SpreadFlood
-{
-    std::atomic<bool> stop{false};
-    std::atomic<long> calls{0}, accepted{0};
-    std::vector<std::thread> senders;
-
-    explicit SpreadFlood(int port)
-    {
-        for (int t = 0; t < 50; ++t)
-            senders.emplace_back([this, port, t] {
-                // The flood's senders stand for other machines: they take this one's processors only when the
-                // server leaves them idle.
-                setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
-                for (int generation = 0; !stop; ++generation) {
-                    const srvtest::Wire w(port, QStringLiteral("127.%1.%2.%3")
-                                                    .arg(100 + t)
-                                                    .arg(generation / 250 % 250)
-                                                    .arg(generation % 250 + 1));
-                    for (int i = 0; i < 19 && !stop; ++i) {
-                        const QString user = i % 2 ? kNif : QStringLiteral("ninguem%1x%2").arg(t).arg(i);
-                        accepted += w.login(user, QStringLiteral("errada")) >= 0 ? 1 : 0;
-                        ++calls;
-                    }
-                }
-            });
-        // Under way: the pool is full.
-        QElapsedTimer wait;
-        wait.start();
-        while (kzq::hashesInPool() < kzq::HashAdmission::kHardCap && wait.elapsed() < 30000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~SpreadFlood()
-    {
-        stop = true;
-        for (auto &t : senders)
-            t.join();
-        if (accepted)
-            std::abort(); // a bogus sign-in accepted
-    }
-};
-
 // The same read during the spread flood.
 void BM_CallDuringSpreadFlood(benchmark::State &state)
 {
-    readDuringFlood(state, [] { return std::make_unique<SpreadFlood>(fixture().server->port()); });
+    readDuringFlood(state, [] { return std::make_unique<SpreadFlood>(fixture().server->port(), kNif); });
 }
 BENCHMARK(BM_CallDuringSpreadFlood)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -325,7 +287,7 @@ void BM_KnownSignInDuringSpreadFlood(benchmark::State &state)
         quiet.push_back(Fixture::timed(signIn));
     std::vector<double> ms;
     {
-        const SpreadFlood flood(f.server->port());
+        const SpreadFlood flood(f.server->port(), kNif);
         for (auto _ : state)
             ms.push_back(Fixture::timed(signIn));
     }
@@ -334,6 +296,73 @@ void BM_KnownSignInDuringSpreadFlood(benchmark::State &state)
     state.counters["p99_ms"] = percentile(ms, 0.99);
 }
 BENCHMARK(BM_KnownSignInDuringSpreadFlood)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A municipal office during the spread flood, at the server's default hash parameters: twenty clerks whose programs
+// signed in there before (they hold their device tokens) sign in at once from the office's one address, a third of
+// them mistyping once first, with a colleague whose program never signed in; each retries every second while the
+// server answers that it is busy. Aims: every known clerk in within 10 s (slowest_known_ms), the colleague within
+// 30 s (newcomer_ms).
+void BM_OfficeSignInDuringSpreadFlood(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    constexpr int kClerks = 20;
+    const QString office = QStringLiteral("127.0.0.3");
+    auto clerk = [](int i) { return QStringLiteral("balcao%1").arg(i); };
+    auto password = [](int i) { return QStringLiteral("senha-do-balcao-%1").arg(i); };
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i <= kClerks; ++i)
+            f.server->createAccount(clerk(i), clerk(i), 2, password(i));
+        made = true;
+    }
+    std::vector<double> slowestKnown, newcomer;
+    long busyAnswers = 0;
+    for (auto _ : state) {
+        std::vector<srvtest::Wire> programs;
+        for (int i = 0; i < kClerks; ++i) {
+            programs.emplace_back(f.server->port(), office);
+            if (programs.back().login(clerk(i), password(i)) != 2)
+                std::abort();
+            programs.back().signOut();
+        }
+        const SpreadFlood flood(f.server->port(), kNif);
+        std::vector<double> inAfter(kClerks + 1, -1);
+        std::atomic<long> busy{0};
+        QElapsedTimer clock;
+        clock.start();
+        // -1: refused as a wrong password or otherwise; the benchmark stops there.
+        auto signIn = [&](const srvtest::Wire &w, int i, bool mistypes) {
+            if (mistypes && w.login(clerk(i), QStringLiteral("erra")) >= 0)
+                std::abort();
+            for (;;) {
+                const srvtest::Reply r =
+                    w.call("login", {{"Utilizador", clerk(i)}, {"Password", scramble(password(i))}});
+                if (r.isFault && r.faultCode == QLatin1String("SOAP-ENV:Server.Busy")) {
+                    ++busy;
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    continue;
+                }
+                if (!r.ok() || r.text.isEmpty())
+                    std::abort();
+                inAfter[size_t(i)] = double(clock.nsecsElapsed()) / 1e6;
+                return;
+            }
+        };
+        std::vector<std::thread> office_;
+        for (int i = 0; i < kClerks; ++i)
+            office_.emplace_back([&, i] { signIn(programs[size_t(i)], i, i % 3 == 0); });
+        office_.emplace_back([&] { signIn(srvtest::Wire(f.server->port(), office), kClerks, false); });
+        for (auto &t : office_)
+            t.join();
+        slowestKnown.push_back(*std::max_element(inAfter.begin(), inAfter.begin() + kClerks));
+        newcomer.push_back(inAfter[kClerks]);
+        busyAnswers += busy;
+    }
+    state.counters["slowest_known_ms"] = percentile(slowestKnown, 0.5);
+    state.counters["newcomer_ms"] = percentile(newcomer, 0.5);
+    state.counters["busy_answers"] = double(busyAnswers) / double(std::max<size_t>(1, newcomer.size()));
+}
+BENCHMARK(BM_OfficeSignInDuringSpreadFlood)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 qint64 statusKib(qint64 pid, const char *field)

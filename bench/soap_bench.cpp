@@ -4,6 +4,7 @@
 // connection that delayed its acknowledgements would pay tens of milliseconds per call. Goal: ratio <= 1.5.
 #include "platform/soap/envelope.h"
 #include "platform/text/environment.h"
+#include "platform/ui/application.h"
 #include "service/kzqdata.h"
 
 #include <benchmark/benchmark.h>
@@ -16,12 +17,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -227,6 +230,40 @@ void BM_ProxyOverBareRatio(benchmark::State &state)
     state.counters["ratio"] = proxyNs / bareNs;
 }
 BENCHMARK(BM_ProxyOverBareRatio)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The same proxy call made as a wait (a worker sends it while this thread runs its event loop) and blocking, in
+// place, as every call once was; alternating one by one, so both see the same machine load. Goal: the median of the
+// wait at most 5 % over the median of the blocking call.
+void BM_CallAsWaitOverBlocking(benchmark::State &state)
+{
+    fixture();
+    const int n = int(state.range(0));
+    std::vector<double> waited, blocking;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            tv::app().setWaitsInPlace(false);
+            t.start();
+            proxyCall();
+            waited.push_back(double(t.nsecsElapsed()));
+            tv::app().setWaitsInPlace(true);
+            t.start();
+            proxyCall();
+            blocking.push_back(double(t.nsecsElapsed()));
+        }
+    }
+    tv::app().setWaitsInPlace(false);
+    state.counters["wait_us"] = median(waited) / 1000.0;
+    state.counters["blocking_us"] = median(blocking) / 1000.0;
+    state.counters["ratio"] = median(waited) / median(blocking);
+}
+BENCHMARK(BM_CallAsWaitOverBlocking)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,10 +1,13 @@
 #include "server/appserver.h"
+#include "server/demo_application.h"
 #include "server/endpoint/formats.h"
 #include "server/security/security.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <iostream>
 
 namespace kzq {
@@ -116,6 +119,16 @@ std::vector<DemoAccount> seedDemo(const QString &dataDir)
     const QString super = app.config().superAdminNif;
     if (!super.isEmpty() && super.compare(QStringLiteral("admin"), Qt::CaseInsensitive) != 0)
         add(QStringLiteral("super-administrador"), super, super, 3, false);
+    // One submitted application of the association, with its documents, and the evaluation grids of its kind, for
+    // the back office to import and evaluate; sent once per data folder.
+    const QString marker = QDir(dataDir).filePath(QStringLiteral(".seeded-submission"));
+    if (!QFileInfo::exists(marker)) {
+        sendDemoGrids(s, app.endpoint(), QStringLiteral("admin"));
+        sendDemoApplication(s, app.endpoint(), demoNif, year);
+        QFile f(marker);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write " + marker.toStdString());
+    }
     return out;
 }
 

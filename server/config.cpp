@@ -30,6 +30,7 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     const QVariant hosts = s.value(QStringLiteral("allowed_hosts"));
     if (hosts.isValid())
         c.allowedHosts = hosts.toStringList();
+    c.allowedHosts.removeAll(QString());
     c.trustedProxies = s.value(QStringLiteral("trusted_proxies"), c.trustedProxies).toStringList();
     for (QString &t : c.trustedProxies)
         t = t.trimmed();
@@ -62,6 +63,17 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     return c;
 }
 
+namespace {
+
+// QSettings writes an empty list as "@Invalid()": an empty list is written as an empty value, which reads back as
+// none.
+QVariant listValue(const QStringList &list)
+{
+    return list.isEmpty() ? QVariant(QString()) : QVariant(list);
+}
+
+} // namespace
+
 void ServerConfig::save() const
 {
     QSettings s(iniPath(), QSettings::IniFormat);
@@ -76,8 +88,8 @@ void ServerConfig::save() const
     s.setValue(QStringLiteral("session_idle_hours"), sessionIdleHours);
     s.setValue(QStringLiteral("session_idle_seconds"), sessionIdleSeconds);
     s.setValue(QStringLiteral("max_file_bytes"), maxFileBytes);
-    s.setValue(QStringLiteral("allowed_hosts"), allowedHosts);
-    s.setValue(QStringLiteral("trusted_proxies"), trustedProxies);
+    s.setValue(QStringLiteral("allowed_hosts"), listValue(allowedHosts));
+    s.setValue(QStringLiteral("trusted_proxies"), listValue(trustedProxies));
     s.setValue(QStringLiteral("max_connections"), maxConnections);
     s.setValue(QStringLiteral("max_connections_per_peer"), maxConnectionsPerPeer);
     s.setValue(QStringLiteral("header_seconds"), headerSeconds);

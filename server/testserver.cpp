@@ -11,11 +11,22 @@ TestServer::TestServer(const QString &dataDir, const std::function<void(ServerCo
 {
     if (configure) {
         ServerConfig c = ServerConfig::load(m_dataDir);
+        c.argon2MemoryKib = m_hashMemoryKib;
+        c.argon2Iterations = m_hashIterations;
         configure(c);
+        m_hashMemoryKib = c.argon2MemoryKib;
+        m_hashIterations = c.argon2Iterations;
         c.save();
     }
+    startServer(0);
+}
+
+void TestServer::startServer(int port)
+{
     m_server = std::make_unique<AppServer>(m_dataDir, qEnvironmentVariableIsSet("KZQ_SERVER_LOG"));
-    m_server->bind(QStringLiteral("127.0.0.1"), 0);
+    // server.ini holds no cost below a real server's floor: the test's cost is set here, over what it read.
+    configureHashing(HashParameters{m_hashMemoryKib, m_hashIterations}, m_server->config().hashThreads);
+    m_server->bind(QStringLiteral("127.0.0.1"), port);
     m_server->start();
 }
 
@@ -35,9 +46,7 @@ void TestServer::restart()
     const int samePort = port();
     stop();
     m_server.reset();
-    m_server = std::make_unique<AppServer>(m_dataDir, qEnvironmentVariableIsSet("KZQ_SERVER_LOG"));
-    m_server->bind(QStringLiteral("127.0.0.1"), samePort);
-    m_server->start();
+    startServer(samePort);
 }
 
 void TestServer::expireSessions()

@@ -13,6 +13,8 @@
 // To change server.ini before the start (enable the query console, a super-administrator NIF...):
 //     kzq::TestServer srv(dir.path(), [](kzq::ServerConfig &c) { c.superAdminNif = "123456789"; });
 // The passwords are scrambled with the server's constants (default 13 and 100003, as the client's defaults).
+// Password hashes cost kTestHashMemoryKib KiB and one pass unless configure sets other costs, so the many sign-ins
+// of a suite take little processor time; the costs apply as set, also below the floor a real server.ini is held to.
 // Accounts can also be made without a running server with kzq::createAccount(dataDir, ...) (appserver.h).
 #include "server/appserver.h"
 
@@ -24,6 +26,8 @@ namespace kzq {
 class TestServer
 {
 public:
+    static constexpr int kTestHashMemoryKib = 1024;
+
     explicit TestServer(const QString &dataDir, const std::function<void(ServerConfig &)> &configure = {});
     ~TestServer();
 
@@ -55,7 +59,11 @@ public:
     void restart();
 
 private:
+    void startServer(int port);
+
     QString m_dataDir;
+    int m_hashMemoryKib = kTestHashMemoryKib;
+    int m_hashIterations = 1;
     std::unique_ptr<AppServer> m_server;
 };
 

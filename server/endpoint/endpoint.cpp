@@ -1,5 +1,7 @@
 #include "server/endpoint/endpoint.h"
+#include "server/endpoint/call.h"
 #include "server/endpoint/formats.h"
+#include "server/endpoint/peers.h"
 
 #include "platform/soap/envelope.h"
 #include "platform/soap/mime.h"
@@ -11,18 +13,12 @@
 #include "server/store/storage.h"
 
 #include <QFile>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdexcept>
 
 namespace kzq {
 
 namespace {
 
-constexpr qsizetype kMaxXmlBody = 1024 * 1024;
-// The dates the store reads back: four-digit years.
-const QDate kFirstDate(1, 1, 1);
-const QDate kLastDate(9999, 12, 31);
 const QByteArray kXmlType = QByteArrayLiteral("text/xml; charset=utf-8");
 const QByteArray kTextType = QByteArrayLiteral("text/plain; charset=utf-8");
 
@@ -36,115 +32,6 @@ HttpReply fault(const QString &text, const QString &code = {})
 {
     const QString qcode = QLatin1String("SOAP-ENV:") + (code.isEmpty() ? QStringLiteral("Server") : code);
     return HttpReply{500, kXmlType, tv::soap::writeFault(text, qcode), {}};
-}
-
-// A request is a handful of parameters: far fewer elements and attributes than an answer may hold.
-tv::xml::ReaderLimits requestLimits()
-{
-    tv::xml::ReaderLimits l;
-    l.maxDepth = 16;
-    l.maxElements = 512;
-    l.maxAttributes = 16;
-    l.maxTextLength = kMaxXmlBody;
-    return l;
-}
-
-// Turns the Body's children into typed values by the declared types of the operation table.
-Params decodeParams(const tv::service::OperationDef &op, const tv::soap::Envelope &env,
-                    const tv::soap::MultipartLayout *parts, QByteArrayView body, const QString &bodyFile,
-                    QByteArrayView location)
-{
-    using tv::soap::ValueType;
-    Params out;
-    for (const tv::service::ParamDef &def : op.params) {
-        const QString wire = QString(def.wire());
-        const qsizetype count = env.countOf(wire);
-        if (count == 0)
-            throw Fault(QStringLiteral("Parâmetro em falta: ") + wire);
-        if (count > 1)
-            throw Fault(QStringLiteral("Parâmetro repetido: ") + wire);
-        const tv::soap::Element &e = *env.child(wire);
-        auto invalid = [&] { return Fault(QStringLiteral("Valor inválido no parâmetro ") + wire); };
-        auto outOfRange = [&](const char *bounds) {
-            return Fault(
-                QStringLiteral("Data fora do intervalo aceite (%1) no parâmetro %2").arg(QLatin1String(bounds), wire));
-        };
-        // References within the envelope ("#id") are resolved by the reader; one that is left points elsewhere
-        // (an attachment, a URL), where no value of these types is read from.
-        if (def.type != ValueType::Attachment && !e.href.isEmpty())
-            throw Fault(QStringLiteral("Referência inválida no parâmetro %1: %2 não é um valor deste pedido")
-                            .arg(wire, e.href.left(200)));
-        switch (def.type) {
-        case ValueType::String:
-        case ValueType::WideString:
-            // The reader has already refused every character XML 1.0 forbids.
-            out.set(wire, e.nil ? QString() : e.text);
-            break;
-        case ValueType::Integer: {
-            const auto v = tv::soap::parseInt(e.text);
-            if (!v)
-                throw invalid();
-            out.set(wire, *v);
-            break;
-        }
-        case ValueType::Double: {
-            const auto v = tv::soap::parseDouble(e.text);
-            if (!v)
-                throw invalid();
-            out.set(wire, *v);
-            break;
-        }
-        case ValueType::Date: {
-            const auto v = tv::soap::parseDate(e.text);
-            if (!v)
-                throw invalid();
-            // Day numbers 0 and 1 (the client's empty date is 0) mean "no date"; every other day is kept, within
-            // the years the store reads back.
-            const qint64 day = tv::soap::dayNumber(*v);
-            if (day == 0 || day == 1) {
-                out.set(wire, DateValue());
-                break;
-            }
-            if (!v->isValid() || *v < kFirstDate || *v > kLastDate)
-                throw outOfRange("de 01-01-0001 a 31-12-9999");
-            out.set(wire, DateValue(*v));
-            break;
-        }
-        case ValueType::DateTime: {
-            const auto v = tv::soap::parseDateTime(e.text);
-            if (!v || !v->isValid())
-                throw invalid();
-            // A day inside the bounds in UTC stays inside them in any offset it is read back in.
-            const QDate utcDay = v->toUTC().date();
-            if (utcDay <= kFirstDate || utcDay >= kLastDate)
-                throw outOfRange("de 02-01-0001 a 30-12-9999, em UTC");
-            out.set(wire, DateTimeValue{v->toSecsSinceEpoch(), v->offsetFromUtc() / 60});
-            break;
-        }
-        case ValueType::Boolean: {
-            const auto v = tv::soap::parseBool(e.text);
-            if (!v)
-                throw invalid();
-            out.set(wire, QString(*v ? QStringLiteral("true") : QStringLiteral("false")));
-            break;
-        }
-        case ValueType::Attachment: {
-            // Only another part of the message is an attachment: a reference to none of them is a fault.
-            if (e.href.isEmpty())
-                throw Fault(QStringLiteral("O parâmetro %1 não refere um anexo").arg(wire));
-            const tv::soap::MimePartLayout *part = parts ? parts->referenced(e.href, location) : nullptr;
-            if (!part)
-                throw Fault(QStringLiteral("Anexo em falta no parâmetro %1: %2").arg(wire, e.href.left(200)));
-            // The file stays where it is unless it travelled encoded.
-            if (!bodyFile.isEmpty() && tv::soap::isIdentityEncoding(part->encoding))
-                out.set(wire, FileSlice{bodyFile, part->offset, part->length});
-            else
-                out.set(wire, tv::soap::partContent(*part, body));
-            break;
-        }
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -249,32 +136,6 @@ Admission Endpoint::admit(const HttpRequest &head) const
     return a;
 }
 
-namespace {
-
-// An IP address in the one form the socket's peer is written in (an IPv4 client of a dual-stack socket as IPv4);
-// empty when the text is no address.
-QString canonicalAddress(QByteArrayView text)
-{
-    const QByteArray t = text.trimmed().toByteArray();
-    char buf[INET6_ADDRSTRLEN] = {};
-    in_addr v4{};
-    in6_addr v6{};
-    if (inet_pton(AF_INET, t.constData(), &v4) == 1)
-        inet_ntop(AF_INET, &v4, buf, sizeof buf);
-    else if (inet_pton(AF_INET6, t.constData(), &v6) == 1 && IN6_IS_ADDR_V4MAPPED(&v6))
-        inet_ntop(AF_INET, &v6.s6_addr[12], buf, sizeof buf);
-    else if (inet_pton(AF_INET6, t.constData(), &v6) == 1)
-        inet_ntop(AF_INET6, &v6, buf, sizeof buf);
-    return QString::fromLatin1(buf);
-}
-
-bool isLoopback(const QString &a)
-{
-    return a.startsWith(QLatin1String("127.")) || a == QLatin1String("::1");
-}
-
-} // namespace
-
 bool Endpoint::trustedProxy(const QString &address) const
 {
     for (const QString &proxy : m_config.trustedProxies)
@@ -283,47 +144,28 @@ bool Endpoint::trustedProxy(const QString &address) const
     return false;
 }
 
-QString Endpoint::clientAddress(const HttpRequest &request) const
-{
-    QString client = canonicalAddress(request.peer.toLatin1());
-    if (!trustedProxy(client))
-        return request.peer;
-    // Each proxy appends the address it took the request from, after the list it was given or on a line of its own
-    // after the others; every line together is one list. Read from its end, the first address no trusted proxy has
-    // is the client's; what comes before it was written by the client and proves nothing. A hop that is no address
-    // ends the walk at the last trusted proxy that passed it on.
-    const QList<QByteArray> hops = request.headerList("x-forwarded-for").split(',');
-    for (qsizetype i = hops.size() - 1; i >= 0; --i) {
-        if (hops.at(i).trimmed().isEmpty())
-            continue;
-        const QString hop = canonicalAddress(hops.at(i));
-        if (hop.isEmpty())
-            break;
-        client = hop;
-        if (!trustedProxy(hop))
-            break;
-    }
-    return client;
-}
-
 namespace {
 
-// The value of the named cookie, when it is at most maxLength long.
-QString cookieValue(const QByteArray &header, QByteArrayView name, qsizetype maxLength)
+// Every line of that (lower-case) name, in order.
+QList<QByteArray> headerLines(const HttpRequest &request, const char *name)
 {
-    for (const QByteArray &c : header.split(';')) {
-        const QByteArray t = c.trimmed();
-        const qsizetype eq = t.indexOf('=');
-        if (eq > 0 && t.left(eq) == name) {
-            const QByteArray v = t.mid(eq + 1);
-            if (v.size() <= maxLength)
-                return QString::fromLatin1(v);
-        }
-    }
-    return {};
+    QList<QByteArray> lines;
+    for (const auto &h : request.headers)
+        if (h.first == name)
+            lines << h.second;
+    return lines;
 }
 
 } // namespace
+
+QString Endpoint::clientAddress(const HttpRequest &request) const
+{
+    const QString peer = canonicalAddress(request.peer.toLatin1());
+    if (!trustedProxy(peer))
+        return request.peer;
+    return forwardedClient(peer, headerLines(request, "x-forwarded-for"),
+                           [this](const QString &a) { return trustedProxy(a); });
+}
 
 HttpReply Endpoint::handle(HttpRequest &request)
 {
@@ -331,7 +173,8 @@ HttpReply Endpoint::handle(HttpRequest &request)
     ctx.peer = clientAddress(request).left(64);
     // Loopback is this machine: the client a proxy names counts only when the proxy is on this machine too.
     ctx.loopback = isLoopback(ctx.peer) && isLoopback(request.peer);
-    const QByteArray cookies = request.header("cookie");
+    // A proxy (an HTTP/2 one above all) may pass the cookies on as several lines: together they are one list.
+    const QList<QByteArray> cookies = headerLines(request, "cookie");
     ctx.sessionToken = cookieValue(cookies, kSessionCookie, 128);
     ctx.deviceToken = cookieValue(cookies, kDeviceCookie, DeviceTokens::kMaxLength);
     return dispatch(request, ctx);
@@ -343,7 +186,6 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
     const QString path = QString::fromUtf8(request.path);
     const Interface iface = *interfaceForPath(path);
     const QString ns = interfaceNamespace(iface);
-    const QByteArray contentType = request.header("content-type");
     QString opName = QStringLiteral("?");
     try {
         // An upload's body is in its temporary file: only the MIME headers and the envelope are read from it.
@@ -359,38 +201,12 @@ HttpReply Endpoint::dispatch(const HttpRequest &request, const CallContext &ctx)
                 throw std::runtime_error("cannot map the request's file");
             body = QByteArrayView(reinterpret_cast<const char *>(mapped), size);
         }
-        std::optional<tv::soap::MultipartLayout> layout;
-        QByteArray xml;
-        if (tv::soap::isMultipartRelated(contentType)) {
-            layout = tv::soap::parseMultipartLayout(contentType, body, 16);
-            if (layout->root().length > kMaxXmlBody)
-                return plain(413, "Request too large");
-            xml = tv::soap::partContent(layout->root(), body);
-        } else {
-            xml = request.body;
-        }
-        const tv::soap::Envelope env = tv::soap::parseEnvelope(xml, requestLimits());
-        if (env.kind != tv::soap::Envelope::Kind::Message)
-            throw Fault(QStringLiteral("Pedido inválido."));
-        // No header entry is understood here, so one that must be is refused before anything is done.
-        tv::soap::requireNoMandatoryHeaders(env);
-        opName = env.operation.left(64);
-        if (env.ns != ns)
-            throw Fault(QStringLiteral("Espaço de nomes inválido para este serviço: ") + env.ns.left(200));
-        const OperationDef *op = findOperation(iface, env.operation);
-        if (!op)
-            throw Fault(QStringLiteral("Operação desconhecida: ") + env.operation.left(64));
-        if (op->neverCalled || !Service::isServed(QString(op->qname())))
-            throw Fault(QStringLiteral("Operação não suportada."));
-        QString action = QString::fromUtf8(request.header("soapaction")).trimmed();
-        if (action.size() >= 2 && action.startsWith(QLatin1Char('"')) && action.endsWith(QLatin1Char('"')))
-            action = action.mid(1, action.size() - 2);
-        if (!action.isEmpty() && action != soapAction(iface, QString(op->qname())))
-            throw Fault(QStringLiteral("SOAPAction não corresponde à operação pedida."));
-
+        const std::optional<RequestCall> call = readCall(request, body, opName);
+        if (!call)
+            return plain(413, "Request too large");
+        const OperationDef *op = call->op;
         const QString name = QString(op->qname());
-        const Params params = decodeParams(*op, env, layout ? &*layout : nullptr, body, request.bodyFile,
-                                           request.header("content-location"));
+        const Params &params = call->params;
         const Answer a = m_service.call(name, params, ctx);
         m_service.log(QStringLiteral("%1 %2 ok").arg(ctx.peer, opName));
         HttpReply reply;

@@ -40,7 +40,7 @@ public:
     // One complete request.
     HttpReply handle(HttpRequest &request);
     // The client's address: the socket's peer, or, from a trusted proxy, the last address the trusted proxies
-    // appended, read across every X-Forwarded-For line.
+    // appended, read across every X-Forwarded-For line (kUnknownClient when a hop there is no address).
     QString clientAddress(const HttpRequest &request) const;
 
 private:

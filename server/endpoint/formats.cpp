@@ -62,6 +62,129 @@ std::optional<qint64> toCents(double value)
     return value < 0 ? -cents : cents;
 }
 
+namespace {
+
+// A decimal as 0.d1d2...dn times 10^intDigits: its significant digits (no leading or trailing zeros; none for 0).
+struct DecimalDigits
+{
+    bool negative = false;
+    std::string digits;
+    qint64 intDigits = 0;
+};
+
+// Sign, digits with at most one point, and an optional exponent: the xsd:double lexical form of a finite number.
+std::optional<DecimalDigits> readDecimal(QStringView text)
+{
+    DecimalDigits d;
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        d.negative = text[i++] == u'-';
+    bool any = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            any = true;
+            if (d.digits.empty() && c == u'0') {
+                if (point)
+                    --d.intDigits; // a zero between the point and the first significant digit
+                continue;
+            }
+            d.digits.push_back(char(c));
+            if (!point)
+                ++d.intDigits;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            expNegative = text[i++] == u'-';
+        if (i == text.size())
+            return std::nullopt;
+        qint64 exponent = 0;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            exponent = std::min<qint64>(exponent * 10 + (text[i].unicode() - u'0'), 100000);
+        d.intDigits += expNegative ? -exponent : exponent;
+    }
+    if (i != text.size())
+        return std::nullopt;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    if (d.digits.empty())
+        d = DecimalDigits();
+    return d;
+}
+
+// The digits of a double written by to_chars in scientific form (precision: digits after the first; none: the
+// shortest that reads back).
+DecimalDigits digitsOf(double v, std::optional<int> precision)
+{
+    char buf[64];
+    const auto r = precision ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, *precision)
+                             : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    return readDecimal(QString::fromLatin1(buf, qsizetype(r.ptr - buf))).value_or(DecimalDigits());
+}
+
+// A text of 16 or 17 significant digits that is a double as "%.17g" writes it (gSOAP writes every double so:
+// 2.675 travels as "2.6749999999999998") stands for that double's own shortest form when that has at most 15
+// digits, as every amount a box holds has.
+std::optional<DecimalDigits> printedDouble(const DecimalDigits &d)
+{
+    if (d.digits.size() < 16 || d.digits.size() > 17 || d.intDigits > 17 || d.intDigits < -17)
+        return std::nullopt;
+    const std::string text = "0." + d.digits + "e" + std::to_string(d.intDigits);
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || !std::isfinite(v))
+        return std::nullopt;
+    for (int precision : {15, 16}) {
+        const DecimalDigits printed = digitsOf(v, precision);
+        if (printed.digits == d.digits && printed.intDigits == d.intDigits) {
+            DecimalDigits shortest = digitsOf(v, std::nullopt);
+            if (shortest.digits.size() > 15)
+                return std::nullopt;
+            shortest.negative = d.negative;
+            return shortest;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<qint64> toCents(QStringView text)
+{
+    auto d = readDecimal(text);
+    if (!d)
+        return std::nullopt;
+    if (auto shorter = printedDouble(*d))
+        d = shorter;
+    if (d->digits.empty())
+        return 0;
+    // Up to 10^15 the value has at most 16 integer digits.
+    if (d->intDigits > 16)
+        return std::nullopt;
+    // The digit at each place from 10^15 down to 10^-3: integer cents and the digit that rounds them.
+    auto digitAt = [&](qint64 place) { // place 0: the first digit after the point
+        const qint64 index = d->intDigits + place;
+        return index >= 0 && index < qint64(d->digits.size()) ? d->digits[size_t(index)] - '0' : 0;
+    };
+    quint64 cents = 0;
+    for (qint64 place = -d->intDigits; place < 2; ++place)
+        cents = cents * 10 + quint64(digitAt(place));
+    if (digitAt(2) >= 5)
+        ++cents;
+    if (cents > quint64(100000000000000000)) // 10^15 in cents
+        return std::nullopt;
+    return d->negative ? -qint64(cents) : qint64(cents);
+}
+
 bool hasForbiddenXmlChars(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

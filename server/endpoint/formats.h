@@ -19,6 +19,10 @@ QString storedDate(const DateValue &date);                      // for storing: 
 
 // Money from a Double parameter: integer cents, or nothing for NaN/INF/out of range.
 std::optional<qint64> toCents(double value);
+// The same from the parameter's text, read as the decimal it is written as (sign, digits, fraction, exponent),
+// never through a double, rounded half away from zero to cents; nothing for a text that is no finite number or
+// whose size passes 10^15.
+std::optional<qint64> toCents(QStringView text);
 
 // One record answer, written through the operation table (its root and the elements its readers ask for).
 using Record = tv::service::RecordBuilder;

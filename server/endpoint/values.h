@@ -48,7 +48,15 @@ struct FileSlice
     qint64 length = 0;
 };
 
-using ParamValue = std::variant<QString, qint32, double, DateValue, DateTimeValue, QByteArray, FileSlice>;
+// An xsd:double as it travelled: the value, and its text, from which an amount is read exactly (a double has too
+// few digits for the cents of the largest sums).
+struct RealValue
+{
+    double value = 0;
+    QString text;
+};
+
+using ParamValue = std::variant<QString, qint32, RealValue, DateValue, DateTimeValue, QByteArray, FileSlice>;
 
 class Params
 {
@@ -58,7 +66,9 @@ public:
 
     QString str(const char *name) const { return get<QString>(name); }
     qint32 integer(const char *name) const { return get<qint32>(name); }
-    double real(const char *name) const { return get<double>(name); }
+    double real(const char *name) const { return get<RealValue>(name).value; }
+    // The text of an xsd:double, trimmed, as the client wrote it.
+    QString realText(const char *name) const { return get<RealValue>(name).text; }
     DateValue date(const char *name) const { return get<DateValue>(name); }
     DateTimeValue dateTime(const char *name) const { return get<DateTimeValue>(name); }
     QByteArray bytes(const char *name) const { return get<QByteArray>(name); }

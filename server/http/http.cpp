@@ -1,14 +1,13 @@
 #include "server/http/http.h"
-#include "server/security/security.h"
 #include "platform/text/filereason.h"
+#include "server/http/reader.h"
+#include "server/security/security.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -158,14 +157,10 @@ bool OpenFile::contains(QByteArrayView text) const
 
 struct HttpServer::Conn
 {
+    explicit Conn(qsizetype maxHeaderBytes) : reader(maxHeaderBytes) {}
     enum class State {
-        Idle,      // between requests: no byte of the next one yet
-        Head,      // the request line and the headers
-        Body,      // a body of known length
-        ChunkSize, // chunked: the size line of the next chunk
-        ChunkData,
-        ChunkEnd, // the CRLF after a chunk's data
-        Trailer,  // the trailer fields after the last chunk, up to the empty line
+        Idle,     // between requests: no byte of the next one yet
+        Reading,  // the request's head or body (the reader tells which)
         Busy,     // with a worker
         Sending,  // its answer goes out as the socket takes it
         Draining, // answered early: what the client still sends is read and dropped for a moment, so that it
@@ -173,18 +168,10 @@ struct HttpServer::Conn
     };
     int fd = -1;
     QString peer;
-    State state = State::Head;
-    QByteArray in;   // received and not consumed yet (the head being read, or the start of the next request)
-    QByteArray body; // the decoded body when it stays in memory
-    HttpRequest request;
-    bool keepAlive = false; // what the request asks for
-    bool http10 = false;
-    qint64 maxBody = 0;
-    std::optional<HttpReply> tooLarge; // the answer to a body past maxBody, when the admission gave one
+    State state = State::Reading;
+    RequestReader reader; // the request being read (and its body when it stays in memory), and what came after it
+    std::optional<HttpReply> tooLarge;  // the answer to a body past maxBody, when the admission gave one
     std::optional<HttpReply> notStored; // the answer to a body its file did not take whole, when given
-    qint64 bodyRead = 0; // decoded bytes
-    qint64 chunkLeft = 0;
-    qint64 trailerBytes = 0;
     std::unique_ptr<QFile> file;
     qint64 headDeadline = 0;
     qint64 requestBase = 0; // the request's deadline before the allowance for its body
@@ -203,68 +190,6 @@ struct HttpServer::Conn
     qint64 sendDeadline = 0;
     qint64 lastWrite = 0;
 };
-
-namespace {
-
-constexpr qsizetype kMaxChunkLine = 4096; // a size and its extensions
-
-bool hasToken(QByteArrayView list, QByteArrayView token)
-{
-    for (const QByteArray &t : list.toByteArray().split(','))
-        if (t.trimmed().compare(token, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-// A chunk's size line: hexadecimal digits, then optional blanks and extensions (";name=value", ignored).
-std::optional<qint64> chunkSize(QByteArrayView line)
-{
-    qsizetype digits = 0;
-    while (digits < line.size() && std::isxdigit(uchar(line[digits])))
-        ++digits;
-    if (digits == 0 || digits > 15) // 15 digits stay within 60 bits: no overflow below
-        return std::nullopt;
-    qint64 v = 0;
-    std::from_chars(line.data(), line.data() + digits, v, 16);
-    QByteArrayView ext = line.sliced(digits);
-    while (!ext.isEmpty() && (ext.front() == ' ' || ext.front() == '\t'))
-        ext = ext.sliced(1);
-    if (!ext.isEmpty() && ext.front() != ';')
-        return std::nullopt;
-    for (char ch : ext)
-        if ((uchar(ch) < 0x20 && ch != '\t') || ch == 0x7f)
-            return std::nullopt;
-    return v;
-}
-
-// A header line as RFC 9112 has it: a name of token characters, the colon right after it, then the value between
-// optional blanks. Anything else makes the request malformed (400), for a proxy in front may read it otherwise: a
-// line folded onto the one before (obs-fold, starting with a blank), a blank before the colon ("Content-Length :
-// 5"), a CR or LF alone or a NUL anywhere in it.
-std::optional<std::pair<QByteArrayView, QByteArrayView>> fieldLine(QByteArrayView line)
-{
-    static constexpr QByteArrayView kTokenMarks = "!#$%&'*+-.^_`|~";
-    qsizetype colon = 0;
-    auto tokenChar = [](char ch) {
-        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-               kTokenMarks.contains(ch);
-    };
-    while (colon < line.size() && tokenChar(line[colon]))
-        ++colon;
-    if (colon == 0 || colon == line.size() || line[colon] != ':')
-        return std::nullopt;
-    QByteArrayView value = line.sliced(colon + 1);
-    for (char ch : value)
-        if (ch == '\r' || ch == '\n' || ch == '\0')
-            return std::nullopt;
-    while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
-        value = value.sliced(1);
-    while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
-        value.chop(1);
-    return std::pair{line.first(colon), value};
-}
-
-} // namespace
 
 HttpServer::HttpServer(const HttpLimits &limits, Admit admit, Handle handle, NewTempFile newTemp,
                        ReleaseTempFile release)
@@ -345,8 +270,8 @@ void HttpServer::closeConn(Conn *c)
     if (c->state == Conn::State::Sending)
         --m_counters.sending;
     c->file.reset();
-    if (!c->request.bodyFile.isEmpty())
-        m_releaseTemp(c->request.bodyFile);
+    if (!c->reader.request().bodyFile.isEmpty())
+        m_releaseTemp(c->reader.request().bodyFile);
     ::close(c->fd);
     {
         std::lock_guard g(m_peerMutex);
@@ -364,9 +289,9 @@ void HttpServer::sendEarly(Conn &c, const HttpReply &r)
     // The body's file goes before the answer, as a worker's: a client that has its answer finds nothing of its
     // request left.
     c.file.reset();
-    if (!c.request.bodyFile.isEmpty()) {
-        m_releaseTemp(c.request.bodyFile);
-        c.request.bodyFile.clear();
+    if (QString &bodyFile = c.reader.request().bodyFile; !bodyFile.isEmpty()) {
+        m_releaseTemp(bodyFile);
+        bodyFile.clear();
     }
     const QByteArray out = statusLine(r.status) + "Content-Type: " + r.contentType +
                            "\r\nContent-Length: " + QByteArray::number(r.body.size()) +
@@ -374,8 +299,7 @@ void HttpServer::sendEarly(Conn &c, const HttpReply &r)
     // Best effort and never a wait: the socket buffer takes a short answer at once.
     [[maybe_unused]] const auto n = ::send(c.fd, out.constData(), size_t(out.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(c.fd, SHUT_WR);
-    c.in.clear();
-    c.body.clear();
+    c.reader.clear();
     c.state = Conn::State::Draining;
     c.drainDeadline = nowMs() + 2000;
 }
@@ -433,7 +357,7 @@ void HttpServer::acceptAll()
         }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        auto *c = new Conn;
+        auto *c = new Conn(m_limits.maxHeaderBytes);
         c->fd = fd;
         c->peer = peer;
         startRequest(*c, nowMs());
@@ -450,118 +374,21 @@ void HttpServer::acceptAll()
 // A new request begins: at the connection's start, or with the first byte after an answer.
 void HttpServer::startRequest(Conn &c, qint64 now)
 {
-    c.state = Conn::State::Head;
-    c.request = HttpRequest{};
-    c.request.peer = c.peer;
+    c.state = Conn::State::Reading;
+    c.reader.start(c.peer);
     c.tooLarge.reset();
     c.notStored.reset();
-    c.body.clear();
-    c.bodyRead = c.chunkLeft = c.trailerBytes = 0;
     c.headDeadline = now + qint64(m_limits.headerSeconds) * 1000;
     c.requestBase = c.requestDeadline = now + qint64(m_limits.requestSeconds) * 1000;
     c.lastRead = now;
 }
 
-bool HttpServer::parseHead(Conn &c, qsizetype end)
+// The head is in: the admission decides whether the body is read, how far and where to.
+bool HttpServer::admitHead(Conn &c)
 {
-    const QByteArrayView head = QByteArrayView(c.in).first(end);
-    qsizetype pos = head.indexOf("\r\n");
-    const QByteArrayView line = pos < 0 ? head : head.first(pos);
-    const qsizetype sp1 = line.indexOf(' ');
-    const qsizetype sp2 = line.lastIndexOf(' ');
-    const QByteArrayView version = sp2 > 0 ? line.sliced(sp2 + 1) : QByteArrayView();
-    const bool stray = line.contains('\r') || line.contains('\n') || line.contains('\0');
-    if (stray || sp1 <= 0 || sp2 <= sp1 || !version.startsWith("HTTP/1.")) {
-        refuse(c, 400, "Bad request");
-        return false;
-    }
-    c.http10 = version == "HTTP/1.0";
-    c.request.method = line.first(sp1).toByteArray();
-    QByteArray target = line.sliced(sp1 + 1, sp2 - sp1 - 1).toByteArray();
-    if (const qsizetype q = target.indexOf('?'); q >= 0)
-        target.truncate(q);
-    // The absolute form ("http://host:port/path") names the host itself, in place of the Host header.
-    QByteArray targetHost;
-    bool absoluteForm = false;
-    for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")})
-        if (target.size() > scheme.size() &&
-            QByteArrayView(target).first(scheme.size()).compare(scheme, Qt::CaseInsensitive) == 0) {
-            const qsizetype slash = target.indexOf('/', scheme.size());
-            targetHost = target.mid(scheme.size(), (slash < 0 ? target.size() : slash) - scheme.size());
-            target = slash < 0 ? QByteArray("/") : target.mid(slash);
-            absoluteForm = true;
-            break;
-        }
-    c.request.path = target;
-    while (pos >= 0) {
-        const qsizetype start = pos + 2;
-        pos = head.indexOf("\r\n", start);
-        const QByteArrayView h = pos < 0 ? head.sliced(start) : head.sliced(start, pos - start);
-        const std::optional<std::pair<QByteArrayView, QByteArrayView>> field = fieldLine(h);
-        if (!field) {
-            refuse(c, 400, "Bad header line");
-            return false;
-        }
-        const QByteArray name = field->first.toByteArray().toLower();
-        const QByteArray value = field->second.toByteArray();
-        c.request.headers.append({name, value});
-        if (c.request.headers.size() > 100) {
-            refuse(c, 431, "Too many headers");
-            return false;
-        }
-    }
-    // One Host, and in HTTP/1.1 always one (RFC 9112): two would let two readers of the request see two hosts.
-    const auto hosts = std::count_if(c.request.headers.begin(), c.request.headers.end(),
-                                     [](const auto &h) { return h.first == "host"; });
-    if (hosts > 1 || (hosts == 0 && !c.http10)) {
-        refuse(c, 400, "Bad Host");
-        return false;
-    }
-    if (absoluteForm) {
-        c.request.headers.removeIf([](const auto &h) { return h.first == "host"; });
-        c.request.headers.prepend({QByteArray("host"), targetHost});
-    }
-    // Lists spread over several lines are one list.
-    const QByteArray connection = c.request.headerList("connection");
-    c.keepAlive = c.http10 ? hasToken(connection, "keep-alive") : !hasToken(connection, "close");
-    qint64 length = 0;
-    int lengths = 0;
-    for (const auto &h : c.request.headers)
-        if (h.first == "content-length") {
-            ++lengths;
-            auto r = std::from_chars(h.second.constData(), h.second.constData() + h.second.size(), length);
-            if (r.ec != std::errc() || r.ptr != h.second.constData() + h.second.size() || length < 0) {
-                refuse(c, 400, "Bad Content-Length");
-                return false;
-            }
-        }
-    if (lengths > 1) {
-        refuse(c, 400, "Bad Content-Length");
-        return false;
-    }
-    const bool hasEncoding =
-        c.request.headers.end() != std::find_if(c.request.headers.begin(), c.request.headers.end(),
-                                                [](const auto &h) { return h.first == "transfer-encoding"; });
-    if (hasEncoding) {
-        // Two framings of one body (or one an HTTP/1.0 peer cannot mean) are how requests are smuggled past a
-        // proxy: never guess which one holds.
-        if (lengths > 0 || c.http10) {
-            refuse(c, 400, lengths > 0 ? "Transfer-Encoding with Content-Length" : "Transfer-Encoding in HTTP/1.0");
-            return false;
-        }
-        if (c.request.headerList("transfer-encoding").trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
-            refuse(c, 501, "Transfer-Encoding not supported");
-            return false;
-        }
-        c.request.chunked = true;
-        length = -1;
-    } else if (c.request.method == "POST" && lengths == 0) {
-        refuse(c, 411, "Length required");
-        return false;
-    }
-    c.request.contentLength = length;
-
-    Admission a = m_admit(c.request);
+    HttpRequest &request = c.reader.request();
+    const qint64 length = request.contentLength;
+    Admission a = m_admit(request);
     if (a.reply) {
         // Answered from the headers: the body is never read.
         if (a.reply->status == 413)
@@ -575,138 +402,65 @@ bool HttpServer::parseHead(Conn &c, qsizetype end)
         refuseTooLarge(c);
         return false;
     }
-    c.maxBody = a.maxBody;
     if (a.toFile) {
-        c.request.bodyFile = m_newTemp();
-        c.file = std::make_unique<QFile>(c.request.bodyFile);
+        request.bodyFile = m_newTemp();
+        c.file = std::make_unique<QFile>(request.bodyFile);
         if (!c.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             refuseNotStored(c);
             return false;
         }
-    } else if (length > 0) {
-        c.body.reserve(qsizetype(length));
     }
     if (length > 0)
         c.requestDeadline = c.requestBase + length / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
     // An HTTP/1.0 client knows no interim answers: its expectation is ignored.
-    if (!c.http10 && c.request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+    if (!c.reader.http10() && request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
         const QByteArray cont = "HTTP/1.1 100 Continue\r\n\r\n";
-        [[maybe_unused]] const auto n = ::send(c.fd, cont.constData(), size_t(cont.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        [[maybe_unused]] const auto n =
+            ::send(c.fd, cont.constData(), size_t(cont.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
-    c.state = c.request.chunked ? Conn::State::ChunkSize : Conn::State::Body;
+    c.reader.admit(a.maxBody, !c.file);
     return true;
 }
 
-bool HttpServer::appendBody(Conn &c, const char *data, qsizetype size)
+bool HttpServer::appendBody(Conn &c, QByteArrayView data)
 {
-    if (c.file) {
-        if (c.file->write(data, size) != size) {
-            refuseNotStored(c);
-            return false;
-        }
-    } else {
-        c.body.append(data, size);
+    if (c.file && c.file->write(data.data(), data.size()) != data.size()) {
+        refuseNotStored(c);
+        return false;
     }
-    c.bodyRead += size;
     // A chunked body earns its time allowance as its bytes arrive, as a known length does up front.
-    if (c.request.chunked)
-        c.requestDeadline = c.requestBase + c.bodyRead / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
+    if (c.reader.request().chunked)
+        c.requestDeadline =
+            c.requestBase + c.reader.bodyRead() / qMax<qint64>(1, m_limits.minBodyBytesPerSecond) * 1000;
     return true;
 }
 
-// Takes what it can of the bytes received; the rest (an incomplete line, or the next request) stays in c.in.
+// Takes what it can of the bytes received; the rest (an incomplete line, or the next request) stays in the reader.
 HttpServer::Step HttpServer::consume(Conn &c)
 {
-    using State = Conn::State;
+    using Event = RequestReader::Event;
+    if (c.state != Conn::State::Reading)
+        return Step::More;
     for (;;) {
-        switch (c.state) {
-        case State::Idle:
-        case State::Busy:
-        case State::Sending:
-        case State::Draining:
+        switch (c.reader.next()) {
+        case Event::More:
             return Step::More;
-        case State::Head: {
-            const qsizetype end = c.in.indexOf("\r\n\r\n");
-            if ((end < 0 && c.in.size() > m_limits.maxHeaderBytes) || end > m_limits.maxHeaderBytes) {
-                refuse(c, 431, "Request header too large");
+        case Event::Refused:
+            refuse(c, c.reader.refusalStatus(), c.reader.refusalText());
+            return Step::Refused;
+        case Event::TooLarge:
+            refuseTooLarge(c);
+            return Step::Refused;
+        case Event::Head:
+            if (!admitHead(c))
                 return Step::Refused;
-            }
-            if (end < 0)
-                return Step::More;
-            if (!parseHead(c, end))
-                return Step::Refused;
-            c.in.remove(0, end + 4);
             break;
-        }
-        case State::Body: {
-            const qsizetype take = qsizetype(qMin<qint64>(c.in.size(), c.request.contentLength - c.bodyRead));
-            if (!appendBody(c, c.in.constData(), take))
+        case Event::Data:
+            if (!appendBody(c, c.reader.data()))
                 return Step::Refused;
-            c.in.remove(0, take);
-            if (c.bodyRead < c.request.contentLength)
-                return Step::More;
+            break;
+        case Event::Done:
             return dispatch(c) ? Step::Dispatched : Step::Refused;
-        }
-        case State::ChunkSize: {
-            const qsizetype eol = c.in.indexOf("\r\n");
-            if (eol < 0 && c.in.size() <= kMaxChunkLine)
-                return Step::More;
-            const std::optional<qint64> size =
-                eol >= 0 && eol <= kMaxChunkLine ? chunkSize(QByteArrayView(c.in).first(eol)) : std::nullopt;
-            if (!size) {
-                refuse(c, 400, "Bad chunk");
-                return Step::Refused;
-            }
-            if (*size > c.maxBody - c.bodyRead) {
-                refuseTooLarge(c);
-                return Step::Refused;
-            }
-            c.in.remove(0, eol + 2);
-            c.chunkLeft = *size;
-            c.state = *size ? State::ChunkData : State::Trailer;
-            break;
-        }
-        case State::ChunkData: {
-            const qsizetype take = qsizetype(qMin<qint64>(c.in.size(), c.chunkLeft));
-            if (!appendBody(c, c.in.constData(), take))
-                return Step::Refused;
-            c.in.remove(0, take);
-            c.chunkLeft -= take;
-            if (c.chunkLeft > 0)
-                return Step::More;
-            c.state = State::ChunkEnd;
-            break;
-        }
-        case State::ChunkEnd:
-            if (c.in.size() < 2)
-                return Step::More;
-            if (!c.in.startsWith("\r\n")) {
-                refuse(c, 400, "Bad chunk");
-                return Step::Refused;
-            }
-            c.in.remove(0, 2);
-            c.state = State::ChunkSize;
-            break;
-        case State::Trailer: {
-            // Trailer fields are read and dropped: nothing here depends on them.
-            const qsizetype eol = c.in.indexOf("\r\n");
-            if (c.trailerBytes + (eol < 0 ? c.in.size() : eol) > m_limits.maxHeaderBytes) {
-                refuse(c, 431, "Request header too large");
-                return Step::Refused;
-            }
-            if (eol < 0)
-                return Step::More;
-            if (eol > 0 && !fieldLine(QByteArrayView(c.in).first(eol))) {
-                refuse(c, 400, "Bad chunk");
-                return Step::Refused;
-            }
-            c.in.remove(0, eol + 2);
-            c.trailerBytes += eol + 2;
-            if (eol > 0)
-                break;
-            c.request.contentLength = c.bodyRead;
-            return dispatch(c) ? Step::Dispatched : Step::Refused;
-        }
         }
     }
 }
@@ -736,7 +490,7 @@ bool HttpServer::readSome(Conn &c)
         if (c.state == Conn::State::Idle)
             startRequest(c, now);
         c.lastRead = now;
-        c.in.append(chunk, qsizetype(n));
+        c.reader.append(chunk, qsizetype(n));
         if (consume(c) == Step::More) {
 #ifdef TCP_QUICKACK
             // Acknowledged at once: a client that writes its head and its body apart without TCP_NODELAY would
@@ -752,22 +506,19 @@ bool HttpServer::dispatch(Conn &c)
 {
     if (c.file) {
         // The body's file must hold every byte read before anything reads it back.
-        if (!tv::wroteWhole(*c.file, c.bodyRead)) {
+        if (!tv::wroteWhole(*c.file, c.reader.bodyRead())) {
             refuseNotStored(c);
             return false;
         }
         c.file->close();
         c.file.reset();
-    } else {
-        c.request.body = std::move(c.body);
-        c.body = QByteArray();
     }
     ++m_counters.requests;
     {
         std::lock_guard g(m_jobMutex);
-        m_jobs.push_back(Job{c.fd, std::move(c.request), c.keepAlive, c.http10});
+        m_jobs.push_back(Job{c.fd, std::move(c.reader.request()), c.reader.keepAlive(), c.reader.http10()});
     }
-    c.request = HttpRequest{};
+    c.reader.request() = HttpRequest{};
     c.state = Conn::State::Busy;
     m_jobCv.notify_one();
     return true;
@@ -841,7 +592,7 @@ bool HttpServer::writeSome(Conn &c)
             continue;
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); // waits for room, or the peer went away
     }
-    // All of it went out: the connection waits for the next request (which may already be in c.in), or closes.
+    // All of it went out: the connection waits for the next request (which may already be in the reader), or closes.
     c.state = Conn::State::Idle;
     --m_counters.sending;
     c.out = QByteArray();
@@ -852,7 +603,7 @@ bool HttpServer::writeSome(Conn &c)
     }
     const qint64 now = nowMs();
     c.idleDeadline = now + qint64(m_limits.keepAliveSeconds) * 1000;
-    if (!c.in.isEmpty()) {
+    if (c.reader.buffered()) {
         startRequest(c, now);
         consume(c);
     }
@@ -931,7 +682,7 @@ void HttpServer::run()
                     done.push_back(fd); // closed without a word: the client opens another when it needs one
                 continue;
             }
-            const bool late = (c->state == Conn::State::Head && now > c->headDeadline) || now > c->requestDeadline ||
+            const bool late = (c->reader.inHead() && now > c->headDeadline) || now > c->requestDeadline ||
                               now - c->lastRead > qint64(m_limits.idleSeconds) * 1000;
             if (late) {
                 ++m_counters.timedOut;

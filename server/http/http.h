@@ -162,8 +162,8 @@ private:
     void acceptAll();
     bool readSome(Conn &c);
     Step consume(Conn &c);
-    bool parseHead(Conn &c, qsizetype end);
-    bool appendBody(Conn &c, const char *data, qsizetype size);
+    bool admitHead(Conn &c);
+    bool appendBody(Conn &c, QByteArrayView data);
     void startRequest(Conn &c, qint64 now);
     void refuse(Conn &c, int status, const char *text);
     void refuseTooLarge(Conn &c);

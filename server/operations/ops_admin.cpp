@@ -1,5 +1,6 @@
 // Evaluation grids, the justification rewrite, the query console and the database copy.
 #include "server/endpoint/formats.h"
+#include "server/operations/console_functions.h"
 #include "server/operations/justificacoes.h"
 #include "server/operations/service.h"
 
@@ -245,91 +246,6 @@ struct BudgetScope
     BudgetScope &operator=(const BudgetScope &) = delete;
 };
 
-// Functions whose one call costs the product of its arguments' sizes and allocates nothing while it runs, so that
-// neither the clock nor the stop is looked at meanwhile: a trim of a 1 MB text by a set of 500 KB characters runs
-// for hours. On the console they are taken by ones of the same names that refuse a call whose arguments' sizes
-// multiply past kCallCost and hand any other, as it is, to SQLite's own on a connection of their own.
-struct CostlyFunction
-{
-    const char *name;
-    int args;
-};
-constexpr CostlyFunction kCostly[] = {{"instr", 2}, {"replace", 3}, {"trim", 2}, {"ltrim", 2}, {"rtrim", 2}};
-constexpr qint64 kCallCost = 100'000'000;
-
-class CostlyFunctions
-{
-public:
-    // Put in place on the console's connection, before its statement is prepared.
-    bool install(sqlite3 *db)
-    {
-        if (sqlite3_open_v2(":memory:", &m_own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-            return false;
-        sqlite3_limit(m_own, SQLITE_LIMIT_LENGTH, sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
-        for (size_t i = 0; i < std::size(kCostly); ++i) {
-            m_calls[i] = Call{this, &kCostly[i], nullptr};
-            if (sqlite3_create_function_v2(db, kCostly[i].name, kCostly[i].args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                           &m_calls[i], &CostlyFunctions::call, nullptr, nullptr,
-                                           nullptr) != SQLITE_OK)
-                return false;
-        }
-        return true;
-    }
-    ~CostlyFunctions()
-    {
-        for (Call &c : m_calls)
-            sqlite3_finalize(c.stmt);
-        sqlite3_close_v2(m_own);
-    }
-
-private:
-    struct Call
-    {
-        CostlyFunctions *owner;
-        const CostlyFunction *function;
-        sqlite3_stmt *stmt; // SQLite's own function on the connection of their own, prepared at its first call
-    };
-    static void call(sqlite3_context *ctx, int argc, sqlite3_value **argv)
-    {
-        auto *c = static_cast<Call *>(sqlite3_user_data(ctx));
-        if (qint64(sqlite3_value_bytes(argv[0])) * sqlite3_value_bytes(argv[1]) > kCallCost) {
-            const QByteArray why = QStringLiteral("a função %1 não é aceite na consola com argumentos deste tamanho "
-                                                  "(o produto dos seus tamanhos passa de %2)")
-                                       .arg(QLatin1String(c->function->name))
-                                       .arg(kCallCost)
-                                       .toUtf8();
-            sqlite3_result_error(ctx, why.constData(), int(why.size()));
-            return;
-        }
-        if (!c->stmt) {
-            QByteArray sql = QByteArray("SELECT ") + c->function->name + "(?1";
-            for (int i = 2; i <= c->function->args; ++i)
-                sql += ",?" + QByteArray::number(i);
-            sql += ')';
-            if (sqlite3_prepare_v2(c->owner->m_own, sql.constData(), int(sql.size()), &c->stmt, nullptr) != SQLITE_OK) {
-                sqlite3_result_error(ctx, sqlite3_errmsg(c->owner->m_own), -1);
-                return;
-            }
-        }
-        for (int i = 0; i < argc; ++i)
-            sqlite3_bind_value(c->stmt, i + 1, argv[i]);
-        const int rc = sqlite3_step(c->stmt);
-        if (rc == SQLITE_ROW)
-            sqlite3_result_value(ctx, sqlite3_column_value(c->stmt, 0));
-        else if (rc == SQLITE_NOMEM)
-            sqlite3_result_error_nomem(ctx);
-        else if (rc == SQLITE_TOOBIG)
-            sqlite3_result_error_toobig(ctx);
-        else
-            sqlite3_result_error(ctx, sqlite3_errmsg(c->owner->m_own), -1);
-        sqlite3_reset(c->stmt);
-        sqlite3_clear_bindings(c->stmt);
-    }
-
-    sqlite3 *m_own = nullptr;
-    Call m_calls[std::size(kCostly)] = {};
-};
-
 // The console's own connection, closed after each statement.
 struct ConsoleConnection
 {
@@ -503,7 +419,14 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
     // No value is made larger than the whole answer may be: one function call (a huge blob, a padded text) cannot
     // run past the time and size limits between two of the progress handler's looks.
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(kConsoleAnswerSize));
-    CostlyFunctions costly;
+    // The functions one call of which could run long between two of those looks look at the time themselves (or
+    // are refused past a size); what cuts a statement short is kept for the fault.
+    ConsoleFunctions costly([&clock] {
+        const ConsoleCut why = clockCut(clock);
+        if (why != ConsoleCut::None && tBudget && tBudget->cut == ConsoleCut::None)
+            tBudget->cut = why;
+        return why != ConsoleCut::None;
+    });
     if (!costly.install(db))
         throw std::runtime_error("cannot set up the console's functions");
     const QByteArray sql = qry.toUtf8();

@@ -289,7 +289,8 @@ QString Service::text(const Params &p, const char *name, int maxLength) const
 
 qint64 Service::money(const Params &p, const char *name, bool nonNegative) const
 {
-    const auto cents = toCents(p.real(name));
+    // Read from the digits as written, never through a double: a total past fifteen digits keeps its cents.
+    const auto cents = toCents(QStringView(p.realText(name)));
     if (!cents || (nonNegative && *cents < 0))
         throw Refusal(QStringLiteral("Erro: valor inválido no campo %1.").arg(QString::fromLatin1(name)));
     return *cents;
@@ -878,6 +879,23 @@ void Service::putEntity(const QString &nif, const QString &nome, const QString &
               " tipoentidade=excluded.tipoentidade",
               nif, nome, email, tipo, nowSeconds());
     tx.commit();
+}
+
+QString Service::openFixtureSession(const QString &user)
+{
+    QString storedUser, nif;
+    int flag = 0;
+    {
+        auto g = m_db.lock();
+        auto q = m_db.query("SELECT utilizador, nif, flag FROM conta WHERE utilizador=?", user);
+        if (!q.next())
+            throw Refusal(QStringLiteral("Erro: utilizador inexistente."));
+        storedUser = q.text(0);
+        nif = q.text(1);
+        flag = int(q.integer(2));
+    }
+    const qint64 now = nowSeconds();
+    return m_sessions.open(Session{storedUser, flag, nif, now, now});
 }
 
 void Service::setPeriod(const QString &tipo, int year, qint64 startUtc, qint64 endUtc)

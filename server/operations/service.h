@@ -62,6 +62,9 @@ public:
 
     // Fixtures for the command line and tests, written straight to the database.
     void putEntity(const QString &nif, const QString &nome, const QString &email, const QString &tipo);
+    // A session of the account at its stored level, as a sign-in with its own password opens one (the demo's
+    // application is sent under it); answers the session's cookie value. Throws Refusal for an unknown account.
+    QString openFixtureSession(const QString &user);
     void setPeriod(const QString &tipo, int year, qint64 startUtc, qint64 endUtc);
 
     void setLogger(std::function<void(const QString &)> log) { m_log = std::move(log); }

@@ -45,29 +45,14 @@ QString ApplicationNif(const TTabbedForm &form);
 // The notice of a service that cannot be reached.
 QString SemLigacao();
 
-// One data-service call of the sign-in or the password change on a fresh proxy over the program's connection,
-// waited for with the windows kept responsive: they repaint and the timers tick while user input waits, and the HTTP
-// time-outs still end the wait.
+// One data-service call of the sign-in or the password change on a fresh proxy over the program's connection. Like
+// every call it is waited for with the windows drawn and refusing input, and the HTTP time-outs still end the wait.
 //     const QString rec = accounts::Aguarda([&](const tv::IKZQData &d) { return d.leConfiguracoes(); });
 template <class Op> auto Aguarda(Op op)
 {
     // The proxy is made here, on the user-interface thread, from the settings and the endpoint in force.
     const auto data = tv::GetIKZQData();
-    decltype(op(*data)) result{};
-    // The session cookie and the kept connection are the waiting thread's: the worker carries them (so the call
-    // pays no connection or TLS handshake of its own) and brings back what the answer set.
-    tv::soap::SessionState session = tv::soap::currentSession();
-    tv::app().waitFor([&]() {
-        tv::soap::setCurrentSession(session);
-        struct Back
-        {
-            tv::soap::SessionState &s;
-            ~Back() { s = tv::soap::currentSession(); }
-        } back{session};
-        result = op(*data);
-    });
-    tv::soap::setCurrentSession(session);
-    return result;
+    return op(*data);
 }
 
 } // namespace accounts

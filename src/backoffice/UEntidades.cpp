@@ -230,19 +230,20 @@ void TFEntidades::MostraEntidades()
         LTotalRegistos.setText(total(count));
         m_anoLido = CBAno.itemIndex();
         Mostrou = true;
-    } catch (const std::exception &e) {
-        // A failed reading ends without a message; the rows read so far stay and the next showing reads again.
-        if (ds.isEditing())
-            ds.cancel();
+    } catch (const tv::SessionEnded &) {
         // An ended session is said where the command was entered. Refused before any answer, the list is left as it
         // was, with the year its rows are of, so that a year chosen again once signed in is read; else the count is
         // that of the rows the list holds.
-        if (dynamic_cast<const tv::SessionEnded *>(&e)) {
-            if (!limpo && m_anoLido >= 0)
-                escolheAno(m_anoLido);
-            LTotalRegistos.setText(total(ds.recordCount()));
-            throw;
-        }
+        if (ds.isEditing())
+            ds.cancel();
+        if (!limpo && m_anoLido >= 0)
+            escolheAno(m_anoLido);
+        LTotalRegistos.setText(total(ds.recordCount()));
+        throw;
+    } catch (const std::exception &) {
+        // A failed reading ends without a message; the rows read so far stay and the next showing reads again.
+        if (ds.isEditing())
+            ds.cancel();
         limpa();
     }
 }

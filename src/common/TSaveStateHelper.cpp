@@ -638,6 +638,29 @@ StateFileResult ApplyFormState(Form &form, const FormStateFile &state)
     return result;
 }
 
+QString KeepStateFileAside(const QString &FileName, const QString &stem)
+{
+    const QFileInfo file(FileName);
+    const QString folder = StateDataSetFolder(FileName);
+    const QString base = file.absolutePath() + QLatin1Char('/') + stem;
+    // A name nothing uses yet, for the file and for its folder.
+    QString target;
+    for (int n = 1;; ++n) {
+        target = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
+        if (!QFileInfo::exists(target + kDataSetExt) && !QFileInfo::exists(target))
+            break;
+    }
+    const bool hadFolder = !folder.isEmpty() && QFileInfo(folder).isDir();
+    if (hadFolder && !QDir().rename(folder, target))
+        return QString();
+    if (!QFile::rename(FileName, target + kDataSetExt)) {
+        if (hadFolder)
+            QDir().rename(target, folder);
+        return QString();
+    }
+    return target + kDataSetExt;
+}
+
 StateFileResult LoadFormState(Form &form, const QString &FileName)
 {
     FormStateFile state;

@@ -71,6 +71,11 @@ enum class SaveStep {
 // While set, called before each step with the file it concerns; answering true makes that step fail.
 void setSaveFaultForTest(std::function<bool(SaveStep step, const QString &file)> fault);
 
+// Moves a state file and its dataset folder aside, beside them, under the name `stem` (a number added when the name
+// is taken): "<stem>.dat" and the folder "<stem>". Answers the file's new path, empty when it could not be moved
+// (then both stay where they were).
+QString KeepStateFileAside(const QString &FileName, const QString &stem);
+
 // 1-based position of the last occurrence of Chr in S, 0 when there is none.
 int LastCharPos(const QString &S, QChar Chr);
 

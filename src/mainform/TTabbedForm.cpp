@@ -39,6 +39,13 @@ TTabbedForm::TTabbedForm() : tv::Form(QStringLiteral("TTabbedForm"), QStringLite
         get<tv::Edit>(QStringLiteral(#n)).OnKeyDown = moneyKeys;
     TV_MAIN_MONEY_EDITS(TV_BIND_MONEY_KEYS)
 #undef TV_BIND_MONEY_KEYS
+    // An amount brought with a minus sign is refused as each box refuses a bad amount.
+#define TV_BIND_MONEY_REFUSAL(n)                                                                                       \
+    get<tv::Edit>(QStringLiteral(#n)).OnRefused = [this](tv::Edit &, const QString &t) {                               \
+        moneyRefused(QStringLiteral(#n), t);                                                                           \
+    };
+    TV_MAIN_MONEY_EDITS(TV_BIND_MONEY_REFUSAL)
+#undef TV_BIND_MONEY_REFUSAL
 
     OnCreate = [this](tv::Form &f) { FormCreate(f); };
     OnShow = [this](tv::Form &f) { FormShow(f); };

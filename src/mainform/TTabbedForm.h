@@ -20,6 +20,10 @@ struct FormStateFile;
 struct StateFileResult;
 }
 
+namespace tv::money {
+class Sum;
+}
+
 namespace tv::report {
 class Report;
 struct PdfExport;
@@ -515,14 +519,22 @@ private:
     double &moneyVar(const QString &editName);
     void moneyEnter(const QString &editName);
     void moneyExit(const QString &editName);
-    // A total: the sum of the parsed amounts of the given money edits, exact to the cent, kept in the total's
-    // parsed value and shown in its edit.
+    // A text the amount box refused whole (a minus sign): the box's message for a bad amount, or its silent abort.
+    void moneyRefused(const QString &editName, const QString &text);
+    // The exact sum of the parsed amounts of the given money edits, in their order.
+    tv::money::Sum sumOf(const QStringList &items);
+    // A total: the sum of the given money edits, kept (as its nearest double) in the total's parsed value and
+    // shown in its edit.
     void showTotal(const QString &totalEdit, const QStringList &items);
     // Recomputes a year's revenue or expense total from its rows and shows it.
     void yearTotal(int year, bool revenues);
+    // A year's revenue or expense total, exact.
+    tv::money::Sum yearSum(int year, bool revenues);
+    // The previous year's financing total, exact.
+    tv::money::Sum supportsSum();
     // A year's budget balance (year 1 with the previous year's balance): its revenue rows less its expense rows,
     // exact to the cent as the totals are.
-    double budgetBalance(int year);
+    tv::money::Sum budgetBalance(int year);
     tv::ClientDataSet &listDataSet(int list);
     bool yearChoiceShown() const;
     tv::Component &firstEditor(int list);

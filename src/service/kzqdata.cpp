@@ -1,6 +1,7 @@
 #include "service/kzqdata.h"
 
 #include "platform/soap/soaperror.h"
+#include "platform/ui/application.h"
 #include "platform/ui/guard.h"
 
 #include <QMutex>
@@ -74,6 +75,29 @@ ServiceError::Kind serviceKind(soap::SoapError::Kind k)
     throw ServiceError(e.message(), serviceKind(e.kind()));
 }
 
+// Every call is waited for (Application::waitFor): on the user-interface thread it goes out from a worker while the
+// windows are drawn and refuse input. The session cookie and the kept connection are the waiting thread's: the
+// worker carries them (so the call pays no connection or TLS handshake of its own) and brings back what the answer
+// set. Off that thread the call runs in place.
+soap::CallResult waited(const std::function<soap::CallResult()> &send)
+{
+    if (app().waitsInPlace())
+        return send();
+    soap::CallResult result;
+    soap::SessionState session = soap::currentSession();
+    app().waitFor([&] {
+        soap::setCurrentSession(session);
+        struct Back
+        {
+            soap::SessionState &s;
+            ~Back() { s = soap::currentSession(); }
+        } back{session};
+        result = send();
+    });
+    soap::setCurrentSession(session);
+    return result;
+}
+
 } // namespace
 
 void setCallHandler(CallHandler h)
@@ -144,9 +168,12 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
                 call.params.append(soap::Param::integer(name, std::get<qint32>(a)));
                 break;
             case soap::ValueType::Double:
-                if (!std::holds_alternative<double>(a))
+                if (const auto *exact = std::get_if<soap::Decimal>(&a))
+                    call.params.append(soap::Param::number(name, *exact));
+                else if (const auto *d = std::get_if<double>(&a))
+                    call.params.append(soap::Param::number(name, *d));
+                else
                     mismatch(op, p);
-                call.params.append(soap::Param::number(name, std::get<double>(a)));
                 break;
             case soap::ValueType::Date:
                 if (!std::holds_alternative<QDate>(a))
@@ -186,13 +213,13 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
         soap::CallResult result;
         bool sessionEnded = false;
         try {
-            if (h) {
-                result = h(call);
-            } else {
-                soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params,
-                                          call.attachments};
-                result = soap::call(request, m_http);
-            }
+            result = waited([&] {
+                if (h)
+                    return h(call);
+                const soap::CallRequest request{call.url, interfaceNamespace(m_iface), call.operation, call.params,
+                                                call.attachments};
+                return soap::call(request, m_http);
+            });
         } catch (const soap::SoapError &e) {
             if (e.kind() != soap::SoapError::Kind::Fault || e.faultCode() != QLatin1String(kSessionEndedFaultCode))
                 failed(e);
@@ -306,7 +333,7 @@ QString IKZQData::InserirAtividades_A_Desenvolver(
     const QString &NIF, const QString &AcoesDesenvolver, const QString &PrazosFasesExecucao,
     const QString &MeiosDivulgacaoPromocao, const QString &ParceriasIntercambios, const QString &PublicosDestinatarios,
     const QString &OutrosElementosRelevantes, const QString &Caracterizacao, const QString &Objetivos, qint32 ANO,
-    qint32 Numero, qint32 Ano_Atividade, double Orcamento) const
+    qint32 Numero, qint32 Ano_Atividade, const soap::Decimal &Orcamento) const
 {
     return text("InserirAtividades_A_Desenvolver",
                 {a(NIF), a(AcoesDesenvolver), a(PrazosFasesExecucao), a(MeiosDivulgacaoPromocao),
@@ -319,10 +346,11 @@ QString IKZQData::InserirJustificacao_Candidatura(const QString &NIF, qint32 ANO
     return text("InserirJustificacao_Candidatura", {a(NIF), ANO, a(Justificacao)});
 }
 
-QString IKZQData::InserirApoio_Ano_Anterior(const QString &NIF, qint32 ANO, double FundosEuropeus,
-                                            double AdministracaoCentral, double OCamarasRS, double OCamarasExRS,
-                                            double JFreguesias, double MecenatoPatrocinios, double Outros, double Total,
-                                            const QString &DescricaoOutros) const
+QString IKZQData::InserirApoio_Ano_Anterior(const QString &NIF, qint32 ANO, const soap::Decimal &FundosEuropeus,
+                                            const soap::Decimal &AdministracaoCentral, const soap::Decimal &OCamarasRS,
+                                            const soap::Decimal &OCamarasExRS, const soap::Decimal &JFreguesias,
+                                            const soap::Decimal &MecenatoPatrocinios, const soap::Decimal &Outros,
+                                            const soap::Decimal &Total, const QString &DescricaoOutros) const
 {
     return text("InserirApoio_Ano_Anterior",
                 {a(NIF), ANO, FundosEuropeus, AdministracaoCentral, OCamarasRS, OCamarasExRS, JFreguesias,
@@ -504,6 +532,9 @@ QString IKZQData::Submeter(const QString &Utilizador, const QString &NIF, qint32
 
 QString IKZQData::login(const QString &Utilizador, const QString &Password) const
 {
+    // The program's device token for this account goes with the sign-in; the one the answer gives is kept for the
+    // next start.
+    const soap::DeviceSignIn device(url(), Utilizador);
     return text("login", {a(Utilizador), a(Password)});
 }
 

@@ -11,6 +11,7 @@
 // commands to end) and, when there is no network at all, the silent abort tv::SilentAbort.
 #include "platform/soap/attachment.h"
 #include "platform/soap/transport.h"
+#include "platform/soap/values.h"
 #include "service/clientsettings.h"
 #include "service/serviceerror.h"
 
@@ -36,24 +37,22 @@ struct EntityBlock
     QString Historial;
 };
 
-// The budget block of InserirOrcam_Apoio_Financeiro, in wire order.
+// The budget block of InserirOrcam_Apoio_Financeiro, in wire order. The amounts travel as their exact decimals.
 struct BudgetBlock
 {
-    double Sld_AnoAnterior = 0;
-    double Rec_Quotizacoes = 0, Rec_IniciativasRealizadas = 0, Rec_ArrendamentoInstalacoes = 0,
-           Rec_ExploracaoBaresSimilares = 0, Rec_Subsidios = 0, Rec_PatrociniosDonativos = 0, Rec_OutrasReceitas = 0,
-           Rec_Total = 0;
-    double Des_FiliacaoOutrasOrganizacoes = 0, Des_SalariosTempoInteiro = 0, Des_SalariosTempoParcial = 0,
-           Des_Equipamento = 0, Des_TransportesDeslocacoes = 0, Des_ArrendamentoInstalacoes = 0,
-           Des_ManutencaoInstalacoes = 0, Des_Atividades = 0, Des_Publicidade = 0, Des_OutrasDespesas = 0,
-           Des_Total = 0;
-    double Total = 0;
+    soap::Decimal Sld_AnoAnterior;
+    soap::Decimal Rec_Quotizacoes, Rec_IniciativasRealizadas, Rec_ArrendamentoInstalacoes, Rec_ExploracaoBaresSimilares,
+        Rec_Subsidios, Rec_PatrociniosDonativos, Rec_OutrasReceitas, Rec_Total;
+    soap::Decimal Des_FiliacaoOutrasOrganizacoes, Des_SalariosTempoInteiro, Des_SalariosTempoParcial, Des_Equipamento,
+        Des_TransportesDeslocacoes, Des_ArrendamentoInstalacoes, Des_ManutencaoInstalacoes, Des_Atividades,
+        Des_Publicidade, Des_OutrasDespesas, Des_Total;
+    soap::Decimal Total;
 };
 
 namespace service {
 
 // One argument of a call, checked against the operation table (count and types).
-using Arg = std::variant<QString, qint32, double, QDate, QDateTime, bool, const soap::Attachment *>;
+using Arg = std::variant<QString, qint32, double, soap::Decimal, QDate, QDateTime, bool, const soap::Attachment *>;
 
 // Base of both proxies: the URL and the generic call by operation name.
 class Proxy
@@ -124,12 +123,13 @@ public:
                                             const QString &ParceriasIntercambios, const QString &PublicosDestinatarios,
                                             const QString &OutrosElementosRelevantes, const QString &Caracterizacao,
                                             const QString &Objetivos, qint32 ANO, qint32 Numero, qint32 Ano_Atividade,
-                                            double Orcamento) const;
+                                            const soap::Decimal &Orcamento) const;
     QString InserirJustificacao_Candidatura(const QString &NIF, qint32 ANO, const QString &Justificacao) const;
-    QString InserirApoio_Ano_Anterior(const QString &NIF, qint32 ANO, double FundosEuropeus,
-                                      double AdministracaoCentral, double OCamarasRS, double OCamarasExRS,
-                                      double JFreguesias, double MecenatoPatrocinios, double Outros, double Total,
-                                      const QString &DescricaoOutros) const;
+    QString InserirApoio_Ano_Anterior(const QString &NIF, qint32 ANO, const soap::Decimal &FundosEuropeus,
+                                      const soap::Decimal &AdministracaoCentral, const soap::Decimal &OCamarasRS,
+                                      const soap::Decimal &OCamarasExRS, const soap::Decimal &JFreguesias,
+                                      const soap::Decimal &MecenatoPatrocinios, const soap::Decimal &Outros,
+                                      const soap::Decimal &Total, const QString &DescricaoOutros) const;
     QString InserirApoio_Ano_Anterior_Outros(const QString &NIF, const QString &Entidade, const QString &TipoApoio,
                                              qint32 ANO, qint32 Linha) const;
     QString InserirOrcam_Apoio_Financeiro(const QString &NIF, qint32 ANO, qint32 AnoReferencia,

@@ -9,6 +9,7 @@
 #include "server/testserver.h"
 #include "service/clientsettings.h"
 #include "service/kzqdata.h"
+#include "tests/support/fieldlessdataset.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -280,6 +281,65 @@ TEST_F(CrashRecovery, DamagedRecoveryFileIsReportedAndTheProgramStartsClean)
         EXPECT_EQ(kept.readAll(), c.content);
         killProgram();
     }
+}
+
+// A recovery folder whose list file is whole on the outside but announces records it cannot hold (no fields, every
+// record count; the memos' file of this kind is 84 bytes): the start recovers the rest, names the list that could
+// not be read and where the set now is, keeps that set aside untouched, and runs.
+TEST_F(CrashRecovery, DamagedListFileOfTheRecoveryIsKeptAsideAndTheRestComesBack)
+{
+    // A session that dies once an auto-save holds what was typed.
+    startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
+                               << QStringList{u"window Iniciar sessão"_s, u"type EUser "_s + kNif,
+                                              u"type EPwd "_s + kPassword, u"click BLoginOK"_s}
+                               << answer(u"Aviso"_s, u"BSim"_s) // "Deseja preencher os dados da entidade?"
+                               << QStringList{u"window Tessaria Vavevide"_s, u"type EOutrasReferencias "_s + kTyped,
+                                              u"key Tab"_s});
+    const QStringList first = played();
+    ASSERT_TRUE(first.contains(u"done"_s)) << first.join(u'\n').toStdString();
+    QByteArray escaped = tv::JsonQuote(kTyped);
+    escaped = escaped.mid(1, escaped.size() - 2);
+    ASSERT_TRUE(waitFor([&] { return recoveryFile().contains(escaped); }, kRunDeadlineMs))
+        << "no auto-save holds the typed text";
+    killProgram();
+
+    // Its list file is then whole on the outside but announces records it cannot hold.
+    const QByteArray state = recoveryFile();
+    const QByteArray damaged = tvtest::fieldlessDataSetFile(u"DSOutros4"_s, 0xFFFFFFFF);
+    ASSERT_TRUE(tvtest::writeFile(workingFolder() + u"recover/DSOutros4.dat"_s, damaged));
+
+    startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
+                               << QStringList{u"window Aviso"_s, u"read qt_msgbox_label"_s}
+                               << shot(u"recovery-damaged-list"_s) << QStringList{u"click OK"_s}
+                               << answer(u"Aviso"_s, u"BNao"_s)
+                               << QStringList{u"window Tessaria Vavevide"_s, u"read EOutrasReferencias"_s,
+                                              u"read ENIF"_s});
+    const QStringList lines = played();
+    ASSERT_TRUE(lines.contains(u"done"_s)) << lines.join(u'\n').toStdString();
+    const QStringList reads = lines.filter(u"read "_s);
+    ASSERT_EQ(reads.size(), 5) << reads.join(u'\n').toStdString();
+    EXPECT_EQ(reads[0], u"read LTexto: "_s + kRecoveryQuestion);
+    const QRegularExpression said(
+        u"^read qt_msgbox_label: Atenção!\nOs dados foram recuperados, mas as listas seguintes não puderam ser lidas "
+        "da pasta \"("_s +
+        QRegularExpression::escape(workingFolder()) +
+        u"recover-danificado-[0-9-]+)\" e ficam vazias:\n- Apoios não financeiros recebidos no ano anterior "
+        "\\(ficheiro danificado\\)$"_s);
+    const QRegularExpressionMatch where = said.match(reads[1]);
+    ASSERT_TRUE(where.hasMatch()) << reads[1].toStdString();
+    EXPECT_EQ(reads.mid(2), QStringList({u"read LTexto: "_s + kSignInOffer, u"read EOutrasReferencias: "_s + kTyped,
+                                         u"read ENIF: "_s + kNif}));
+    EXPECT_EQ(m_app.state(), QProcess::Running);
+
+    // The set is aside as it was; the auto-save writes the recovered form in the free place.
+    QFile kept(where.captured(1) + u"/DSOutros4.dat"_s);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+    QFile keptState(where.captured(1) + u".dat"_s);
+    ASSERT_TRUE(keptState.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptState.readAll(), state);
+    EXPECT_TRUE(waitFor([&] { return recoveryFile().contains(escaped); }, kRunDeadlineMs));
+    killProgram();
 }
 
 // What a person leaves in the boxes when the program dies: an amount typed with a grouping point ("1.234,5", which

@@ -1,4 +1,5 @@
 #include "fixtures.h"
+#include "tests/support/fieldlessdataset.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -202,13 +203,60 @@ TEST(DataSetFile, CraftedPayloadsAreRefused)
              o << QStringLiteral("DS") << quint32(1) << QStringLiteral("EAno") << quint8(2) << qint32(0) << qint32(1)
                << quint32(1) << quint8(7) << qint16(2020);
          })},
+        // No field to carry a record in: any count passed the check of the bytes left.
+        {"no fields, every record", payload([](QDataStream &o) {
+             o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(0xFFFFFFFF);
+         })},
+        {"no fields, two million records", payload([](QDataStream &o) {
+             o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(2000000);
+         })},
+        {"no fields, one record", payload([](QDataStream &o) {
+             o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(1);
+         })},
+        // One byte per record is there, but no list of a form holds that many.
+        {"more records than a list holds", payload([](QDataStream &o) {
+             o << QStringLiteral("DS") << quint32(1) << QStringLiteral("EAno") << quint8(2) << qint32(0) << qint32(1)
+               << quint32(70000);
+             for (int r = 0; r < 70000; ++r)
+                 o << quint8(0);
+         })},
     };
     for (const auto &[what, p] : cases) {
         ClientDataSet ds(QStringLiteral("DS"), actionFields());
         addRow(ds, QStringLiteral("kept"));
-        EXPECT_FALSE(ds.loadFromBytes(wrap(p))) << what;
+        QString error;
+        EXPECT_FALSE(ds.loadFromBytes(wrap(p), &error)) << what;
+        EXPECT_EQ(error, QStringLiteral("o ficheiro de dados está danificado ou incompleto")) << what;
         EXPECT_EQ(ds.recordCount(), 1) << what;
     }
+
+    // The file as it was found: 84 bytes, with the name of the memos' dataset.
+    const QByteArray found = tvtest::fieldlessDataSetFile(QStringLiteral("DSCamposMemos"), 0xFFFFFFFF);
+    EXPECT_EQ(found.size(), 84);
+    ClientDataSet memos(QStringLiteral("DSCamposMemos"), memoFields());
+    EXPECT_FALSE(memos.loadFromBytes(found));
+    EXPECT_EQ(memos.recordCount(), 0);
+}
+
+TEST(DataSetFile, FilesWithoutRecordsOrAtTheLimitLoad)
+{
+    // A file without fields and without records is an empty dataset; one with the most records a file may hold
+    // loads them all.
+    ClientDataSet empty(QStringLiteral("DS"), actionFields());
+    addRow(empty, QStringLiteral("replaced"));
+    ASSERT_TRUE(empty.loadFromBytes(tvtest::fieldlessDataSetFile(QStringLiteral("DS"), 0)));
+    EXPECT_EQ(empty.recordCount(), 0);
+
+    ClientDataSet full(QStringLiteral("DS"), {FieldDef::smallInt(QStringLiteral("EAno"))});
+    for (int r = 0; r < 65535; ++r) {
+        full.append();
+        full.setValue(QStringLiteral("EAno"), r % 30000);
+        full.post();
+    }
+    ClientDataSet back(QStringLiteral("DS"), {FieldDef::smallInt(QStringLiteral("EAno"))});
+    QString error;
+    ASSERT_TRUE(back.loadFromBytes(full.saveToBytes(), &error)) << error.toStdString();
+    EXPECT_EQ(back.recordCount(), 65535);
 }
 
 TEST(DataSetFile, SaveToAnUnwritablePlaceFailsAndKeepsTheOldFile)

@@ -144,7 +144,7 @@ const SupportAmount kSupports[] = {{u"fundoseuropeus", 0, "0,00"}, {u"administra
 struct BudgetField
 {
     const char16_t *element;
-    double tv::BudgetBlock::*member;
+    tv::soap::Decimal tv::BudgetBlock::*member;
 };
 using B = tv::BudgetBlock;
 const BudgetField kBudget[] = {{u"sld_anoanterior", &B::Sld_AnoAnterior},
@@ -468,7 +468,7 @@ void expectApplication(const QString &nif, const Application &a, const QString &
         const auto r = record(answer);
         const tv::BudgetBlock b = budget(y);
         for (const BudgetField &f : kBudget)
-            EXPECT_EQ(r.text(f.element), budgetText(b.*f.member))
+            EXPECT_EQ(r.text(f.element), budgetText((b.*f.member).toDouble()))
                 << "year " << y + 1 << " " << QString::fromUtf16(f.element).toStdString();
         EXPECT_DOUBLE_EQ(r.amount(u"des_publicidade"), 2.68);
         if (y == 0) {

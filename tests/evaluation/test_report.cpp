@@ -212,3 +212,36 @@ TEST(EvaluationReport, TheMunicipalitysLogoBesideTheProgramReplacesTheProgramsOw
 }
 
 } // namespace
+
+TEST(EvaluationReport, ATabAtAnyPositionOfALegendLeavesAtLeastABlankBeforeTheNextWord)
+{
+    ASSERT_TRUE(pdftools::available());
+    tv::ScopedEnvironment environment;
+    tv::ScopedScriptedDialogs dialogs;
+    QTemporaryDir folder;
+    tv::env().setProgramFolder(folder.path());
+    TFAvaliacaoCandidaturas f;
+    f.TipoEntidade = u8("M");
+    f.TipoCandidatura = u8("N");
+    f.LContribuinte.setText(QStringLiteral("501234567"));
+    f.LEntidade.setText(u8("Associação Um"));
+    // Each line's first word one narrow letter longer than the one before: the tab after it passes through every
+    // position before its stop, the ones just short of a stop included.
+    const eval::Grid &g = eval::generalGrid();
+    QStringList lines;
+    for (int k = 0; k < 16; ++k)
+        lines << u8("Nível") + QString(k, u'i') + u8("\tcom tab");
+    f.get<tv::Memo>(eval::legendName(g, u'a')).setText(lines.join(QStringLiteral("\r\n")));
+    f.get<tv::Label>(eval::descName(g, u'a')).setText(u8("Qualidade\tartística"));
+    f.ImprimeClick(&f.Image13);
+    const tv::report::PreparedReport &out = f.frxReport1.prepared();
+    const QString pdf = folder.filePath(QStringLiteral("grelha.pdf"));
+    ASSERT_TRUE(out.writePdf(pdf));
+    std::vector<int> pages(out.pages().size());
+    for (size_t i = 0; i < pages.size(); ++i)
+        pages[i] = int(i);
+    QStringList faults = pagecheck::wordFaults(out, pdf, pages, QStringLiteral("M_") + eval::legendName(g, u'a'));
+    faults << pagecheck::wordFaults(out, pdf, pages, QStringLiteral("M_") + eval::descName(g, u'a'));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pagecheck::printedLines(out, QStringLiteral("M_") + eval::legendName(g, u'a')).size(), 16);
+}

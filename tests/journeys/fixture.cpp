@@ -29,27 +29,30 @@ const QString kVersion = u"2.0.1.10"_s;
 
 void JourneyTest::SetUp()
 {
+    m_version = QCoreApplication::applicationVersion();
     ASSERT_TRUE(m_root.isValid());
     m_base = m_root.path();
     m_year = QDate::currentDate().year(); // the server's periods follow the real clock
     const QString program = m_base + u"/program"_s;
     ASSERT_TRUE(QDir().mkpath(program));
     ASSERT_TRUE(QDir().mkpath(m_base + u"/docs"_s));
-    m_server = std::make_unique<kzq::TestServer>(m_base + u"/server"_s);
+    m_server = std::make_unique<kzq::TestServer>(m_base + u"/server"_s, m_serverConfig);
+    const QString serverAddress = programBaseUrl();
+    if (HasFailure() || IsSkipped())
+        return; // what stands between the program and the server did not come up
 
     // The program's settings: the production address is the test server's (no marker file beside the program).
     QFile ini(program + u"/TessariaVavevide.ini"_s);
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Services]\nDevelopment=http://127.0.0.1:1\nTest=http://127.0.0.1:1\nProduction=" +
-              server().baseUrl().toUtf8() +
-              "\n\n[Program]\nDownloadPage=https://exemplo.pt/descarregar\n\n[Http]\nConnectTimeout=10\n"
-              "LowSpeedTimeout=30\n");
+    ini.write(
+        "[Services]\nDevelopment=http://127.0.0.1:1\nTest=http://127.0.0.1:1\nProduction=" + serverAddress.toUtf8() +
+        "\n\n[Program]\nDownloadPage=https://exemplo.pt/descarregar\n\n[Http]\nConnectTimeout=10\n"
+        "LowSpeedTimeout=30\n");
     ini.close();
     m_env = std::make_unique<tv::ScopedEnvironment>();
     tv::env().setProgramFolder(program);
     tv::env().setDocumentsFolder(m_base + u"/docs"_s);
     tv::env().setDecimalSeparator(QLatin1Char(','));
-    m_version = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion(kVersion);
     tv::service::setCallHandler({}); // the real proxies over HTTP
 

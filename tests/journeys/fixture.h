@@ -95,6 +95,10 @@ public:
     bool signInAs(const QString &user, const QString &password); // directly over the service, as a peer
 
     tv::ScopedScriptedDialogs dialogs;
+    // What a fixture of its own changes in the server's settings before it starts.
+    std::function<void(kzq::ServerConfig &)> m_serverConfig;
+    // The address the program's settings name for the server, asked once the server runs: the server's own here.
+    virtual QString programBaseUrl() { return server().baseUrl(); }
     QTemporaryDir m_root;
     QString m_base;
     int m_year = 0;

@@ -26,6 +26,10 @@ inline const QString kReplaceQuestion = u"Já foi efetuada uma submissão por "_
 inline const QString kLetScoresGo =
     u"A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços pode "
     u"guardar.\r\nPretende fechar a avaliação sem as guardar?"_s;
+// The same question to another back-office account, which cannot save them either.
+inline const QString kLetScoresGoToAnotherClerk =
+    u"A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as atribuiu pode "
+    u"guardar.\r\nPretende fechar a avaliação sem as guardar?"_s;
 inline const QString kLetFormGo =
     u"A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados "
     u"perdem-se.\r\nPretende continuar?"_s;
@@ -47,6 +51,19 @@ inline void clickThroughWindow(tv::Component &c)
     QWidget *top = w->window();
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
     QApplication::processEvents();
+}
+
+// The user's part in a modal form, played from the program's loop once the form is on screen and the program waits
+// for nothing (the calls that open a form are waited for in loops of their own, where its window is not up yet).
+inline void whenUp(tv::Form &form, const std::function<void()> &play, int turns = 10000)
+{
+    QTimer::singleShot(turns == 10000 ? 0 : 1, [&form, play, turns] {
+        QWidget *w = tv::windowOf(form);
+        if ((w && w->isVisible() && form.isModal() && !tv::app().waiting()) || turns <= 0)
+            play();
+        else
+            whenUp(form, play, turns - 1);
+    });
 }
 
 // Points typed into a box of the grid, then another box clicked, as the user leaves a box.

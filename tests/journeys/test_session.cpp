@@ -91,7 +91,7 @@ TEST_F(SessionJourney, ClerkKeepsTheTypedScoresAndTheyAreSavedOnceSignedInAgain)
     // "Avaliações": points typed, the session ends, "Guardar".
     TFAvaliacaoCandidaturas &ev = *FAvaliacaoCandidaturas;
     bool played = false;
-    QTimer::singleShot(0, [&] {
+    whenUp(ev, [&] {
         played = true;
         typePoints(ev, u"ECGPontAtrib_AlinieA"_s, u"3"_s, u"ECGPontAtrib_AlinieB"_s);
         typePoints(ev, u"ECGPontAtrib_AlinieB"_s, u"4"_s, u"ECGPontAtrib_AlinieC"_s);
@@ -369,7 +369,7 @@ TEST_F(SessionJourney, AnotherAccountGetsNoneOfTheClerksGrid)
         SCOPED_TRACE(letGo ? "the scores let go" : "the scores kept");
         const QString points = letGo ? u"5"_s : u"4"_s;
         bool played = false;
-        QTimer::singleShot(0, [&] {
+        whenUp(ev, [&] {
             played = true;
             typePoints(ev, u"ECGPontAtrib_AlinieA"_s, points, u"ECGPontAtrib_AlinieB"_s);
             endSessions();
@@ -476,8 +476,17 @@ TEST_F(SessionJourney, AClerkAfterTheAssociationsSessionClearsItsFormOnlyOnTheUs
         dialogs.shown.clear();
         dialogs.questions.clear();
         dialogs.questionStyles.clear();
+        // While the question is asked the clerk's sign-in has not taken effect: the header names no account over
+        // the association's form.
+        QStringList headerAsked;
+        dialogs.duringQuestion = [&](const QString &) {
+            headerAsked = {label(u"LContribuinte"_s).text(), label(u"LEntidade"_s).text(),
+                           get<tv::Button>(u"BInicioSessao"_s).text()};
+        };
         clickMain(u"Image7"_s); // "Importar"
+        dialogs.duringQuestion = nullptr;
         duringSignIn = nullptr;
+        EXPECT_EQ(headerAsked, (QStringList{QString(), QString(), u"Iniciar sessão"_s}));
         ASSERT_EQ(dialogs.questionStyles.size(), 1u);
         EXPECT_EQ(dialogs.questionStyles[0].defaultButton, tv::QuestionStyle::No);
         EXPECT_EQ(dialogs.questions, QStringList{kLetFormGo});

@@ -281,7 +281,7 @@ TEST_F(OtherAccountJourney, TheAdministratorsGridAndAClerkSigningIn)
 
     TFAvaliacaoCandidaturas &ev = *FAvaliacaoCandidaturas;
     bool played = false;
-    QTimer::singleShot(0, [&] {
+    whenUp(ev, [&] {
         played = true;
         typePoints(ev, u"ECGPontAtrib_AlinieA"_s, u"5"_s, u"ECGPontAtrib_AlinieB"_s);
         endSessions();
@@ -296,7 +296,7 @@ TEST_F(OtherAccountJourney, TheAdministratorsGridAndAClerkSigningIn)
     });
     clickMain(u"Image3a"_s);
     ASSERT_TRUE(played);
-    EXPECT_EQ(dialogs.questions, (QStringList{kLetScoresGo, kLetScoresGo}));
+    EXPECT_EQ(dialogs.questions, (QStringList{kLetScoresGoToAnotherClerk, kLetScoresGoToAnotherClerk}));
     EXPECT_EQ(shownForms, (QStringList{u"FLogin"_s, u"FLogin"_s}));
     EXPECT_EQ(dialogs.texts(), QStringList{kEnded}) << dialogs.texts().join(u" | "_s).toStdString();
     EXPECT_EQ(sent(u"InserirGrelhas_Avaliacao"_s), 1); // the refused one only

@@ -2,7 +2,9 @@
 #include "tests/support/testenv.h"
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace exports {
 
@@ -30,7 +32,10 @@ print(json.dumps(rows))
 
 std::optional<QByteArray> run(const QString &program, const QStringList &args)
 {
+    // In a folder of its own: unrtf writes the pictures of a document into its working folder.
+    const QTemporaryDir work;
     QProcess p;
+    p.setWorkingDirectory(work.path());
     p.start(program, args);
     if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: " << p.readAllStandardError().toStdString();
@@ -41,7 +46,7 @@ std::optional<QByteArray> run(const QString &program, const QStringList &args)
 
 std::optional<QJsonArray> python(const char *script, const QString &file)
 {
-    const auto out = run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    const auto out = run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), QFileInfo(file).absoluteFilePath()});
     if (!out)
         return std::nullopt;
     QJsonParseError error;
@@ -106,7 +111,7 @@ std::optional<std::vector<Row>> xmlRows(const QString &file)
 
 std::optional<QString> rtfText(const QString &file)
 {
-    const auto out = run(QStringLiteral("unrtf"), {QStringLiteral("--text"), file});
+    const auto out = run(QStringLiteral("unrtf"), {QStringLiteral("--text"), QFileInfo(file).absoluteFilePath()});
     if (!out)
         return std::nullopt;
     // unrtf's text output is Latin-1, after a header of its own that ends in a line of dashes.

@@ -1,6 +1,10 @@
 #include "pagecheck.h"
+#include "pdftools.h"
 #include "platform/report/report.h"
+#include "platform/report/textmetrics.h"
+#include <QFontMetricsF>
 #include <QLineF>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace pagecheck {
@@ -11,6 +15,7 @@ using tv::report::PlacedLine;
 namespace {
 
 constexpr double kTolerance = 0.05; // mm
+constexpr double kPointsPerMm = 72 / 25.4;
 
 bool inside(const QRectF &inner, const QRectF &outer)
 {
@@ -84,8 +89,10 @@ QStringList faults(const tv::report::PreparedReport &report, double margin)
         const QRectF printable(margin, margin, page.paperSize.width() - 2 * margin,
                                page.paperSize.height() - 2 * margin);
         auto fault = [&](const DrawItem &d, const QString &what) {
-            out << QStringLiteral("page %1 (template %2), %3: %4").arg(i + 1).arg(page.templatePage).arg(d.objectName,
-                                                                                                        what);
+            out << QStringLiteral("page %1 (template %2), %3: %4")
+                       .arg(i + 1)
+                       .arg(page.templatePage)
+                       .arg(d.objectName, what);
         };
         struct Drawn
         {
@@ -176,6 +183,60 @@ QString squeezed(const QString &text)
         if (!c.isSpace())
             out += c;
     return out;
+}
+
+std::vector<pdftools::Word> wordsIn(const std::vector<pdftools::Word> &words, const QRectF &box)
+{
+    std::vector<pdftools::Word> in;
+    for (const pdftools::Word &w : words)
+        if (box.contains(w.box.center()))
+            in.push_back(w);
+    std::sort(in.begin(), in.end(), [](const pdftools::Word &a, const pdftools::Word &b) {
+        if (std::abs(a.box.top() - b.box.top()) > 1)
+            return a.box.top() < b.box.top();
+        return a.box.left() < b.box.left();
+    });
+    return in;
+}
+
+QStringList wordFaults(const tv::report::PreparedReport &prepared, const QString &pdf, const std::vector<int> &pages,
+                       const QString &prefix)
+{
+    QStringList faults;
+    for (int index : pages) {
+        const auto words = pdftools::words(pdf, index + 1);
+        if (!words)
+            return {QStringLiteral("page %1: pdftotext failed").arg(index + 1)};
+        for (const tv::report::DrawItem &d : prepared.pages()[size_t(index)].items) {
+            if (d.kind != tv::report::DrawItem::Kind::Text || !d.objectName.startsWith(prefix) || d.text.isEmpty())
+                continue;
+            const QRectF cell(d.rect.left() * kPointsPerMm, d.rect.top() * kPointsPerMm, d.rect.width() * kPointsPerMm,
+                              d.rect.height() * kPointsPerMm);
+            const std::vector<pdftools::Word> in = wordsIn(*words, cell);
+            QStringList printed;
+            for (const pdftools::Word &w : in)
+                printed << w.text;
+            const QStringList source = d.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            if (printed != source)
+                faults << QStringLiteral("page %1, %2: printed [%3] for [%4]")
+                              .arg(index + 1)
+                              .arg(d.objectName, printed.join(u'|'), source.join(u'|'));
+            const double blank = QFontMetricsF(tv::report::metrics::qfont(d.font)).horizontalAdvance(u' ') /
+                                 tv::report::metrics::kUnitsPerMm * kPointsPerMm;
+            for (size_t i = 1; i < in.size(); ++i) {
+                const bool sameLine = std::abs(in[i].box.top() - in[i - 1].box.top()) <= 1;
+                // A tenth of a blank of slack for the reader's rounding of glyph boxes.
+                if (sameLine && in[i].box.left() - in[i - 1].box.right() < 0.9 * blank)
+                    faults << QStringLiteral("page %1, %2: \"%3\" %4 pt after \"%5\", a blank is %6 pt")
+                                  .arg(index + 1)
+                                  .arg(d.objectName, in[i].text)
+                                  .arg(in[i].box.left() - in[i - 1].box.right(), 0, 'f', 2)
+                                  .arg(in[i - 1].text)
+                                  .arg(blank, 0, 'f', 2);
+            }
+        }
+    }
+    return faults;
 }
 
 } // namespace pagecheck

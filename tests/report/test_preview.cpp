@@ -83,6 +83,11 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
     values.add<CheckBox>(QStringLiteral("ESim"), QRectF(160, 0, 4, 4)).checked = true;
     values.add<Memo>(QStringLiteral("CapNao"), QRectF(170, 0, 10, 5), u("Não"));
     values.add<CheckBox>(QStringLiteral("ENao"), QRectF(180, 0, 4, 4));
+    // A total past fifteen digits: its cents are more than the nearest double holds.
+    Band &large = p.addBand(BandType::MasterData, QStringLiteral("Saldo"), 8);
+    large.add<Memo>(QStringLiteral("CapSaldo"), QRectF(0, 0, 20, 5), u("Saldo"));
+    Memo &balance = large.add<Memo>(QStringLiteral("ESaldo"), QRectF(20, 0, 60, 5), u("599999999 999 994,99 €"));
+    balance.numeric = true;
     // A paragraph the page wraps over several lines, then a line of its own.
     const QString paragraph = u("Ensaios semanais abertos à comunidade, com músicos convidados de outras "
                                 "associações do concelho e um concerto de encerramento na praça.");
@@ -149,6 +154,9 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
                                    {u("String"), u("Sim")},  {u("String"), u("X")},
                                    {u("String"), u("Não")},  {}};
     EXPECT_EQ(*xmlRow, expectedRow);
+    const auto largeRow = exports::rowStarting(*cells, {u("Saldo")});
+    ASSERT_TRUE(largeRow);
+    EXPECT_EQ(*largeRow, (exports::Row{{u("String"), u("Saldo")}, {u("Number"), u("599999999999994.99")}}));
     for (const QStringList &start : {heads, values_, QStringList{paragraph + u("\nSegunda linha")}})
         EXPECT_TRUE(exports::rowStarting(*cells, start)) << start.join(u'|').toStdString();
     QFile xml(dir.filePath(QStringLiteral("copia.xml")));

@@ -130,12 +130,30 @@ TEST(ServerProgram, SeedDemoPrintsWorkingAccounts)
     EXPECT_TRUE(console.ok()) << console.faultText.toStdString();
     EXPECT_EQ(console.text, QStringLiteral("um\n1\n"));
     EXPECT_EQ(su.call("CpBD", {{"Tp", "1"}}).text, QString());
+    // The association's application is submitted, with its documents, for the back office to import.
+    const Wire clerk(srv.port);
+    ASSERT_EQ(clerk.login(accounts["serviços"].first, accounts["serviços"].second), 2);
+    const QString nif = accounts["entidade"].first;
+    const Args nifYear{{"NIF", nif}, {"ANO", year}};
+    const QString submitted = record(clerk.call("leSubmissoes", nifYear).text).value(QStringLiteral("data"));
+    EXPECT_FALSE(submitted.isEmpty());
+    EXPECT_EQ(record(clerk.call("LeModalidade_Candidatura", nifYear).text).value("tipocandidatura"),
+              QStringLiteral("M"));
+    const Reply documents = clerk.call("LeDocumentos", {{"NIF", nif}, {"id", "T002"}, {"ANO", year}, {"Contador", "0"}});
+    const QString file = record(documents.text).value(QStringLiteral("nomeficheiro"));
+    EXPECT_EQ(file, QStringLiteral("Estatutos.pdf")) << documents.text.toStdString();
+    const Reply pdf = clerk.call("DownloadFile", {{"afilename", file}, {"NIF", nif}, {"Tipo", "T002"}, {"ANO", year}});
+    EXPECT_TRUE(pdf.file.startsWith("%PDF-") && pdf.file.trimmed().endsWith("%%EOF")) << pdf.faultText.toStdString();
     EXPECT_EQ(srv.stop(), 0);
     // A second seed keeps the accounts and their passwords.
     run({QStringLiteral("--data"), data, QStringLiteral("seed-demo")}, QByteArray(), &rc);
     EXPECT_EQ(rc, 0);
     Running again(data);
     EXPECT_EQ(Wire(again.port).login(accounts["administrador"].first, accounts["administrador"].second), 3);
+    // ... and sends the application only once: the submission stays the one of the first seed.
+    const Wire clerk2(again.port);
+    ASSERT_EQ(clerk2.login(accounts["serviços"].first, accounts["serviços"].second), 2);
+    EXPECT_EQ(record(clerk2.call("leSubmissoes", nifYear).text).value(QStringLiteral("data")), submitted);
     again.stop();
 }
 

@@ -52,7 +52,8 @@ QString integrity(const QString &path)
     QString out = QStringLiteral("cannot open");
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
             out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
         sqlite3_finalize(s);
     }
@@ -101,7 +102,12 @@ TEST(ServerCrash, KilledDuringUploadsKeepsWhatItAcknowledgedAndLeavesNoDebris)
     QTemporaryDir dir;
     const QString data = dir.path() + QStringLiteral("/d");
     {
-        kzq::TestServer setup(data);
+        // The server program reads its hash cost from server.ini: the cheapest one a real server takes, since every
+        // restart signs in again.
+        kzq::TestServer setup(data, [](kzq::ServerConfig &c) {
+            c.argon2MemoryKib = 8192;
+            c.argon2Iterations = 1;
+        });
         setup.createEntity(kNif, QStringLiteral("Associação Um"), QStringLiteral("um@exemplo.pt"), QStringLiteral("N"),
                            kEntityPwd);
         setup.openPeriods();
@@ -121,9 +127,8 @@ TEST(ServerCrash, KilledDuringUploadsKeepsWhatItAcknowledgedAndLeavesNoDebris)
         ASSERT_EQ(w.login(kNif, kEntityPwd), 1);
         ASSERT_TRUE(w.call("InicioSubmissao", {{"NIF", kNif}, {"ANO", ano}, {"Versao", "2.0.1.9"}}).ok());
         const QString name = QStringLiteral("Documento %1.pdf").arg(i);
-        QByteArray bytes(int(rng.bounded(512 * 1024, 6 * 1024 * 1024)), Qt::Uninitialized);
-        for (char &c : bytes)
-            c = char(rng.generate());
+        QByteArray bytes(int(rng.bounded(512 * 1024, 6 * 1024 * 1024)) & ~3, Qt::Uninitialized);
+        rng.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
         const int killAfterMs = int(rng.bounded(0, 250));
         std::thread killer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
@@ -137,8 +142,8 @@ TEST(ServerCrash, KilledDuringUploadsKeepsWhatItAcknowledgedAndLeavesNoDebris)
         cut += !acked;
         // Debris left by the kill, before the restart cleans it.
         for (const QFileInfo &fi : QDir(files).entryInfoList(QDir::Files | QDir::Hidden))
-            orphansBefore += (fi.fileName().startsWith(QLatin1String(".tmp-")) ||
-                              !recordedKeys(database).contains(fi.fileName()));
+            orphansBefore +=
+                (fi.fileName().startsWith(QLatin1String(".tmp-")) || !recordedKeys(database).contains(fi.fileName()));
 
         server = std::make_unique<Program>(data);
         EXPECT_EQ(integrity(database), QStringLiteral("ok"));

@@ -42,6 +42,62 @@ TEST(ServerFormats, Amounts)
     EXPECT_FALSE(toCents(1e20));
 }
 
+// An amount's text is read as the decimal it is written as: the cents of a sum past fifteen digits, which the
+// nearest double would move, stay; every xsd:double form of a finite number is read, up to 10^15.
+TEST(ServerFormats, AmountTextsAreReadExactly)
+{
+    const struct
+    {
+        const char *in;
+        std::optional<qint64> cents;
+    } cases[] = {
+        {"599999999999995.99", 59999999999999599},
+        {"100000000000000.01", 10000000000000001},
+        {"-599999999999995.99", -59999999999999599},
+        {"+1500.75", 150075},
+        {"1500", 150000},
+        {"0", 0},
+        {"-0", 0},
+        {".5", 50},
+        {"5.", 500},
+        {"0.005", 1},
+        {"0.00499999999", 0},
+        {"-2.675", -268},
+        {"1.99999", 200},
+        {"000123.450", 12345},
+        {"1.5E3", 150000},
+        {"5.9999999999999599e14", 59999999999999599},
+        {"1234e-4", 12},
+        {"1e-400", 0},
+        {"1e15", 100000000000000000},
+        {"1000000000000000.01", std::nullopt},
+        {"1e16", std::nullopt},
+        {"1e99999999999", std::nullopt},
+        {"NaN", std::nullopt},
+        {"INF", std::nullopt},
+        {"-INF", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"1e", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"12a", std::nullopt},
+        // A double written with 17 digits, as gSOAP writes every one, is the amount of its shortest form; a
+        // 17-digit sum is no such double (its shortest form is as long) and keeps its cents.
+        {"2.6749999999999998", 268},
+        {"1.0049999999999999", 101},
+        {"0.10000000000000001", 10},
+        {"123456789.01000001", 12345678901},
+        {"-2.6749999999999998", -268},
+        {"599999999999995.88", 59999999999999588},
+        {"123456789012345.67", 12345678901234567},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(toCents(QStringView(QString::fromLatin1(c.in))), c.cents);
+    }
+}
+
 TEST(ServerFormats, DatesAndDateTimes)
 {
     EXPECT_EQ(formatDate(QStringLiteral("2024-03-06")), QStringLiteral("06-03-2024"));

@@ -98,7 +98,10 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
         headers.emplace("SOAPAction", soapAction.toStdString());
     if (!host.isEmpty())
         headers.emplace("Host", host.toStdString());
-    {
+    if (!m_cookieLines.isEmpty()) {
+        for (const QByteArray &line : m_cookieLines.split('\n'))
+            headers.emplace("Cookie", line.toStdString());
+    } else {
         QByteArray cookies = *m_cookie;
         if (!m_device->isEmpty())
             cookies += (cookies.isEmpty() ? "" : "; ") + *m_device;
@@ -130,6 +133,7 @@ Reply Wire::raw(const QString &path, const QByteArray &contentType, const QByteA
     timing.reply = &r;
     if (!res) {
         r.status = -1;
+        r.faultText = QString::fromStdString(httplib::to_string(res.error())); // why no answer came
         return r;
     }
     r.status = res->status;

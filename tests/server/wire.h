@@ -57,6 +57,9 @@ public:
     // The device token's cookie a sign-in gave this program ("KZQDEVICE=..."), sent with its later calls.
     QByteArray device() const { return *m_device; }
     void setDevice(const QByteArray &c) const { *m_device = c; }
+    // Sent in place of the program's own cookies: each line of the text as a Cookie line of its own (empty: the
+    // program's own cookies, on one line).
+    void setCookieLines(const QByteArray &v) { m_cookieLines = v; }
     // Sent as X-Forwarded-For (a reverse proxy's header); each line of the text as a header line of its own.
     void setForwardedFor(const QByteArray &v) { m_forwardedFor = v; }
     // Every call's time in milliseconds (and whether it succeeded) goes into this list from now on.
@@ -101,6 +104,7 @@ private:
     QString m_target = QStringLiteral("127.0.0.1");
     std::vector<Timing> *m_timings = nullptr;
     QByteArray m_forwardedFor;
+    QByteArray m_cookieLines;
     int m_chunkBytes = 0;
     std::shared_ptr<QByteArray> m_cookie = std::make_shared<QByteArray>();
     std::shared_ptr<QByteArray> m_device = std::make_shared<QByteArray>();

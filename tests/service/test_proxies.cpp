@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 
 using namespace tv;
@@ -183,29 +184,29 @@ EntityBlock entity()
 BudgetBlock budget()
 {
     BudgetBlock b;
-    double *fields[] = {&b.Sld_AnoAnterior,
-                        &b.Rec_Quotizacoes,
-                        &b.Rec_IniciativasRealizadas,
-                        &b.Rec_ArrendamentoInstalacoes,
-                        &b.Rec_ExploracaoBaresSimilares,
-                        &b.Rec_Subsidios,
-                        &b.Rec_PatrociniosDonativos,
-                        &b.Rec_OutrasReceitas,
-                        &b.Rec_Total,
-                        &b.Des_FiliacaoOutrasOrganizacoes,
-                        &b.Des_SalariosTempoInteiro,
-                        &b.Des_SalariosTempoParcial,
-                        &b.Des_Equipamento,
-                        &b.Des_TransportesDeslocacoes,
-                        &b.Des_ArrendamentoInstalacoes,
-                        &b.Des_ManutencaoInstalacoes,
-                        &b.Des_Atividades,
-                        &b.Des_Publicidade,
-                        &b.Des_OutrasDespesas,
-                        &b.Des_Total,
-                        &b.Total};
+    soap::Decimal *fields[] = {&b.Sld_AnoAnterior,
+                               &b.Rec_Quotizacoes,
+                               &b.Rec_IniciativasRealizadas,
+                               &b.Rec_ArrendamentoInstalacoes,
+                               &b.Rec_ExploracaoBaresSimilares,
+                               &b.Rec_Subsidios,
+                               &b.Rec_PatrociniosDonativos,
+                               &b.Rec_OutrasReceitas,
+                               &b.Rec_Total,
+                               &b.Des_FiliacaoOutrasOrganizacoes,
+                               &b.Des_SalariosTempoInteiro,
+                               &b.Des_SalariosTempoParcial,
+                               &b.Des_Equipamento,
+                               &b.Des_TransportesDeslocacoes,
+                               &b.Des_ArrendamentoInstalacoes,
+                               &b.Des_ManutencaoInstalacoes,
+                               &b.Des_Atividades,
+                               &b.Des_Publicidade,
+                               &b.Des_OutrasDespesas,
+                               &b.Des_Total,
+                               &b.Total};
     int pos = 3; // after NIF, ANO and AnoReferencia
-    for (double *v : fields)
+    for (soap::Decimal *v : fields)
         *v = f(pos++);
     return b;
 }
@@ -612,4 +613,43 @@ TEST_F(Proxies, AnswersAreReadWholeOrRefusedWithTheReason)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.error))) << e.message().toStdString();
         }
     }
+}
+
+// A call the server refuses for an ended session, which the same account does not take over: a command's general
+// catch around it does not keep it, so the command goes no further than the refused call and sends nothing more.
+// Each call is waited for on a worker of its own thread's loop, the refused one included.
+TEST_F(Proxies, AGeneralCatchAroundARefusedCallDoesNotKeepTheCommandGoing)
+{
+    QStringList sent;
+    QSet<bool> onThisThread;
+    const QThread *self = QThread::currentThread();
+    service::setCallHandler([&](const service::ServiceCall &c) -> soap::CallResult {
+        sent << c.operation;
+        onThisThread.insert(QThread::currentThread() == self);
+        throw SoapError(SoapError::Kind::Fault, QString::fromUtf8(service::kSessionEndedText),
+                        QLatin1String(service::kSessionEndedFaultCode));
+    });
+    int reactions = 0;
+    setSessionEndedHandler([&] {
+        ++reactions;
+        return false;
+    });
+    QStringList ran;
+    const bool ok = guard([&] {
+        try {
+            GetIKZQData()->leConfiguracoes();
+            ran << QStringLiteral("answer");
+        } catch (const std::exception &) {
+            ran << QStringLiteral("kept by the general catch");
+        }
+        GetIKZQData()->leSubmissoes(s("501234567"), 2024);
+        ran << QStringLiteral("went on");
+    });
+    setSessionEndedHandler({});
+    service::setCallHandler({});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ran, QStringList());
+    EXPECT_EQ(sent, QStringList{QStringLiteral("leConfiguracoes")});
+    EXPECT_EQ(reactions, 1);
+    EXPECT_EQ(onThisThread, QSet<bool>{false});
 }

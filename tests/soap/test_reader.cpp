@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using tv::xml::ReaderLimits;
 using tv::xml::XmlError;
 using tv::xml::XmlReader;
@@ -56,6 +58,28 @@ TEST(XmlReader, ReadsWhatTheServicesSend)
     EXPECT_EQ(XmlReader::decode(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe9</a>")),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>é</a>"));
     EXPECT_THROW(XmlReader::decode(QByteArray("<a>\xff</a>")), XmlError);
+}
+
+// The reader holds its text: one decoded on the spot, as the header shows it, is read whole after the statement
+// that made it (the sanitizer build catches a reader left with a view of freed text), and no copy of a reader can
+// keep a view of another's text.
+static_assert(!std::is_copy_constructible_v<XmlReader> && !std::is_move_constructible_v<XmlReader>);
+
+TEST(XmlReader, ReadsATextDecodedOnTheSpot)
+{
+    XmlReader r(XmlReader::decode(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xe7\">"
+                                             "Associa\xe7\xe3o</a>")));
+    // Something the allocator can hand the freed text's memory to.
+    const QString other = QString(60, u'x');
+    ASSERT_EQ(r.next(), Token::StartElement);
+    EXPECT_EQ(r.localName(), u"a");
+    ASSERT_EQ(r.attributes().size(), 1);
+    EXPECT_EQ(r.attributes().front().value, QStringLiteral("ç"));
+    ASSERT_EQ(r.next(), Token::Characters);
+    EXPECT_EQ(r.text(), QStringLiteral("Associação"));
+    EXPECT_EQ(r.next(), Token::EndElement);
+    EXPECT_EQ(r.next(), Token::EndDocument);
+    EXPECT_EQ(other.size(), 60);
 }
 
 TEST(XmlReader, RefusesWhatIsNotWellFormedOrNotAccepted)

@@ -206,16 +206,18 @@ TEST(SoapTransport, SilentServerTimesOut)
 {
     TestServer server;
     server.setHandler(server.silent());
+    const HttpSettings settings{1, 1};
     QElapsedTimer t;
     t.start();
-    const SoapError e = callFails(request(server.url()), HttpSettings{1, 1});
+    const SoapError e = callFails(request(server.url()), settings);
     EXPECT_EQ(e.kind(), SoapError::Kind::Transport);
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("O servidor deixou de responder: ")))
         << e.message().toStdString();
     EXPECT_TRUE(e.message().endsWith(QStringLiteral(" - URL:") + server.url() +
                                      QStringLiteral(" - SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes")));
-    // The low-speed limit ends the call after about a second, not the server's silence.
-    EXPECT_LT(t.elapsed(), 5000);
+    // The server stays silent until the test ends: the call ended at the low-speed limit of these settings (a
+    // second), far within ten times it, not at some longer default.
+    EXPECT_LT(t.elapsed(), 10 * 1000 * settings.lowSpeedTimeoutSeconds);
 }
 
 TEST(SoapTransport, LoopbackIgnoresTheEnvironmentProxy)

@@ -1,6 +1,7 @@
 #include "common/TSaveStateHelper.h"
 #include "fixture_form.h"
 #include "platform/ui/guard.h"
+#include "tests/support/fieldlessdataset.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -413,6 +414,41 @@ TEST(StateFile, DamagedDataSetFilesLeaveTheirDataSets)
     QFile::remove(outros);
     EXPECT_TRUE(LoadFormState(form, path).ok);
     EXPECT_EQ(rows(o, QStringLiteral("EEntidade")), QStringList{QStringLiteral("mantida")});
+}
+
+// A dataset file that is whole on the outside but declares no fields and any number of records (84 bytes for the
+// memos' dataset) is damaged like a cut one: listed, its dataset kept, everything else read, and nothing made for
+// the records it announces.
+TEST(StateFile, DataSetFilesAnnouncingRecordsWithoutFieldsAreDamaged)
+{
+    for (const quint32 announced : {0xFFFFFFFFu, 2000000u, 1u}) {
+        SCOPED_TRACE(announced);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.dat"));
+        FixtureForm saved;
+        saved.fill();
+        ASSERT_TRUE(SaveFormState(saved, path).ok);
+        for (const char *name : {"DSOutros4", "DSCamposMemos"})
+            ASSERT_TRUE(tvtest::writeFile(dir.filePath(QStringLiteral("p/%1.dat").arg(QLatin1String(name))),
+                                          tvtest::fieldlessDataSetFile(QLatin1String(name), announced)));
+
+        FixtureForm form;
+        auto &o = form.DSOutros4->dataSet();
+        o.append();
+        o.setValue(QStringLiteral("EEntidade"), QStringLiteral("mantida"));
+        o.post();
+        FormStateFile state;
+        ASSERT_TRUE(ReadFormState(form, path, state).ok);
+        const QString damaged = QStringLiteral(": o ficheiro de dados está danificado ou incompleto");
+        EXPECT_EQ(state.damagedDataSets,
+                  (QStringList{QStringLiteral("DSOutros4") + damaged, QStringLiteral("DSCamposMemos") + damaged}));
+        EXPECT_TRUE(state.dataSets.isEmpty());
+        const StateFileResult r = ApplyFormState(form, state);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(form.ENIF->text(), QStringLiteral("501234567"));
+        EXPECT_EQ(rows(o, QStringLiteral("EEntidade")), QStringList{QStringLiteral("mantida")});
+        EXPECT_EQ(form.DSCamposMemos->dataSet().recordCount(), 0);
+    }
 }
 
 TEST(StateFile, FailedSaveKeepsThePreviousFilesAndSaysWhy)

@@ -4,6 +4,7 @@
 #include "common/TSaveStateHelper.h"
 #include "mainwindow.h"
 #include <QClipboard>
+#include <QKeyEvent>
 
 using namespace widgets;
 
@@ -251,6 +252,148 @@ TEST_F(Amounts, ALongPastedAmountKeepsItsCents)
         EXPECT_EQ(line->text(), QString::fromUtf8(c.shown));
     }
     EXPECT_EQ(said(), QString());
+}
+
+// An amount with a minus sign cannot be any box's amount: pasted (or typed where no key rule drops the sign) it is
+// refused whole as each box refuses a bad amount (the error box with the conversion text, or nothing said for the
+// boxes that refuse silently), the box shows what it showed and the amount and the total stay.
+TEST_F(Amounts, ANegativeAmountIsRefusedAndTheOldAmountKept)
+{
+    struct Box
+    {
+        const char *name;
+        bool said; // a bad amount is told, not refused silently
+        const char *total;
+    };
+    const Box boxes[] = {
+        {"EAdministracaoCentral", true, "ETotal"},   {"EOutros", false, "ETotal"},
+        {"ERec_Quotizacoes1", false, "ERec_Total1"}, {"EDes_Atividades1", true, "EDes_Total1"},
+        {"ESld_AnoAnterior", false, nullptr},
+    };
+    struct Case
+    {
+        const char *meant;
+        const char *brought;
+        bool pasted;         // else typed
+        bool selectAll;      // the brought text replaces the amount, else it goes in at the end
+        const char *holding; // what the box would hold with it, as the message names it
+    };
+    const Case cases[] = {
+        {"pasted over the amount", "-150,00", true, true, "-150,00"},
+        {"pasted as this form shows it", "- 1 500,00 \u20AC", true, true, "- 1 500,00 \u20AC"},
+        {"a bare negative number", "-5", true, true, "-5"},
+        {"the sign behind", "150-", true, true, "150-"},
+        {"the typographic minus", "\u2212150,00", true, true, "\u2212150,00"},
+        {"pasted at the end of the amount", "-5", true, false, "25,50-5"},
+    };
+    for (const Box &b : boxes) {
+        reveal(b.name);
+        retype(b.name, QStringLiteral("25,5"));
+        QTest::keyClick(widget(b.name), Qt::Key_Tab);
+        ASSERT_EQ(value(b.name), 25.5) << b.name;
+        const QString totalBefore = b.total ? form->get<tv::Edit>(QString::fromLatin1(b.total)).text() : QString();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(b.name) + ": " + c.meant);
+            dialogs.clear();
+            click(b.name);
+            auto *line = widget<QLineEdit>(b.name);
+            ASSERT_EQ(line->text(), QStringLiteral("25,50"));
+            if (c.selectAll)
+                QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            else
+                QTest::keyClick(line, Qt::Key_End);
+            QApplication::clipboard()->setText(QString::fromUtf8(c.brought));
+            QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+            QApplication::processEvents();
+            EXPECT_EQ(said(), b.said ? tooBad(QString::fromUtf8(c.holding)) : QString());
+            EXPECT_EQ(line->text(), QStringLiteral("25,50"));
+            EXPECT_EQ(form->get<tv::Edit>(QString::fromLatin1(b.name)).text(), QStringLiteral("25,50"));
+            QTest::keyClick(line, Qt::Key_Tab);
+            QApplication::processEvents();
+            EXPECT_EQ(line->text(), QStringLiteral("  25,50 \u20AC"));
+            EXPECT_EQ(value(b.name), 25.5);
+            if (b.total)
+                EXPECT_EQ(form->get<tv::Edit>(QString::fromLatin1(b.total)).text(), totalBefore);
+        }
+        // A minus key is dropped by the boxes' key rule, silently, and the amount typed after it counts.
+        dialogs.clear();
+        retype(b.name, QStringLiteral("-7"));
+        QTest::keyClick(widget(b.name), Qt::Key_Tab);
+        EXPECT_EQ(said(), QString()) << b.name;
+        EXPECT_EQ(value(b.name), 7) << b.name;
+    }
+}
+
+// Amounts as Portuguese formatting writes them (pt_PT groups with a no-break or a narrow no-break space and puts one
+// before the euro sign, or writes the sign close up) are read as the amount they show, pasted as typed amounts are.
+TEST_F(Amounts, PortugueseCurrencyFormattingIsRead)
+{
+    struct Case
+    {
+        const char *clip;
+        double value;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"1\u00A0234,50\u00A0\u20AC", 1234.5, " 1 234,50 \u20AC"},
+        {"1\u202F234,50\u00A0\u20AC", 1234.5, " 1 234,50 \u20AC"},
+        {"1\u202F234,50\u202F\u20AC", 1234.5, " 1 234,50 \u20AC"},
+        {"12\u00A0345\u00A0678,90\u00A0\u20AC", 12345678.9, "12 345 678,90 \u20AC"},
+        {"99\u202F999\u202F999\u202F999,99\u00A0\u20AC", 99999999999.99, "99999 999 999,99 \u20AC"},
+        {"\u00A0750\u00A0\u20AC\u00A0", 750, "  750,00 \u20AC"},
+    };
+    for (const Case &c : cases) {
+        // Typed, the blanks and the sign are keys the boxes' key rule drops: the digits typed are the amount.
+        for (const bool pasted : {true, false})
+            for (const char *box : {"EAdministracaoCentral", "ERec_Quotizacoes1"}) {
+                SCOPED_TRACE(std::string(pasted ? "pasted " : "typed ") + c.clip);
+                dialogs.clear();
+                reveal(box);
+                click(box);
+                auto *line = widget<QLineEdit>(box);
+                QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+                if (pasted) {
+                    QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+                    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    // A character no key of the test's keyboard has comes as the key event a keyboard layout sends.
+                    for (QChar ch : QString::fromUtf8(c.clip)) {
+                        if (ch.unicode() < 0x80) {
+                            QTest::keyClick(line, char(ch.unicode()));
+                            continue;
+                        }
+                        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                        QApplication::sendEvent(line, &press);
+                        QApplication::sendEvent(line, &release);
+                    }
+                }
+                QTest::keyClick(line, Qt::Key_Tab);
+                QApplication::processEvents();
+                EXPECT_EQ(said(), QString()) << box;
+                EXPECT_EQ(line->text(), QString::fromUtf8(c.shown)) << box;
+                EXPECT_EQ(value(box), c.value) << box;
+                // Back in the box, the amount shows as its edit text and leaving it again changes nothing.
+                click(box);
+                QTest::keyClick(line, Qt::Key_Tab);
+                EXPECT_EQ(value(box), c.value) << box;
+            }
+    }
+    // A euro sign in the middle of the digits, or against them with no blank before it, is no amount.
+    // (The box keeps a refused text, so coming back to it tells it again first: the last word is the paste's.)
+    const std::pair<const char *, const char *> refused[] = {
+        {"12\u20AC5", "12\u20AC5"}, {"1234,50\u20AC", "1234,50\u20AC"}, {"1 234,50\u20AC", "1234,50\u20AC"}};
+    for (const auto &[clip, told] : refused) {
+        SCOPED_TRACE(clip);
+        dialogs.clear();
+        reveal("EAdministracaoCentral");
+        click("EAdministracaoCentral");
+        QTest::keyClick(widget("EAdministracaoCentral"), Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->setText(QString::fromUtf8(clip));
+        QTest::keyClick(widget("EAdministracaoCentral"), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(widget("EAdministracaoCentral"), Qt::Key_Tab);
+        EXPECT_TRUE(said().endsWith(tooBad(QString::fromUtf8(told)))) << said().toStdString();
+    }
 }
 
 } // namespace

@@ -39,6 +39,9 @@ protected:
     {
         player.setInterval(10);
         QObject::connect(&player, &QTimer::timeout, [this] {
+            // While the program waits for the service its windows refuse input: the person acts once it has ended.
+            if (tv::app().waiting())
+                return;
             if (FCaixaConfirma && FCaixaConfirma->visible()) {
                 questions << FCaixaConfirma->LTexto.text();
                 QWidget *no = tv::widgetOf(FCaixaConfirma->BNao);

@@ -252,6 +252,9 @@ TEST_F(AutoSaveWhileTyping, TheTickSavesWhatTheBoxShows)
     QTimer player;
     player.setInterval(20);
     QObject::connect(&player, &QTimer::timeout, [&] {
+        // While the program waits for the service its windows refuse input: the person types once it has ended.
+        if (tv::app().waiting())
+            return;
         if (FCaixaConfirma && FCaixaConfirma->visible()) {
             QTest::mouseClick(tv::widgetOf(FCaixaConfirma->BNao), Qt::LeftButton);
             return;

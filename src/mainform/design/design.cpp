@@ -4,7 +4,9 @@
 namespace design {
 
 const QString kDigits = QStringLiteral("0123456789");
-const QString kMoneyFilter = QString::fromUtf8("0123456789., €");
+// Digits, the separators, the euro sign and the blanks Portuguese formatting writes (space, no-break space, narrow
+// no-break space), which the amount's reading drops.
+const QString kMoneyFilter = QString::fromUtf8("0123456789., €\u00A0\u202F");
 const QString kMoneyZero = QStringLiteral("0,00");
 const QString kJustifique = QString::fromUtf8("Justifique, com evidências *");
 
@@ -54,12 +56,13 @@ tv::Edit &edit(tv::Form &f, tv::Component *parent, const QString &name, const QR
 tv::Edit &moneyEdit(tv::Form &f, tv::Component *parent, const QString &name, const QRect &r)
 {
     auto &e = edit(f, parent, name, r, 14, kMoneyFilter);
-    // No amount takes a minus sign; a pasted negative amount is refused rather than kept without its sign.
-    e.setRefusedChars(QStringLiteral("-"));
+    // No amount takes a minus sign (the hyphen or the typographic minus); a pasted negative amount is refused
+    // rather than kept without its sign.
+    e.setRefusedChars(QStringLiteral("-\u2212"));
     // The limit is the user's, on the characters the amount keeps (not its blanks and euro sign): display texts
     // of large amounts set by code are longer than 14 characters, and so may a pasted one be.
     e.setMaxLengthAppliesToCode(false);
-    e.setUncountedChars(QStringLiteral(" \u20AC"));
+    e.setUncountedChars(QStringLiteral(" \u20AC\u00A0\u202F"));
     e.setText(kMoneyZero);
     e.setTextPrompt(kMoneyZero);
     e.setTextAlign(Qt::AlignRight | Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 // page, the notice line and the validation panel, the non-visual components and the client datasets.
 #include "mainform/TTabbedForm.h"
 #include "mainform/design/design.h"
+#include "mainform/design/datasets.h"
 
 using namespace design;
 
@@ -296,56 +297,11 @@ void TTabbedForm::designNonVisual()
 
 void TTabbedForm::designDataSets()
 {
-    using tv::FieldDef;
-    const QList<FieldDef> events = {
-        FieldDef::autoInc(QStringLiteral("ENumero"), s("Número")),
-        FieldDef::string(QStringLiteral("EEvento"), 100, QStringLiteral("Evento")),
-        FieldDef::date(QStringLiteral("EData"), QStringLiteral("Data")),
-        FieldDef::string(QStringLiteral("ELocal"), 100, QStringLiteral("Local")),
-        FieldDef::string(QStringLiteral("EOutrasInformacoes"), 500, s("Outras informações")),
-    };
-    const QList<FieldDef> actions = {
-        FieldDef::autoInc(QStringLiteral("ENumero"), s("Número")),
-        FieldDef::smallInt(QStringLiteral("EAno"), QStringLiteral("Ano"), 2017, 2100),
-        FieldDef::string(QStringLiteral("EAcoesDesenvolver"), 100, s("Ações a desenvolver")),
-        FieldDef::string(QStringLiteral("ECaracterizacao"), 500, s("Caracterização")),
-        FieldDef::string(QStringLiteral("EObjetivos"), 500, QStringLiteral("Objetivos")),
-        FieldDef::string(QStringLiteral("EPrazosFasesExecucao"), 200, s("Prazos e fases de execução")),
-        FieldDef::string(QStringLiteral("EMeiosDivulgacaoPromocao"), 250, s("Meios de divulgação e promoção")),
-        FieldDef::currency(QStringLiteral("EOrcamento"), s("Orçamento")),
-        FieldDef::string(QStringLiteral("EPublicosDestinatarios"), 500, s("Públicos destinatários")),
-        FieldDef::string(QStringLiteral("EParceriasIntercambios"), 250, s("Parcerias e intercâmbios")),
-        FieldDef::string(QStringLiteral("EOutrosElementosRelevantes"), 500,
-                         QStringLiteral("Outros elementos relevantes")),
-    };
-    const QList<FieldDef> others = {
-        FieldDef::autoInc(QStringLiteral("ELinha"), QStringLiteral("Linha")),
-        FieldDef::string(QStringLiteral("EEntidade"), 100, QStringLiteral("Entidade")),
-        FieldDef::string(QStringLiteral("ETipoApoio"), 200, QStringLiteral("Tipo de apoio")),
-    };
-    const QList<FieldDef> memos = {
-        FieldDef::wideMemo(QStringLiteral("EHistorial")),
-        FieldDef::wideMemo(QStringLiteral("EJustificacao")),
-    };
-    auto hideKeys = [](QList<FieldDef> fields) {
-        for (FieldDef &f : fields)
-            if (f.type == tv::FieldType::AutoInc)
-                f.visible = false;
-        return fields;
-    };
-
-    const std::pair<const char *, const char *> lists[] = {
-        {"DSDesenvAnoAnt1", "GDesenvAnoAnt1"},
-        {"DSParticipaPromovCM2", "GParticipaPromovCM2"},
-        {"DSAcoesAnoCand3", "GAcoesAnoCand3"},
-        {"DSOutros4", "GOutros4"},
-    };
-    const QList<FieldDef> *schemas[] = {&events, &events, &actions, &others};
-    for (int i = 0; i < 4; ++i) {
-        auto &ds = create<tv::DataSetComponent>(s(lists[i].first), nullptr, hideKeys(*schemas[i]));
-        get<tv::Grid>(s(lists[i].second)).setDataSet(&ds.dataSet());
+    for (const design::DataSetSchema &d : design::mainFormDataSets()) {
+        auto &ds = create<tv::DataSetComponent>(QString::fromLatin1(d.name), nullptr, d.fields);
+        if (d.grid)
+            get<tv::Grid>(QString::fromLatin1(d.grid)).setDataSet(&ds.dataSet());
     }
-    create<tv::DataSetComponent>(QStringLiteral("DSCamposMemos"), nullptr, memos);
 
     get<tv::DataSetComponent>(QStringLiteral("DSAcoesAnoCand3")).dataSet().OnNewRecord = [this](tv::ClientDataSet &ds) {
         DSAcoesAnoCand3NewRecord(ds);

@@ -58,13 +58,19 @@ const QStringList &yearLabels(int year)
 
 // ---- Totals
 
-void TTabbedForm::showTotal(const QString &totalEdit, const QStringList &items)
+tv::money::Sum TTabbedForm::sumOf(const QStringList &items)
 {
     // Added in the order given, as the totals are defined; exact, so that a total of the largest amounts shows the
-    // sum of the cents its items show.
+    // sum of the cents its items show, and travels so.
     tv::money::Sum sum;
     for (const QString &name : items)
         sum.add(moneyVar(name));
+    return sum;
+}
+
+void TTabbedForm::showTotal(const QString &totalEdit, const QStringList &items)
+{
+    const tv::money::Sum sum = sumOf(items);
     moneyVar(totalEdit) = sum.value();
     get<tv::Edit>(totalEdit).setText(sum.displayText());
 }
@@ -75,7 +81,17 @@ void TTabbedForm::yearTotal(int year, bool revenues)
               yearRows(year, revenues));
 }
 
-double TTabbedForm::budgetBalance(int year)
+tv::money::Sum TTabbedForm::yearSum(int year, bool revenues)
+{
+    return sumOf(yearRows(year, revenues));
+}
+
+tv::money::Sum TTabbedForm::supportsSum()
+{
+    return sumOf(mainform::supportMoneyEdits());
+}
+
+tv::money::Sum TTabbedForm::budgetBalance(int year)
 {
     tv::money::Sum sum;
     if (year == 1)
@@ -84,7 +100,7 @@ double TTabbedForm::budgetBalance(int year)
         sum.add(moneyVar(name));
     for (const QString &name : yearRows(year, false))
         sum.add(-moneyVar(name));
-    return sum.value();
+    return sum;
 }
 
 void TTabbedForm::ERec_Total1Change(tv::Component *)

@@ -214,14 +214,32 @@ double Sum::value() const
     return m_negative ? -v : v;
 }
 
-QString Sum::displayText(QChar decimal) const
+bool Sum::roundedCents(std::string &integer, std::string &decimals) const
 {
     const std::string padded =
         std::string(m_digits.size() <= m_scale ? m_scale + 1 - m_digits.size() : 0, '0') + m_digits;
-    std::string integer = padded.substr(0, padded.size() - m_scale);
-    std::string decimals;
+    integer = padded.substr(0, padded.size() - m_scale);
     roundToCents(integer, padded.substr(padded.size() - m_scale), decimals);
-    return displayOf(m_negative && (integer != "0" || decimals != "00"), integer, decimals, decimal);
+    return m_negative && (integer != "0" || decimals != "00");
+}
+
+QString Sum::displayText(QChar decimal) const
+{
+    std::string integer, decimals;
+    const bool negative = roundedCents(integer, decimals);
+    return displayOf(negative, integer, decimals, decimal);
+}
+
+QString Sum::wireText() const
+{
+    std::string integer, decimals;
+    std::string out = roundedCents(integer, decimals) ? "-" : "";
+    out += integer;
+    while (!decimals.empty() && decimals.back() == '0')
+        decimals.pop_back();
+    if (!decimals.empty())
+        out += "." + decimals;
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 QString Sum::displayText() const
@@ -362,14 +380,39 @@ double parseShown(const QString &text)
     return parse(withoutBlanks(withoutEuro(text)));
 }
 
+namespace {
+
+// The blanks Portuguese formatting writes in an amount: a space, a no-break space, a narrow no-break space.
+bool isAmountBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
+}
+
+} // namespace
+
 QString withoutEuro(const QString &text)
 {
-    return QString(text).remove(kEuroSuffix);
+    // A euro sign goes with the blank before it, of any kind ("12 €", "12\u00A0€"); one written against the digits
+    // ("12€") stays, and the amount does not read.
+    const QChar euro(0x20AC);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isAmountBlank(c) && i + 1 < text.size() && text.at(i + 1) == euro) {
+            ++i;
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 QString withoutBlanks(const QString &text)
 {
-    return QString(text).remove(QLatin1Char(' '));
+    QString out = text;
+    out.removeIf(isAmountBlank);
+    return out;
 }
 
 QString pointToComma(const QString &text)

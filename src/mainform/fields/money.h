@@ -31,8 +31,14 @@ public:
     double value() const;
     QString displayText() const;
     QString displayText(QChar decimal) const;
+    // The sum rounded to cents as the display shows it, in exact decimal digits with "." and without trailing
+    // zeros ("599999999999995.99", "-321.5", "0"): the text the sum travels as.
+    QString wireText() const;
 
 private:
+    // The sum rounded to cents: integer digits (at least "0") and the two decimals; whether it is negative.
+    bool roundedCents(std::string &integer, std::string &decimals) const;
+
     bool m_negative = false;
     std::string m_digits = "0"; // the sum's magnitude times 10^m_scale
     size_t m_scale = 0;
@@ -46,13 +52,15 @@ std::optional<double> tryParse(const QString &text, QChar decimal);
 // As tryParse; raises ConversionError ("'<text>' is not a valid floating point value") when it fails.
 double parse(const QString &text);
 double parse(const QString &text, QChar decimal);
-// An amount as an edit shows it (display or edit text): every " €" and every blank removed, then read as above.
+// An amount as an edit shows it (display or edit text) or as Portuguese formatting writes it: the euro sign and
+// every blank removed (withoutEuro, withoutBlanks), then read as above.
 std::optional<double> tryParseShown(const QString &text);
 double parseShown(const QString &text);
 
-// The text with every " €" removed.
+// The text with every " €" removed, the blank being a space, a no-break space (U+00A0) or a narrow no-break space
+// (U+202F), and the euro sign that ends the amount removed with or without its blank.
 QString withoutEuro(const QString &text);
-// The text with every blank (U+0020) removed.
+// The text with every blank of those three kinds removed.
 QString withoutBlanks(const QString &text);
 // The text with every "." replaced by ",".
 QString pointToComma(const QString &text);

@@ -2,6 +2,7 @@
 // the point-to-comma swap. Each edit keeps its parsed amount in the field Var + its name.
 #include "mainform/TTabbedForm.h"
 #include "mainform/fields/money.h"
+#include "platform/text/conversion.h"
 #include "platform/text/environment.h"
 #include "platform/ui/guard.h"
 #include <QHash>
@@ -116,6 +117,14 @@ void TTabbedForm::moneyExit(const QString &editName)
     } catch (const std::exception &) {
         tv::abort();
     }
+}
+
+void TTabbedForm::moneyRefused(const QString &editName, const QString &text)
+{
+    // No amount is negative: the text is a bad amount, told as the box tells one when it is left with it.
+    if (silentMoneyEdits().contains(editName))
+        tv::abort();
+    throw tv::ConversionError::notAFloat(text);
 }
 
 #define TV_DEFINE_MONEY_HANDLERS(n)                                                                                    \

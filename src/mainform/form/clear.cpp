@@ -93,7 +93,9 @@ void TTabbedForm::LimpaTudo()
                 TamanhoMaxAnexosMb = *mb;
             NumMaxAnexos = rec->integer(u"numero_max_anexos");
         }
-    } catch (...) {
+    } catch (const tv::SessionEnded &) {
+        // The reset also puts work back while an ended session's commands end: it finishes without the settings.
+    } catch (const std::exception &) {
     }
 
     // The lists are empty now: every add button is offered again.

@@ -185,34 +185,33 @@ void TTabbedForm::Importar()
         if (backOffice)
             SoLeitura(true);
         m_importacaoConcluida = found;
-    } catch (const std::exception &e) {
-        const QString why = importErrorText(e);
+    } catch (const tv::SessionEnded &) {
         // An ended session is said where the command was entered, once the form is put back: the entity's as it
         // was, the back office's cleared (its entity is read again by the next import).
-        const bool ended = dynamic_cast<const tv::SessionEnded *>(&e);
+        if (backOffice) {
+            // Without a session the entity cannot be read again: the form stays cleared as a reset leaves it
+            // (no mark of a field left empty), and the header names no entity the form does not show.
+            LimpaTudo();
+            RepoeForms(false);
+            for (const char *l : {"LContribuinte", "LEntidade"})
+                get<tv::Label>(QString::fromLatin1(l)).setText(QString());
+        } else {
+            RecuperaSessao(estadoAntes);
+        }
+        TrataBtAdicionar();
+        throw;
+    } catch (const std::exception &e) {
+        const QString why = importErrorText(e);
         if (backOffice) {
             // The run had cleared the form: what the sections wrote before the failure goes; the entity's own
             // data comes back.
             LimpaTudo();
-            if (!ended) {
-                LeEntidade(contribuinte);
-                notice(u8("Ocorreu um erro ao importar: ") + why);
-            } else {
-                // Without a session the entity cannot be read again: the form stays cleared as a reset leaves it
-                // (no mark of a field left empty), and the header names no entity the form does not show.
-                RepoeForms(false);
-                for (const char *l : {"LContribuinte", "LEntidade"})
-                    get<tv::Label>(QString::fromLatin1(l)).setText(QString());
-            }
+            LeEntidade(contribuinte);
+            notice(u8("Ocorreu um erro ao importar: ") + why);
         } else {
             RecuperaSessao(estadoAntes);
-            if (!ended)
-                notice(u8("Ocorreu um erro ao importar: ") + why +
-                       u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
-        }
-        if (ended) {
-            TrataBtAdicionar();
-            throw;
+            notice(u8("Ocorreu um erro ao importar: ") + why +
+                   u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
         }
     }
     TrataBtAdicionar();

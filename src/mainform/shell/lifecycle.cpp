@@ -271,26 +271,8 @@ void TTabbedForm::LimpaPastaTrabalho()
 
 QString TTabbedForm::GuardaRecuperacaoIlegivel(const QString &recovery)
 {
-    const QFileInfo file(recovery);
-    const QString folder = tv::StateDataSetFolder(recovery);
-    const QString stem = file.absolutePath() + QStringLiteral("/recover-danificado-") +
-                         tv::env().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    // A name nothing uses yet, for the file and for its folder.
-    QString target;
-    for (int n = 1;; ++n) {
-        target = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
-        if (!QFileInfo::exists(target + QStringLiteral(".dat")) && !QFileInfo::exists(target))
-            break;
-    }
-    const bool hadFolder = !folder.isEmpty() && QFileInfo(folder).isDir();
-    if (hadFolder && !QDir().rename(folder, target))
-        return QString();
-    if (!QFile::rename(recovery, target + QStringLiteral(".dat"))) {
-        if (hadFolder)
-            QDir().rename(target, folder);
-        return QString();
-    }
-    return target + QStringLiteral(".dat");
+    return tv::KeepStateFileAside(recovery, QStringLiteral("recover-danificado-") +
+                                                tv::env().now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
 bool TTabbedForm::RecuperaSessao(const QString &recovery, bool keepUnreadable)

@@ -301,29 +301,39 @@ bool TTabbedForm::SessaoTerminada()
             RepoeSessao(anterior);
             return true;
         }
+        // Another account's sign-in takes effect only once the questions below are answered and the previous
+        // account's commands have ended: until then the header and the toolbar show no session, as during the
+        // sign-in, never the new account over the previous account's form.
+        SessaoNova nova;
+        if (entrou)
+            nova = {TipoUser, User, cTipoEntidade, get<tv::Label>(QStringLiteral("LContribuinte")).text(),
+                    get<tv::Label>(QStringLiteral("LEntidade")).text()};
+        accounts::ShowSignedOut(*this);
+        AplicaFace(FaceSessao::SemSessao);
+        const bool outroServicos = entrou && nova.tipoUser >= 2;
         // Work of the previous account that the next one would lose goes only on the user's word, else the sign-in
-        // comes again: scores typed into an open grid, which only the same back-office session saves, and an
-        // entity's form, which a back-office session clears.
+        // comes again: scores typed into an open grid, which only the same back-office account saves, and an
+        // entity's form, which a back-office session clears. Each question gives the reason that holds for the
+        // account that signed in (or for none).
         const auto letGo = [](const char *question) {
             return tv::dialogs().question(u8(question), {tv::MessageKind::Warning, tv::QuestionStyle::No});
         };
         if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->PontuacoesPorGuardar() &&
-            !letGo("A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços pode guardar.\r\n"
-                   "Pretende fechar a avaliação sem as guardar?"))
+            !letGo(outroServicos ? "A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as "
+                                   "atribuiu pode guardar.\r\nPretende fechar a avaliação sem as guardar?"
+                                 : "A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços "
+                                   "pode guardar.\r\nPretende fechar a avaliação sem as guardar?"))
             continue;
-        if (!backOffice && entrou && TipoUser >= 2 &&
+        if (!backOffice && outroServicos &&
             !letGo("A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados perdem-se."
                    "\r\nPretende continuar?"))
             continue;
         anterior.entrou = entrou;
+        m_sessaoNova = nova;
         break;
     }
     // Another account's session takes effect only once every command of the previous one has ended: until then
     // the form is the previous account's, so that what each command puts back is its own, and no call is sent.
-    m_sessaoNova = SessaoNova();
-    if (anterior.entrou)
-        m_sessaoNova = {TipoUser, User, cTipoEntidade, get<tv::Label>(QStringLiteral("LContribuinte")).text(),
-                        get<tv::Label>(QStringLiteral("LEntidade")).text()};
     RepoeSessao(anterior);
     m_sessaoAnterior = anterior;
     return false;

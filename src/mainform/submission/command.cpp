@@ -99,14 +99,10 @@ void TTabbedForm::Image6Click(tv::Component *)
         return;
     }
     QString name;
-    try {
-        name = submitReceipt();
-    } catch (const std::exception &e) {
-        // The application is on the server: the user must not read this as a failed submission.
+    // The application is on the server: a receipt that failed must not read as a failed submission.
+    const auto receiptFailed = [&](QString why) {
         submissionIdle();
         restore.returned = false;
-        const bool ended = dynamic_cast<const tv::SessionEnded *>(&e);
-        QString why = ended ? QString::fromUtf8("o comprovativo não foi enviado.") : failureText(e);
         if (why.isEmpty())
             why = QString::fromUtf8("o comprovativo não foi criado.");
         tv::dialogs().message(tv::MessageKind::Error,
@@ -114,8 +110,14 @@ void TTabbedForm::Image6Click(tv::Component *)
                                   QString::fromUtf8("A candidatura foi submetida, mas não foi possível concluir o "
                                                     "comprovativo de submissão: ") +
                                   why);
-        if (ended)
-            throw; // the ended session said, and the sign-in offered
+    };
+    try {
+        name = submitReceipt();
+    } catch (const tv::SessionEnded &) {
+        receiptFailed(QString::fromUtf8("o comprovativo não foi enviado."));
+        throw; // the ended session said, and the sign-in offered
+    } catch (const std::exception &e) {
+        receiptFailed(failureText(e));
         return;
     }
     tv::app().processMessages();

@@ -2,6 +2,7 @@
 // with its other supports, the budget years, the self-evaluation and the indicators of the chosen modality. Each
 // call goes through a fresh proxy and its error answer ends the run (Submeter's handler).
 #include "mainform/TTabbedForm.h"
+#include "mainform/fields/money.h"
 #include "mainform/submission/util.h"
 
 #include "service/kzqdata.h"
@@ -47,6 +48,12 @@ const IndicatorGroup kIndicatorGroups[] = {
     {"RB6", 'C', "CR", 5, {}, {}},
     {"RB7", 'O', "OA", 5, {}, {}},
 };
+
+// A sum as the exact decimal it travels as.
+tv::soap::Decimal exact(const tv::money::Sum &sum)
+{
+    return *tv::soap::Decimal::fromText(sum.wireText());
+}
 
 const char *const kBudgetRevenue[] = {
     "Rec_Quotizacoes", "Rec_IniciativasRealizadas", "Rec_ArrendamentoInstalacoes", "Rec_ExploracaoBaresSimilares",
@@ -104,7 +111,7 @@ void TTabbedForm::submitSupports(qint32 ano)
     RecalculaTotais();
     written(tv::GetIKZQData()->InserirApoio_Ano_Anterior(
         nif, ano, VarEFundosEuropeus, VarEAdministracaoCentral, VarEOCamarasRS, VarEOCamarasExRS, VarEJFreguesias,
-        VarEMecenatoPatrocinios, VarEOutros, VarETotal,
+        VarEMecenatoPatrocinios, VarEOutros, exact(supportsSum()),
         cut(get<tv::Memo>(QStringLiteral("EDescricaoOutros")).text(), 500)));
     submissionProgress();
 
@@ -134,24 +141,24 @@ void TTabbedForm::submitBudget(qint32 ano)
                                    "Des_Publicidade",
                                    "Des_OutrasDespesas",
                                    "Des_Total"};
-    double tv::BudgetBlock::*const revenueField[] = {&tv::BudgetBlock::Rec_Quotizacoes,
-                                                     &tv::BudgetBlock::Rec_IniciativasRealizadas,
-                                                     &tv::BudgetBlock::Rec_ArrendamentoInstalacoes,
-                                                     &tv::BudgetBlock::Rec_ExploracaoBaresSimilares,
-                                                     &tv::BudgetBlock::Rec_Subsidios,
-                                                     &tv::BudgetBlock::Rec_PatrociniosDonativos,
-                                                     &tv::BudgetBlock::Rec_OutrasReceitas,
-                                                     &tv::BudgetBlock::Rec_Total};
-    double tv::BudgetBlock::*const expenseField[] = {&tv::BudgetBlock::Des_FiliacaoOutrasOrganizacoes,
-                                                     &tv::BudgetBlock::Des_SalariosTempoInteiro,
-                                                     &tv::BudgetBlock::Des_SalariosTempoParcial,
-                                                     &tv::BudgetBlock::Des_TransportesDeslocacoes,
-                                                     &tv::BudgetBlock::Des_ArrendamentoInstalacoes,
-                                                     &tv::BudgetBlock::Des_ManutencaoInstalacoes,
-                                                     &tv::BudgetBlock::Des_Atividades,
-                                                     &tv::BudgetBlock::Des_Publicidade,
-                                                     &tv::BudgetBlock::Des_OutrasDespesas,
-                                                     &tv::BudgetBlock::Des_Total};
+    tv::soap::Decimal tv::BudgetBlock::*const revenueField[] = {&tv::BudgetBlock::Rec_Quotizacoes,
+                                                                &tv::BudgetBlock::Rec_IniciativasRealizadas,
+                                                                &tv::BudgetBlock::Rec_ArrendamentoInstalacoes,
+                                                                &tv::BudgetBlock::Rec_ExploracaoBaresSimilares,
+                                                                &tv::BudgetBlock::Rec_Subsidios,
+                                                                &tv::BudgetBlock::Rec_PatrociniosDonativos,
+                                                                &tv::BudgetBlock::Rec_OutrasReceitas,
+                                                                &tv::BudgetBlock::Rec_Total};
+    tv::soap::Decimal tv::BudgetBlock::*const expenseField[] = {&tv::BudgetBlock::Des_FiliacaoOutrasOrganizacoes,
+                                                                &tv::BudgetBlock::Des_SalariosTempoInteiro,
+                                                                &tv::BudgetBlock::Des_SalariosTempoParcial,
+                                                                &tv::BudgetBlock::Des_TransportesDeslocacoes,
+                                                                &tv::BudgetBlock::Des_ArrendamentoInstalacoes,
+                                                                &tv::BudgetBlock::Des_ManutencaoInstalacoes,
+                                                                &tv::BudgetBlock::Des_Atividades,
+                                                                &tv::BudgetBlock::Des_Publicidade,
+                                                                &tv::BudgetBlock::Des_OutrasDespesas,
+                                                                &tv::BudgetBlock::Des_Total};
     auto amount = [this](const char *item, int year) {
         return *varField(QStringLiteral("VarE%1%2").arg(QString::fromLatin1(item)).arg(year));
     };
@@ -169,8 +176,11 @@ void TTabbedForm::submitBudget(qint32 ano)
         // The balance and the equipment belong to the first year only.
         b.Sld_AnoAnterior = year == 1 ? VarESld_AnoAnterior : 0;
         b.Des_Equipamento = year == 1 ? VarEDes_Equipamento1 : 0;
-        // The balance of the totals, summed from their rows as exactly as they are.
-        b.Total = budgetBalance(year);
+        // The totals and the balance, summed from their rows as exactly as they are: past fifteen digits a double
+        // would lose their cents.
+        b.Rec_Total = exact(yearSum(year, true));
+        b.Des_Total = exact(yearSum(year, false));
+        b.Total = exact(budgetBalance(year));
         const qint32 referencia = StrToInt(get<tv::Label>(QStringLiteral("EAno%1").arg(year)).text());
         written(tv::GetIKZQData()->InserirOrcam_Apoio_Financeiro(nif, ano, referencia, b));
         submissionProgress();

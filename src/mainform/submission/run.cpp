@@ -166,12 +166,13 @@ void TTabbedForm::Submeter()
                 get<tv::ProgressBar>(QStringLiteral("PB")).setValue(0);
             }
         }
-    } catch (const std::exception &e) {
-        // Whatever was sent stays on the server; the rest is not sent.
+    } catch (const tv::SessionEnded &) {
+        // Whatever was sent stays on the server; the rest is not sent. An ended session is said where the command
+        // was entered, with the sign-in offered again.
         get<tv::Label>(QStringLiteral("LInfo")).setText(QString());
-        // An ended session is said where the command was entered, with the sign-in offered again.
-        if (dynamic_cast<const tv::SessionEnded *>(&e))
-            throw;
+        throw;
+    } catch (const std::exception &e) {
+        get<tv::Label>(QStringLiteral("LInfo")).setText(QString());
         tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao submeter: ") + failureText(e));
     }
 }

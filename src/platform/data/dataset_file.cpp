@@ -14,6 +14,8 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
+#include <QSysInfo>
+#include <QtEndian>
 #include <cmath>
 
 namespace tv {
@@ -23,6 +25,9 @@ namespace {
 constexpr int kHeaderSize = 4 + 2 + 4;
 constexpr int kHashSize = 32;
 constexpr quint32 kMaxFields = 4096;
+// The forms' lists hold a few dozen rows and their 16-bit numbering cannot tell more than 32767 apart: a file that
+// announces more records than this is not one of ours, however many bytes it has.
+constexpr quint32 kMaxRecords = 65535;
 
 bool validType(quint8 t)
 {
@@ -45,6 +50,34 @@ int typeFamily(FieldType t)
         return 4;
     }
     return 0;
+}
+
+// A QString as QDataStream writes it (a byte length, 0xFFFFFFFF for the null string, then UTF-16 big endian), read
+// only when that many bytes are there: the stream's own reader makes room for a length it is told before it reads.
+void readText(QDataStream &in, QString &out)
+{
+    out.clear();
+    quint32 bytes = 0;
+    in >> bytes;
+    if (in.status() != QDataStream::Ok || bytes == 0xFFFFFFFF)
+        return;
+    if (bytes == 0) {
+        out = QStringLiteral(""); // empty, not null, as the stream reads it
+        return;
+    }
+    if (bytes % 2 != 0 || qint64(bytes) > in.device()->bytesAvailable()) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    out.resize(qsizetype(bytes / 2));
+    if (in.readRawData(reinterpret_cast<char *>(out.data()), int(bytes)) != int(bytes)) {
+        out.clear();
+        in.setStatus(QDataStream::ReadPastEnd);
+        return;
+    }
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::BigEndian)
+        for (QChar &c : out)
+            c = QChar(qFromBigEndian(c.unicode()));
 }
 
 void setError(QString *error, const QString &text)
@@ -156,7 +189,8 @@ bool ClientDataSet::loadFromBytes(const QByteArray &bytes, QString *error)
     in.setVersion(QDataStream::Qt_6_4);
     QString storedName;
     quint32 fieldCount = 0;
-    in >> storedName >> fieldCount;
+    readText(in, storedName);
+    in >> fieldCount;
     if (in.status() != QDataStream::Ok || fieldCount > kMaxFields) {
         setError(error, damaged);
         return false;
@@ -173,7 +207,8 @@ bool ClientDataSet::loadFromBytes(const QByteArray &bytes, QString *error)
         QString name;
         quint8 type = 0;
         qint32 size = 0;
-        in >> name >> type >> size;
+        readText(in, name);
+        in >> type >> size;
         if (in.status() != QDataStream::Ok || name.isEmpty() || !validType(type) || size < 0) {
             setError(error, damaged);
             return false;
@@ -201,9 +236,11 @@ bool ClientDataSet::loadFromBytes(const QByteArray &bytes, QString *error)
     qint32 nextAutoInc = 1;
     quint32 recordCount = 0;
     in >> nextAutoInc >> recordCount;
-    // Every record takes at least one byte per field: a count beyond that is damage, not a reason to allocate.
+    // Every record takes at least one byte per stored field, so the count is checked against the bytes left before
+    // anything is made for it; a file without fields has nothing to carry a record in, so it holds none.
     const qint64 left = in.device()->bytesAvailable();
-    if (in.status() != QDataStream::Ok || (fieldCount > 0 ? qint64(recordCount) * fieldCount > left : left != 0)) {
+    if (in.status() != QDataStream::Ok || recordCount > kMaxRecords ||
+        (fieldCount > 0 ? qint64(recordCount) * fieldCount > left : recordCount != 0 || left != 0)) {
         setError(error, damaged);
         return false;
     }
@@ -234,7 +271,7 @@ bool ClientDataSet::loadFromBytes(const QByteArray &bytes, QString *error)
                 case FieldType::String:
                 case FieldType::WideMemo: {
                     QString t;
-                    in >> t;
+                    readText(in, t);
                     v = t;
                     break;
                 }

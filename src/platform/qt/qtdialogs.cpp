@@ -1,3 +1,4 @@
+#include "platform/ui/guard.h"
 #include "qtviews.h"
 #include "reportpreview.h"
 #include <QApplication>
@@ -73,12 +74,28 @@ QString qtFilter(const QString &filter)
 
 } // namespace
 
+int runModal(QDialog &dialog)
+{
+    bool ended = false;
+    int result = 0;
+    {
+        const ModalLoopLevel level([&] {
+            ended = true;
+            dialog.reject();
+        });
+        result = dialog.exec();
+    }
+    if (ended)
+        throw SessionEnded(true);
+    return result;
+}
+
 void QtDialogService::message(MessageKind kind, const QString &text)
 {
     QMessageBox box(iconFor(kind), captionFor(kind), plain(text), QMessageBox::Ok, activeParent());
     if (kind == MessageKind::Fatal)
         box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    runModal(box);
 }
 
 bool QtDialogService::question(const QString &text, const QuestionStyle &style)
@@ -90,7 +107,7 @@ bool QtDialogService::question(const QString &text, const QuestionStyle &style)
     // The default button also starts with the focus; Enter then presses whichever button has the focus.
     box.setDefaultButton(style.defaultButton == QuestionStyle::Yes ? yes : no);
     box.setEscapeButton(no);
-    box.exec();
+    runModal(box);
     return box.clickedButton() == yes;
 }
 
@@ -108,7 +125,7 @@ std::optional<QString> QtDialogService::fileDialog(const FileDialogRequest &r)
         dlg.setDefaultSuffix(ext);
     if (!r.fileName.isEmpty())
         dlg.selectFile(r.fileName);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    if (runModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     return dlg.selectedFiles().front();
 }

@@ -1,7 +1,10 @@
 #include "qtviews.h"
+#include "busy.h"
 #include "platform/data/dataset_model.h"
-#include "platform/ui/guard.h"
 #include "platform/text/usertext.h"
+#include "platform/ui/application.h"
+#include "platform/ui/guard.h"
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -9,6 +12,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,26 +25,26 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
-#include <QWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
-#include <QValidator>
-#include <QStyleOptionFrame>
-#include <QRegularExpression>
-#include <QVBoxLayout>
 #include <QToolButton>
-#include <QFrame>
+#include <QVBoxLayout>
+#include <QValidator>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 namespace tv {
 
@@ -471,10 +475,19 @@ void scrollIntoView(QWidget *w)
 
 class FormWindow;
 
+bool refusedInput(Form &form)
+{
+    const auto it = g_windows.find(&form);
+    return it != g_windows.end() && inputRefused(it->second);
+}
+
 // The one entry of a command from Qt: the form's focused box, when the command comes from elsewhere, is taken in
 // first (its text becomes its value by the rules of leaving it), so that the command reads what the boxes show.
-bool command(Form &form, const Component *source, const std::function<void()> &fn)
+bool command(Form &form, const Component *source, const std::function<void()> &fn, bool input = true)
 {
+    // Input to a window that a wait blocks goes nowhere, whatever way it came.
+    if (input && refusedInput(form))
+        return false;
     return guard([&]() {
         // A box that refuses its text silently (as some amounts do) leaves the command to run on its last value,
         // as leaving the box and then clicking would; a refusal with a message stops the command.
@@ -555,9 +568,23 @@ protected:
     // what the focused box shows.
     void user(const std::function<void()> &fn)
     {
-        if (!m_syncing && g_codeDepth == 0)
-            command(m_c.owner(), &m_c, fn);
+        if (m_syncing || g_codeDepth != 0)
+            return;
+        // Input that reached the widget while a wait blocks its window (an accessibility tool's press or toggle) is
+        // not taken: the widget shows its component's state again once Qt has finished with it.
+        if (refusedInput(m_c.owner())) {
+            QTimer::singleShot(0, m_w, [this] { sync(); });
+            return;
+        }
+        command(m_c.owner(), &m_c, fn);
     }
+    // A press that began while a wait blocked the window is not taken when it ends: an accessibility tool's press
+    // animates the click and ends it a moment later, maybe after the wait.
+    void watchPress(QAbstractButton *b)
+    {
+        QObject::connect(b, &QAbstractButton::pressed, [this]() { m_pressRefused = inputRefused(m_w); });
+    }
+    bool pressRefused() { return std::exchange(m_pressRefused, false); }
     // A control the focus is in is entered when it gets the focus, and again when the user comes back to it after a
     // command took its text in (Form::takeInFocused) while the focus stayed. When the control being left refuses
     // its value (its confirmation or its exit handler fails), the click that took the focus away does nothing.
@@ -568,6 +595,9 @@ protected:
             const bool back = (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) &&
                               static_cast<QWidget *>(o)->hasFocus();
             if (e->type() != QEvent::FocusIn && !back)
+                return false;
+            // A window a wait blocks runs no handler; the control is entered when the user comes back to it.
+            if (inputRefused(o))
                 return false;
             auto *c = static_cast<Component *>(o->property("tvComponent").value<void *>());
             if (!c || !c->canFocus() || c->owner().focused() == c)
@@ -591,6 +621,7 @@ protected:
     QWidget *m_w;
     FormWindow *m_win;
     bool m_syncing = false;
+    bool m_pressRefused = false;
 
 private:
     // What the last sync placed, so that only a real move asks the parent for a new layout.
@@ -638,10 +669,12 @@ class KeyFilter : public QObject
 {
 public:
     explicit KeyFilter(Edit &e) : m_e(e) {}
-    bool eventFilter(QObject *, QEvent *ev) override
+    bool eventFilter(QObject *o, QEvent *ev) override
     {
         if (ev->type() != QEvent::KeyPress || !m_e.OnKeyDown)
             return false;
+        if (inputRefused(o))
+            return true;
         auto *k = static_cast<QKeyEvent *>(ev);
         int key = k->key();
         QChar ch = k->text().isEmpty() ? QChar() : k->text().front();
@@ -670,6 +703,9 @@ public:
     int limit = 0; // 0: none
     // Characters the limit does not count (Edit::uncountedChars).
     QString uncounted;
+    // Characters that refuse a change whole (Edit::refusedChars): such a change reaches the edit as it was made,
+    // neither filtered nor cut, for the edit to refuse it with its message.
+    QString refused;
     // Texts set by code pass unchanged.
     bool bypass = false;
 
@@ -696,7 +732,12 @@ public:
             line.chop(1);
         const QString right = input.right(suf);
         QString left = input.left(pre);
-        for (QChar ch : userText(line, false))
+        const QString taken = userText(line, false);
+        if (std::any_of(taken.begin(), taken.end(), [&](QChar ch) { return refused.contains(ch); })) {
+            m_before = input;
+            return Acceptable;
+        }
+        for (QChar ch : taken)
             if (!accepts || accepts(ch, left, right))
                 left += ch;
         QString kept = left.mid(pre);
@@ -756,6 +797,12 @@ public:
         };
         w->setValidator(&m_rules);
         QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) {
+            if (m_e.refuses(t)) {
+                // The box shows its own text again before it says why it refused the change.
+                echoText(m_q, m_rules, m_e.text());
+                user([this, t]() { m_e.userRefused(t); });
+                return;
+            }
             user([this, t]() { m_e.userTyped(t); });
             echoText(m_q, m_rules, m_e.text());
         });
@@ -771,6 +818,7 @@ public:
     {
         m_rules.limit = m_e.maxLength();
         m_rules.uncounted = m_e.uncountedChars();
+        m_rules.refused = m_e.refusedChars();
         echoText(m_q, m_rules, m_e.text());
         m_q->setReadOnly(m_e.readOnly());
         m_q->setEchoMode(m_e.password() ? QLineEdit::Password : QLineEdit::Normal);
@@ -1144,8 +1192,10 @@ public:
     RadioView(RadioButton &c, QRadioButton *w, FormWindow *win) : View(c, w, win), m_r(c), m_q(w)
     {
         w->setAutoExclusive(false);
+        watchPress(w);
         QObject::connect(w, &QRadioButton::clicked, [this]() {
-            if (m_r.readOnly() || refusedClick(m_q)) {
+            const bool pressed = !pressRefused();
+            if (!pressed || m_r.readOnly() || refusedClick(m_q)) {
                 m_q->setChecked(m_r.checked());
                 return;
             }
@@ -1173,8 +1223,10 @@ class CheckView : public View
 public:
     CheckView(CheckBox &c, QCheckBox *w, FormWindow *win) : View(c, w, win), m_k(c), m_q(w)
     {
+        watchPress(w);
         QObject::connect(w, &QCheckBox::clicked, [this]() {
-            if (!m_k.readOnly() && !refusedClick(m_q))
+            const bool pressed = !pressRefused();
+            if (pressed && !m_k.readOnly() && !refusedClick(m_q))
                 user([this]() { m_k.userToggle(); });
             m_q->setChecked(m_k.checked());
         });
@@ -1251,8 +1303,10 @@ public:
     ButtonView(Button &c, QPushButton *w, FormWindow *win) : View(c, w, win), m_b(c), m_q(w)
     {
         w->setAutoDefault(false);
+        watchPress(w);
         QObject::connect(w, &QPushButton::clicked, [this]() {
-            if (!refusedClick(m_q))
+            const bool pressed = !pressRefused();
+            if (pressed && !refusedClick(m_q))
                 user([this]() { m_b.userClick(); });
         });
     }
@@ -1628,7 +1682,9 @@ protected:
     void closeEvent(QCloseEvent *e) override
     {
         e->ignore();
-        command(m_form, nullptr, [this]() { m_form.close(); });
+        // The close box is the person's input; a close the program's own code asks for is not.
+        command(
+            m_form, nullptr, [this]() { m_form.close(); }, e->spontaneous());
     }
     void keyPressEvent(QKeyEvent *e) override
     {
@@ -1651,7 +1707,8 @@ protected:
             for (Component *c : m_form.components())
                 if (auto *b = dynamic_cast<Button *>(c))
                     if (b->isCancel() && b->visible() && b->enabled()) {
-                        guard([b]() { b->userClick(); });
+                        if (!refusedInput(m_form))
+                            guard([b]() { b->userClick(); });
                         return;
                     }
             // Otherwise it closes as its close box does, when the form says so.
@@ -1857,6 +1914,11 @@ private:
 
 
 } // namespace
+
+QtViewFactory::QtViewFactory()
+{
+    installWaitView();
+}
 
 void QtViewFactory::attach(Form &form)
 {

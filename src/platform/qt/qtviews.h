@@ -6,11 +6,14 @@
 
 class QWidget;
 
+class QDialog;
+
 namespace tv {
 
 class QtViewFactory : public ViewFactory
 {
 public:
+    QtViewFactory();
     void attach(Form &form) override;
 };
 
@@ -25,6 +28,10 @@ public:
     void openUrl(const QString &url) override;
     void previewReport(const report::PreparedReport &report, const QString &title) override;
 };
+
+// Runs a Qt dialog's own loop as a modal run of the program (ModalLoopLevel): when the previous account's commands
+// end inside it, it closes and throws SessionEnded(true), so that the command that opened it ends too.
+int runModal(QDialog &dialog);
 
 // Installs the pt_PT translation of Qt's own texts and the Portuguese locale.
 void installPortuguese();

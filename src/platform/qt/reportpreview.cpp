@@ -1,6 +1,8 @@
 #include "reportpreview.h"
+#include "busy.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
+#include "qtviews.h"
 #include <QAction>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
@@ -9,6 +11,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QWindow>
+#include <memory>
 
 namespace tv {
 
@@ -53,7 +56,9 @@ QPrintPreviewDialog *createReportPreview(const report::PreparedReport &report, Q
             QAction *action = bar->addAction(QString::fromUtf8(o.caption));
             action->setObjectName(QString::fromLatin1(o.objectName));
             action->setToolTip(QString::fromUtf8(o.toolTip));
-            QObject::connect(action, &QAction::triggered, dlg, [&report, fileName, o] {
+            QObject::connect(action, &QAction::triggered, dlg, [dlg, &report, fileName, o] {
+                if (inputRefused(dlg))
+                    return;
                 guard([&] {
                     const QString ext = QString::fromLatin1(o.extension);
                     FileDialogRequest r;
@@ -93,8 +98,8 @@ void runReportPreview(const report::PreparedReport &report, const QString &title
         dlg->setGeometry(screen->availableGeometry().marginsRemoved(frame));
     }
     dlg->setWindowState(dlg->windowState() | Qt::WindowMaximized);
-    dlg->exec();
-    delete dlg;
+    const std::unique_ptr<QPrintPreviewDialog> owned(dlg);
+    runModal(*dlg);
 }
 
 } // namespace tv

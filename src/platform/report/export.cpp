@@ -6,8 +6,9 @@
 #include "prepared.h"
 #include "textmetrics.h"
 #include <QBuffer>
-#include <QXmlStreamWriter>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -63,9 +64,10 @@ QString cellText(const DrawItem &d)
     return out;
 }
 
-// A numeric cell's value: blanks and group marks dropped, the decimal mark of the settings, " €" or "%" at the end
-// (a percentage is its fraction, as a spreadsheet keeps it).
-std::optional<double> numberOf(const DrawItem &d, const QString &text)
+// A numeric cell's value as the spreadsheet's number text: blanks and group marks dropped, the decimal mark of the
+// settings, " €" or "%" at the end (a percentage is its fraction, as a spreadsheet keeps it). An amount keeps its
+// exact digits: past fifteen of them the nearest double would change its cents.
+std::optional<QString> numberOf(const DrawItem &d, const QString &text)
 {
     if (!d.numeric)
         return std::nullopt;
@@ -83,7 +85,27 @@ std::optional<double> numberOf(const DrawItem &d, const QString &text)
     const double v = QLocale::c().toDouble(plain, &ok);
     if (!ok || plain.isEmpty())
         return std::nullopt;
-    return percent ? v / 100 : v;
+    if (percent)
+        return QString::number(v / 100, 'g', 15);
+    // Plain decimals as they stand; any other form the C locale reads (an exponent) through the double.
+    static const QRegularExpression decimalText(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    if (!decimalText.match(plain).hasMatch())
+        return QString::number(v, 'g', 15);
+    // The shortest text of the same number, as a spreadsheet writes it: "500.00" is "500", "0.50" is "0.5", "007" is
+    // "7".
+    if (plain.contains(u'.')) {
+        while (plain.endsWith(u'0'))
+            plain.chop(1);
+        if (plain.endsWith(u'.'))
+            plain.chop(1);
+    }
+    const bool negative = plain.startsWith(u'-');
+    QStringView digits = QStringView(plain).mid(negative ? 1 : 0);
+    while (digits.size() > 1 && digits.front() == u'0' && digits[1] != u'.')
+        digits = digits.mid(1);
+    if (digits == u"0")
+        return QStringLiteral("0");
+    return (negative ? QStringLiteral("-") : QString()) + digits.toString();
 }
 
 QString csvCell(const QString &t)
@@ -240,11 +262,11 @@ QByteArray PreparedReport::xml() const
                 w.writeStartElement(ns, QStringLiteral("Cell"));
                 w.writeAttribute(ns, QStringLiteral("StyleID"), styleOf(*d));
                 if (!text.isEmpty()) {
-                    const std::optional<double> number = numberOf(*d, text);
+                    const std::optional<QString> number = numberOf(*d, text);
                     w.writeStartElement(ns, QStringLiteral("Data"));
                     w.writeAttribute(ns, QStringLiteral("Type"),
                                      number ? QStringLiteral("Number") : QStringLiteral("String"));
-                    w.writeCharacters(number ? QString::number(*number, 'g', 15) : text);
+                    w.writeCharacters(number ? *number : text);
                     w.writeEndElement();
                 }
                 w.writeEndElement();

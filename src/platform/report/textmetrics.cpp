@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
@@ -56,28 +57,49 @@ double ascent(const Font &f)
 
 namespace {
 
-// Tab stops every eight blanks of the font. Qt's own default (80 device pixels) is a different width on every
-// device, so a tab measured on one would be drawn wider on another (a PDF writer) and push the words after it out
-// of their box.
-QTextOption tabOption(const QFont &font)
+// Tab stops every eight blanks of the font, measured in the font itself: Qt's own default (80 device pixels) is a
+// different width on every device. A tab reaches the next stop that leaves at least a blank before what follows
+// (the stop after it when the next one is closer), as word processors do, so the words either side of a tab never
+// run together. Texts are laid out with kerning and shaping off, so a line's advance is the sum of its pieces'.
+struct Tabs
 {
-    QTextOption option;
-    option.setTabStopDistance(8 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
-    return option;
+    explicit Tabs(const QFontMetricsF &fm) : blank(fm.horizontalAdvance(QLatin1Char(' '))), stop(8 * blank) {}
+    double next(double x) const
+    {
+        double s = (std::floor(x / stop) + 1) * stop;
+        if (s - x < blank)
+            s += stop;
+        return s;
+    }
+    double blank;
+    double stop;
+};
+
+// The advance of a line, its tabs expanded; `draw` is called with each piece between tabs and its position.
+template <typename Draw> double layOut(QStringView text, const QFontMetricsF &fm, Draw draw)
+{
+    const Tabs tabs(fm);
+    double x = 0;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'), start);
+        const QStringView piece = text.mid(start, (tab < 0 ? text.size() : tab) - start);
+        if (!piece.isEmpty()) {
+            draw(piece, x);
+            x += fm.horizontalAdvance(piece.toString());
+        }
+        if (tab < 0)
+            return x;
+        x = tabs.next(x);
+        start = tab + 1;
+    }
 }
 
-// Lays the whole text out as one line at the origin.
-QTextLine oneLine(QTextLayout &layout)
+double advance(QStringView text, const QFontMetricsF &fm)
 {
-    QTextOption option = tabOption(layout.font());
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e9);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    return line;
+    if (!text.contains(QLatin1Char('\t')))
+        return fm.horizontalAdvance(text.toString());
+    return layOut(text, fm, [](QStringView, double) {});
 }
 
 } // namespace
@@ -90,22 +112,18 @@ double textWidth(const QString &text, const Font &f)
 
 double textWidth(const QString &text, const QFont &font, const QFontMetricsF &fm)
 {
-    if (!text.contains(QLatin1Char('\t')))
-        return fm.horizontalAdvance(text) / kUnitsPerMm;
-    QTextLayout layout(text, font);
-    const QTextLine line = oneLine(layout);
-    return line.naturalTextWidth() / kUnitsPerMm;
+    return advance(text, fm) / kUnitsPerMm;
 }
 
 void drawLine(QPainter &p, const QPointF &topLeft, const QString &text, const QFont &font, const QFontMetricsF &fm)
 {
+    const double baseline = topLeft.y() + fm.ascent();
     if (!text.contains(QLatin1Char('\t'))) {
-        p.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), text);
+        p.drawText(QPointF(topLeft.x(), baseline), text);
         return;
     }
-    QTextLayout layout(text, font);
-    oneLine(layout);
-    layout.draw(&p, topLeft);
+    layOut(text, fm,
+           [&](QStringView piece, double x) { p.drawText(QPointF(topLeft.x() + x, baseline), piece.toString()); });
 }
 
 namespace {
@@ -164,6 +182,47 @@ QList<bool> lineEnds(const QString &text, const QStringList &lines)
 
 namespace {
 
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// Breaks a paragraph that holds tabs as Qt breaks the others (after the blanks at a word's end, the blanks left
+// hanging past the width; a word longer than the width anywhere, at a character boundary), measured with the
+// tabs expanded as they are drawn.
+QStringList wrapTabbed(const QString &p, const QFontMetricsF &fm, double width)
+{
+    QStringList out;
+    qsizetype start = 0;
+    while (start < p.size()) {
+        const QStringView rest = QStringView(p).mid(start);
+        qsizetype fit = 0; // the longest end that fits, at a break after blanks
+        qsizetype end = 0;
+        while (end < rest.size()) {
+            qsizetype word = end;
+            while (word < rest.size() && !isBlank(rest[word]))
+                ++word;
+            if (advance(rest.first(word), fm) > width)
+                break;
+            while (word < rest.size() && isBlank(rest[word]))
+                ++word;
+            end = fit = word;
+        }
+        if (fit == 0) {
+            // The first word alone passes the width: as many characters of it as fit, at least one.
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, rest.toString());
+            qsizetype last = graphemes.toNextBoundary();
+            for (qsizetype b = graphemes.toNextBoundary(); b > 0 && advance(rest.first(b), fm) <= width;
+                 b = graphemes.toNextBoundary())
+                last = b;
+            fit = std::max<qsizetype>(1, last);
+        }
+        out << rest.first(fit).toString();
+        start += fit;
+    }
+    return out;
+}
+
 QStringList wrapUncached(const QString &text, const Font &f, double widthMm, bool wordWrap)
 {
     QString t = text;
@@ -173,13 +232,18 @@ QStringList wrapUncached(const QString &text, const Font &f, double widthMm, boo
     if (!wordWrap)
         return paragraphs;
     const QFont font = qfont(f);
+    const QFontMetricsF fm(font);
     const double width = std::max(1.0, widthMm * kUnitsPerMm);
-    QTextOption option = tabOption(font);
+    QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList out;
     for (const QString &p : paragraphs) {
         if (p.isEmpty()) {
             out << QString();
+            continue;
+        }
+        if (p.contains(QLatin1Char('\t'))) {
+            out << wrapTabbed(p, fm, width);
             continue;
         }
         QTextLayout layout(p, font);

@@ -193,6 +193,10 @@ Param Param::number(const QString &name, double value)
 {
     return {name, ValueType::Double, formatDouble(value)};
 }
+Param Param::number(const QString &name, const Decimal &value)
+{
+    return {name, ValueType::Double, value.text()};
+}
 Param Param::date(const QString &name, const QDate &value)
 {
     return {name, ValueType::Date, formatDate(value)};
@@ -317,7 +321,7 @@ constexpr int kMaxReferenceSteps = 16;
 class EnvelopeReader
 {
 public:
-    EnvelopeReader(QByteArrayView xml, const tv::xml::ReaderLimits &limits) : m_doc(decoded(xml)), m_xml(m_doc, limits)
+    EnvelopeReader(QByteArrayView xml, const tv::xml::ReaderLimits &limits) : m_xml(decoded(xml), limits)
     {
     }
 
@@ -604,7 +608,6 @@ private:
         bool compound = false;
     };
 
-    QString m_doc;
     XmlReader m_xml;
     int m_depth = 0;
     QHash<QString, Target> m_ids;

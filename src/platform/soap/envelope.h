@@ -42,6 +42,7 @@ struct Param
     static Param wideString(const QString &name, const QString &value);
     static Param integer(const QString &name, qint32 value);
     static Param number(const QString &name, double value);
+    static Param number(const QString &name, const Decimal &value);
     static Param date(const QString &name, const QDate &value);
     static Param dateTime(const QString &name, const QDateTime &value);
     static Param boolean(const QString &name, bool value);

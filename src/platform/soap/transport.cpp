@@ -1,9 +1,10 @@
 #include "platform/soap/transport.h"
 
+#include "platform/soap/devicetokens.h"
 #include "platform/soap/soaperror.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
-#include <QMap>
 #include <QUrl>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #ifdef _WIN32
@@ -250,99 +252,83 @@ int checkStall(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
-// The session cookie and the server it belongs to, and the connection the calls go through. The program makes its
-// calls on its one user-interface thread, so the jar is that thread's: several simulated programs on threads of
-// one process stay apart. A worker that runs a call for a waiting thread is handed that thread's jar contents.
-struct CookieJar
+// The cookies and the connection the calls go through. The program makes its calls on its one user-interface
+// thread, so the jar is that thread's: several simulated programs on threads of one process stay apart. A worker
+// that runs a call for a waiting thread is handed that thread's jar contents.
+struct ThreadJar
 {
     std::mutex mutex;
-    QString origin;
-    QByteArray cookie;                      // name=value
-    QString keptOrigin;                     // the server of the lasting cookies
-    QMap<QByteArray, QByteArray> kept;      // lasting cookies (with a Max-Age): name -> value
+    CookieJar cookies;
     std::shared_ptr<Connection> connection; // made at the first call or hand-over
 };
 
-// "name=value; ..." of the cookies.
-QByteArray cookiePairs(const QMap<QByteArray, QByteArray> &cookies)
+ThreadJar &jar()
 {
-    QByteArray out;
-    for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
-        out += (out.isEmpty() ? "" : "; ") + it.key() + '=' + it.value();
-    return out;
-}
-
-CookieJar &jar()
-{
-    thread_local CookieJar j;
+    thread_local ThreadJar j;
     return j;
 }
 
-QString originOf(const QString &url)
+qint64 nowSeconds()
 {
-    // Calls go to the same URL one after another: the last one's origin is kept rather than parsed again.
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+CookieTarget targetOf(const QString &url)
+{
+    // Calls go to the same URL one after another: the last one's target is kept rather than parsed again.
     thread_local QString lastUrl;
-    thread_local QString lastOrigin;
-    if (url == lastUrl && !lastOrigin.isNull())
-        return lastOrigin;
-    const QUrl u(url);
-    const int port = u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
-    lastOrigin =
-        u.scheme().toLower() + QStringLiteral("://") + u.host().toLower() + QLatin1Char(':') + QString::number(port);
-    lastUrl = url;
-    return lastOrigin;
+    thread_local CookieTarget lastTarget;
+    if (url != lastUrl || lastTarget.host.isEmpty()) {
+        lastTarget = CookieTarget::fromUrl(url);
+        lastUrl = url;
+    }
+    return lastTarget;
 }
 
 struct HeaderSink
 {
-    QString origin;
+    CookieTarget target;
+    qint64 now = 0;
     const Connection *connection = nullptr;
 };
 
-// Takes the session cookie from a Set-Cookie header of the answer. The status line (the answer's first bytes, or
+// The value of a header line that names the field (without the line's end and the blanks around the value), or
+// nothing. Only blanks and tabs are trimmed: any other control character stays, for the reader to refuse.
+std::optional<QByteArrayView> headerValue(QByteArrayView line, QByteArrayView field)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon != field.size() || line.first(colon).compare(field, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    QByteArrayView value = line.sliced(colon + 1);
+    if (value.endsWith('\n'))
+        value.chop(1);
+    if (value.endsWith('\r'))
+        value.chop(1);
+    while (!value.isEmpty() && (value.front() == ' ' || value.front() == '\t'))
+        value = value.sliced(1);
+    while (!value.isEmpty() && (value.back() == ' ' || value.back() == '\t'))
+        value.chop(1);
+    return value;
+}
+
+// Takes each Set-Cookie header of the answer into the thread's jar. The status line (the answer's first bytes, or
 // those of an interim answer) renews the quick acknowledgement, whatever the progress callback saw of the send.
 size_t readHeader(char *data, size_t size, size_t count, void *user)
 {
     const size_t n = size * count;
     const QByteArrayView line(data, qsizetype(n));
+    auto *sink = static_cast<HeaderSink *>(user);
     if (line.startsWith("HTTP/"))
-        static_cast<HeaderSink *>(user)->connection->renewQuickAck();
-    const qsizetype colon = line.indexOf(':');
-    if (colon > 0 && line.first(colon).trimmed().compare("set-cookie", Qt::CaseInsensitive) == 0) {
-        const QByteArrayView value = line.sliced(colon + 1).trimmed();
-        const QList<QByteArray> parts = value.toByteArray().split(';');
-        const QByteArray pair = parts.value(0).trimmed();
-        bool expired = false, lasting = false;
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            const QByteArray a = parts.at(i).trimmed().toLower();
-            if (a == "max-age=0" || a.startsWith("max-age=-"))
-                expired = true;
-            else if (a.startsWith("max-age="))
-                lasting = true;
-        }
-        const qsizetype eq = pair.indexOf('=');
-        if (eq > 0) {
-            CookieJar &j = jar();
-            std::lock_guard g(j.mutex);
-            const QString &origin = static_cast<HeaderSink *>(user)->origin;
-            if (lasting || (expired && j.kept.contains(pair.left(eq)))) {
-                if (j.keptOrigin != origin)
-                    j.kept.clear();
-                j.keptOrigin = origin;
-                if (expired || pair.endsWith('='))
-                    j.kept.remove(pair.left(eq));
-                else
-                    j.kept.insert(pair.left(eq), pair.mid(eq + 1));
-            } else {
-                j.origin = origin;
-                j.cookie = expired || pair.endsWith('=') ? QByteArray() : pair;
-            }
-        }
+        sink->connection->renewQuickAck();
+    if (const auto value = headerValue(line, "set-cookie")) {
+        ThreadJar &j = jar();
+        std::lock_guard g(j.mutex);
+        j.cookies.setCookie(*value, sink->target, sink->now);
     }
     return n;
 }
 
-std::shared_ptr<Connection> jarConnection(CookieJar &j)
+std::shared_ptr<Connection> jarConnection(ThreadJar &j)
 {
     if (!j.connection) {
         initCurlOnce();
@@ -362,7 +348,7 @@ struct CallConnection
     CallConnection()
     {
         {
-            CookieJar &j = jar();
+            ThreadJar &j = jar();
             std::lock_guard g(j.mutex);
             connection = jarConnection(j);
         }
@@ -421,43 +407,95 @@ QString statusText(long status)
 
 void dropSessionCookie()
 {
-    CookieJar &j = jar();
+    ThreadJar &j = jar();
     std::lock_guard g(j.mutex);
-    j.cookie.clear();
-    j.origin.clear();
+    j.cookies.removeNamed(kSessionCookieName);
+}
+
+QByteArray SessionState::sessionCookie() const
+{
+    for (const Cookie &c : cookies.cookies())
+        if (c.name == kSessionCookieName)
+            return c.name + '=' + c.value;
+    return {};
 }
 
 QByteArray sessionCookie()
 {
-    CookieJar &j = jar();
+    ThreadJar &j = jar();
     std::lock_guard g(j.mutex);
-    return j.cookie;
+    return SessionState{j.cookies, {}}.sessionCookie();
 }
 
 QByteArray keptCookies()
 {
-    CookieJar &j = jar();
+    ThreadJar &j = jar();
     std::lock_guard g(j.mutex);
-    return cookiePairs(j.kept);
+    QByteArray out;
+    for (const Cookie &c : j.cookies.cookies())
+        if (c.name != kSessionCookieName && c.expiry > nowSeconds())
+            out += (out.isEmpty() ? "" : "; ") + c.name + '=' + c.value;
+    return out;
 }
 
 SessionState currentSession()
 {
-    CookieJar &j = jar();
+    ThreadJar &j = jar();
     std::lock_guard g(j.mutex);
-    return {j.origin, j.cookie, j.keptOrigin, j.kept, jarConnection(j)};
+    return {j.cookies, jarConnection(j)};
 }
 
 void setCurrentSession(const SessionState &session)
 {
-    CookieJar &j = jar();
+    ThreadJar &j = jar();
     std::lock_guard g(j.mutex);
-    j.origin = session.origin;
-    j.cookie = session.cookie;
-    j.keptOrigin = session.keptOrigin;
-    j.kept = session.kept;
+    j.cookies = session.cookies;
     if (session.connection)
         j.connection = session.connection;
+}
+
+DeviceSignIn::DeviceSignIn(const QString &url, const QString &account) : m_origin(tokenOrigin(url)), m_account(account)
+{
+    if (m_account.isEmpty())
+        return;
+    const CookieTarget target = CookieTarget::fromUrl(url);
+    const qint64 now = nowSeconds();
+    const std::optional<DeviceToken> stored = DeviceTokenStore::load(m_origin, m_account, now);
+    ThreadJar &j = jar();
+    std::lock_guard g(j.mutex);
+    // Another account's token says nothing for this one: only this account's own goes with its sign-in.
+    j.cookies.removeNamed(kDeviceCookieName, target, now);
+    if (stored) {
+        Cookie c;
+        c.name = kDeviceCookieName;
+        c.value = stored->value;
+        c.domain = target.host;
+        c.path = "/";
+        c.expiry = stored->expiry;
+        c.persistent = true;
+        c.httpOnly = true;
+        j.cookies.insert(c, now);
+        m_sent = stored->value;
+    }
+    m_target = target;
+}
+
+DeviceSignIn::~DeviceSignIn()
+{
+    if (!m_target)
+        return;
+    const qint64 now = nowSeconds();
+    std::optional<Cookie> after;
+    {
+        ThreadJar &j = jar();
+        std::lock_guard g(j.mutex);
+        after = j.cookies.find(kDeviceCookieName, *m_target, now);
+    }
+    // The answer gave a new token (kept for the next start) or took the one sent away (forgotten).
+    if (after && after->value != m_sent)
+        DeviceTokenStore::store({m_origin, m_account, after->value, after->expiry}, now);
+    else if (!after && !m_sent.isEmpty())
+        DeviceTokenStore::forget(m_origin, m_account, now);
 }
 
 HttpResponse httpPost(const QString &url, const QString &soapAction, const QByteArray &contentType,
@@ -481,13 +519,11 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     headers.append("SOAPAction: \"" + soapAction.toUtf8() + '"');
     headers.append("Expect:"); // no 100-continue round trip
     headers.append("Accept: text/xml, multipart/related");
-    HeaderSink sink{originOf(url), connection.connection.get()};
+    HeaderSink sink{targetOf(url), nowSeconds(), connection.connection.get()};
     {
-        CookieJar &j = jar();
+        ThreadJar &j = jar();
         std::lock_guard g(j.mutex);
-        QByteArray cookies = !j.cookie.isEmpty() && j.origin == sink.origin ? j.cookie : QByteArray();
-        if (j.keptOrigin == sink.origin && !j.kept.isEmpty())
-            cookies += (cookies.isEmpty() ? "" : "; ") + cookiePairs(j.kept);
+        const QByteArray cookies = j.cookies.cookieHeader(sink.target, sink.now);
         if (!cookies.isEmpty())
             headers.append("Cookie: " + cookies);
     }

@@ -17,15 +17,16 @@
 //   an answer with a header entry that must be understood, with two results, or whose result refers to no other
 //   part of the message: Malformed
 #include "platform/soap/attachment.h"
+#include "platform/soap/cookies.h"
 #include "platform/soap/envelope.h"
 #include "platform/soap/mime.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace tv::soap {
 
@@ -72,32 +73,54 @@ struct CallResult
     QByteArray attachment; // the body part the result's href points at, when it has one
 };
 
-// The program's session with the server: the cookie that the answer to a sign-in sets is kept in memory only and
-// sent with every later call to the same server (scheme, host and port); nothing else is stored or sent.
-// The sign-out and the end of the program drop it. The cookie belongs to the thread that made the sign-in (the
-// program's user-interface thread). A cookie set with a Max-Age (the server's device token, which makes the
-// program's next sign-ins known ones) is kept apart, also in memory only: the sign-out leaves it, so it is sent
-// with the calls to that server until the program ends, the server replaces it or its Max-Age is 0.
+// The program's cookies: every cookie the server's answers set (and a proxy's or load balancer's in front of it) is
+// kept in memory as RFC 6265 keeps them (see cookies.h) and sent back with the calls it matches. Two of them are
+// the server's own: its session (kSessionCookieName, set at sign-in), which the sign-out and the end of the
+// program drop, and the program's device token (kDeviceCookieName, see DeviceSignIn), which they leave. The
+// cookies belong to the thread that made the calls (the program's user-interface thread).
+inline constexpr char kSessionCookieName[] = "KZQSESSION";
+inline constexpr char kDeviceCookieName[] = "KZQDEVICE";
 void dropSessionCookie();
 // The session cookie currently kept ("name=value"), empty when none (for tests).
 QByteArray sessionCookie();
-// The lasting cookies currently kept ("name=value; ..."), empty when none (for tests).
+// The other cookies currently kept ("name=value; ..."), empty when none (for tests).
 QByteArray keptCookies();
+
+// Around a sign-in as an account: the device token the server gave this program for that account at that server
+// (scheme, host and port), kept between runs in the user's application data (DeviceTokenStore), goes with the
+// sign-in in place of any other account's; when the answer sets a new one it is kept for the next sign-in, and
+// when it deletes the one sent it is forgotten.
+//     const soap::DeviceSignIn device(url, user);
+//     ... the login call ...
+class DeviceSignIn
+{
+public:
+    DeviceSignIn(const QString &url, const QString &account);
+    ~DeviceSignIn();
+    DeviceSignIn(const DeviceSignIn &) = delete;
+    DeviceSignIn &operator=(const DeviceSignIn &) = delete;
+
+private:
+    QString m_origin;
+    QString m_account;
+    QByteArray m_sent;
+    std::optional<CookieTarget> m_target; // none: no account, nothing to do
+};
 
 // The connection a thread's calls go through: one libcurl handle and the connections it keeps.
 struct Connection;
 
 // The calling thread's session, and putting one in its place: a call waited for on a worker thread carries the
-// session of the thread that waits and hands back what the answer set. The session holds the thread's connection
+// cookies of the thread that waits and hands back what the answer set. The session holds the thread's connection
 // too, so that the worker's calls go over the waiting thread's kept connection instead of opening their own; a call
 // that the waiting thread makes meanwhile (from a timer) goes over a connection of its own.
 struct SessionState
 {
-    QString origin;
-    QByteArray cookie;
-    QString keptOrigin;
-    QMap<QByteArray, QByteArray> kept;
+    CookieJar cookies;
     std::shared_ptr<Connection> connection; // none: the thread keeps the one it has
+
+    // The session cookie ("name=value"), empty when none.
+    QByteArray sessionCookie() const;
 };
 SessionState currentSession();
 void setCurrentSession(const SessionState &session);

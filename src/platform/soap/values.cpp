@@ -102,6 +102,29 @@ QString formatDouble(double value)
     return fromAscii(buf, r.ptr);
 }
 
+std::optional<Decimal> Decimal::fromText(QStringView text)
+{
+    qsizetype i = !text.isEmpty() && text.front() == u'-' ? 1 : 0;
+    qsizetype digitsSeen = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        ++digitsSeen;
+    if (i < text.size() && text[i] == u'.') {
+        qsizetype fraction = 0;
+        for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            ++fraction;
+        if (fraction == 0)
+            return std::nullopt;
+    }
+    if (digitsSeen == 0 || i != text.size())
+        return std::nullopt;
+    return Decimal(text.toString(), true);
+}
+
+double Decimal::toDouble() const
+{
+    return parseDouble(m_text).value_or(0);
+}
+
 QString formatDate(const QDate &date)
 {
     char buf[24];

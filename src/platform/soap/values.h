@@ -33,6 +33,25 @@ QString formatDate(const QDate &date);
 QString formatDateTime(const QDateTime &dateTime);
 QString formatBool(bool value);
 
+// An amount as it travels in an xsd:double: its exact decimal digits with "." ("599999999999995.99"), which a sum
+// past fifteen digits keeps to the cent where the nearest double would not. A double travels as formatDouble writes
+// it, which for an amount of up to fifteen digits is that amount's own decimal text.
+class Decimal
+{
+public:
+    Decimal(double value = 0) : m_text(formatDouble(value)) {}
+    // A plain decimal: an optional "-", digits, and optionally "." and digits. No value for anything else.
+    static std::optional<Decimal> fromText(QStringView text);
+    const QString &text() const { return m_text; }
+    // The nearest double.
+    double toDouble() const;
+    bool operator==(const Decimal &other) const { return m_text == other.m_text; }
+
+private:
+    explicit Decimal(QString text, bool) : m_text(std::move(text)) {}
+    QString m_text;
+};
+
 // Optional sign and decimal digits, within 32 bits.
 std::optional<qint32> parseInt(QStringView text);
 // Decimal with optional fraction and exponent, "NaN", "INF", "-INF" (also "+INF", "Infinity").

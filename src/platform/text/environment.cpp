@@ -65,12 +65,23 @@ QString Environment::programFolder() const
     return withoutTrailingSeparator(QDir::currentPath());
 }
 
+QString Environment::appDataFolder() const
+{
+    if (!m_appData.isEmpty())
+        return withoutTrailingSeparator(m_appData);
+    QString p = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (p.isEmpty())
+        p = QDir::homePath() + QStringLiteral("/.TessariaVavevide");
+    return withoutTrailingSeparator(p);
+}
+
 void Environment::reset()
 {
     m_clock = nullptr;
     m_locale = Locale::system();
     m_documents.clear();
     m_program.clear();
+    m_appData.clear();
 }
 
 ScopedEnvironment::ScopedEnvironment()
@@ -80,6 +91,7 @@ ScopedEnvironment::ScopedEnvironment()
     m_locale = e.m_locale;
     m_documents = e.m_documents;
     m_program = e.m_program;
+    m_appData = e.m_appData;
 }
 
 ScopedEnvironment::~ScopedEnvironment()
@@ -89,6 +101,7 @@ ScopedEnvironment::~ScopedEnvironment()
     e.m_locale = m_locale;
     e.m_documents = m_documents;
     e.m_program = m_program;
+    e.m_appData = m_appData;
 }
 
 } // namespace tv

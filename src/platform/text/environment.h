@@ -45,6 +45,10 @@ public:
     // The folder of the program (settings file, marker files); no trailing separator.
     QString programFolder() const;
     void setProgramFolder(const QString &path) { m_program = path; }
+    // The user's own application data folder (what the program keeps for the user alone between runs); no
+    // trailing separator.
+    QString appDataFolder() const;
+    void setAppDataFolder(const QString &path) { m_appData = path; }
 
     // Back to the system clock, the system locale and the standard folders.
     void reset();
@@ -56,6 +60,7 @@ private:
     Locale m_locale;
     QString m_documents; // empty: the standard location
     QString m_program;   // empty: the executable's folder
+    QString m_appData;   // empty: the standard location
 };
 
 inline Environment &env()
@@ -77,6 +82,7 @@ private:
     Locale m_locale;
     QString m_documents;
     QString m_program;
+    QString m_appData;
 };
 
 } // namespace tv

@@ -2,13 +2,17 @@
 #include "dialogs.h"
 #include "guard.h"
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tv {
 
@@ -87,79 +91,145 @@ int Application::run()
     return fatal ? 1 : exitCode;
 }
 
-namespace {
-
-// While the program waits (a long run between its calls, a call waited for on a worker thread) its windows take no
-// input: what the user gives them meanwhile is dropped, never kept to be acted on once the wait is over. A window
-// closed from its frame is refused the same way.
-class DropInput : public QObject
+// One wait of the user-interface thread: the windows are blocked from its start to its end.
+class WaitScope
 {
 public:
-    DropInput()
+    explicit WaitScope(Application &a) : m_app(a)
     {
-        if (QCoreApplication *qapp = QCoreApplication::instance())
-            qapp->installEventFilter(this);
+        ++m_app.m_waits;
+        if (m_app.m_waitView)
+            m_app.m_waitView->begin();
     }
-    ~DropInput() override
+    ~WaitScope()
     {
-        if (QCoreApplication *qapp = QCoreApplication::instance())
-            qapp->removeEventFilter(this);
+        if (m_app.m_waitView)
+            m_app.m_waitView->end();
+        --m_app.m_waits;
     }
-    DropInput(const DropInput &) = delete;
-    DropInput &operator=(const DropInput &) = delete;
+    WaitScope(const WaitScope &) = delete;
+    WaitScope &operator=(const WaitScope &) = delete;
 
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
+private:
+    Application &m_app;
+};
+
+namespace {
+
+// How long a wait looks for its work's end before it runs the event loop.
+constexpr int kQuickWaitUs = 250;
+// How long a worker looks for the next call before it sleeps: the calls of a long run follow one another.
+constexpr int kWorkerSpinUs = 200;
+
+// The threads that run the calls waited for. A thread is kept for the next wait, so that a call pays no thread start
+// and keeps its own libcurl handle; a wait started while another one's thread works (a timer's call inside a wait)
+// takes a thread of its own.
+class Worker
+{
+public:
+    Worker() : m_thread([this] { loop(); }) {}
+    ~Worker()
     {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::NonClientAreaMouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-            return true;
-        case QEvent::Close:
-            if (!e->spontaneous())
-                return false;
-            e->ignore();
-            return true;
-        default:
-            return false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Worker(const Worker &) = delete;
+    Worker &operator=(const Worker &) = delete;
+
+    void run(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_job = std::move(job);
+            m_ready = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::function<void()> job;
+            const auto spin = std::chrono::steady_clock::now() + std::chrono::microseconds(kWorkerSpinUs);
+            while (!m_ready && std::chrono::steady_clock::now() < spin)
+                std::this_thread::yield();
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || m_job; });
+                m_ready = false;
+                if (!m_job)
+                    return;
+                job = std::move(m_job);
+                m_job = nullptr;
+            }
+            job();
         }
     }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_job;
+    std::atomic<bool> m_ready = false; // a job is there (read without the lock while the worker spins)
+    bool m_stop = false;
+    std::thread m_thread;
 };
+
+// Used only from the user-interface thread. The threads end with the application object, before Qt and the
+// transport's libraries are taken down.
+std::vector<std::unique_ptr<Worker>> &idleWorkers()
+{
+    static std::vector<std::unique_ptr<Worker>> idle;
+    static const bool registered = [] {
+        qAddPostRoutine([] { idleWorkers().clear(); });
+        return true;
+    }();
+    (void)registered;
+    return idle;
+}
 
 } // namespace
 
 void Application::processMessages()
 {
-    const DropInput drop;
+    const WaitScope wait(*this);
     QCoreApplication::processEvents();
+}
+
+bool Application::inputRefused(const QObject *target) const
+{
+    return m_waits > 0 && m_waitView && m_waitView->refuses(target);
+}
+
+bool Application::waitsInPlace() const
+{
+    const QCoreApplication *qapp = QCoreApplication::instance();
+    return m_inPlace || !qapp || QThread::currentThread() != qapp->thread();
 }
 
 void Application::waitFor(const std::function<void()> &work)
 {
-    QCoreApplication *qapp = QCoreApplication::instance();
-    if (!qapp || QThread::currentThread() != qapp->thread()) {
+    if (waitsInPlace()) {
         work();
         return;
     }
+    std::vector<std::unique_ptr<Worker>> &idle = idleWorkers();
+    std::unique_ptr<Worker> worker;
+    if (idle.empty()) {
+        worker = std::make_unique<Worker>();
+    } else {
+        worker = std::move(idle.back());
+        idle.pop_back();
+    }
     std::exception_ptr error;
     std::atomic<bool> done = false;
+    std::atomic<bool> told = false;
     QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([&]() {
+    worker->run([&]() {
         try {
             work();
         } catch (...) {
@@ -168,13 +238,24 @@ void Application::waitFor(const std::function<void()> &work)
         done = true;
         // Queued to the waiting thread: a work that ends before the loop runs still ends it.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }));
-    worker->start();
-    // A loop ended early (the program quitting) goes on waiting: the work's objects live on this stack.
-    const DropInput drop;
-    while (!done)
-        loop.exec();
-    worker->wait();
+        told = true;
+    });
+    // A call answered at once (a server on the same machine) is not worth a turn of the loop: no person can give
+    // input in that time. Past it the windows are blocked and the loop runs until the work has ended.
+    const auto quick = std::chrono::steady_clock::now() + std::chrono::microseconds(kQuickWaitUs);
+    while (!done && std::chrono::steady_clock::now() < quick)
+        std::this_thread::yield();
+    if (!done) {
+        const WaitScope wait(*this);
+        // A loop ended early (the program quitting, a nested wait's quit) goes on waiting: the work's objects live
+        // on this stack.
+        while (!done)
+            loop.exec();
+    }
+    // The worker touches nothing of this stack once it has told the loop.
+    while (!told)
+        std::this_thread::yield();
+    idle.push_back(std::move(worker));
     if (error)
         std::rethrow_exception(error);
 }

@@ -15,6 +15,20 @@ public:
     virtual void attach(Form &form) = 0;
 };
 
+// The window side of a wait: while the program waits for a call (or between the calls of a long run) its windows
+// refuse input as a whole, as under an application-modal busy state, and show that the program works. The Qt views
+// install one; headless there is nothing to block. Each wait, nested ones too, calls begin() and then end().
+class WaitView
+{
+public:
+    virtual ~WaitView() = default;
+    virtual void begin() = 0;
+    virtual void end() = 0;
+    // Whether input to this object (a widget, a window) is refused now: it is not in a window opened during the
+    // innermost wait (a dialog a timer opened meanwhile takes its input as always).
+    virtual bool refuses(const QObject *target) const = 0;
+};
+
 class Application
 {
 public:
@@ -41,14 +55,25 @@ public:
     const std::vector<std::unique_ptr<Form>> &forms() const { return m_forms; }
     Form *findForm(const QString &name) const;
 
-    // Processes pending messages (long runs); user input given meanwhile is dropped.
+    // Processes pending messages between the calls of a long run, as a wait: the windows are drawn and the timers
+    // tick, and no input reaches the program's windows (see waitFor).
     void processMessages();
-    // Runs blocking work (a service call) on a worker thread while this thread goes on processing pending messages,
-    // so that the windows repaint and the timers tick while a slow peer is waited for; user input given meanwhile is
-    // dropped, never acted on after the wait. The
-    // work's error is rethrown here. Without an event loop to run (no application object, or called off the
-    // application's thread) the work runs in place.
+    // Runs blocking work (a service call) on a worker thread while this thread runs an event loop, so that the
+    // windows are drawn and the timers tick while a slow peer is waited for. Meanwhile the program's windows refuse
+    // input as a whole (the WaitView), so nothing given to them is acted on, during the wait or after it; a dialog
+    // opened during the wait (by a timer) takes its input. The work's error is rethrown here. Without an event loop
+    // to run (no application object, or called off the application's thread) the work runs in place.
     void waitFor(const std::function<void()> &work);
+    // Whether waitFor runs its work in place (no application object, off its thread, or asked for).
+    bool waitsInPlace() const;
+    // Runs every wait's work in place, blocking, as calls once ran: for measuring what the wait costs (bench/).
+    void setWaitsInPlace(bool inPlace) { m_inPlace = inPlace; }
+    // Whether a wait is under way on the user-interface thread.
+    bool waiting() const { return m_waits > 0; }
+    // Whether user input to this object must be refused: a wait is under way and the object's window is one the
+    // wait blocks. Every entry of user input from the views asks here before it reaches a handler.
+    bool inputRefused(const QObject *target) const;
+    void setWaitView(WaitView *v) { m_waitView = v; }
     void terminate();
     bool terminated() const { return m_terminated; }
     bool running() const { return m_running; }
@@ -72,6 +97,11 @@ private:
     ModalDriver m_modalDriver;
     bool m_terminated = false;
     bool m_running = false;
+    WaitView *m_waitView = nullptr;
+    int m_waits = 0;
+    bool m_inPlace = false;
+
+    friend class WaitScope;
 };
 
 inline Application &app() { return Application::instance(); }

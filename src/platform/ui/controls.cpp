@@ -126,12 +126,27 @@ void Edit::commit(const QString &t)
     fire(OnChange);
 }
 
+bool Edit::refuses(const QString &typed) const
+{
+    if (m_refusedChars.isEmpty())
+        return false;
+    for (QChar ch : userText(typed, false))
+        if (m_refusedChars.contains(ch))
+            return true;
+    return false;
+}
+
+void Edit::userRefused(const QString &typed)
+{
+    if (OnRefused)
+        OnRefused(*this, userText(typed, false));
+}
+
 void Edit::userTyped(const QString &typed)
 {
+    if (refuses(typed))
+        return;
     const QString t = userText(typed, false);
-    for (QChar ch : t)
-        if (m_refusedChars.contains(ch))
-            return;
     // A text that code set beyond the limit can be edited; typing never makes a text longer than the limit.
     QString v = filtered(t, false);
     if (m_maxLength > 0)

@@ -68,6 +68,9 @@ public:
     // Characters that refuse a typed or pasted text whole (the edit keeps its text) instead of being dropped by the
     // filter, for edits where dropping one would change what the text means.
     void setRefusedChars(const QString &c) { m_refusedChars = c; }
+    const QString &refusedChars() const { return m_refusedChars; }
+    // Whether a typed or pasted text (as the edit would hold it) is refused whole for a refused character.
+    bool refuses(const QString &typed) const;
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n) { m_maxLength = n; }
     // Characters the edit's value drops when it is read (an amount's blanks and euro sign): the length limit on
@@ -93,6 +96,8 @@ public:
     void leaving() override { userConfirm(); }
 
     void userTyped(const QString &t);
+    // A text the user brought that the edit refused (refuses()): OnRefused tells why; the text stays as it was.
+    void userRefused(const QString &t);
     void userConfirm();
     // A key pressed by the user; false when the key handler dropped it (exceptions reach the caller).
     bool userKeyDown(int &key, QChar &keyChar, Qt::KeyboardModifiers shift);
@@ -102,6 +107,8 @@ public:
     Handler OnKeyEnter;
     KeyHandler OnKeyDown;
     ValidateHandler OnValidate;
+    // Given the refused text; it may raise the edit's message (the guard shows it) or abort silently.
+    std::function<void(Edit &sender, const QString &refused)> OnRefused;
 
 private:
     void commit(const QString &t);
@@ -171,6 +178,8 @@ public:
     bool canFocus() const override { return true; }
     void leaving() override { userConfirm(); }
     void userTyped(const QString &t);
+    // A text the user brought that the edit refused (refuses()): OnRefused tells why; the text stays as it was.
+    void userRefused(const QString &t);
     void userConfirm();
     void takeInQuietly() override;
     // What the user typed at the last confirmation, before the range clamped it; null once code set the box.
@@ -212,6 +221,8 @@ public:
     // A pick from the calendar.
     void userSetDate(const QDate &d) { setDate(d); }
     void userTyped(const QString &t);
+    // A text the user brought that the edit refused (refuses()): OnRefused tells why; the text stays as it was.
+    void userRefused(const QString &t);
     void userConfirm();
     // Whether a typed text waits for its confirmation, and that text.
     bool typing() const { return m_typing; }

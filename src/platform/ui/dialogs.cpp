@@ -46,6 +46,8 @@ bool ScriptedDialogService::question(const QString &text, const QuestionStyle &s
 {
     questions.push_back(text);
     questionStyles.push_back(style);
+    if (duringQuestion)
+        duringQuestion(text);
     if (answers.empty())
         return false;
     bool a = answers.front();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,8 @@ public:
     QStringList questions;
     std::vector<QuestionStyle> questionStyles; // one per question, in order
     std::deque<bool> answers;
+    // Runs while each question is shown, before it is answered (what the windows show meanwhile).
+    std::function<void(const QString &)> duringQuestion;
     std::deque<std::optional<QString>> files;
     std::vector<FileDialogRequest> fileRequests;
     QStringList folders;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <utility>
 
 namespace tv {
 
@@ -35,6 +36,7 @@ struct Reaction
     int boundScopes = 0;
     int depth = 0; // guards running
     int base = 0;  // guards running when the innermost modal loop began
+    std::function<void()> endLoop; // ends the innermost modal loop when it is a Qt dialog's own
 };
 
 Reaction &reaction()
@@ -51,8 +53,9 @@ bool onUserInterfaceThread()
 
 } // namespace
 
-SessionEnded::SessionEnded(bool said) : Error(QStringLiteral("A sessão terminou. Inicie sessão de novo.")), m_said(said)
+QString SessionEnded::text()
 {
+    return QStringLiteral("A sessão terminou. Inicie sessão de novo.");
 }
 
 void setSessionEndedHandler(std::function<bool()> resume, std::function<void()> settle, std::function<void()> leave)
@@ -102,7 +105,8 @@ SessionBoundScope::~SessionBoundScope()
     --reaction().boundScopes;
 }
 
-ModalLoopLevel::ModalLoopLevel() : m_saved(reaction().base)
+ModalLoopLevel::ModalLoopLevel(std::function<void()> end)
+    : m_saved(reaction().base), m_savedEnd(std::exchange(reaction().endLoop, std::move(end)))
 {
     reaction().base = reaction().depth;
 }
@@ -110,6 +114,7 @@ ModalLoopLevel::ModalLoopLevel() : m_saved(reaction().base)
 ModalLoopLevel::~ModalLoopLevel()
 {
     reaction().base = m_saved;
+    reaction().endLoop = std::move(m_savedEnd);
 }
 
 namespace {
@@ -134,6 +139,8 @@ void leaveEndedSession()
         return;
     if (const std::function<void()> leave = r.leave)
         guard(leave);
+    if (const std::function<void()> end = r.endLoop)
+        end();
 }
 
 } // namespace

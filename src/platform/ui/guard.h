@@ -39,11 +39,16 @@ public:
 // nothing to react (no reaction set, the reaction's own sign-in refused, a call off the user-interface thread). It
 // ends the running command like any error, so that each command puts its work back as it does for a failure; once
 // the reaction has said it, the guard shows nothing more, else the guard says it in a box of its own.
-class SessionEnded : public Error
+// It is not a std::exception: a command's `catch (const std::exception &)` never keeps it, so no command goes on
+// past the end of its session; a command that puts work back for it catches it by name and rethrows it.
+class SessionEnded
 {
 public:
-    explicit SessionEnded(bool said = false);
+    explicit SessionEnded(bool said = false) : m_said(said) {}
+    virtual ~SessionEnded() = default;
     bool said() const { return m_said; }
+    static QString text();
+    QString message() const { return text(); }
 
 private:
     bool m_said;
@@ -100,17 +105,21 @@ public:
 // the form ends too instead of going on under the next account.
 void endModalIfSessionEnding();
 
-// Marks the start of a modal loop: the commands entered from it are the ones whose end settles the reaction.
+// Marks the start of a modal loop: the commands entered from it are the ones whose end settles the reaction. Every
+// modal loop of the program opens one: Form::showModal, and the Qt dialogs' own loops (message boxes, questions,
+// file dialogs, the print preview), which give `end` to end their loop when the previous account's commands end
+// inside it; the dialog then throws SessionEnded(true), so that the command that opened it ends too.
 class ModalLoopLevel
 {
 public:
-    ModalLoopLevel();
+    explicit ModalLoopLevel(std::function<void()> end = {});
     ~ModalLoopLevel();
     ModalLoopLevel(const ModalLoopLevel &) = delete;
     ModalLoopLevel &operator=(const ModalLoopLevel &) = delete;
 
 private:
     int m_saved;
+    std::function<void()> m_savedEnd;
 };
 
 [[noreturn]] inline void abort()
@@ -123,6 +132,18 @@ private:
 QString errorBoxText(const QString &message);
 QString messageOf(const std::exception &e);
 
+// The hand-over from a session that ended to the next one rests on these rules, each held by a test:
+//  - every entry from Qt into the program's code (input, timers, dialog completions, the first show) passes guard();
+//    the views refuse user input to a window that a wait blocks before it gets there;
+//  - every modal loop opens a ModalLoopLevel (Form::showModal and the Qt dialogs do), so that the guard's depth count
+//    tells which command ends a run and which ends the last command of the previous account;
+//  - every call passes service::Proxy::invoke, which waits for it (Application::waitFor) and is where a refused
+//    call meets the reaction and where no call goes out while the previous account's commands end;
+//  - SessionEnded is no std::exception: only a catch that names it (or catch (...)) sees it, and each such catch
+//    puts its work back and rethrows; the one that lets it go is a step that itself puts work back (the settings
+//    read of the form's reset, which must finish the reset while no call goes out);
+//  - while another account's sign-in waits for the previous commands to end, the form, its header and its toolbar
+//    are the previous account's (SessaoTerminada, SessaoSubstituida); the new account shows once settle() runs.
 // Runs fn; a silent abort shows nothing, an ended session is said unless its reaction said it already, any other
 // error shows the error box; the reaction's settling part runs last when the session did not go on. Returns false
 // when fn failed.

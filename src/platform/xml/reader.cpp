@@ -97,7 +97,7 @@ QString XmlReader::decode(QByteArrayView bytes)
     return out;
 }
 
-XmlReader::XmlReader(QStringView text, const ReaderLimits &limits) : m_in(text), m_limits(limits)
+XmlReader::XmlReader(QString text, const ReaderLimits &limits) : m_doc(std::move(text)), m_in(m_doc), m_limits(limits)
 {
     if (m_in.startsWith(QChar(0xfeff)))
         m_pos = 1;

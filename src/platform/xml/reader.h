@@ -5,6 +5,9 @@
 // passes one of them, never after a long computation.
 //
 //     XmlReader r(XmlReader::decode(bytes), limits);   // decode: UTF-8, or the encoding the declaration names
+//
+// The reader keeps the text it is given (a QString shares its data, so passing one costs no copy), so a text
+// made on the spot, as above, lives as long as the reader.
 //     for (auto t = r.next(); t != XmlReader::Token::EndDocument; t = r.next()) {
 //         if (t == XmlReader::Token::StartElement) { r.localName(); r.namespaceUri(); r.attributes(); }
 //         if (t == XmlReader::Token::Characters) r.text();
@@ -54,7 +57,10 @@ class XmlReader
 public:
     enum class Token { StartElement, EndElement, Characters, EndDocument };
 
-    explicit XmlReader(QStringView text, const ReaderLimits &limits = {});
+    explicit XmlReader(QString text, const ReaderLimits &limits = {});
+    // It reads through a view of its own text: a copy or a move would leave the copy's view on the other's text.
+    XmlReader(const XmlReader &) = delete;
+    XmlReader &operator=(const XmlReader &) = delete;
 
     // The text of a document given as bytes: a BOM, else the encoding named by the XML declaration, else UTF-8.
     // XmlError for bytes that are not valid in that encoding or an encoding that is not known.
@@ -100,7 +106,8 @@ private:
         QString uri;
     };
 
-    QStringView m_in;
+    QString m_doc;    // the text, kept for the reader's life
+    QStringView m_in; // m_doc
     qsizetype m_pos = 0;
     ReaderLimits m_limits;
     qsizetype m_elements = 0;

@@ -227,7 +227,9 @@ TEST(MainFormDesign, ComponentListInvariants)
         } else {
             ++money;
             EXPECT_EQ(e->maxLength(), 14);
-            EXPECT_EQ(e->filterChar(), q("0123456789., €"));
+            // Besides the digits, separators, blank and euro sign, the no-break and narrow no-break spaces that
+            // Portuguese formatting writes between the groups and before the euro sign.
+            EXPECT_EQ(e->filterChar(), q("0123456789., €\u00A0\u202F"));
             EXPECT_EQ(e->tag(), editName == q("EAcoesAnoCand3Orcamento") ? 0 : 1) << editName.toStdString();
         }
     }

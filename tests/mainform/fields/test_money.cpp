@@ -188,5 +188,12 @@ TEST(MoneySum, ExactToTheCentAtAnySize)
             EXPECT_EQ(sum.value(), shown);
         else
             EXPECT_NEAR(sum.value(), shown, 0.005);
+        // What it travels as: the shown digits exactly, with a point and no trailing zeros.
+        QString wire = money::withoutBlanks(money::withoutEuro(withPoint(c.display)));
+        while (wire.contains(QLatin1Char('.')) && (wire.endsWith(QLatin1Char('0')) || wire.endsWith(QLatin1Char('.'))))
+            wire.chop(1);
+        if (wire == QLatin1String("-0"))
+            wire = QStringLiteral("0");
+        EXPECT_EQ(sum.wireText(), wire);
     }
 }

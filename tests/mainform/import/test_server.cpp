@@ -113,7 +113,7 @@ double supportValue(const Application &a, int i)
 struct BudgetField
 {
     const char *field;
-    double tv::BudgetBlock::*member;
+    tv::soap::Decimal tv::BudgetBlock::*member;
     bool laterYears;
 };
 using BB = tv::BudgetBlock;
@@ -169,7 +169,7 @@ tv::BudgetBlock budget(const Application &a, int y)
     }
     b.Rec_Total = rec;
     b.Des_Total = des;
-    b.Total = (y == 0 ? b.Sld_AnoAnterior : 0) + rec - des;
+    b.Total = (y == 0 ? b.Sld_AnoAnterior.toDouble() : 0) + rec - des;
     return b;
 }
 

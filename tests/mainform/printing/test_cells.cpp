@@ -30,23 +30,15 @@ QStringList cellFaults(const tv::report::PreparedReport &prepared, const QString
             ++cells;
             const QRectF cell(d.rect.left() * kPtPerMm, d.rect.top() * kPtPerMm, d.rect.width() * kPtPerMm,
                               d.rect.height() * kPtPerMm);
-            // The cell's words in reading order: line by line, left to right.
-            std::vector<pdftools::Word> in;
-            for (const pdftools::Word &w : *words)
-                if (cell.contains(w.box.center()))
-                    in.push_back(w);
-            std::sort(in.begin(), in.end(), [](const pdftools::Word &a, const pdftools::Word &b) {
-                if (std::abs(a.box.top() - b.box.top()) > 1)
-                    return a.box.top() < b.box.top();
-                return a.box.left() < b.box.left();
-            });
+            const std::vector<pdftools::Word> in = pagecheck::wordsIn(*words, cell);
             QString inside;
             for (const pdftools::Word &w : in) {
                 inside += w.text;
                 // Half a point of slack for the reader's rounding of glyph boxes.
                 if (!cell.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box))
-                    faults << QStringLiteral("page %1, %2: \"%3\" passes its cell").arg(index + 1).arg(d.objectName,
-                                                                                            w.text);
+                    faults << QStringLiteral("page %1, %2: \"%3\" passes its cell")
+                                  .arg(index + 1)
+                                  .arg(d.objectName, w.text);
             }
             if (pagecheck::squeezed(inside) != pagecheck::squeezed(d.text))
                 faults << QStringLiteral("page %1, %2: printed \"%3\" for \"%4\"")
@@ -115,4 +107,42 @@ TEST_F(PrintedCells, TabsAndLongWordsStayInsideTheirCells)
     // And the pages as drawn: nothing over anything else, nothing cut.
     const QStringList drawn = pagecheck::faults(report().prepared());
     EXPECT_TRUE(drawn.isEmpty()) << drawn.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PrintedCells, ATabAtAnyPositionLeavesAtLeastABlankBeforeTheNextWord)
+{
+    // A word growing by one narrow letter a row moves the tab after it through every position before its stop,
+    // the ones just short of a stop included.
+    auto &actions = get<tv::DataSetComponent>("DSAcoesAnoCand3").dataSet();
+    for (int k = 0; k < 16; ++k) {
+        const QString word = u("Ação") + QString(k, u'i');
+        addEvent("DSDesenvAnoAnt1", word + u("\tcom tab"), QDate(2025, 5, 1), u("Sala\t") + QString(k, u'l') + u("\tB"),
+                 QString(k, u'i') + u("\tx"));
+        actions.append();
+        actions.setValue(QStringLiteral("EAno"), 2026);
+        actions.setValue(QStringLiteral("EAcoesDesenvolver"), word + u("\tcom tab"));
+        actions.setValue(QStringLiteral("EObjetivos"), QString(k, u'i') + u("\ta\tb"));
+        actions.setValue(QStringLiteral("EOrcamento"), 100 + k);
+        actions.post();
+    }
+    const QString file = dir.filePath(QStringLiteral("candidatura.pdf"));
+    dialogs.files.push_back(file);
+    print("Img2");
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    QStringList faults = pagecheck::wordFaults(report().prepared(), file, report().prepared().pagesOf(6),
+                                               QStringLiteral("frxDBDesenvAnoAnt1"));
+    faults << cellFaults(report().prepared(), file, 6, QStringLiteral("frxDBDesenvAnoAnt1"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+
+    get<tv::Label>("LInfo").setText(
+        u("Submissão com sucesso. Efetuada pelo utilizador: 501234567     10/03/2026 09:15:02"));
+    form->Origem = 1;
+    print("Img2");
+    form->Origem = 0;
+    const QString receipt = rcvpath() + u("501234567/501234567 - comprovativo de submissão para 2026.pdf");
+    ASSERT_TRUE(QFileInfo(receipt).isFile());
+    QStringList receiptFaults = pagecheck::wordFaults(report().prepared(), receipt, report().prepared().pagesOf(7),
+                                                      QStringLiteral("frxDBAcoesAnoCand3"));
+    receiptFaults << cellFaults(report().prepared(), receipt, 7, QStringLiteral("frxDBAcoesAnoCand3"));
+    EXPECT_TRUE(receiptFaults.isEmpty()) << receiptFaults.join(QLatin1Char('\n')).toStdString();
 }

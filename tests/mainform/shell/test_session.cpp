@@ -349,6 +349,8 @@ TEST_F(ShellTest, ToolbarCommands)
 class SessionWindow : public Session
 {
 protected:
+    static constexpr int kTimeoutSeconds = 2; // the settings' connect and low-speed time-outs
+
     void SetUp() override
     {
         Session::SetUp();
@@ -370,15 +372,13 @@ protected:
     {
         QFile ini(program.filePath(QStringLiteral("TessariaVavevide.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(QStringLiteral("[Services]\nProduction=http://127.0.0.1:%1\n[Http]\nConnectTimeout=2\n"
-                                 "LowSpeedTimeout=2\n")
+        ini.write(QStringLiteral("[Services]\nProduction=http://127.0.0.1:%1\n[Http]\nConnectTimeout=%2\n"
+                                 "LowSpeedTimeout=%2\n")
                       .arg(port)
+                      .arg(kTimeoutSeconds)
                       .toUtf8());
     }
-    void pressSignIn()
-    {
-        QTest::mouseClick(tv::widgetOf(get<tv::Button>("BInicioSessao")), Qt::LeftButton);
-    }
+    void pressSignIn() { QTest::mouseClick(tv::widgetOf(get<tv::Button>("BInicioSessao")), Qt::LeftButton); }
 
     tv::QtViewFactory views;
     QWidget *window = nullptr;
@@ -435,9 +435,10 @@ TEST_F(SessionWindow, TheWindowRepaintsWhileASilentServiceIsWaitedFor)
     counter.counting = false;
     const qint64 waited = clock.elapsed();
 
-    // The low-speed time-out ended the wait, and the window kept painting through it.
-    EXPECT_GE(waited, 1500);
-    EXPECT_LT(waited, 20000);
+    // The low-speed time-out ended the wait (nothing else would: the socket never answers), not sooner and far within
+    // ten times it, and the window kept painting through it.
+    EXPECT_GE(waited, kTimeoutSeconds * 1000 * 3 / 4);
+    EXPECT_LT(waited, kTimeoutSeconds * 1000 * 10);
     EXPECT_GE(counter.paints, 5);
     EXPECT_EQ(dialogs.texts(), QStringList{kSemLigacao});
     EXPECT_TRUE(shownForms.isEmpty());

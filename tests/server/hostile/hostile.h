@@ -1,7 +1,7 @@
 #pragma once
 // KZQAppServer under hostile load on loopback. In every case a legitimate entity keeps signing in and submitting
 // from its own program while the attack runs: its calls must succeed, the database grows by less than a few MB
-// and the server stops within 5 s. Every case prints its figures, the legitimate latency beside the quiet one; how
+// and the server stops. Every case prints its figures, the legitimate latency beside the quiet one; how
 // much an attack slows the legitimate client is measured by bench/server_bench (BM_CallDuringLoginFlood), not here,
 // since a ratio of two timings on a loaded machine is no pass or fail.
 #include "../fixture.h"
@@ -51,7 +51,8 @@ protected:
     void configure(kzq::ServerConfig &c) override;
 };
 
-// Cheap hashes on two slots, so a flood of 20 addresses fills the pool for a while and then ends at its throttles.
+// The test server's cheap hashes on two slots: a flood of 20 addresses still fills the pool for a while, and then
+// ends at its throttles.
 class LoginFlood : public Hostile
 {
 protected:

@@ -14,8 +14,9 @@ TEST_F(Hostile, AuditFloodKeepsTheDatabaseSmall)
 {
     const double quiet = quietMedian();
     underAttack("audit flood", quiet, [&] {
-        // 1,000 refused calls, each with a tax number of about a megabyte.
-        const QString huge(900 * 1024, QLatin1Char('9'));
+        // 1,000 refused calls, each with a tax number of 64 KB: stored whole, they would grow the database by some
+        // twenty times its bound.
+        const QString huge(64 * 1024, QLatin1Char('9'));
         // Built once: the figure is the server's.
         const QByteArray body =
             tv::soap::writeRequest(u"urn:UKZQData-IKZQData", u"LeEntidade",

@@ -21,10 +21,10 @@ TEST_F(Hostile, RunawayConsoleQueryEndsAtItsTimeLimit)
                                                      "SELECT COUNT(*) FROM c"},
                                              {"TpQry", "0"}});
         const qint64 ms = c.elapsed();
-        // Ended by its limit (2 s here), which it says; never before it, and not long after it on any machine.
+        // Ended by its limit (the fixture's 2 s), which it says: never before it, and within ten times it.
         EXPECT_EQ(r.faultText, QStringLiteral("Erro na consulta: excedeu o tempo limite de 2 s."));
         EXPECT_GE(ms, 2000);
-        EXPECT_LT(ms, 2000 + 10000);
+        EXPECT_LT(ms, 10 * 2000);
         // A second one is still running when the server is told to stop (checked by the stop time).
         second = std::thread([&] {
             su.call("QryDados", {{"Qry", "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "

@@ -83,7 +83,8 @@ TEST_P(LoginFloodFrom, ACorrectSignInFromAnotherAddressSucceeds)
     std::atomic<bool> stop{false};
     std::atomic<int> accepted{0}, busy{0}, wrong{0}, other{0};
     std::vector<std::thread> flood;
-    const int perAddress = std::max(1, 120 / addresses);
+    // A few more programs than the pool holds, so that it stays full and refuses some of them.
+    const int perAddress = (kzq::HashAdmission::kHardCap + 4 + addresses - 1) / addresses;
     for (int a = 0; a < addresses; ++a)
         for (int k = 0; k < perAddress; ++k)
             flood.emplace_back([&, a, k] {

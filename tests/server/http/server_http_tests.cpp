@@ -3,8 +3,11 @@
 #include "tests/server/fixture.h"
 
 #include "platform/soap/envelope.h"
+#include "server/http/reader.h"
 
+#include <atomic>
 #include <chrono>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -250,6 +253,158 @@ TEST_F(ServerHttp, AbsoluteFormTargetsAndHttp10Expectations)
             EXPECT_TRUE(answer.contains("leConfiguracoesResponse")) << c.what;
         if (c.status == 100)
             EXPECT_EQ(status(s.readAnswer(5000)), 200) << c.what;
+    }
+}
+
+// RFC 9110 and 9112 refuse a signed or blank-split Content-Length, a control character other than HTAB in a field
+// value, a method that is no token, blanks and control characters in the target and any version but HTTP/1.0 and
+// HTTP/1.1: each is the 400 of a malformed request, and the connection closes.
+TEST_F(ServerHttp, RequestLinesAndFieldValuesOutsideTheGrammarAre400)
+{
+    const Wire w = anonymous();
+    const QByteArray body = settingsCall();
+    const QByteArray length = QByteArray::number(body.size());
+    const QByteArray path = w.dataPath().toUtf8();
+    auto request = [&](const QByteArray &line, const QByteArray &lengthValue, const QByteArray &extra = {}) {
+        return line + "\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\nContent-Length: " + lengthValue + "\r\n" +
+               extra + "\r\n" + body;
+    };
+    const QByteArray post = "POST " + path + " HTTP/1.1";
+    const struct
+    {
+        const char *what;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"leading zeros in the length", request(post, "000" + length), 200},
+        {"a tab and bytes past ASCII in a value", request(post, length, "X-Nome: Jo\xc3\xa3o\tSilva\r\n"), 200},
+        {"a minus zero length", request(post, "-0"), 400},
+        {"a plus sign", request(post, "+" + length), 400},
+        {"two numbers", request(post, "5 " + length), 400},
+        {"a length past 64 bits", request(post, "99999999999999999999"), 400},
+        {"an escape in a value", request(post, length, "X-Nome: a\x1b[2Jb\r\n"), 400},
+        {"a vertical tab in a value",
+         request(post, length,
+                 "X-Nome: a\x0b"
+                 "b\r\n"),
+         400},
+        {"a DEL in a value", request(post, length, "X-Nome: a\x7f\r\n"), 400},
+        {"a method that is no token", request("PO(ST " + path + " HTTP/1.1", length), 400},
+        {"a control character in the method", request("PO\x01ST " + path + " HTTP/1.1", length), 400},
+        {"a blank in the target", request("POST " + path + " x HTTP/1.1", length), 400},
+        {"two blanks before the target", request("POST  " + path + " HTTP/1.1", length), 400},
+        {"a tab in the target", request("POST " + path + "\tx HTTP/1.1", length), 400},
+        {"a DEL in the target", request("POST " + path + "\x7f HTTP/1.1", length), 400},
+        {"a version with more after it", request("POST " + path + " HTTP/1.1x", length), 400},
+        {"HTTP/1.2", request("POST " + path + " HTTP/1.2", length), 400},
+        {"a version in lower case", request("POST " + path + " http/1.1", length), 400},
+        {"a version cut short", request("POST " + path + " HTTP/1.", length), 400},
+    };
+    for (const auto &c : cases) {
+        Socket s(server().port(), QStringLiteral("127.0.0.9"));
+        s.send(c.request);
+        const QByteArray answer = s.readAnswer(5000);
+        EXPECT_EQ(status(answer), c.status) << c.what << ": " << answer.left(120).constData();
+        if (c.status == 400)
+            EXPECT_TRUE(s.closedWithin(5000)) << c.what;
+        else
+            EXPECT_TRUE(answer.contains("leConfiguracoesResponse")) << c.what;
+    }
+}
+
+// A body kept in memory takes room as its bytes arrive: silent clients that each announce a megabyte and send
+// nothing after their heads hold no megabyte each. (The heap figures read nothing under the sanitizers.)
+TEST(HttpLayer, AnnouncedLengthsTakeNoMemoryBeforeTheirBytesArrive)
+{
+    constexpr int kClients = 48;
+    std::atomic<int> admitted{0};
+    kzq::HttpServer http(
+        kzq::HttpLimits{},
+        [&](const kzq::HttpRequest &) {
+            kzq::Admission a;
+            a.maxBody = 1024 * 1024;
+            ++admitted;
+            return a;
+        },
+        [](kzq::HttpRequest &) {
+            return kzq::HttpReply{200, "text/plain", "ok", {}};
+        },
+        [] { return QString(); }, [](const QString &) {});
+    http.bind(QStringLiteral("127.0.0.1"), 0);
+    std::thread loop([&] { http.run(); });
+    const auto heap = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return qint64(m.uordblks + m.hblkhd);
+    };
+    const qint64 before = heap();
+    std::vector<std::unique_ptr<Socket>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<Socket>(http.port(), QStringLiteral("127.0.0.1")));
+        ASSERT_TRUE(clients.back()->send("POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n<"));
+    }
+    for (int i = 0; i < 2000 && admitted < kClients; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(admitted, kClients);
+    EXPECT_LT(heap() - before, qint64(kClients) * 1000000 / 8);
+    // And the bodies still arrive whole.
+    for (auto &c : clients)
+        ASSERT_TRUE(c->send(QByteArray(999999, 'x')));
+    for (auto &c : clients)
+        EXPECT_TRUE(c->readAnswer(10000).endsWith("\r\n\r\nok"));
+    http.stop();
+    loop.join();
+}
+
+// What the reader makes of a connection's bytes: the events up to the first refusal, the bodies read whole.
+QByteArray readAll(const QByteArray &bytes, qsizetype piece)
+{
+    using Event = kzq::RequestReader::Event;
+    kzq::RequestReader r(256);
+    r.start(QStringLiteral("192.0.2.1"));
+    QByteArray log;
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        r.append(bytes.constData() + at, qMin(piece, bytes.size() - at));
+        for (Event e = r.next(); e != Event::More; e = r.next()) {
+            if (e == Event::Head)
+                r.admit(1024, true);
+            if (e == Event::Done) {
+                log += "body " + r.request().body + '\n';
+                r.start(QStringLiteral("192.0.2.1"));
+            }
+            if (e == Event::Refused)
+                return log + QByteArray::number(r.refusalStatus());
+        }
+    }
+    return log;
+}
+
+// A head, a chunk's size line or a trailer field that ends right at its limit is taken (and one a byte longer
+// refused) however its bytes arrive: whole, or a byte at a time.
+TEST(HttpReader, LinesEndingAtTheirLimitReadTheSameHoweverTheyArrive)
+{
+    const QByteArray line = "POST /x HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\nX-Pad: ";
+    const QByteArray chunks = "1\r\na\r\n0\r\n\r\n";
+    auto head = [&](qsizetype size) { return line + QByteArray(size - line.size(), 'p') + "\r\n\r\n"; };
+    auto sizeLine = [&](qsizetype size) { return "1;" + QByteArray(size - 2, 'e') + "\r\na\r\n0\r\n\r\n"; };
+    auto trailer = [&](qsizetype size) { return "1\r\na\r\n0\r\nX-T: " + QByteArray(size - 5, 't') + "\r\n\r\n"; };
+    const qsizetype chunkLine = kzq::RequestReader::kMaxChunkLine;
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QByteArray read;
+    } cases[] = {
+        {"a head of the limit", head(256) + chunks, "body a\n"},
+        {"a head past the limit", head(257) + chunks, "431"},
+        {"a size line of the limit", head(100) + sizeLine(chunkLine), "body a\n"},
+        {"a size line past the limit", head(100) + sizeLine(chunkLine + 1), "400"},
+        // The trailer's limit counts its lines with their line ends.
+        {"a trailer of the limit", head(100) + trailer(254), "body a\n"},
+        {"a trailer past the limit", head(100) + trailer(255), "431"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(readAll(c.bytes, c.bytes.size()), c.read) << c.what;
+        EXPECT_EQ(readAll(c.bytes, 1), c.read) << c.what << ", a byte at a time";
     }
 }
 

@@ -21,6 +21,7 @@ protected:
         c.enableQueryConsole = true;
         c.enableBackup = true;
         c.trustedProxies = {kProxy, QStringLiteral("::ffff:127.0.0.78")};
+        c.loginFailuresPerAddress = 5;
     }
 
     // A program behind the proxy at that address, whose request reaches the server with these lines.
@@ -56,15 +57,24 @@ TEST_F(ServerProxy, TheClientIsTheLastAddressTheTrustedProxiesAppended)
         {"appended to the client's list", "127.0.0.1, 203.0.113.1, 198.51.100.7", kProxy, "198.51.100.7"},
         {"two trusted proxies, across lines", "127.0.0.1\n198.51.100.8, 127.0.0.77", kProxy, "198.51.100.8"},
         {"a trusted proxy written in its IPv6 form", "198.51.100.9, ::ffff:127.0.0.77", kProxy, "198.51.100.9"},
-        {"the second proxy, listed as IPv4 in IPv6", "198.51.100.10", QStringLiteral("127.0.0.78"),
-         "198.51.100.10"},
-        {"empty elements between", "203.0.113.1,, 198.51.100.11 ,\n", kProxy, "198.51.100.11"},
+        {"the second proxy, listed as IPv4 in IPv6", "198.51.100.10", QStringLiteral("127.0.0.78"), "198.51.100.10"},
+        {"empty elements before the client", "203.0.113.1,, 198.51.100.11", kProxy, "198.51.100.11"},
+        {"with a port", "198.51.100.13:4711", kProxy, "198.51.100.13"},
+        {"IPv6 in brackets with a port", "[2001:db8::5]:4711", kProxy, "2001:db8::5"},
+        {"IPv6 in brackets", "203.0.113.1, [2001:db8::6]", kProxy, "2001:db8::6"},
+        {"a trusted proxy with a port", "198.51.100.14, 127.0.0.77:80", kProxy, "198.51.100.14"},
         {"an IPv6 client, in its one form", "2001:DB8:0:0::1", kProxy, "2001:db8::1"},
         {"an IPv4 client in IPv6 form", "::ffff:198.51.100.12", kProxy, "198.51.100.12"},
-        // What is no address ends the walk at the proxy that passed it on: never a text of the client's choosing.
-        {"no address where the proxy's should be", "198.51.100.7\n127.0.0.1:8080", kProxy, kProxy},
-        {"a word", "unknown", kProxy, kProxy},
-        {"loopback-looking text", "127.evil", kProxy, kProxy},
+        // What is no address ends the walk as a client nobody knows: never the proxy, never a text of the client's
+        // choosing.
+        {"a loopback client the proxy saw, with its port", "198.51.100.7\n127.0.0.1:8080", kProxy, "127.0.0.1"},
+        {"a word", "unknown", kProxy, "unknown"},
+        {"an obfuscated name", "127.0.0.1, _hidden", kProxy, "unknown"},
+        {"loopback-looking text", "127.evil", kProxy, "unknown"},
+        {"an empty element last", "127.0.0.1, 198.51.100.11 ,\n", kProxy, "unknown"},
+        {"garbage among many lines", "127.0.0.1\n198.51.100.1\n198.51.100.2, 1.2.3.4.5\n127.0.0.77", kProxy, "unknown"},
+        {"garbage before the client is never read", "127.0.0.1\n1.2.3.4.5\n198.51.100.2, 127.0.0.77", kProxy,
+         "198.51.100.2"},
         // From any other peer the header is ignored.
         {"an untrusted peer", "198.51.100.7", QStringLiteral("127.0.0.9"), "127.0.0.9"},
     };
@@ -81,16 +91,47 @@ TEST_F(ServerProxy, AClaimedLoopbackReachesNeitherTheConsoleNorTheBackup)
     const QString refusal = QStringLiteral("Operação não autorizada: inicie sessão com um utilizador autorizado.");
     for (const QByteArray &forged :
          {QByteArray("127.0.0.1\n198.51.100.7"), QByteArray("127.0.0.1, 198.51.100.7"), QByteArray("::1\n198.51.100.7"),
-          QByteArray("127.0.0.1\n198.51.100.7, 127.0.0.77")}) {
+          QByteArray("127.0.0.1\n198.51.100.7, 127.0.0.77"), QByteArray("127.0.0.1:80, 198.51.100.7:4711"),
+          QByteArray("[::1]:443\n[2001:db8::7]:4711"), QByteArray("127.0.0.1, unknown"),
+          QByteArray("127.0.0.1, _hidden"), QByteArray("::1, 127.evil"), QByteArray("127.0.0.1\n"),
+          QByteArray("127.0.0.1, unknown, 127.0.0.77:80")}) {
         w.setForwardedFor(forged);
         EXPECT_EQ(w.call("QryDados", {{"Qry", "SELECT 1 AS um"}, {"TpQry", "0"}}).faultText, refusal) << forged.constData();
         EXPECT_EQ(w.call("CpBD", {{"Tp", "0"}}).faultText, refusal) << forged.constData();
     }
     EXPECT_TRUE(QDir(dataDir() + QStringLiteral("/backups")).entryList(QDir::Files).isEmpty());
-    // The same program, seen by the proxy on this machine's loopback: served.
-    w.setForwardedFor("198.51.100.7\n127.0.0.1");
-    EXPECT_EQ(w.call("QryDados", {{"Qry", "SELECT 1 AS um"}, {"TpQry", "0"}}).text, QStringLiteral("um\n1\n"));
-    EXPECT_TRUE(w.call("CpBD", {{"Tp", "0"}}).ok());
+    // The same program, seen by the proxy on this machine's loopback: served, with the port it wrote or without.
+    for (const QByteArray &local :
+         {QByteArray("198.51.100.7\n127.0.0.1"), QByteArray("198.51.100.7, 127.0.0.1:5000")}) {
+        w.setForwardedFor(local);
+        EXPECT_EQ(w.call("QryDados", {{"Qry", "SELECT 1 AS um"}, {"TpQry", "0"}}).text, QStringLiteral("um\n1\n"))
+            << local.constData();
+        EXPECT_TRUE(w.call("CpBD", {{"Tp", "0"}}).ok()) << local.constData();
+    }
+}
+
+// Clients whose forwarded address cannot be read share one throttle of their own, whatever text stands for them:
+// new garbage does not give a fresh address, and it holds back neither the proxy nor the clients it names.
+TEST_F(ServerProxy, UnreadableForwardedAddressesShareOneThrottleOfTheirOwn)
+{
+    const QByteArray garbage[] = {
+        "unknown", "_hidden",      "_a1",          "127.evil",          "x",   "",   "1.2.3.4.5",
+        "_b2",     "unknown, _c3", "[2001:db8::1", "203.0.113.5:99999", "_d4", "_e5"};
+    auto wrongSignIn = [&](const Wire &w, int i) {
+        return w.call("login", {{"Utilizador", QStringLiteral("ninguem%1").arg(i)}, {"Password", scramble("x")}});
+    };
+    const int limit = server().server().config().loginFailuresPerAddress;
+    ASSERT_LT(limit, int(std::size(garbage)));
+    int heldBackAt = -1;
+    for (int i = 0; i < int(std::size(garbage)) && heldBackAt < 0; ++i)
+        if (wrongSignIn(through(QByteArray("198.51.100.30, ") + garbage[i]), i).faultCode ==
+            QLatin1String("SOAP-ENV:Client.HeldBack"))
+            heldBackAt = i;
+    EXPECT_EQ(heldBackAt, limit);
+    // Another garbage text is the same unknown client, still held back; the proxy and a client it names are not.
+    EXPECT_EQ(wrongSignIn(through("_zz"), 100).faultCode, QLatin1String("SOAP-ENV:Client.HeldBack"));
+    EXPECT_EQ(through("198.51.100.30").login(QStringLiteral("admin"), QStringLiteral("admin123")), 3);
+    EXPECT_EQ(Wire(server().port(), kProxy).login(QStringLiteral("admin"), QStringLiteral("admin123")), 3);
 }
 
 // RFC 9112: a header line folded onto the one before, a blank between a name and its colon, a name that is not a

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace srvtest;
 
@@ -99,6 +100,22 @@ public:
                 return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
         return -1;
     }
+    // The processor time the server has used so far, in milliseconds (user and system, from /proc/PID/stat): unlike
+    // the time on a clock, what a statement costs in it does not grow with the machine's other load.
+    qint64 processorMs() const
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(m_process.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray stat = f.readAll();
+        // The fields after the command name, which is in parentheses and may hold blanks: state is the 3rd field,
+        // utime the 14th and stime the 15th.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return -1;
+        const long ticks = sysconf(_SC_CLK_TCK);
+        return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / std::max(ticks, 1L);
+    }
     // Whether the console's statement that starts so has reached the server (it is audited before it runs).
     bool audited(const QString &start) const
     {
@@ -176,27 +193,29 @@ TEST(ServerConsole, AWideRowIsRefusedWithinItsMemoryAndTime)
 // A row of straight expressions runs no instruction SQLite looks at its progress at: the clock is looked at as the
 // row is built. Its columns here are slow and small (a search through 1 MB that a near match holds up at every
 // place, within the cost one call may have), so only the time can end it; it ends at its limit (1 s here), well
-// before the row would have been whole. What one column costs is measured first on a server with no tight limit,
-// and the row is given as many columns as take about four times the limit, so the margin follows the machine.
+// before the row would have been whole. Both are measured in the server's processor time, which the machine's other
+// load does not stretch: what one column costs is measured first on a server with no tight limit, and the row is
+// given as many columns as take about four times the limit. A server that looked at the clock only once the row was
+// whole would spend all of that; one that stops at the limit spends at most the limit's second of processor time.
 TEST(ServerConsole, ARowOfSlowColumnsEndsAtItsTimeLimit)
 {
-    auto timed = [](const Wire &su, int columns, Reply *r) {
-        QElapsedTimer clock;
-        clock.start();
+    auto cost = [](const ConsoleServer &srv, const Wire &su, int columns, Reply *r) {
+        const qint64 before = srv.processorMs();
         *r = console(su, QStringLiteral("WITH t(v, w) AS (SELECT hex(zeroblob(500000)), hex(zeroblob(49)) || '1') "
                                         "SELECT ") +
                              QStringList(columns, QStringLiteral("instr(v,w)||1")).join(QLatin1Char(',')) +
                              QStringLiteral(" FROM t"));
-        return clock.elapsed();
+        return srv.processorMs() - before;
     };
     const int partColumns = 10;
     qint64 partMs = 0;
     {
         ConsoleServer probe(120);
         const Wire su = probe.superAdmin();
+        ASSERT_GE(probe.processorMs(), 0);
         Reply part;
         for (int i = 0; i < 3; ++i) {
-            const qint64 ms = timed(su, partColumns, &part);
+            const qint64 ms = cost(probe, su, partColumns, &part);
             ASSERT_TRUE(part.ok()) << part.faultText.toStdString();
             partMs = i == 0 ? ms : qMin(partMs, ms);
         }
@@ -210,10 +229,10 @@ TEST(ServerConsole, ARowOfSlowColumnsEndsAtItsTimeLimit)
     ConsoleServer srv(1);
     const Wire su = srv.superAdmin();
     Reply r;
-    const qint64 ms = timed(su, columns, &r);
+    const qint64 ms = cost(srv, su, columns, &r);
     EXPECT_EQ(r.faultText, QStringLiteral("Erro na consulta: excedeu o tempo limite de 1 s."));
-    EXPECT_LT(ms, (1000 + wholeMs) / 2) << "the whole row of " << columns << " columns takes about " << wholeMs
-                                        << " ms";
+    EXPECT_LT(ms, (1000 + wholeMs) / 2) << "the whole row of " << columns << " columns costs about " << wholeMs
+                                        << " ms of processor time";
 }
 
 // A statement the server's stop cuts short is told so, not as past its time, and the server still ends promptly.
@@ -232,6 +251,99 @@ TEST(ServerConsole, AStatementCutShortByAStopIsToldAsAStop)
     EXPECT_TRUE(srv.stop(20000));
     call.join();
     EXPECT_EQ(r.faultText, kStopping);
+}
+
+// A text of a million "a" (within the 1 MiB a value may have) and a pattern of the longest length the console takes
+// that nearly matches it at every place: SQLite's own LIKE and GLOB would take that one call for many seconds.
+const QString kLongText = QStringLiteral("replace(hex(zeroblob(500000)), '0', 'a')");
+QString nearMiss(const char *any, int length)
+{
+    return QStringLiteral("'%1' || replace(hex(zeroblob(%2)), '0', 'a') || 'b'")
+        .arg(QLatin1String(any))
+        .arg((length - 2) / 2);
+}
+
+// Whatever the statement calls, it ends at its time limit (1 s here) or at a bound of its size, at once and told
+// so, however long the call would have gone on; the server answers the next statement.
+TEST(ServerConsole, CostlyCallsAtTheirBoundsEndAtTheTimeLimit)
+{
+    ConsoleServer srv(1);
+    const Wire su = srv.superAdmin();
+    const QString timeUp = QStringLiteral("Erro na consulta: excedeu o tempo limite de 1 s.");
+    const QString tooBig = QStringLiteral("Erro na consulta: um valor excede o limite de 1 MiB da resposta.");
+    const QString rows = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c), "
+                                        "t(v, w) AS (SELECT hex(zeroblob(500000)), hex(zeroblob(49)) || '1') ");
+    const struct
+    {
+        const char *what;
+        QString sql;
+        QString fault;
+    } cases[] = {
+        {"LIKE", QStringLiteral("SELECT %1 LIKE %2").arg(kLongText, nearMiss("%", 10000)), timeUp},
+        {"NOT LIKE with ESCAPE",
+         QStringLiteral("SELECT %1 NOT LIKE %2 ESCAPE '!'").arg(kLongText, nearMiss("%", 10000)), timeUp},
+        {"GLOB", QStringLiteral("SELECT %1 GLOB %2").arg(kLongText, nearMiss("*", 10000)), timeUp},
+        {"like() in a WHERE",
+         QStringLiteral("SELECT count(*) FROM (SELECT %1 AS v) WHERE like(%2, v)").arg(kLongText, nearMiss("%", 10000)),
+         timeUp},
+        {"a pattern past its bound", QStringLiteral("SELECT 'a' LIKE %1").arg(nearMiss("%", 10002)),
+         QStringLiteral("Erro na consulta: LIKE or GLOB pattern too complex")},
+        {"instr over and over", rows + QStringLiteral("SELECT sum(instr(v, w)) FROM c, t"), timeUp},
+        {"replace over and over", rows + QStringLiteral("SELECT sum(length(replace(v, w, ''))) FROM c, t"), timeUp},
+        {"trim over and over", rows + QStringLiteral("SELECT sum(length(trim(v, hex(zeroblob(49)) || 'x'))) FROM c, t"),
+         timeUp},
+        {"substr and upper over and over", rows + QStringLiteral("SELECT sum(length(upper(substr(v, 2)))) FROM c, t"),
+         timeUp},
+        {"json_each crossed with itself",
+         QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c LIMIT 100000), "
+                        "j(v) AS (SELECT json_group_array(x) FROM c) "
+                        "SELECT count(*) FROM j, json_each(j.v) a, json_each(j.v) b"),
+         timeUp},
+        {"group_concat over endless rows, past the size of a value",
+         QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                        "SELECT length(group_concat(x)) FROM c"),
+         timeUp},
+        {"json_group_array over endless rows, past the size of a value",
+         QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                        "SELECT length(json_group_array(x)) FROM c"),
+         timeUp},
+        {"zeroblob past the size of a value", QStringLiteral("SELECT length(zeroblob(2000000))"), tooBig},
+        {"randomblob past the size of a value", QStringLiteral("SELECT length(randomblob(2000000))"), tooBig},
+        {"hex past the size of a value", QStringLiteral("SELECT length(hex(randomblob(1000000)))"), tooBig},
+        {"replace past the size of a value", QStringLiteral("SELECT length(replace(hex(zeroblob(500000)), '0', '00'))"),
+         tooBig},
+        {"printf with a huge width", QStringLiteral("SELECT length(printf('%.*c', 2000000000, 'x'))"),
+         QStringLiteral("Erro na consulta: instrução não permitida na consola: as funções printf e format não estão "
+                        "disponíveis")},
+    };
+    for (const auto &c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const Reply r = console(su, c.sql);
+        EXPECT_EQ(r.faultText, c.fault) << c.what;
+        EXPECT_LT(clock.elapsed(), 10'000) << c.what; // ten times the limit
+        EXPECT_EQ(console(su, QStringLiteral("SELECT 1 AS um")).text, QStringLiteral("um\n1\n")) << c.what;
+    }
+}
+
+// The server's stop ends a statement inside one such call, told as a stop, and the server ends promptly.
+TEST(ServerConsole, AStopEndsALongMatchPromptly)
+{
+    for (const QString &sql : {QStringLiteral("SELECT %1 LIKE %2").arg(kLongText, nearMiss("%", 10000)),
+                               QStringLiteral("SELECT %1 GLOB %2").arg(kLongText, nearMiss("*", 10000))}) {
+        ConsoleServer srv(120);
+        const Wire su = srv.superAdmin();
+        Reply r;
+        std::thread call([&] { r = console(su, sql); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!srv.audited(sql.left(40)) && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside the match
+        EXPECT_TRUE(srv.stop(10'000)) << sql.left(40).toStdString(); // ten times what a stop is given
+        call.join();
+        EXPECT_EQ(r.faultText, kStopping) << sql.left(40).toStdString();
+    }
 }
 
 // This machine's first address other than loopback; empty when it has none.
@@ -281,7 +393,8 @@ TEST(ServerConsole, AProxyOnAnotherMachineNamingLoopbackReachesNeitherTheConsole
 
 // A function whose one call costs the product of its arguments' sizes would run, in that one call, for as long as
 // they make it (a trim of 100 KB by a set of 50 KB characters: about 90 s): past a product of 100 million it is
-// refused at once, and below it answers as SQLite does.
+// refused at once, and below it answers as SQLite does. A trim that ran would be ended by the console's limit
+// (5 s here) and told as past its time, so the refusal's own text shows that it came before the call.
 TEST(ServerConsole, AQuadraticCallIsRefusedAndOrdinaryOnesAnswerAsSqliteDoes)
 {
     ConsoleServer srv(5);
@@ -308,14 +421,11 @@ TEST(ServerConsole, AQuadraticCallIsRefusedAndOrdinaryOnesAnswerAsSqliteDoes)
         const Reply r = console(su, QString::fromUtf8(c.sql));
         EXPECT_EQ(r.text, QString::fromUtf8(c.answer)) << c.sql << " " << r.faultText.toStdString();
     }
-    QElapsedTimer clock;
-    clock.start();
     const Reply r = console(su, QStringLiteral("SELECT length(trim(hex(zeroblob(50000)), "
                                                "replace(hex(zeroblob(25000)), '0', '1') || '0'))"));
     EXPECT_EQ(r.faultText,
               QStringLiteral("Erro na consulta: a função trim não é aceite na consola com argumentos deste "
                              "tamanho (o produto dos seus tamanhos passa de 100000000)"));
-    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 } // namespace

@@ -3,15 +3,13 @@
 // sign-ins and past other people's failures at its address; a sign-in held back is told so, with when to try again,
 // never as a wrong password.
 //
-// The deadlines below are the figures the office needs (10 s, 30 s). The fixture sets the hash cost (8 MiB, one
-// pass: some 10 to 30 ms a hash on a busy machine) and two hashing slots, so a known clerk waits for a few dozen
-// hashes at most (well under a second) and a newcomer for the pool's 40: both deadlines leave margins of ten times
-// or more over what a machine several times slower would take.
+// The fixture keeps the test server's cheap hashes on two hashing slots: the pool still fills, and the floods cost
+// little processor time. How long the office waits during a flood is measured by bench/server_bench
+// (BM_OfficeSignInDuringSpreadFlood); here every wait ends with its event.
 #include "tests/server/fixture.h"
 
 #include "server/security/security.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -47,12 +45,9 @@ class Office : public ServerTest
 {
 protected:
     static constexpr int kClerks = 20;
-    void configure(kzq::ServerConfig &c) override
-    {
-        c.hashThreads = 2;
-        c.argon2MemoryKib = 8192;
-        c.argon2Iterations = 1;
-    }
+    // A few more senders than the pool holds, so that it stays full and refuses some of them.
+    static constexpr int kSenders = kzq::HashAdmission::kHardCap + 4;
+    void configure(kzq::ServerConfig &c) override { c.hashThreads = 2; }
     void SetUp() override
     {
         ServerTest::SetUp();
@@ -78,10 +73,11 @@ protected:
     kzq::TestServer &server() const { return *m_server; }
 };
 
-// Fifty senders flood the sign-in with wrong passwords (the clerks' names and unknown ones), each moving to a new
-// address every 19 calls. Twenty clerks of the office, who signed in there before, sign in at once, a third of them
-// mistyping once first, and each retries every second when told the server is busy: all are in within 10 s. A
-// colleague whose program never signed in is in within 30 s. No sign-in of the flood is accepted.
+// Senders enough to overfill the hashing pool flood the sign-in with wrong passwords (the clerks' names and unknown
+// ones), each moving to a new address every 19 calls. Twenty clerks of the office, who signed in there before, sign
+// in at once, a third of them mistyping once first: all get in without once being told the server is busy, and none
+// is told a right password is wrong. A colleague whose program never signed in gets in too. No
+// sign-in of the flood is accepted.
 TEST_F(Office, KnownClerksSignInThroughAFloodSpreadOverManyAddresses)
 {
     const QString office = QStringLiteral("127.0.0.3");
@@ -92,7 +88,7 @@ TEST_F(Office, KnownClerksSignInThroughAFloodSpreadOverManyAddresses)
     std::atomic<bool> stop{false};
     std::atomic<int> floodIn{0}, floodBusy{0}, floodOther{0}, floodCalls{0};
     std::vector<std::thread> flood;
-    for (int t = 0; t < 50; ++t)
+    for (int t = 0; t < kSenders; ++t)
         flood.emplace_back([&, t] {
             for (int generation = 0; !stop; ++generation) {
                 const Wire w(
@@ -120,20 +116,19 @@ TEST_F(Office, KnownClerksSignInThroughAFloodSpreadOverManyAddresses)
             }
         });
     // The flood is under way: the pool is full and refuses some of it.
-    const int inPool = waitForHashesInPool(kzq::HashAdmission::kHardCap, 60000, [&] { return floodBusy >= 50; });
+    const int inPool = waitForHashesInPool(kzq::HashAdmission::kHardCap, 60000, [&] { return floodBusy >= kSenders; });
 
     struct Result
     {
-        qint64 inAfterMs = -1;
+        bool in = false;
         int busy = 0;
         QStringList unexpected;
     };
     std::vector<Result> results(kClerks + 1);
-    QElapsedTimer clock;
-    clock.start();
-    // Signs in (after one mistyped attempt when asked), retrying every second while the server is busy.
+    // Signs in (after one mistyped attempt when asked), retrying every second while the server is busy; only the
+    // suite's time-out ends a sign-in that never gets in.
     auto clerkSignsIn = [&](const Wire &w, int i, bool mistypes, Result &out) {
-        while (clock.elapsed() < 60000) {
+        for (;;) {
             const Reply r = signIn(w, i, !mistypes);
             const Outcome o = outcome(r);
             if (o == Outcome::Busy) {
@@ -146,7 +141,7 @@ TEST_F(Office, KnownClerksSignInThroughAFloodSpreadOverManyAddresses)
                 continue;
             }
             if (!mistypes && o == Outcome::In)
-                out.inAfterMs = clock.elapsed();
+                out.in = true;
             else
                 out.unexpected << (r.isFault ? r.faultText : QStringLiteral("wrong password"));
             return;
@@ -163,25 +158,22 @@ TEST_F(Office, KnownClerksSignInThroughAFloodSpreadOverManyAddresses)
     for (auto &t : flood)
         t.join();
 
-    qint64 slowestKnown = 0;
     int knownBusy = 0;
     for (int i = 0; i < kClerks; ++i) {
         SCOPED_TRACE(clerk(i).toStdString());
         const Result &r = results[size_t(i)];
         EXPECT_TRUE(r.unexpected.isEmpty()) << r.unexpected.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_GE(r.inAfterMs, 0);
-        EXPECT_LE(r.inAfterMs, 10000);
-        slowestKnown = std::max(slowestKnown, r.inAfterMs);
+        EXPECT_TRUE(r.in);
+        // A known program comes in ahead of the flood: a full pool of anonymous sign-ins never turns it away.
+        EXPECT_EQ(r.busy, 0);
         knownBusy += r.busy;
     }
     const Result &newcomer = results[size_t(kClerks)];
     EXPECT_TRUE(newcomer.unexpected.isEmpty()) << newcomer.unexpected.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_GE(newcomer.inAfterMs, 0);
-    EXPECT_LE(newcomer.inAfterMs, 30000);
-    std::printf("[admission] flood of 50 senders moving every 19 calls (%d calls, %d busy), %d in the pool: "
-                "20 known clerks in after %lld ms at most (%d busy answers), a newcomer after %lld ms (%d busy)\n",
-                floodCalls.load(), floodBusy.load(), inPool, qlonglong(slowestKnown), knownBusy,
-                qlonglong(newcomer.inAfterMs), newcomer.busy);
+    EXPECT_TRUE(newcomer.in);
+    std::printf("[admission] flood of %d senders moving every 19 calls (%d calls, %d busy), %d in the pool: "
+                "20 known clerks in (%d busy answers), a newcomer in (%d busy)\n",
+                kSenders, floodCalls.load(), floodBusy.load(), inPool, knownBusy, newcomer.busy);
     EXPECT_EQ(inPool, kzq::HashAdmission::kHardCap) << "the flood never filled the pool";
     EXPECT_EQ(floodIn, 0);
     EXPECT_EQ(floodOther, 0);
@@ -244,21 +236,28 @@ TEST_F(Office, OnlyAValidTokenOfTheAccountPassesAnAddressHeldBack)
     const kzq::DeviceTokens otherServer(elsewhere.path() + QStringLiteral("/device.key"));
     QByteArray changed = mine.device();
     changed[changed.size() - 2] = changed.at(changed.size() - 2) == 'A' ? 'B' : 'A';
+    const QByteArray ownToken = mine.device().mid(mine.device().indexOf('=') + 1);
     const struct
     {
         const char *name;
         QByteArray device;
         bool passes;
+        QByteArray lines = {}; // sent as these Cookie lines instead, when set
     } cases[] = {
         {"its own", mine.device(), true},
         {"another account's", theirs.device(), false},
         {"changed", changed, false},
         {"under another key", "KZQDEVICE=" + otherServer.issue(clerk(0), kzq::nowSeconds()).toLatin1(), false},
+        {"its own, quoted", "KZQDEVICE=\"" + ownToken + '"', true},
+        {"its own on a later Cookie line", {}, true, "tema=claro\nidioma=pt; KZQDEVICE=" + ownToken},
+        {"its own, quoted, past a malformed pair", {}, true, "KZQDEVICE=\"x; KZQDEVICE=\"" + ownToken + '"'},
+        {"its own with a lone quote", {}, false, "KZQDEVICE=\"" + ownToken},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Wire w(server().port(), address);
+        Wire w(server().port(), address);
         w.setDevice(c.device);
+        w.setCookieLines(c.lines);
         const Reply r = signIn(w, 0);
         EXPECT_EQ(outcome(r), c.passes ? Outcome::In : Outcome::HeldBack);
         if (!c.passes) {

@@ -298,6 +298,38 @@ TEST_F(Sessions, AKilledRunsDraftAndFilesAreGoneAfterTheCleanUp)
     expectApplication(live, kNif, a);
 }
 
+// The session is read from every Cookie line (a proxy may split them), quoted or not, past pairs that are not
+// name=value: a live session is never told it ended.
+TEST_F(Sessions, TheSessionIsReadFromEveryCookieLineQuotedOrNot)
+{
+    const Wire desk = office();
+    const QByteArray token = desk.cookie().mid(desk.cookie().indexOf('=') + 1);
+    const QString refusal = QStringLiteral("Operação não autorizada: inicie sessão com um utilizador autorizado.");
+    const struct
+    {
+        const char *what;
+        QByteArray lines;
+        bool served;
+    } cases[] = {
+        {"one line", "KZQSESSION=" + token, true},
+        {"on a later line, after other cookies", "tema=claro; idioma=pt\nKZQSESSION=" + token, true},
+        {"quoted", "KZQSESSION=\"" + token + '"', true},
+        {"quoted, on the third line", "a=1\nb=\"2\"\nKZQSESSION=\"" + token + '"', true},
+        {"past malformed pairs", "=x; lixo; KZQSESSION=\"partido; KZQSESSION=" + token, true},
+        {"with a lone quote", "KZQSESSION=\"" + token, false},
+        {"another cookie only", "tema=claro", false},
+    };
+    for (const auto &c : cases) {
+        Wire w = desk.otherProgram();
+        w.setCookieLines(c.lines);
+        const Reply r = w.call("AlteraTipoEntidade", {{"NIF", kNif2}, {"Tipo", "N"}});
+        EXPECT_EQ(r.ok() && r.text.isEmpty(), c.served) << c.what << ": " << r.faultText.toStdString();
+        if (!c.served) {
+            EXPECT_EQ(r.faultText, refusal) << c.what;
+        }
+    }
+}
+
 class BehindAProxy : public ServerTest
 {
 protected:
@@ -368,7 +400,8 @@ TEST_F(Sessions, ARestartKeepsTheSignInsOfAnEntityAndAClerkUntilTheirIdleLimit)
 
     // The data folder keeps a digest of each cookie, never the cookie.
     for (const tv::soap::SessionState *s : {&entitySession, &clerkSession}) {
-        const QByteArray token = s->cookie.mid(s->cookie.indexOf('=') + 1);
+        const QByteArray cookie = s->sessionCookie();
+        const QByteArray token = cookie.mid(cookie.indexOf('=') + 1);
         ASSERT_EQ(token.size(), 64);
         for (const QString &f : QDir(dataDir()).entryList({QStringLiteral("kzq.sqlite*")}, QDir::Files)) {
             QFile file(dataDir() + QLatin1Char('/') + f);
