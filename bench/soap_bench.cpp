@@ -265,6 +265,16 @@ void BM_CallAsWaitOverBlocking(benchmark::State &state)
 }
 BENCHMARK(BM_CallAsWaitOverBlocking)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The hand-off alone: a wait for work that does nothing, the cost every call made as a wait adds.
+void BM_WaitHandOff(benchmark::State &state)
+{
+    tv::app().setWaitsInPlace(false);
+    int n = 0;
+    for (auto _ : state)
+        tv::app().waitFor([&n] { benchmark::DoNotOptimize(++n); });
+}
+BENCHMARK(BM_WaitHandOff)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -308,8 +308,9 @@ TEST_F(ToolsMenuWindows, EscapeClosesTheToolsMenuAndTheEntityList)
         ASSERT_TRUE(pressed);
         EXPECT_TRUE(closed);
         EXPECT_FALSE(tv::windowOf(*c.form)->isVisible());
-        if (c.form == FEntidades)
+        if (c.form == FEntidades) {
             EXPECT_TRUE(main().get<tv::Label>(u"LContribuinte"_s).text().isEmpty());
+        }
     }
 }
 

@@ -312,8 +312,9 @@ TEST_F(Amounts, ANegativeAmountIsRefusedAndTheOldAmountKept)
             QApplication::processEvents();
             EXPECT_EQ(line->text(), QStringLiteral("  25,50 \u20AC"));
             EXPECT_EQ(value(b.name), 25.5);
-            if (b.total)
+            if (b.total) {
                 EXPECT_EQ(form->get<tv::Edit>(QString::fromLatin1(b.total)).text(), totalBefore);
+            }
         }
         // A minus key is dropped by the boxes' key rule, silently, and the amount typed after it counts.
         dialogs.clear();

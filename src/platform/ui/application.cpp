@@ -11,8 +11,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace tv {
 
@@ -116,10 +120,55 @@ private:
 
 namespace {
 
-// How long a wait looks for its work's end before it runs the event loop.
+// How long a wait looks for its work's end before it turns the event loop at all: a call answered in this time
+// (a server on the same machine) is over before a person could see the window wait, as any short work of this
+// thread would be.
 constexpr int kQuickWaitUs = 250;
+// For this long a wait goes on looking for its work's end between turns of the event loop that do not sleep, every
+// kTurnUs: the windows are drawn and refuse input as in a sleeping loop, while the work's end is seen at once instead
+// of after the wake-up of a sleeping thread (tens of microseconds on a virtual machine, which a call to a server
+// nearby would pay every time). Past it the loop sleeps until the work has ended.
+constexpr int kLookingWaitUs = 3000;
+constexpr int kTurnUs = 200;
 // How long a worker looks for the next call before it sleeps: the calls of a long run follow one another.
 constexpr int kWorkerSpinUs = 200;
+// For this long a spinning thread only pauses the processor between looks, which sees the other thread's word
+// within a fraction of a microsecond; past it, it yields the processor between looks, so that a small machine's
+// other threads (the worker's, a server's on the same machine) are not kept waiting by it.
+constexpr int kPauseSpinUs = 20;
+
+void relax()
+{
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Looks at ready() until it holds or the time is up; whether it holds.
+template <typename Ready> bool spinFor(int us, Ready ready)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point paused = start + std::chrono::microseconds(std::min(us, kPauseSpinUs));
+    const Clock::time_point end = start + std::chrono::microseconds(us);
+    Clock::time_point now = start;
+    for (unsigned looks = 1; !ready(); ++looks) {
+        if (now < paused) {
+            relax();
+            // A pause is far shorter than a reading of the clock.
+            if (looks % 16 == 0)
+                now = Clock::now();
+        } else {
+            std::this_thread::yield();
+            now = Clock::now();
+        }
+        if (now >= end)
+            return ready();
+    }
+    return true;
+}
 
 // The threads that run the calls waited for. A thread is kept for the next wait, so that a call pays no thread start
 // and keeps its own libcurl handle; a wait started while another one's thread works (a timer's call inside a wait)
@@ -155,9 +204,7 @@ private:
     {
         for (;;) {
             std::function<void()> job;
-            const auto spin = std::chrono::steady_clock::now() + std::chrono::microseconds(kWorkerSpinUs);
-            while (!m_ready && std::chrono::steady_clock::now() < spin)
-                std::this_thread::yield();
+            spinFor(kWorkerSpinUs, [this] { return m_ready.load(std::memory_order_acquire); });
             {
                 std::unique_lock lock(m_mutex);
                 m_wake.wait(lock, [this] { return m_stop || m_job; });
@@ -225,36 +272,47 @@ void Application::waitFor(const std::function<void()> &work)
         worker = std::move(idle.back());
         idle.pop_back();
     }
+    // The work's end and the wait meet through one word: the worker tells the loop to quit only once the wait has
+    // gone into a sleeping loop, so a call that ends while the wait looks costs neither a posted event nor a wake-up.
+    enum Phase : int { Looking, Looping, Done };
     std::exception_ptr error;
-    std::atomic<bool> done = false;
+    std::atomic<int> phase = Looking;
     std::atomic<bool> told = false;
-    QEventLoop loop;
+    std::optional<QEventLoop> loop; // made only for a wait that goes into it
     worker->run([&]() {
         try {
             work();
         } catch (...) {
             error = std::current_exception();
         }
-        done = true;
-        // Queued to the waiting thread: a work that ends before the loop runs still ends it.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        told = true;
+        if (phase.exchange(Done) == Looping)
+            QMetaObject::invokeMethod(&*loop, &QEventLoop::quit, Qt::QueuedConnection);
+        told.store(true, std::memory_order_release);
     });
-    // A call answered at once (a server on the same machine) is not worth a turn of the loop: no person can give
-    // input in that time. Past it the windows are blocked and the loop runs until the work has ended.
-    const auto quick = std::chrono::steady_clock::now() + std::chrono::microseconds(kQuickWaitUs);
-    while (!done && std::chrono::steady_clock::now() < quick)
-        std::this_thread::yield();
-    if (!done) {
+    const auto ended = [&] { return phase.load(std::memory_order_acquire) == Done; };
+    const auto start = std::chrono::steady_clock::now();
+    if (!spinFor(kQuickWaitUs, ended)) {
         const WaitScope wait(*this);
-        // A loop ended early (the program quitting, a nested wait's quit) goes on waiting: the work's objects live
-        // on this stack.
-        while (!done)
-            loop.exec();
+        const auto looking = start + std::chrono::microseconds(kLookingWaitUs);
+        do
+            QCoreApplication::processEvents();
+        while (!spinFor(kTurnUs, ended) && std::chrono::steady_clock::now() < looking);
+        if (!ended()) {
+            loop.emplace();
+            int expected = Looking;
+            if (phase.compare_exchange_strong(expected, Looping)) {
+                // A loop ended early (the program quitting, a nested wait's quit) goes on waiting: the work's
+                // objects live on this stack.
+                while (!ended())
+                    loop->exec();
+            }
+        }
+        // What the window system brought since the last turn is refused now, not acted on once the command ends.
+        QCoreApplication::processEvents();
     }
-    // The worker touches nothing of this stack once it has told the loop.
-    while (!told)
-        std::this_thread::yield();
+    // The worker touches nothing of this stack once it has told.
+    while (!told.load(std::memory_order_acquire))
+        relax();
     idle.push_back(std::move(worker));
     if (error)
         std::rethrow_exception(error);

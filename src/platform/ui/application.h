@@ -62,7 +62,9 @@ public:
     // windows are drawn and the timers tick while a slow peer is waited for. Meanwhile the program's windows refuse
     // input as a whole (the WaitView), so nothing given to them is acted on, during the wait or after it; a dialog
     // opened during the wait (by a timer) takes its input. The work's error is rethrown here. Without an event loop
-    // to run (no application object, or called off the application's thread) the work runs in place.
+    // to run (no application object, or called off the application's thread) the work runs in place. A work that
+    // ends at once costs no turn of the loop, and for its first milliseconds the wait turns the loop without sleeping,
+    // so that a call to a server nearby pays no wake-up of this thread (see application.cpp).
     void waitFor(const std::function<void()> &work);
     // Whether waitFor runs its work in place (no application object, off its thread, or asked for).
     bool waitsInPlace() const;

@@ -408,8 +408,9 @@ TEST_F(FilesTest, FileThatCannotBeReadLeavesTheFormAsItWas)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = folder.filePath(u8("caso%1.dat").arg(++n));
-        if (c.bytes)
+        if (c.bytes) {
             ASSERT_TRUE(writeBytes(path, *c.bytes));
+        }
         dialogs.clear();
         ASSERT_TRUE(open(path));
         ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.texts().join(u8(" | ")).toStdString();

@@ -271,6 +271,10 @@ TEST(ServerConsole, CostlyCallsAtTheirBoundsEndAtTheTimeLimit)
     const Wire su = srv.superAdmin();
     const QString timeUp = QStringLiteral("Erro na consulta: excedeu o tempo limite de 1 s.");
     const QString tooBig = QStringLiteral("Erro na consulta: um valor excede o limite de 1 MiB da resposta.");
+    // A value that grows in memory row by row ends at whichever bound it meets first, which the machine's speed
+    // decides: the time or the statement's memory.
+    const QString timeUpOrMemory =
+        timeUp + QStringLiteral("|Erro na consulta: a instrução excede o limite de 32 MiB de memória da consola.");
     const QString rows = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c), "
                                         "t(v, w) AS (SELECT hex(zeroblob(500000)), hex(zeroblob(49)) || '1') ");
     const struct
@@ -306,7 +310,7 @@ TEST(ServerConsole, CostlyCallsAtTheirBoundsEndAtTheTimeLimit)
         {"json_group_array over endless rows, past the size of a value",
          QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
                         "SELECT length(json_group_array(x)) FROM c"),
-         timeUp},
+         timeUpOrMemory},
         {"zeroblob past the size of a value", QStringLiteral("SELECT length(zeroblob(2000000))"), tooBig},
         {"randomblob past the size of a value", QStringLiteral("SELECT length(randomblob(2000000))"), tooBig},
         {"hex past the size of a value", QStringLiteral("SELECT length(hex(randomblob(1000000)))"), tooBig},
@@ -320,7 +324,7 @@ TEST(ServerConsole, CostlyCallsAtTheirBoundsEndAtTheTimeLimit)
         QElapsedTimer clock;
         clock.start();
         const Reply r = console(su, c.sql);
-        EXPECT_EQ(r.faultText, c.fault) << c.what;
+        EXPECT_TRUE(c.fault.split(u'|').contains(r.faultText)) << c.what << ": " << r.faultText.toStdString();
         EXPECT_LT(clock.elapsed(), 10'000) << c.what; // ten times the limit
         EXPECT_EQ(console(su, QStringLiteral("SELECT 1 AS um")).text, QStringLiteral("um\n1\n")) << c.what;
     }
