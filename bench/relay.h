@@ -27,15 +27,7 @@ class Relay
 public:
     Relay(int targetPort, int roundTripMs) : m_target(targetPort), m_rtt(roundTripMs)
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = tvtest::loopback(0);
-        int yes = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 64) != 0)
-            throw std::runtime_error("relay: cannot listen");
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = tvtest::listenOnLoopback(64, m_port);
         m_acceptor = std::thread([this] { acceptLoop(); });
     }
     ~Relay()

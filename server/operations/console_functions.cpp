@@ -304,6 +304,28 @@ void ConsoleFunctions::costly(sqlite3_context *ctx, int argc, sqlite3_value **ar
     sqlite3_clear_bindings(c->stmt);
 }
 
+namespace {
+
+// SQLite's own bound on a LIKE or GLOB pattern, told with its own message.
+bool patternTooLong(sqlite3_context *ctx, sqlite3_value *pattern)
+{
+    if (sqlite3_value_bytes(pattern) <=
+        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))
+        return false;
+    sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+    return true;
+}
+
+void matchResult(sqlite3_context *ctx, PatternMatch m)
+{
+    if (m == PatternMatch::Ended)
+        sqlite3_result_error(ctx, "interrupted", -1);
+    else
+        sqlite3_result_int(ctx, m == PatternMatch::Match);
+}
+
+} // namespace
+
 // As SQLite's own: like(pattern, text[, escape]) and glob(pattern, text); NULL when an argument is NULL.
 void ConsoleFunctions::like(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -312,11 +334,8 @@ void ConsoleFunctions::like(sqlite3_context *ctx, int argc, sqlite3_value **argv
         return;
     const auto *pattern = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
-    if (sqlite3_value_bytes(argv[0]) >
-        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
-        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+    if (patternTooLong(ctx, argv[0]))
         return;
-    }
     uint32_t escape = 0;
     if (argc == 3) {
         const u8 *e = sqlite3_value_text(argv[2]);
@@ -332,11 +351,7 @@ void ConsoleFunctions::like(sqlite3_context *ctx, int argc, sqlite3_value **argv
     }
     if (!pattern || !text)
         return;
-    const PatternMatch m = likeMatch(pattern, text, escape, self->m_mustEnd);
-    if (m == PatternMatch::Ended)
-        sqlite3_result_error(ctx, "interrupted", -1);
-    else
-        sqlite3_result_int(ctx, m == PatternMatch::Match);
+    matchResult(ctx, likeMatch(pattern, text, escape, self->m_mustEnd));
 }
 
 void ConsoleFunctions::glob(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -346,18 +361,11 @@ void ConsoleFunctions::glob(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     const auto *pattern = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]));
-    if (sqlite3_value_bytes(argv[0]) >
-        sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
-        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+    if (patternTooLong(ctx, argv[0]))
         return;
-    }
     if (!pattern || !text)
         return;
-    const PatternMatch m = globMatch(pattern, text, self->m_mustEnd);
-    if (m == PatternMatch::Ended)
-        sqlite3_result_error(ctx, "interrupted", -1);
-    else
-        sqlite3_result_int(ctx, m == PatternMatch::Match);
+    matchResult(ctx, globMatch(pattern, text, self->m_mustEnd));
 }
 
 } // namespace kzq

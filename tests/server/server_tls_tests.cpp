@@ -84,13 +84,7 @@ public:
         m_ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate(m_ctx, cert.x509);
         SSL_CTX_use_PrivateKey(m_ctx, cert.key);
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = tvtest::loopback(0);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_listen, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = tvtest::listenOnLoopback(16, m_port);
         m_acceptor = std::thread([this] {
             for (;;) {
                 const int fd = ::accept(m_listen, nullptr, nullptr);

@@ -258,13 +258,7 @@ class CookieServer
 public:
     CookieServer()
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = tvtest::loopback(0);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_listen, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = tvtest::listenOnLoopback(8, m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~CookieServer()

@@ -29,15 +29,7 @@ class HoldRelay
 public:
     explicit HoldRelay(int targetPort) : m_target(targetPort)
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = tvtest::loopback(0);
-        int yes = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 16) != 0)
-            throw std::runtime_error("relay: cannot listen");
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = tvtest::listenOnLoopback(16, m_port);
         m_acceptor = std::thread([this] { acceptLoop(); });
     }
     ~HoldRelay()

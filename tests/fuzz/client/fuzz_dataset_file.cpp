@@ -8,47 +8,15 @@
 
 #include "mainform/design/datasets.h"
 #include "platform/data/dataset.h"
+#include "tests/support/fieldlessdataset.h"
 
-#include <QCryptographicHash>
-#include <QDataStream>
-#include <QIODevice>
 #include <cstdlib>
-
-namespace {
-
-constexpr int kHeaderSize = 4 + 2 + 4;
-constexpr int kHashSize = 32;
-
-QByteArray wrapped(const QByteArray &payload)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << tv::ClientDataSet::kFileMagic << tv::ClientDataSet::kFileVersion << quint32(payload.size());
-    bytes.append(payload);
-    bytes.append(QCryptographicHash::hash(payload, QCryptographicHash::Sha256));
-    return bytes;
-}
-
-QList<QList<QVariant>> rows(const tv::ClientDataSet &ds)
-{
-    QList<QList<QVariant>> out;
-    for (int r = 0; r < ds.recordCount(); ++r) {
-        QList<QVariant> row;
-        for (int f = 0; f < ds.fieldCount(); ++f)
-            row << ds.valueAt(r, f);
-        out << row;
-    }
-    return out;
-}
-
-} // namespace
 
 TV_FUZZ_TARGET(dataset_file)
 {
     QByteArray in = tv::fuzz::bytes(data, size);
     if (in.startsWith('W'))
-        in = wrapped(in.mid(1));
+        in = tvtest::wrappedDataSetFile(in.mid(1));
     for (const design::DataSetSchema &schema : design::mainFormDataSets()) {
         tv::ClientDataSet ds(QString::fromLatin1(schema.name), schema.fields);
         QString why;
@@ -58,7 +26,7 @@ TV_FUZZ_TARGET(dataset_file)
             continue;
         }
         tv::ClientDataSet again(QString::fromLatin1(schema.name), schema.fields);
-        if (!again.loadFromBytes(ds.saveToBytes(), &why) || rows(again) != rows(ds))
+        if (!again.loadFromBytes(ds.saveToBytes(), &why) || tvtest::dataSetRows(again) != tvtest::dataSetRows(ds))
             std::abort();
     }
 }
@@ -96,6 +64,7 @@ TV_FUZZ_SEEDS(dataset_file)
     }
     // The same files as payloads, for the target to wrap.
     for (std::size_t i = 0, n = seeds.size(); i < n; ++i)
-        seeds.push_back('W' + seeds[i].mid(kHeaderSize, seeds[i].size() - kHeaderSize - kHashSize));
+        seeds.push_back('W' + seeds[i].mid(tvtest::kDataSetHeaderSize,
+                                           seeds[i].size() - tvtest::kDataSetHeaderSize - tvtest::kDataSetHashSize));
     return seeds;
 }

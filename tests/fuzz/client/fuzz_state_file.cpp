@@ -11,6 +11,7 @@
 
 #include "common/TSaveStateHelper.h"
 #include "statefile/fixture_form.h"
+#include "tests/support/fieldlessdataset.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,22 +29,6 @@ void write(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         std::abort(); // the fuzzer's own temporary folder
 }
-
-QList<QList<QVariant>> rows(const tv::ClientDataSet &ds)
-{
-    QList<QList<QVariant>> out;
-    for (int r = 0; r < ds.recordCount(); ++r) {
-        QList<QVariant> row;
-        for (int f = 0; f < ds.fieldCount(); ++f)
-            row << ds.valueAt(r, f);
-        out << row;
-    }
-    return out;
-}
-
-} // namespace
-
-namespace {
 
 // A state's texts without the line breaks they end in (as JSON writes them).
 QString withoutFinalBreaks(const QByteArray &json)
@@ -93,10 +78,10 @@ TV_FUZZ_TARGET(state_file)
     if (!tv::SaveFormState(form, again))
         std::abort();
     sftest::FixtureForm back;
-    if (!tv::LoadFormState(back, again) || withoutFinalBreaks(tv::FormStateJson(back)) !=
-                                               withoutFinalBreaks(tv::FormStateJson(form)) ||
-        rows(back.DSOutros4->dataSet()) != rows(form.DSOutros4->dataSet()) ||
-        rows(back.DSCamposMemos->dataSet()) != rows(form.DSCamposMemos->dataSet()))
+    if (!tv::LoadFormState(back, again) ||
+        withoutFinalBreaks(tv::FormStateJson(back)) != withoutFinalBreaks(tv::FormStateJson(form)) ||
+        tvtest::dataSetRows(back.DSOutros4->dataSet()) != tvtest::dataSetRows(form.DSOutros4->dataSet()) ||
+        tvtest::dataSetRows(back.DSCamposMemos->dataSet()) != tvtest::dataSetRows(form.DSCamposMemos->dataSet()))
         std::abort();
 }
 
