@@ -131,7 +131,7 @@ constexpr int kQuickWaitUs = 250;
 constexpr int kLookingWaitUs = 3000;
 constexpr int kTurnUs = 200;
 // How long a worker looks for the next call before it sleeps: the calls of a long run follow one another.
-constexpr int kWorkerSpinUs = 200;
+constexpr int kWorkerSpinUs = 2000;
 // For this long a spinning thread only pauses the processor between looks, which sees the other thread's word
 // within a fraction of a microsecond; past it, it yields the processor between looks, so that a small machine's
 // other threads (the worker's, a server's on the same machine) are not kept waiting by it.
