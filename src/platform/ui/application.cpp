@@ -130,7 +130,8 @@ constexpr int kQuickWaitUs = 250;
 // nearby would pay every time). Past it the loop sleeps until the work has ended.
 constexpr int kLookingWaitUs = 3000;
 constexpr int kTurnUs = 200;
-// How long a worker looks for the next call before it sleeps: the calls of a long run follow one another.
+// How long a worker looks for the next call before it sleeps: the calls of a command follow one another with some of
+// the window thread's own work between them, and a worker that still looks takes the next one with no wake-up.
 constexpr int kWorkerSpinUs = 2000;
 // For this long a spinning thread only pauses the processor between looks, which sees the other thread's word
 // within a fraction of a microsecond; past it, it yields the processor between looks, so that a small machine's
@@ -312,7 +313,7 @@ void Application::waitFor(const std::function<void()> &work)
     }
     // The worker touches nothing of this stack once it has told.
     while (!told.load(std::memory_order_acquire))
-        relax();
+        std::this_thread::yield();
     idle.push_back(std::move(worker));
     if (error)
         std::rethrow_exception(error);
