@@ -13,6 +13,8 @@
 #include "server_flood.h"
 #endif
 
+#include "platform/soap/soaperror.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -190,15 +193,29 @@ void BM_ServiceCall(benchmark::State &state)
 }
 BENCHMARK(BM_ServiceCall)->Threads(1)->Threads(20)->UseRealTime();
 
-// A sign-in: one Argon2id verification at the configured parameters.
+// A sign-in: one Argon2id verification at the configured parameters. Twenty at once fill the hashing pool, and the
+// server answers the ones past it that it is busy, as it should: such a sign-in is tried again after a pause, as a
+// person would, and the busy answers are counted (busy_answers).
 void BM_Login(benchmark::State &state)
 {
     const tv::soap::CallRequest r = fixture().loginRequest();
+    long busy = 0;
     measure(state, [&] {
-        const tv::soap::CallResult a = tv::soap::call(r, {});
-        if (a.result.text.isEmpty())
-            std::abort();
+        for (;;) {
+            try {
+                const tv::soap::CallResult a = tv::soap::call(r, {});
+                if (a.result.text.isEmpty())
+                    std::abort();
+                return;
+            } catch (const tv::soap::SoapError &e) {
+                if (e.faultCode() != QLatin1String(tv::service::kServerBusyFaultCode))
+                    throw;
+                ++busy;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
     });
+    state.counters["busy_answers"] = benchmark::Counter(double(busy), benchmark::Counter::kAvgThreads);
 }
 BENCHMARK(BM_Login)->Threads(1)->Threads(20)->UseRealTime();
 

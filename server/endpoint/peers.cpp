@@ -1,5 +1,7 @@
 #include "server/endpoint/peers.h"
 
+#include "platform/soap/cookies.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <optional>
@@ -104,20 +106,6 @@ QString forwardedClient(const QString &proxy, const QList<QByteArray> &lines,
 
 namespace {
 
-// RFC 6265 section 4.1.1.
-bool isTokenChar(char c)
-{
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-        return true;
-    return QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
-}
-
-bool isCookieOctet(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return u >= 0x21 && u <= 0x7e && c != '"' && c != ',' && c != ';' && c != '\\';
-}
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -139,17 +127,12 @@ std::optional<QByteArrayView> pairValue(QByteArrayView pair, QByteArrayView name
     if (eq <= 0)
         return std::nullopt;
     const QByteArrayView n = trimBlanks(pair.first(eq));
-    if (n != name)
-        return std::nullopt;
-    for (char c : n)
-        if (!isTokenChar(c))
-            return std::nullopt;
     QByteArrayView v = trimBlanks(pair.sliced(eq + 1));
+    // RFC 6265 section 4.1.1, as the client's jar reads it.
+    if (n != name || !tv::soap::isCookieName(n) || !tv::soap::isCookieValue(v))
+        return std::nullopt;
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
         v = v.sliced(1, v.size() - 2);
-    for (char c : v)
-        if (!isCookieOctet(c))
-            return std::nullopt;
     return v;
 }
 

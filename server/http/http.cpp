@@ -375,7 +375,7 @@ void HttpServer::acceptAll()
 void HttpServer::startRequest(Conn &c, qint64 now)
 {
     c.state = Conn::State::Reading;
-    c.reader.start(c.peer);
+    c.reader.beginRequest(c.peer);
     c.tooLarge.reset();
     c.notStored.reset();
     c.headDeadline = now + qint64(m_limits.headerSeconds) * 1000;

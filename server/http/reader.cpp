@@ -88,7 +88,7 @@ std::optional<std::pair<QByteArrayView, QByteArrayView>> fieldLine(QByteArrayVie
     return std::pair{line.first(colon), value};
 }
 
-void RequestReader::start(const QString &peer)
+void RequestReader::beginRequest(const QString &peer)
 {
     dropTaken();
     m_phase = Phase::Head;

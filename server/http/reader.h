@@ -35,7 +35,7 @@ public:
     explicit RequestReader(qsizetype maxHeaderBytes) : m_maxHeaderBytes(maxHeaderBytes) {}
 
     // A new request begins (the bytes received after the last one stay).
-    void start(const QString &peer);
+    void beginRequest(const QString &peer);
     void append(const char *data, qsizetype size) { m_in.append(data, size); }
     // Drops everything received and the body kept (after a refusal).
     void clear();

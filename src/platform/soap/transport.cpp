@@ -412,7 +412,10 @@ void dropSessionCookie()
     j.cookies.removeNamed(kSessionCookieName);
 }
 
-QByteArray SessionState::sessionCookie() const
+namespace {
+
+// "name=value" of the jar's session cookie, empty when it has none.
+QByteArray sessionCookieIn(const CookieJar &cookies)
 {
     for (const Cookie &c : cookies.cookies())
         if (c.name == kSessionCookieName)
@@ -420,11 +423,18 @@ QByteArray SessionState::sessionCookie() const
     return {};
 }
 
+} // namespace
+
+QByteArray SessionState::sessionCookie() const
+{
+    return sessionCookieIn(cookies);
+}
+
 QByteArray sessionCookie()
 {
     ThreadJar &j = jar();
     std::lock_guard g(j.mutex);
-    return SessionState{j.cookies, {}}.sessionCookie();
+    return sessionCookieIn(j.cookies);
 }
 
 QByteArray keptCookies()

@@ -37,7 +37,7 @@ QByteArray read(const Setup &s, QByteArrayView input, const std::vector<qsizetyp
 {
     using Event = kzq::RequestReader::Event;
     kzq::RequestReader r(s.maxHeaderBytes);
-    r.start(QStringLiteral("192.0.2.1"));
+    r.beginRequest(QStringLiteral("192.0.2.1"));
     QByteArray log;
     QByteArray handed; // the body as handed over by the Data events
     qsizetype at = 0;
@@ -79,7 +79,7 @@ QByteArray read(const Setup &s, QByteArrayView input, const std::vector<qsizetyp
                 if (s.keep)
                     check(q.body == handed);
                 log += "body " + handed.toHex() + '\n';
-                r.start(QStringLiteral("192.0.2.1")); // the next request on the same connection
+                r.beginRequest(QStringLiteral("192.0.2.1")); // the next request on the same connection
                 break;
             }
             case Event::Refused:

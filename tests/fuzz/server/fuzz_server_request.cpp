@@ -16,7 +16,7 @@ TV_FUZZ_TARGET(server_request)
     using Event = kzq::RequestReader::Event;
     const kzq::Endpoint &endpoint = fuzzsrv::server().endpoint();
     kzq::RequestReader r(kzq::HttpLimits{}.maxHeaderBytes);
-    r.start(QStringLiteral("127.0.0.1"));
+    r.beginRequest(QStringLiteral("127.0.0.1"));
     r.append(reinterpret_cast<const char *>(data), qsizetype(size));
     for (;;) {
         switch (r.next()) {

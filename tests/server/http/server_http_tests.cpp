@@ -249,10 +249,12 @@ TEST_F(ServerHttp, AbsoluteFormTargetsAndHttp10Expectations)
         s.send(c.request);
         const QByteArray answer = s.readAnswer(5000);
         EXPECT_EQ(status(answer), c.status) << c.what << ": " << answer.left(200).constData();
-        if (c.status == 200)
+        if (c.status == 200) {
             EXPECT_TRUE(answer.contains("leConfiguracoesResponse")) << c.what;
-        if (c.status == 100)
+        }
+        if (c.status == 100) {
             EXPECT_EQ(status(s.readAnswer(5000)), 200) << c.what;
+        }
     }
 }
 
@@ -360,7 +362,7 @@ QByteArray readAll(const QByteArray &bytes, qsizetype piece)
 {
     using Event = kzq::RequestReader::Event;
     kzq::RequestReader r(256);
-    r.start(QStringLiteral("192.0.2.1"));
+    r.beginRequest(QStringLiteral("192.0.2.1"));
     QByteArray log;
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         r.append(bytes.constData() + at, qMin(piece, bytes.size() - at));
@@ -369,7 +371,7 @@ QByteArray readAll(const QByteArray &bytes, qsizetype piece)
                 r.admit(1024, true);
             if (e == Event::Done) {
                 log += "body " + r.request().body + '\n';
-                r.start(QStringLiteral("192.0.2.1"));
+                r.beginRequest(QStringLiteral("192.0.2.1"));
             }
             if (e == Event::Refused)
                 return log + QByteArray::number(r.refusalStatus());
