@@ -12,7 +12,10 @@
 
 namespace kzq {
 
-AppServer::AppServer(const QString &dataDir, bool logToStderr) : m_config(ServerConfig::load(dataDir))
+AppServer::AppServer(const QString &dataDir, bool logToStderr) : AppServer(DataFolderLock(dataDir), logToStderr) {}
+
+AppServer::AppServer(DataFolderLock lock, bool logToStderr)
+    : m_lock(std::move(lock)), m_config(ServerConfig::load(m_lock.dir()))
 {
     m_db.open(m_config.databasePath());
     // The database holds password hashes and personal data: owner only.
@@ -81,17 +84,18 @@ void AppServer::stop()
 
 std::vector<DemoAccount> seedDemo(const QString &dataDir)
 {
+    DataFolderLock lock(dataDir);
     // The demo serves the query console and the backup copy to the super-administrator on loopback: its
     // administrator, unless server.ini already names another account.
     {
-        ServerConfig c = ServerConfig::load(dataDir);
+        ServerConfig c = ServerConfig::load(lock.dir());
         c.enableQueryConsole = true;
         c.enableBackup = true;
         if (c.superAdminNif.isEmpty())
             c.superAdminNif = QStringLiteral("admin");
         c.save();
     }
-    AppServer app(dataDir);
+    AppServer app(std::move(lock));
     Service &s = app.service();
     const int year = QDate::currentDate().year();
     const qint64 start = QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
@@ -135,7 +139,13 @@ std::vector<DemoAccount> seedDemo(const QString &dataDir)
 void createAccount(const QString &dataDir, const QString &user, const QString &nif, int flag, const QString &password,
                    bool temporary)
 {
-    AppServer app(dataDir);
+    createAccount(DataFolderLock(dataDir), user, nif, flag, password, temporary);
+}
+
+void createAccount(DataFolderLock lock, const QString &user, const QString &nif, int flag, const QString &password,
+                   bool temporary)
+{
+    AppServer app(std::move(lock));
     app.service().createAccount(user, nif, flag, password, temporary);
 }
 

@@ -19,8 +19,11 @@ namespace kzq {
 class AppServer
 {
 public:
-    // Opens (creating when needed) the data folder. Throws std::runtime_error when it cannot be used.
+    // Holds the data folder (DataFolderLock, before anything of it is read), then opens it, creating what it needs.
+    // Throws DataFolderLock::InUse when another holds the folder, std::runtime_error when it cannot be used.
     explicit AppServer(const QString &dataDir, bool logToStderr = false);
+    // The same over a folder already held.
+    explicit AppServer(DataFolderLock lock, bool logToStderr = false);
     ~AppServer();
     AppServer(const AppServer &) = delete;
     AppServer &operator=(const AppServer &) = delete;
@@ -37,6 +40,7 @@ public:
     void stop();
 
 private:
+    DataFolderLock m_lock; // first: taken before, and dropped after, everything else of the folder
     ServerConfig m_config;
     Database m_db;
     std::unique_ptr<FileStore> m_files;
@@ -64,6 +68,9 @@ std::vector<DemoAccount> seedDemo(const QString &dataDir);
 // An account made outside the wire (command line, tests); the password is given unscrambled.
 // Throws Refusal (a std::runtime_error) when the name is taken or invalid.
 void createAccount(const QString &dataDir, const QString &user, const QString &nif, int flag, const QString &password,
+                   bool temporary = false);
+// The same in a folder already held.
+void createAccount(DataFolderLock lock, const QString &user, const QString &nif, int flag, const QString &password,
                    bool temporary = false);
 
 } // namespace kzq

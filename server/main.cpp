@@ -119,6 +119,8 @@ int main(int argc, char **argv)
         if (command == QLatin1String("create-user")) {
             if (user.isEmpty() || flag < 1 || flag > 3)
                 return usage();
+            // Held before the password is asked for: a folder another process holds is told at once.
+            kzq::DataFolderLock lock(dataDir);
             // The password and its confirmation, one line each; a mismatch creates nothing.
             auto readLine = [] {
                 std::string line;
@@ -135,7 +137,7 @@ int main(int argc, char **argv)
                 std::cerr << "erro: as senhas não coincidem; a conta não foi criada" << std::endl;
                 return 1;
             }
-            kzq::createAccount(dataDir, user, nif, flag, QString::fromStdString(password));
+            kzq::createAccount(std::move(lock), user, nif, flag, QString::fromStdString(password));
             std::cout << "conta criada: " << user.toStdString() << " (flag " << flag << ")" << std::endl;
             return 0;
         }
