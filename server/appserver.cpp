@@ -8,9 +8,67 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <iostream>
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
 
 namespace kzq {
+
+QByteArray logLine(const QDateTime &when, const QString &text)
+{
+    QString line = when.toString(Qt::ISODate);
+    line.reserve(line.size() + 1 + text.size() + 16);
+    line += QLatin1Char(' ');
+    static const char hex[] = "0123456789abcdef";
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        switch (u) {
+        case u'\\':
+            line += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            line += QLatin1String("\\n");
+            break;
+        case u'\r':
+            line += QLatin1String("\\r");
+            break;
+        case u'\t':
+            line += QLatin1String("\\t");
+            break;
+        default:
+            if (u < 0x20 || u == 0x7f) {
+                line += QLatin1String("\\x");
+                line += QLatin1Char(hex[u >> 4]);
+                line += QLatin1Char(hex[u & 0xf]);
+            } else if ((u >= 0x80 && u <= 0x9f) || u == 0x2028 || u == 0x2029) {
+                line += QLatin1String("\\u");
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    line += QLatin1Char(hex[(u >> shift) & 0xf]);
+            } else {
+                line += ch;
+            }
+        }
+    }
+    line += QLatin1Char('\n');
+    return line.toUtf8();
+}
+
+void writeLog(const QString &text)
+{
+    const QByteArray line = logLine(QDateTime::currentDateTime(), text);
+    static std::mutex m;
+    std::lock_guard g(m);
+    // One write takes a line of any length that a pipe or file has room for; what a full pipe leaves is written
+    // next, still under the lock.
+    for (qsizetype done = 0; done < line.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, line.constData() + done, size_t(line.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
 
 AppServer::AppServer(const QString &dataDir, bool logToStderr) : AppServer(DataFolderLock(dataDir), logToStderr) {}
 
@@ -24,10 +82,7 @@ AppServer::AppServer(DataFolderLock lock, bool logToStderr)
     m_outbox = std::make_unique<Outbox>(m_config.outboxDir());
     m_service = std::make_unique<Service>(m_config, m_db, *m_files, *m_outbox);
     if (logToStderr)
-        m_service->setLogger([](const QString &line) {
-            std::cerr << QDateTime::currentDateTime().toString(Qt::ISODate).toStdString() << ' ' << line.toStdString()
-                      << std::endl;
-        });
+        m_service->setLogger(writeLog);
     m_service->purge();
     m_service->removeOrphanFiles();
     m_endpoint = std::make_unique<Endpoint>(m_config, *m_service, *m_files);

@@ -6,6 +6,8 @@
 #include "server/store/db.h"
 #include "server/store/storage.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -53,6 +55,16 @@ private:
     std::condition_variable m_stopCv;
     bool m_stopping = false;
 };
+
+// One entry of the server's log as one line: the local time to the second in ISO 8601, a blank, the text and the
+// line end. Whatever in the text could end or disguise a line is escaped, so that an entry stays one line whatever a
+// request put into it: a backslash as "\\", line feed, carriage return and tab as "\n", "\r" and "\t", another
+// control character of ASCII as "\x" and two hexadecimal digits, one of the C1 set and the line and paragraph
+// separators as "\u" and four.
+QByteArray logLine(const QDateTime &when, const QString &text);
+// Writes an entry with the time now to standard error whole: the whole line in one write(2), the writers of every
+// thread one after another, so that entries of concurrent calls never run together or break apart.
+void writeLog(const QString &text);
 
 struct DemoAccount
 {

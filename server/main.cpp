@@ -62,7 +62,7 @@ int serve(const QString &dataDir, const QString &bindAddress, int port, bool por
     app.run();
 #endif
     app.stop();
-    std::cerr << "stopped" << std::endl;
+    kzq::writeLog(QStringLiteral("stopped"));
     return 0;
 }
 
