@@ -1,4 +1,5 @@
 #include "server/config.h"
+#include "server/endpoint/peers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,10 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     for (QString &t : c.trustedProxies)
         t = t.trimmed();
     c.trustedProxies.removeAll(QString());
+    // A proxy the server would not know as one would make every client behind it look like the proxy.
+    for (const QString &t : c.trustedProxies)
+        if (!AddressNetwork::parse(t))
+            throw std::runtime_error(unreadableTrustedProxy(c.iniPath(), t).toStdString());
     auto positive = [&](const char *key, int &value, int minimum) {
         const int v = s.value(QLatin1String(key), value).toInt();
         value = v >= minimum ? v : value;
@@ -61,6 +66,13 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     if (c.sessionIdleHours <= 0)
         c.sessionIdleHours = 8;
     return c;
+}
+
+QString ServerConfig::unreadableTrustedProxy(const QString &iniPath, const QString &entry)
+{
+    return QStringLiteral("o valor \"%1\" de trusted_proxies em \"%2\" não é um endereço IP nem uma rede em notação "
+                          "CIDR (por exemplo 10.0.0.1, 127.0.0.0/8, ::1 ou 2001:db8::/32).")
+        .arg(entry, iniPath);
 }
 
 namespace {

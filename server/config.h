@@ -19,7 +19,8 @@ struct ServerConfig
     int sessionIdleSeconds = 0; // when set, the idle limit in seconds instead (short limits for trials and tests)
     qint64 maxFileBytes = 12582912; // the client's own per-file limit
     QStringList allowedHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
-    // Reverse proxies whose X-Forwarded-For names the client; from any other peer the header is ignored.
+    // Reverse proxies whose X-Forwarded-For names the client, as addresses and networks (AddressNetwork); from any
+    // other peer the header is ignored.
     QStringList trustedProxies;
     // Connections and deadlines of the HTTP side.
     int maxConnections = 512;
@@ -44,8 +45,10 @@ struct ServerConfig
     // The query console's time limit per statement.
     int queryConsoleSeconds = 5;
 
-    // Reads DIR/server.ini; writes it with the defaults when it does not exist yet.
+    // Reads DIR/server.ini; writes it with the defaults when it does not exist yet. Throws std::runtime_error,
+    // with unreadableTrustedProxy's text, for an entry of trusted_proxies that is no address or network.
     static ServerConfig load(const QString &dataDir);
+    static QString unreadableTrustedProxy(const QString &iniPath, const QString &entry);
     // Writes DIR/server.ini whole, or throws and leaves the earlier file.
     void save() const;
 
