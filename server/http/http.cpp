@@ -487,11 +487,16 @@ bool HttpServer::readSome(Conn &c)
             continue;
         }
         const qint64 now = nowMs();
-        if (c.state == Conn::State::Idle)
+        const bool wasIdle = c.state == Conn::State::Idle;
+        if (wasIdle)
             startRequest(c, now);
         c.lastRead = now;
         c.reader.append(chunk, qsizetype(n));
         if (consume(c) == Step::More) {
+            // Only empty lines after an answer: the connection still waits for its next request, within the wait
+            // the answer began.
+            if (wasIdle && c.reader.waiting())
+                c.state = Conn::State::Idle;
 #ifdef TCP_QUICKACK
             // Acknowledged at once: a client that writes its head and its body apart without TCP_NODELAY would
             // otherwise wait for the delayed acknowledgement (40 ms) on every call of a kept connection.
@@ -605,7 +610,8 @@ bool HttpServer::writeSome(Conn &c)
     c.idleDeadline = now + qint64(m_limits.keepAliveSeconds) * 1000;
     if (c.reader.buffered()) {
         startRequest(c, now);
-        consume(c);
+        if (consume(c) == Step::More && c.reader.waiting())
+            c.state = Conn::State::Idle;
     }
     return true;
 }
