@@ -129,12 +129,51 @@ TEST(SoapTransport, FailureMapping)
         SoapError::Kind kind;
         QString message; // empty: only the kind is checked
     } cases[] = {
-        {"404", {404, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 404 (Not Found)") + suffix},
+        // A status that carries no SOAP fault is told by what it means, in Portuguese.
+        {"404",
+         {404, "text/xml", "", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor respondeu com o erro HTTP 404.") + suffix},
         {"405",
          {405, "text/xml", "", {}},
          SoapError::Kind::Http,
-         QStringLiteral("Erro HTTP 405 (Method Not Allowed)") + suffix},
-        {"410", {410, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 410 (Gone)") + suffix},
+         QStringLiteral("O servidor respondeu com o erro HTTP 405.") + suffix},
+        {"410",
+         {410, "text/xml", "", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor respondeu com o erro HTTP 410.") + suffix},
+        {"413 page of a proxy",
+         {413, "text/html", "<html><body>413 Request Entity Too Large</body></html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O documento ou o pedido enviado é demasiado grande para o servidor (erro HTTP 413).") +
+             suffix},
+        {"413 in plain text",
+         {413, "text/plain", "too large", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O documento ou o pedido enviado é demasiado grande para o servidor (erro HTTP 413).") +
+             suffix},
+        {"502 page of a proxy",
+         {502, "text/html", "<html><body>502 Bad Gateway</body></html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor não está disponível neste momento (erro HTTP 502).") + suffix},
+        {"503 without a body",
+         {503, "", "", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor não está disponível neste momento (erro HTTP 503).") + suffix},
+        {"504 page of a proxy",
+         {504, "text/html; charset=iso-8859-1", "<html>Gateway Time-out</html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor não está disponível neste momento (erro HTTP 504).") + suffix},
+        {"500 page",
+         {500, "text/html", "<html>oops</html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor respondeu com o erro HTTP 500.") + suffix},
+        // An error answer with a fault is told as the fault (the server's own refusal of a file too large).
+        {"fault 413", envelopeReply(writeFault(QStringLiteral("O ficheiro excede o limite de 12 MB.")), 413),
+         SoapError::Kind::Fault, QStringLiteral("O ficheiro excede o limite de 12 MB.")},
+        {"fault 503",
+         envelopeReply(writeFault(QStringLiteral("Servidor ocupado: tente de novo dentro de momentos.")), 503),
+         SoapError::Kind::Fault, QStringLiteral("Servidor ocupado: tente de novo dentro de momentos.")},
         {"html",
          {200, "text/html; charset=utf-8", "<html>proxy login</html>", {}},
          SoapError::Kind::Http,
@@ -150,11 +189,11 @@ TEST(SoapTransport, FailureMapping)
         {"500 without envelope",
          {500, "text/xml", "oops", {}},
          SoapError::Kind::Http,
-         QStringLiteral("Erro HTTP 500 (Internal Server Error)") + suffix},
+         QStringLiteral("O servidor respondeu com o erro HTTP 500.") + suffix},
         {"redirect not followed",
          {302, "text/xml", "", {{"Location", "http://127.0.0.1:1/elsewhere"}}},
          SoapError::Kind::Http,
-         QStringLiteral("Erro HTTP 302") + suffix},
+         QStringLiteral("O servidor respondeu com o erro HTTP 302.") + suffix},
         {"garbage 200", {200, "text/xml", "<<<", {}}, SoapError::Kind::Malformed, {}},
         {"empty 200", {200, "text/xml", "", {}}, SoapError::Kind::Malformed, {}},
         {"href without part",
@@ -424,3 +463,4 @@ TEST(SoapTransport, WorkerCallsGoOverTheWaitingThreadsConnection)
     worker.join();
     EXPECT_EQ(busy.requests().size(), 2u);
 }
+

@@ -375,32 +375,25 @@ struct HeaderList
     ~HeaderList() { curl_slist_free_all(list); }
 };
 
-QString reasonPhrase(long status)
-{
-    switch (status) {
-    case 404:
-        return QStringLiteral("Not Found");
-    case 405:
-        return QStringLiteral("Method Not Allowed");
-    case 410:
-        return QStringLiteral("Gone");
-    case 500:
-        return QStringLiteral("Internal Server Error");
-    default:
-        return {};
-    }
-}
-
 [[noreturn]] void httpError(const QString &what, const QString &url, const QString &soapAction)
 {
     throw SoapError(SoapError::Kind::Http, failureText(what, url, soapAction));
 }
 
+// An answer of another status than 200 that brings no SOAP fault (a proxy's error page, a refusal of the server's
+// HTTP side), told by what its status means for the person.
 QString statusText(long status)
 {
-    const QString phrase = reasonPhrase(status);
-    return phrase.isEmpty() ? QStringLiteral("Erro HTTP %1").arg(status)
-                            : QStringLiteral("Erro HTTP %1 (%2)").arg(status).arg(phrase);
+    switch (status) {
+    case 413:
+        return QStringLiteral("O documento ou o pedido enviado é demasiado grande para o servidor (erro HTTP 413).");
+    case 502:
+    case 503:
+    case 504:
+        return QStringLiteral("O servidor não está disponível neste momento (erro HTTP %1).").arg(status);
+    default:
+        return QStringLiteral("O servidor respondeu com o erro HTTP %1.").arg(status);
+    }
 }
 
 } // namespace
@@ -609,9 +602,13 @@ CallResult readAnswer(const HttpResponse &response, const QString &url, const QS
     if (status == 404 || status == 405 || status == 410)
         httpError(statusText(status), url, soapAction);
     const QByteArray media = mediaType(response.contentType);
-    if (media == "text/plain" || media == "text/html")
+    if (media == "text/plain" || media == "text/html") {
+        // A page, never an envelope: an error page is told by its status.
+        if (status != 200)
+            httpError(statusText(status), url, soapAction);
         httpError(QStringLiteral("Tipo de conteúdo inválido na resposta: %1").arg(QString::fromLatin1(media)), url,
                   soapAction);
+    }
 
     MultipartParts parts;
     bool multipart = false;

@@ -11,9 +11,12 @@
 // Failures (all SoapError):
 //   connection or transfer failure (time-outs included): Transport, "<reason> - URL:<url> - SOAPAction:<action>"
 //   network unreachable: NoNetwork (same text), which the service layer turns into the silent abort
-//   HTTP 404, 405, 410, or a text/plain or text/html answer: Http
-//   a SOAP fault (any status): Fault, with the fault's text
-//   another status without a SOAP envelope, or an answer that is not an envelope: Http / Malformed
+//   HTTP 404, 405 or 410, or another status than 200 without a SOAP fault (a proxy's own error page): Http, told by
+//   its status in Portuguese (413: too large for the server; 502, 503, 504: the server not available now; any other
+//   with its number), "<text> - URL:<url> - SOAPAction:<action>"
+//   a 200 answer of type text/plain or text/html: Http
+//   a SOAP fault (any status but 404, 405 and 410): Fault, with the fault's text
+//   a 200 answer that is not an envelope: Malformed
 //   an answer with a header entry that must be understood, with two results, or whose result refers to no other
 //   part of the message: Malformed
 #include "platform/soap/attachment.h"
