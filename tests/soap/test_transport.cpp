@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -464,3 +466,48 @@ TEST(SoapTransport, WorkerCallsGoOverTheWaitingThreadsConnection)
     EXPECT_EQ(busy.requests().size(), 2u);
 }
 
+// A CaFile the transport cannot use is named in the call's failure, before any connection; plain HTTP does not look
+// at it.
+TEST(SoapTransport, ACaFileThatCannotBeUsedIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString empty = dir.filePath(QStringLiteral("vazio.pem"));
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-----BEGIN CERTIFICATE-----\nnada\n-----END CERTIFICATE-----\n");
+    f.close();
+    const QString missing = dir.filePath(QStringLiteral("não existe.pem"));
+    const QString url = QStringLiteral("https://127.0.0.1:1/KZQ/KZQAppServer.dll/soap/IKZQData");
+    const QString suffix =
+        QStringLiteral(" - URL:") + url + QStringLiteral(" - SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes");
+    const struct
+    {
+        QString caFile;
+        QString told;
+    } cases[] = {
+        {missing,
+         QStringLiteral("Não foi possível ler o ficheiro de certificados %1, indicado em CaFile.").arg(missing)},
+        {dir.path(),
+         QStringLiteral("Não foi possível ler o ficheiro de certificados %1, indicado em CaFile.").arg(dir.path())},
+        {empty, QStringLiteral("O ficheiro de certificados %1, indicado em CaFile, não contém nenhum certificado em "
+                               "formato PEM.")
+                    .arg(empty)},
+    };
+    for (const auto &c : cases) {
+        HttpSettings settings;
+        settings.caFile = c.caFile;
+        const SoapError e = callFails(request(url), settings);
+        EXPECT_EQ(e.kind(), SoapError::Kind::Transport);
+        EXPECT_EQ(e.message(), c.told + suffix);
+    }
+
+    TestServer server;
+    server.setHandler([](const tvtest::RecordedRequest &) {
+        return envelopeReply(
+            writeResponse(kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok"))));
+    });
+    HttpSettings settings;
+    settings.caFile = missing;
+    EXPECT_EQ(call(request(server.url()), settings).result.text, QStringLiteral("ok"));
+}

@@ -4,7 +4,10 @@
 #include "platform/soap/soaperror.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,6 +16,10 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <optional>
 #include <vector>
 
@@ -368,6 +375,88 @@ struct CallConnection
     }
 };
 
+// The certificates of a settings' CA file, read once for each version of the file and added to the trust store of
+// every TLS connection as libcurl sets it up, beside the system's certificates that libcurl loads into that store.
+struct TrustedCertificates
+{
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    std::vector<X509 *> certificates;
+    QString error; // why the file cannot be used; empty when it can
+
+    TrustedCertificates() = default;
+    TrustedCertificates(const TrustedCertificates &) = delete;
+    TrustedCertificates &operator=(const TrustedCertificates &) = delete;
+    ~TrustedCertificates()
+    {
+        for (X509 *c : certificates)
+            X509_free(c);
+    }
+};
+
+// A CA file holds a few certificates; a system bundle, some hundreds in a few hundred KiB.
+constexpr qint64 kMaxCaFileBytes = 16 * 1024 * 1024;
+
+std::shared_ptr<const TrustedCertificates> readTrusted(const QString &path)
+{
+    auto t = std::make_shared<TrustedCertificates>();
+    t->path = path;
+    const QFileInfo info(path);
+    t->size = info.size();
+    t->modified = info.lastModified();
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        t->error = QStringLiteral("Não foi possível ler o ficheiro de certificados %1, indicado em CaFile.").arg(shown);
+        return t;
+    }
+    const QByteArray pem = file.read(kMaxCaFileBytes + 1);
+    if (pem.size() > kMaxCaFileBytes) {
+        t->error = QStringLiteral("O ficheiro de certificados %1, indicado em CaFile, é demasiado grande.").arg(shown);
+        return t;
+    }
+    BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    while (bio) {
+        X509 *c = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        if (!c)
+            break;
+        t->certificates.push_back(c);
+    }
+    BIO_free(bio);
+    ERR_clear_error(); // the end of the file reads as an error
+    if (t->certificates.empty())
+        t->error = QStringLiteral("O ficheiro de certificados %1, indicado em CaFile, não contém nenhum certificado "
+                                  "em formato PEM.")
+                       .arg(shown);
+    return t;
+}
+
+// The file as it is now: read again when its size or time changed.
+std::shared_ptr<const TrustedCertificates> trustedCertificates(const QString &path)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const TrustedCertificates> cached;
+    const QFileInfo info(path);
+    std::lock_guard g(mutex);
+    if (!cached || cached->path != path || cached->size != info.size() || cached->modified != info.lastModified() ||
+        !cached->error.isEmpty())
+        cached = readTrusted(path);
+    return cached;
+}
+
+CURLcode addTrusted(CURL *, void *sslContext, void *user)
+{
+    const auto *t = static_cast<const TrustedCertificates *>(user);
+    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+    if (!store)
+        return CURLE_SSL_CACERT_BADFILE;
+    for (X509 *c : t->certificates)
+        X509_STORE_add_cert(store, c); // one the store holds already stays as it is
+    ERR_clear_error();
+    return CURLE_OK;
+}
+
 struct HeaderList
 {
     curl_slist *list = nullptr;
@@ -516,6 +605,12 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray noProxy = noProxyList();
+    std::shared_ptr<const TrustedCertificates> trusted;
+    if (!settings.caFile.isEmpty() && url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
+        trusted = trustedCertificates(settings.caFile);
+        if (!trusted->error.isEmpty())
+            throw SoapError(SoapError::Kind::Transport, failureText(trusted->error, url, soapAction));
+    }
     const QByteArray caFile = settings.caFile.toLocal8Bit();
     HeaderList headers;
     headers.append("Content-Type: " + contentType);
@@ -544,12 +639,19 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 4L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
 #ifdef _WIN32
-    else
-        curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA)); // Windows' own certificate store
+    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA)); // Windows' own certificate store
 #endif
+    if (trusted) {
+        // The store a connection verifies against is its own, never the one libcurl keeps for later connections:
+        // the file's certificates go with the setting, not with the program's life.
+        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        // With OpenSSL the file's certificates join the system's in the connection's store; a TLS library without
+        // that hook takes the file as a CA file (with the native store, besides it).
+        if (curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, addTrusted) != CURLE_OK ||
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<TrustedCertificates *>(trusted.get())) != CURLE_OK)
+            curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    }
     Stall stall;
     stall.connection = connection.connection.get();
     stall.limitMs = qint64(qMax(1, settings.lowSpeedTimeoutSeconds)) * 1000;

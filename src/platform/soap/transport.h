@@ -6,7 +6,9 @@
 // server that writes its answer in pieces is not held back by a delayed acknowledgement. A connection that the
 // server closed while idle is found closed before the call goes out and replaced; one that breaks once the request has
 // started going out is a failure, never a second sending of the call (the server may have acted on the first). HTTPS
-// certificates are verified against the system's store.
+// certificates are verified against the system's store and, when the settings name one, the certificates of a PEM
+// file beside it (a municipality's own certificate authority); a file that cannot be read or holds no certificate
+// fails the call with a text that names it.
 //
 // Failures (all SoapError):
 //   connection or transfer failure (time-outs included): Transport, "<reason> - URL:<url> - SOAPAction:<action>"
@@ -41,7 +43,7 @@ struct HttpSettings
     }
     int connectTimeoutSeconds = 30;
     int lowSpeedTimeoutSeconds = 60; // abort when no byte has moved for this long
-    // A file of CA certificates to verify HTTPS servers against instead of the system's store (for tests).
+    // A PEM file of certificates that HTTPS servers are verified against besides the system's store; empty: none.
     QString caFile;
 };
 
