@@ -634,8 +634,9 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.constData());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(qMax(1, settings.connectTimeoutSeconds)));
-    // A kept connection idle for longer is not used: KZQAppServer keeps one for 5 s, and one closed just as a call
-    // goes out would fail that call.
+    // A kept connection idle for longer is not used: one the other end closed just as a call goes out would fail
+    // that call. This stays below the idle wait of KZQAppServer (keep_alive_seconds, 75 s by default) and of the
+    // proxies of its README in front of it (nginx 75 s, HAProxy 10 s).
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 4L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
