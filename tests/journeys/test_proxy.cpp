@@ -413,7 +413,7 @@ TEST_P(ProxyKeepAliveJourney, CallsSpacedJustPastTheServersIdleCloseAllGoThrough
 class ProxyTrustJourney : public ProxyJourney
 {
 protected:
-    // The program's CaFile from now on, over connections made anew (the proxy restarted ends the kept ones).
+    // The program's CaFile from the next call on (the connection kept from the calls before goes unused).
     void trust(const QString &caFile)
     {
         {
@@ -424,7 +424,6 @@ protected:
                 ini.setValue(u"Services/CaFile"_s, caFile);
         }
         ASSERT_EQ(tv::service::clientSettings().caFile, caFile);
-        ASSERT_TRUE(proxy().restart()) << proxy().diagnostics().toStdString();
     }
     // The association's sign-in in a fresh program: whether its session opened.
     bool signsIn()

@@ -362,13 +362,6 @@ bool ReverseProxy::startOn(int port, bool *portTaken)
     return false;
 }
 
-bool ReverseProxy::restart()
-{
-    stop();
-    bool taken = false;
-    return startOn(m_port, &taken);
-}
-
 void ReverseProxy::stop()
 {
     if (m_process.state() == QProcess::NotRunning)

@@ -56,8 +56,6 @@ public:
     bool start();
     // Stops the proxy (all of its processes) and waits for it.
     void stop();
-    // Stops it and starts it again on the same port with the same certificates: every connection to it ends.
-    bool restart();
     bool running() const { return m_process.state() != QProcess::NotRunning; }
 
     int port() const { return m_port; }

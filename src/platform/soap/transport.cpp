@@ -176,12 +176,27 @@ struct Connection
 {
     std::mutex inUse; // one call at a time
     std::vector<curl_socket_t> sockets;
-    CURL *const h;
+    CURL *h;
+    // The CA file (empty: none) that the handle's connections and TLS sessions were verified with.
+    QString trustedWith;
 
     Connection() : h(curl_easy_init()) { keepSocketCallbacks(); }
     ~Connection() { curl_easy_cleanup(h); } // closes the kept connections through closeSocket
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
+
+    // A call that trusts other certificates than the kept connections were verified with goes over a new handle:
+    // libcurl tells neither its kept connections nor its TLS sessions apart by the certificates added to a
+    // connection's store, and would take up one verified under the others without verifying again.
+    void trust(const QString &caFile)
+    {
+        if (caFile == trustedWith)
+            return;
+        curl_easy_cleanup(h);
+        h = curl_easy_init();
+        keepSocketCallbacks();
+        trustedWith = caFile;
+    }
 
     // Set again after every reset of the handle's options, so that every socket is known.
     void keepSocketCallbacks();
@@ -594,7 +609,14 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
                       const QByteArray &body, const HttpSettings &settings)
 {
     initCurlOnce();
+    std::shared_ptr<const TrustedCertificates> trusted;
+    if (!settings.caFile.isEmpty() && url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
+        trusted = trustedCertificates(settings.caFile);
+        if (!trusted->error.isEmpty())
+            throw SoapError(SoapError::Kind::Transport, failureText(trusted->error, url, soapAction));
+    }
     const CallConnection connection;
+    connection.connection->trust(trusted ? settings.caFile : QString());
     CURL *const h = connection.connection->h;
     if (!h)
         throw SoapError(
@@ -605,12 +627,6 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray noProxy = noProxyList();
-    std::shared_ptr<const TrustedCertificates> trusted;
-    if (!settings.caFile.isEmpty() && url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
-        trusted = trustedCertificates(settings.caFile);
-        if (!trusted->error.isEmpty())
-            throw SoapError(SoapError::Kind::Transport, failureText(trusted->error, url, soapAction));
-    }
     const QByteArray caFile = settings.caFile.toLocal8Bit();
     HeaderList headers;
     headers.append("Content-Type: " + contentType);
