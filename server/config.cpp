@@ -48,7 +48,11 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     positive("max_connections_per_peer", c.maxConnectionsPerPeer, 1);
     positive("header_seconds", c.headerSeconds, 1);
     positive("request_seconds", c.requestSeconds, 1);
-    positive("keep_alive_seconds", c.keepAliveSeconds, 1);
+    {
+        bool ok = false;
+        const double v = s.value(QStringLiteral("keep_alive_seconds"), c.keepAliveSeconds).toDouble(&ok);
+        c.keepAliveSeconds = ok && v >= 0.001 && v <= 86400 ? v : c.keepAliveSeconds;
+    }
     positive("idle_seconds", c.idleSeconds, 1);
     positive("write_seconds", c.writeSeconds, 1);
     positive("argon2_memory_kib", c.argon2MemoryKib, 8192);

@@ -27,7 +27,10 @@ struct ServerConfig
     int maxConnectionsPerPeer = 64; // by socket peer: raise it for a reverse proxy
     int headerSeconds = 10;  // to send the request line and the headers
     int requestSeconds = 30; // to send the whole request, plus one second per 16 KiB of its body
-    int keepAliveSeconds = 5; // an open connection's wait for the next request
+    // An open connection's wait for the next request: above the upstream idle time of nginx (60 s) and HAProxy (its
+    // idle connections go within a few 5 s purges), so a proxy in front always ends an idle connection first and
+    // never sends a call on one the server is closing. A fraction of a second is taken too (short waits for tests).
+    double keepAliveSeconds = 75;
     int idleSeconds = 30; // silence allowed while a request is read or its answer is taken
     int writeSeconds = 60; // for the client to take the whole answer, plus one second per 16 KiB of it
     // Password hashes (Argon2id): memory in KiB and passes. Older hashes still verify and are redone at the next

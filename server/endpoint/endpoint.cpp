@@ -49,7 +49,7 @@ Endpoint::Endpoint(const ServerConfig &config, Service &service, FileStore &file
     HttpLimits limits;
     limits.headerSeconds = config.headerSeconds;
     limits.requestSeconds = config.requestSeconds;
-    limits.keepAliveSeconds = config.keepAliveSeconds;
+    limits.keepAliveMs = qMax<qint64>(1, qRound64(config.keepAliveSeconds * 1000));
     limits.idleSeconds = config.idleSeconds;
     limits.writeSeconds = config.writeSeconds;
     limits.maxConnectionsPerPeer = config.maxConnectionsPerPeer;

@@ -9,6 +9,7 @@
 #include "wire.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -349,6 +350,30 @@ TEST(ServerConfigFile, TheStallAndAnswerLimits)
     c.save();
     EXPECT_EQ(ServerConfig::load(c.dataDir).idleSeconds, 30);
     EXPECT_EQ(ServerConfig::load(c.dataDir).writeSeconds, 60);
+}
+
+// An idle connection's wait: above the proxies' own by default; a fraction of a second is read as written, and a
+// value that is no positive number keeps the default.
+TEST(ServerConfigFile, TheKeepAliveWait)
+{
+    QTemporaryDir dir;
+    ServerConfig c = ServerConfig::load(dir.path() + QStringLiteral("/d"));
+    EXPECT_EQ(c.keepAliveSeconds, 75);
+    const struct
+    {
+        const char *written;
+        double read;
+    } cases[] = {{"0.25", 0.25}, {"90", 90}, {"0", 75}, {"-3", 75}, {"cinco", 75}, {"", 75}};
+    for (const auto &k : cases) {
+        {
+            QSettings ini(c.iniPath(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("server/keep_alive_seconds"), QString::fromLatin1(k.written));
+        }
+        EXPECT_EQ(ServerConfig::load(c.dataDir).keepAliveSeconds, k.read) << k.written;
+    }
+    c.keepAliveSeconds = 0.08;
+    c.save();
+    EXPECT_EQ(ServerConfig::load(c.dataDir).keepAliveSeconds, 0.08);
 }
 
 TEST(ServerAddresses, IPv6CountsByItsNetwork)

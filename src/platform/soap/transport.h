@@ -6,14 +6,19 @@
 // server that writes its answer in pieces is not held back by a delayed acknowledgement. A connection that the
 // server closed while idle is found closed before the call goes out and replaced; one that breaks once the request has
 // started going out is a failure, never a second sending of the call (the server may have acted on the first). HTTPS
-// certificates are verified against the system's store.
+// certificates are verified against the system's store and, when the settings name one, the certificates of a PEM
+// file beside it (a municipality's own certificate authority); a file that cannot be read or holds no certificate
+// fails the call with a text that names it.
 //
 // Failures (all SoapError):
 //   connection or transfer failure (time-outs included): Transport, "<reason> - URL:<url> - SOAPAction:<action>"
 //   network unreachable: NoNetwork (same text), which the service layer turns into the silent abort
-//   HTTP 404, 405, 410, or a text/plain or text/html answer: Http
-//   a SOAP fault (any status): Fault, with the fault's text
-//   another status without a SOAP envelope, or an answer that is not an envelope: Http / Malformed
+//   HTTP 404, 405 or 410, or another status than 200 without a SOAP fault (a proxy's own error page): Http, told by
+//   its status in Portuguese (413: too large for the server; 502, 503, 504: the server not available now; any other
+//   with its number), "<text> - URL:<url> - SOAPAction:<action>"
+//   a 200 answer of type text/plain or text/html: Http
+//   a SOAP fault (any status but 404, 405 and 410): Fault, with the fault's text
+//   a 200 answer that is not an envelope: Malformed
 //   an answer with a header entry that must be understood, with two results, or whose result refers to no other
 //   part of the message: Malformed
 #include "platform/soap/attachment.h"
@@ -38,7 +43,7 @@ struct HttpSettings
     }
     int connectTimeoutSeconds = 30;
     int lowSpeedTimeoutSeconds = 60; // abort when no byte has moved for this long
-    // A file of CA certificates to verify HTTPS servers against instead of the system's store (for tests).
+    // A PEM file of certificates that HTTPS servers are verified against besides the system's store; empty: none.
     QString caFile;
 };
 
