@@ -692,84 +692,93 @@ private:
     Edit &m_e;
 };
 
-// What a single-line input takes from one change by the user: only the characters it accepts, a blank for a line
-// break, and no more than its limit. What does not fit is cut from what the user inserted at the cursor, never from the
-// end of the text; a text set by code longer than the limit may be edited but does not grow.
-class InputRules : public QValidator
+// The change the user made to a text, from the text before it, the text after it and the cursor after it: the
+// change ends at the cursor, the text after it is what stayed, and the rest of the common part lies before it.
+TextChange changeBetween(const QString &before, const QString &now, qsizetype cursor, TextChange::Kind kind)
+{
+    const qsizetype after = std::clamp<qsizetype>(now.size() - cursor, 0, std::min(now.size(), before.size()));
+    qsizetype suf = 0;
+    while (suf < after && now[now.size() - 1 - suf] == before[before.size() - 1 - suf])
+        ++suf;
+    qsizetype pre = 0;
+    while (pre < now.size() - suf && pre < before.size() - suf && now[pre] == before[pre])
+        ++pre;
+    return {pre, before.size() - suf, now.mid(pre, now.size() - pre - suf), kind, cursor};
+}
+
+// A line edit that tells whether the change under way was typed (a key, an input method's text) or brought whole
+// (a paste by its shortcut, the menu or the middle button, a drop).
+class LineEdit : public QLineEdit
 {
 public:
-    // Whether a character may stand between the two parts of the resulting text around it.
-    std::function<bool(QChar ch, const QString &left, const QString &right)> accepts;
-    int limit = 0; // 0: none
-    // Characters the limit does not count (Edit::uncountedChars).
-    QString uncounted;
-    // Characters that refuse a change whole (Edit::refusedChars): such a change reaches the edit as it was made,
-    // neither filtered nor cut, for the edit to refuse it with its message.
-    QString refused;
-    // Texts set by code pass unchanged.
+    using QLineEdit::QLineEdit;
+    TextChange::Kind inputKind() const { return m_kind; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const TextChange::Kind was =
+            std::exchange(m_kind, e->matches(QKeySequence::Paste) ? TextChange::Pasted : TextChange::Typed);
+        QLineEdit::keyPressEvent(e);
+        m_kind = was;
+    }
+    void inputMethodEvent(QInputMethodEvent *e) override
+    {
+        const TextChange::Kind was = std::exchange(m_kind, TextChange::Typed);
+        QLineEdit::inputMethodEvent(e);
+        m_kind = was;
+    }
+
+private:
+    TextChange::Kind m_kind = TextChange::Pasted;
+};
+
+// Shows in a line edit what its component keeps of each change the user makes: Qt's change becomes a TextChange,
+// the component's keeps() answers it, and the edit takes the text and cursor kept. A refused change stays as it
+// was made until the view has the component tell why and shows the component's text again. Texts set by code
+// pass unchanged.
+class LineRules : public QValidator
+{
+public:
+    explicit LineRules(LineEdit *line) : m_line(line) {}
+    std::function<TextKept(const TextChange &)> keeps;
     bool bypass = false;
 
     State validate(QString &input, int &pos) const override
     {
-        if (bypass) {
+        if (bypass || !keeps || input == m_before) {
             m_before = input;
             return Acceptable;
         }
-        const QString &before = m_before;
-        // The change ends at the cursor: the text after it is what stayed, the rest of the common part before it.
-        const qsizetype after = std::clamp<qsizetype>(input.size() - pos, 0, std::min(input.size(), before.size()));
-        qsizetype suf = 0;
-        while (suf < after && input[input.size() - 1 - suf] == before[before.size() - 1 - suf])
-            ++suf;
-        qsizetype pre = 0;
-        while (pre < input.size() - suf && pre < before.size() - suf && input[pre] == before[pre])
-            ++pre;
-        const QString inserted = input.mid(pre, input.size() - pre - suf);
-        // The line break that ends a pasted line (a copied line, a spreadsheet's cell) is not part of it; any
-        // other line break becomes a blank between the words.
-        QString line = inserted;
-        while (!line.isEmpty() && isBreak(line.back()))
-            line.chop(1);
-        const QString right = input.right(suf);
-        QString left = input.left(pre);
-        const QString taken = userText(line, false);
-        if (std::any_of(taken.begin(), taken.end(), [&](QChar ch) { return refused.contains(ch); })) {
-            m_before = input;
-            return Acceptable;
-        }
-        for (QChar ch : taken)
-            if (!accepts || accepts(ch, left, right))
-                left += ch;
-        QString kept = left.mid(pre);
-        if (limit > 0) {
-            const qsizetype room = std::max<qsizetype>(limit, countedLength(before, uncounted)) -
-                                   countedLength(input.left(pre), uncounted) - countedLength(right, uncounted);
-            kept.truncate(countedPrefix(kept, uncounted, room));
-        }
-        if (kept != inserted) {
-            const qsizetype dropped = inserted.size() - kept.size();
-            if (pos >= pre + inserted.size())
-                pos -= int(dropped);
-            else if (pos > pre + kept.size())
-                pos = int(pre + kept.size());
-            input = input.left(pre) + kept + input.right(suf);
+        const TextChange change = changeBetween(m_before, input, pos, m_line->inputKind());
+        const TextKept kept = keeps(change);
+        m_change = change;
+        m_refused = kept.refused;
+        if (!kept.refused) {
+            input = kept.text;
+            pos = int(kept.cursor);
         }
         m_before = input;
         return Acceptable;
     }
 
-    static bool isBreak(QChar ch)
+    // The change the user just made (once), for the component to apply; a whole new text when none was seen.
+    TextChange takeChange(const QString &text, const QString &now)
     {
-        return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator ||
-               ch == QChar::ParagraphSeparator;
+        std::optional<TextChange> c = std::exchange(m_change, std::nullopt);
+        return c ? *c : TextChange{0, text.size(), now};
     }
+    bool refused() const { return m_refused; }
 
 private:
+    LineEdit *m_line;
     mutable QString m_before;
+    mutable std::optional<TextChange> m_change;
+    mutable bool m_refused = false;
 };
 
 // Puts a text set by code into a line edit, keeping the cursor and the selection where the user left them.
-void echoText(QLineEdit *q, InputRules &rules, const QString &t)
+void echoText(QLineEdit *q, LineRules &rules, const QString &t)
 {
     if (q->text() == t)
         return;
@@ -789,21 +798,17 @@ void echoText(QLineEdit *q, InputRules &rules, const QString &t)
 class EditView : public View
 {
 public:
-    EditView(Edit &c, QLineEdit *w, FormWindow *win) : View(c, w, win), m_e(c), m_q(w), m_keys(c)
+    EditView(Edit &c, LineEdit *w, FormWindow *win) : View(c, w, win), m_e(c), m_q(w), m_keys(c), m_rules(w)
     {
         w->installEventFilter(&m_keys);
-        m_rules.accepts = [this](QChar ch, const QString &, const QString &) {
-            return m_e.filterChar().isEmpty() || m_e.filterChar().contains(ch);
-        };
+        m_rules.keeps = [this](const TextChange &change) { return m_e.keeps(change); };
         w->setValidator(&m_rules);
         QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) {
-            if (m_e.refuses(t)) {
-                // The box shows its own text again before it says why it refused the change.
+            const TextChange change = m_rules.takeChange(m_e.text(), t);
+            // A refused change: the box shows its own text again before it says why.
+            if (m_rules.refused())
                 echoText(m_q, m_rules, m_e.text());
-                user([this, t]() { m_e.userRefused(t); });
-                return;
-            }
-            user([this, t]() { m_e.userTyped(t); });
+            user([this, change]() { m_e.userInput(change); });
             echoText(m_q, m_rules, m_e.text());
         });
         QObject::connect(w, &QLineEdit::returnPressed, [this]() {
@@ -816,9 +821,6 @@ public:
     }
     void update() override
     {
-        m_rules.limit = m_e.maxLength();
-        m_rules.uncounted = m_e.uncountedChars();
-        m_rules.refused = m_e.refusedChars();
         echoText(m_q, m_rules, m_e.text());
         m_q->setReadOnly(m_e.readOnly());
         m_q->setEchoMode(m_e.password() ? QLineEdit::Password : QLineEdit::Normal);
@@ -829,15 +831,15 @@ public:
 
 private:
     Edit &m_e;
-    QLineEdit *m_q;
+    LineEdit *m_q;
     KeyFilter m_keys;
-    InputRules m_rules;
+    LineRules m_rules;
 };
 
-// Length of a memo's text as the memo keeps it: a line break counts as CR LF.
-qsizetype keptLength(QStringView t)
+// The place in a memo's text (lines joined by CR LF) of a place in the text its editor shows (lines joined by LF).
+qsizetype memoPlace(const QString &shown, qsizetype at)
 {
-    return t.size() + t.count(QLatin1Char('\n'));
+    return at + QStringView(shown).left(at).count(QLatin1Char('\n'));
 }
 
 class MemoView : public View
@@ -845,16 +847,18 @@ class MemoView : public View
 public:
     MemoView(Memo &c, QPlainTextEdit *w, FormWindow *win) : View(c, w, win), m_m(c), m_q(w)
     {
-        QObject::connect(w->document(), &QTextDocument::contentsChange, [this](int pos, int, int added) {
-            m_changeAt = pos;
-            m_added = added;
-        });
         QObject::connect(w, &QPlainTextEdit::textChanged, [this]() {
             if (m_syncing)
                 return;
-            refuseOverflow();
-            QString t = m_q->toPlainText();
-            user([this, t]() { m_m.userTyped(t); });
+            const QString shown = display(m_m.text());
+            const QString now = m_q->toPlainText();
+            const TextChange seen = changeBetween(shown, now, m_q->textCursor().position(), TextChange::Typed);
+            TextChange change = seen;
+            change.from = memoPlace(shown, seen.from);
+            change.to = memoPlace(shown, seen.to);
+            change.cursor = -1;
+            keep(seen, now, display(m_m.keeps(change).text));
+            user([this, change]() { m_m.userInput(change); });
             if (display(m_m.text()) != m_q->toPlainText())
                 echo(display(m_m.text()));
         });
@@ -867,32 +871,27 @@ public:
     }
 
 private:
-    // Over the limit, what the user just inserted loses its end; the text around it stays.
-    void refuseOverflow()
+    // What the memo does not keep of the user's change (the end of what was brought, over the limit; the end of a
+    // text code left beyond it) goes from the editor as an edit of its own, so that the cursor and the text around
+    // stay where they are; any other difference is shown by the echo.
+    void keep(const TextChange &seen, const QString &now, const QString &kept)
     {
-        const int limit = m_m.maxLength();
-        if (limit <= 0)
-            return;
-        const QString all = m_q->toPlainText();
-        qsizetype over = keptLength(all) - limit;
+        const qsizetype over = now.size() - kept.size();
         if (over <= 0)
             return;
-        const int from = std::clamp(m_changeAt, 0, int(all.size()));
-        const int to = std::clamp(m_changeAt + m_added, from, int(all.size()));
-        int cut = to;
-        while (cut > from && over > 0) {
-            --cut;
-            over -= all[cut] == QLatin1Char('\n') ? 2 : 1;
-        }
+        const qsizetype drop = std::min<qsizetype>(over, seen.text.size());
+        const qsizetype at = seen.from + seen.text.size() - drop;
+        const qsizetype end = over - drop;
+        if (now.left(at) + now.mid(at + drop, now.size() - at - drop - end) != kept)
+            return;
         m_syncing = true;
         QTextCursor c(m_q->document());
-        c.setPosition(cut);
-        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.setPosition(int(at));
+        c.setPosition(int(at + drop), QTextCursor::KeepAnchor);
         c.removeSelectedText();
-        if (over > 0) {
-            // Nothing inserted is left to cut (text set beyond the limit): the end goes, as the memo keeps it.
+        if (end > 0) {
             c.movePosition(QTextCursor::End);
-            c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, int(over));
+            c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, int(end));
             c.removeSelectedText();
         }
         m_syncing = false;
@@ -918,36 +917,19 @@ private:
 
     Memo &m_m;
     QPlainTextEdit *m_q;
-    int m_changeAt = 0;
-    int m_added = 0;
 };
 
 class NumberView : public View
 {
 public:
-    NumberView(NumberBox &c, QLineEdit *w, FormWindow *win) : View(c, w, win), m_n(c), m_q(w)
+    NumberView(NumberBox &c, LineEdit *w, FormWindow *win) : View(c, w, win), m_n(c), m_q(w), m_rules(w)
     {
-        // Digits; a sign in front only where negative numbers are allowed; a decimal separator only with decimals.
-        m_rules.accepts = [this](QChar ch, const QString &left, const QString &right) {
-            if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
-                // No more digits than the largest value has: a longer number could never be the box's value.
-                const auto digits = [](const QString &t) {
-                    return std::count_if(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
-                };
-                const int room = m_n.maxDigits() + std::max(m_n.decimalDigits(), 0);
-                return (!left.isEmpty() || !right.startsWith(QLatin1Char('-'))) && digits(left) + digits(right) < room;
-            }
-            if (ch == QLatin1Char('-'))
-                return left.isEmpty() && !right.startsWith(QLatin1Char('-')) && m_n.min() < 0;
-            const auto hasSeparator = [](const QString &t) {
-                return t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('.'));
-            };
-            if (ch == QLatin1Char(',') || ch == QLatin1Char('.'))
-                return m_n.decimalDigits() > 0 && !hasSeparator(left) && !hasSeparator(right);
-            return false;
-        };
+        m_rules.keeps = [this](const TextChange &change) { return m_n.keeps(change); };
         w->setValidator(&m_rules);
-        QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) { user([this, t]() { m_n.userTyped(t); }); });
+        QObject::connect(w, &QLineEdit::textEdited, [this](const QString &t) {
+            const TextChange change = m_rules.takeChange(m_n.text(), t);
+            user([this, change]() { m_n.userInput(change); });
+        });
         QObject::connect(w, &QLineEdit::returnPressed, [this]() { user([this]() { m_n.userConfirm(); }); });
     }
     void update() override
@@ -959,8 +941,8 @@ public:
 
 private:
     NumberBox &m_n;
-    QLineEdit *m_q;
-    InputRules m_rules;
+    LineEdit *m_q;
+    LineRules m_rules;
 };
 
 // A date edit: a line that takes a date as a person types it, and a button that drops a calendar down. Typing
@@ -968,14 +950,15 @@ private:
 // is, so that "15/06/2025" typed over 15/03/1990 gives 15/06/2025; a day, then a month, typed at the end get their
 // "/" (and a "/" typed right after one is not doubled). What is typed stays as typed until the component confirms
 // it (leaving, Enter, a command).
-class DateBox : public QLineEdit
+class DateBox : public LineEdit
 {
 public:
-    explicit DateBox(QWidget *parent) : QLineEdit(parent), m_button(new QToolButton(this))
+    explicit DateBox(QWidget *parent) : LineEdit(parent), m_button(new QToolButton(this)), m_rules(this)
     {
         setProperty("tvDateBox", true);
-        m_rules.accepts = [](QChar ch, const QString &, const QString &) { return ch.isDigit() || isSeparator(ch); };
-        m_rules.limit = 10;
+        m_rules.keeps = [this](const TextChange &change) {
+            return keeps ? keeps(change) : TextKept{text(), cursorPosition(), true};
+        };
         setValidator(&m_rules);
         m_button->setArrowType(Qt::DownArrow);
         m_button->setAutoRaise(true);
@@ -983,12 +966,17 @@ public:
         m_button->setCursor(Qt::ArrowCursor);
         QObject::connect(m_button, &QToolButton::clicked, [this]() { showCalendar(); });
         QObject::connect(this, &QLineEdit::textEdited, [this](const QString &t) {
-            if (onTyped)
-                onTyped(t);
+            const TextChange change = m_rules.takeChange(m_value, t);
+            if (onInput)
+                onInput(change);
         });
     }
 
-    // The user typed (the text as it now stands), picked a date from the calendar.
+    // What the edit keeps of a change (its component's rule).
+    std::function<TextKept(const TextChange &)> keeps;
+    // The user changed the text, the box completed a date being typed (the text as it now stands), the user picked a
+    // date from the calendar.
+    std::function<void(const TextChange &)> onInput;
     std::function<void(const QString &)> onTyped;
     std::function<void(const QDate &)> onPicked;
     // The date the calendar opens on.
@@ -1057,7 +1045,7 @@ protected:
     void focusInEvent(QFocusEvent *e) override
     {
         m_fresh = true;
-        QLineEdit::focusInEvent(e);
+        LineEdit::focusInEvent(e);
     }
     void mousePressEvent(QMouseEvent *e) override
     {
@@ -1083,7 +1071,7 @@ protected:
             return;
         }
         if (isReadOnly()) {
-            QLineEdit::keyPressEvent(e);
+            LineEdit::keyPressEvent(e);
             return;
         }
         const QString t = e->text();
@@ -1100,7 +1088,7 @@ protected:
                 return;
             }
             m_separatorAdded = false;
-            QLineEdit::keyPressEvent(e);
+            LineEdit::keyPressEvent(e);
             if (printable && t.front().isDigit() && !hasSelectedText() && cursorPosition() == text().size() &&
                 wantsSeparator(text())) {
                 const QString with = text() + QLatin1Char('/');
@@ -1116,7 +1104,7 @@ protected:
             m_fresh = false;
             m_separatorAdded = false;
         }
-        QLineEdit::keyPressEvent(e);
+        LineEdit::keyPressEvent(e);
     }
 
 private:
@@ -1156,7 +1144,7 @@ private:
     QFrame *m_popup = nullptr;
     QCalendarWidget *m_calendar = nullptr;
     EscapeFilter m_escape{this};
-    InputRules m_rules;
+    LineRules m_rules;
     QString m_value;
     bool m_fresh = true;
     bool m_separatorAdded = false;
@@ -1167,6 +1155,8 @@ class DateView : public View
 public:
     DateView(DateEdit &c, DateBox *w, FormWindow *win) : View(c, w, win), m_d(c), m_q(w)
     {
+        w->keeps = [this](const TextChange &change) { return m_d.keeps(change); };
+        w->onInput = [this](const TextChange &change) { user([this, change]() { m_d.userInput(change); }); };
         w->onTyped = [this](const QString &t) { user([this, t]() { m_d.userTyped(t); }); };
         w->onPicked = [this](const QDate &d) { user([this, d]() { m_d.userSetDate(d); }); };
         // An empty edit opens its calendar on the current month, not on the date it keeps.
@@ -1810,7 +1800,7 @@ private:
             add<LabelView>(*x, q);
             w = q;
         } else if (auto *x = dynamic_cast<Edit *>(&c)) {
-            auto *q = new QLineEdit(host);
+            auto *q = new LineEdit(host);
             add<EditView>(*x, q);
             w = q;
         } else if (auto *x = dynamic_cast<Memo *>(&c)) {
@@ -1819,7 +1809,7 @@ private:
             add<MemoView>(*x, q);
             w = q;
         } else if (auto *x = dynamic_cast<NumberBox *>(&c)) {
-            auto *q = new QLineEdit(host);
+            auto *q = new LineEdit(host);
             add<NumberView>(*x, q);
             w = q;
         } else if (auto *x = dynamic_cast<DateEdit *>(&c)) {
