@@ -256,7 +256,8 @@ TEST_F(Amounts, ALongPastedAmountKeepsItsCents)
 
 // An amount with a minus sign cannot be any box's amount: pasted (or typed where no key rule drops the sign) it is
 // refused whole as each box refuses a bad amount (the error box with the conversion text, or nothing said for the
-// boxes that refuse silently), the box shows what it showed and the amount and the total stay.
+// boxes that refuse silently), the box shows what it showed and the amount and the total stay. Every dash and an
+// accountant's parentheses count as the sign, with or without the euro sign and no-break spaces.
 TEST_F(Amounts, ANegativeAmountIsRefusedAndTheOldAmountKept)
 {
     struct Box
@@ -285,6 +286,15 @@ TEST_F(Amounts, ANegativeAmountIsRefusedAndTheOldAmountKept)
         {"the sign behind", "150-", true, true, "150-"},
         {"the typographic minus", "\u2212150,00", true, true, "\u2212150,00"},
         {"pasted at the end of the amount", "-5", true, false, "25,50-5"},
+        {"an en dash", "\u2013150,00", true, true, "\u2013150,00"},
+        {"a full-width hyphen-minus", "\uFF0D150", true, true, "\uFF0D150"},
+        {"an accountant's negative", "(150,00)", true, true, "(150,00)"},
+        {"an accountant's negative as this form shows it", "(1 500,00 \u20AC)", true, true, "(1 500,00 \u20AC)"},
+        {"Portuguese formatting with a minus sign", "\u22121\u00A0500,00\u00A0\u20AC", true, true,
+         "\u22121\u00A0500,00\u00A0\u20AC"},
+        {"an accountant's negative in Portuguese formatting", "(1\u202F500,00\u00A0\u20AC)", true, true,
+         "(1\u202F500,00\u00A0\u20AC)"},
+        {"an en dash pasted at the end of the amount", "\u20135", true, false, "25,50\u20135"},
     };
     for (const Box &b : boxes) {
         reveal(b.name);
