@@ -4,6 +4,7 @@
 #include "common/TSaveStateHelper.h"
 #include "mainwindow.h"
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 using namespace widgets;
@@ -335,6 +336,42 @@ TEST_F(Amounts, ANegativeAmountIsRefusedAndTheOldAmountKept)
     }
 }
 
+// A character an input method gives (no key that the amount's key rule could drop): a dash or a parenthesis is
+// refused with the box's message as a pasted one is, the box keeps what it showed; a letter is dropped silently as
+// a typed one.
+TEST_F(Amounts, AnInputMethodsDashIsRefusedItsLetterDropped)
+{
+    const char *box = "EAdministracaoCentral";
+    reveal(box);
+    retype(box, QStringLiteral("25,5"));
+    QTest::keyClick(widget(box), Qt::Key_Tab);
+    struct Case
+    {
+        const char *committed;
+        const char *said; // what the box would have held, as its message names it (none: nothing said)
+    };
+    const Case cases[] = {{"\u2013", "25,50\u2013"}, {"(", "25,50("}, {"\u2212", "25,50\u2212"}, {"a", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.committed);
+        dialogs.clear();
+        click(box);
+        auto *line = widget<QLineEdit>(box);
+        ASSERT_EQ(line->text(), QStringLiteral("25,50"));
+        QTest::keyClick(line, Qt::Key_End);
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.committed));
+        QApplication::sendEvent(line, &commit);
+        QApplication::processEvents();
+        EXPECT_EQ(said(), c.said ? tooBad(QString::fromUtf8(c.said)) : QString());
+        EXPECT_EQ(line->text(), QStringLiteral("25,50"));
+        EXPECT_EQ(line->cursorPosition(), 5);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(value(box), 25.5);
+        EXPECT_EQ(line->text(), QStringLiteral("  25,50 \u20AC"));
+    }
+}
+
 // Amounts as Portuguese formatting writes them (pt_PT groups with a no-break or a narrow no-break space and puts one
 // before the euro sign, or writes the sign close up) are read as the amount they show, pasted as typed amounts are.
 TEST_F(Amounts, PortugueseCurrencyFormattingIsRead)
@@ -390,10 +427,13 @@ TEST_F(Amounts, PortugueseCurrencyFormattingIsRead)
                 EXPECT_EQ(value(box), c.value) << box;
             }
     }
-    // A euro sign in the middle of the digits, or against them with no blank before it, is no amount.
+    // A euro sign in the middle of the digits, or against them with no blank before it, is no amount; nor is one
+    // with the currency's code, which the box would keep other than as pasted (refused as it is pasted).
     // (The box keeps a refused text, so coming back to it tells it again first: the last word is the paste's.)
-    const std::pair<const char *, const char *> refused[] = {
-        {"12\u20AC5", "12\u20AC5"}, {"1234,50\u20AC", "1234,50\u20AC"}, {"1 234,50\u20AC", "1234,50\u20AC"}};
+    const std::pair<const char *, const char *> refused[] = {{"1 234,50 EUR", "1 234,50 EUR"},
+                                                             {"12\u20AC5", "12\u20AC5"},
+                                                             {"1234,50\u20AC", "1234,50\u20AC"},
+                                                             {"1 234,50\u20AC", "1234,50\u20AC"}};
     for (const auto &[clip, told] : refused) {
         SCOPED_TRACE(clip);
         dialogs.clear();
