@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -247,6 +248,50 @@ TEST(CookieJar, LimitsKeepTheCookiesInUse)
             jar.setCookie("D" + QByteArray::number(i) + "=v",
                           CookieTarget::fromUrl(QStringLiteral("http://d%1.example/").arg(d)), 1000);
     EXPECT_EQ(jar.cookies().size(), CookieJar::kMaxCookies);
+}
+
+// Past either limit the jar takes the least used of a stranger's cookies, never the program's own (the names it was
+// given) while another cookie is left to take, however much less used they are.
+TEST(CookieJar, TheProgramsOwnCookiesGoLast)
+{
+    const CookieTarget call = CookieTarget::fromUrl(QStringLiteral("http://h/soap/IKZQData"));
+    const struct
+    {
+        const char *what;
+        int hosts;    // of the strangers' cookies: "h" alone, or that many others besides
+        int perHost;  // cookies of each
+        int expected; // cookies kept in all
+    } cases[] = {
+        {"48 of the same host", 0, 48, CookieJar::kMaxPerDomain},
+        {"49 of the same host", 0, 49, CookieJar::kMaxPerDomain},
+        {"200 of the same host", 0, 200, CookieJar::kMaxPerDomain},
+        {"50 of each of seven other hosts", 7, 50, CookieJar::kMaxCookies},
+        {"200 of each of ten other hosts", 10, 200, CookieJar::kMaxCookies},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CookieJar jar({"KZQSESSION", "KZQDEVICE"});
+        ASSERT_TRUE(jar.setCookie("KZQSESSION=s; Path=/", call, 1000));
+        ASSERT_TRUE(jar.setCookie("KZQDEVICE=t; Path=/; Max-Age=7776000", call, 1000));
+        for (int h = 0; h < std::max(c.hosts, 1); ++h) {
+            const CookieTarget other =
+                c.hosts == 0 ? call : CookieTarget::fromUrl(QStringLiteral("http://d%1.example/").arg(h));
+            for (int i = 0; i < c.perHost; ++i) {
+                ASSERT_TRUE(jar.setCookie("C" + QByteArray::number(i) + "=v; Path=/", other, 1000));
+                // The strangers' cookies are used more than the program's own, which go unused meanwhile.
+                jar.cookieHeader(other, 1000);
+            }
+        }
+        EXPECT_EQ(jar.cookies().size(), c.expected);
+        const QByteArray sent = jar.cookieHeader(call, 1000);
+        EXPECT_TRUE(sent.startsWith("KZQSESSION=s; KZQDEVICE=t")) << sent.left(200).constData();
+    }
+    // A jar that was given no names of its own takes the least used whatever their names.
+    CookieJar plain;
+    plain.setCookie("KZQSESSION=s; Path=/", call, 1000);
+    for (int i = 0; i < CookieJar::kMaxPerDomain; ++i)
+        plain.setCookie("C" + QByteArray::number(i) + "=v; Path=/", call, 1000);
+    EXPECT_FALSE(plain.find("KZQSESSION", call, 1000));
 }
 
 // ---------------------------------------------------------------- over HTTP
