@@ -515,6 +515,49 @@ TEST(CookieTransport, SignOutAndHandOverKeepTheOtherCookies)
     setCurrentSession({});
 }
 
+// The program's own cookies outlive any number of a proxy's, set in one answer after the server's or across
+// answers: past the jar's limit the proxy's least used go, never the session or the device token.
+TEST(CookieTransport, TheSessionAndTheTokenOutliveAProxysCookies)
+{
+    CookieServer server;
+    const struct
+    {
+        const char *what;
+        int answers;
+        int perAnswer; // the proxy's cookies in each
+    } cases[] = {
+        {"49 in one answer", 1, 49},       {"50 in one answer", 1, 50},        {"200 in one answer", 1, 200},
+        {"50 across five answers", 5, 10}, {"200 across four answers", 4, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setCurrentSession({});
+        int proxys = 0;
+        for (int a = 0; a < c.answers; ++a) {
+            std::vector<QByteArray> lines;
+            if (a == 0)
+                lines = {"KZQSESSION=s1; Path=/", "KZQDEVICE=t1; Path=/; Max-Age=7776000"};
+            for (int i = 0; i < c.perAnswer; ++i)
+                lines.push_back("LB" + QByteArray::number(proxys++) + "=node; Path=/");
+            server.answerWith(std::move(lines));
+            ASSERT_TRUE(post(server.url()));
+        }
+        server.answerWith({});
+        ASSERT_TRUE(post(server.url()));
+        ASSERT_EQ(server.lastCookies().size(), 1u);
+        const QList<QByteArray> sent = server.lastCookies().front().split(';');
+        QList<QByteArray> names;
+        for (const QByteArray &pair : sent)
+            names.append(pair.trimmed().left(pair.trimmed().indexOf('=')));
+        EXPECT_TRUE(names.contains("KZQSESSION")) << server.lastCookies().front().left(200).constData();
+        EXPECT_TRUE(names.contains("KZQDEVICE")) << server.lastCookies().front().left(200).constData();
+        EXPECT_EQ(sessionCookie(), "KZQSESSION=s1");
+        EXPECT_EQ(names.size(), std::min(2 + proxys, int(CookieJar::kMaxPerDomain)));
+        EXPECT_TRUE(names.contains("LB" + QByteArray::number(proxys - 1))) << "the proxy's latest is kept";
+    }
+    setCurrentSession({});
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the device token between runs
@@ -630,6 +673,46 @@ TEST_F(DeviceTokenFile, ASignInSendsTheAccountsTokenAndKeepsWhatTheAnswerSets)
     EXPECT_EQ(signIn(QStringLiteral("a"), {"KZQDEVICE=; Path=/; Max-Age=0"}), "KZQSESSION=s2; KZQDEVICE=ta");
     EXPECT_FALSE(DeviceTokenStore::load(origin, QStringLiteral("a"), QDateTime::currentSecsSinceEpoch()));
     EXPECT_TRUE(DeviceTokenStore::load(origin, QStringLiteral("b"), QDateTime::currentSecsSinceEpoch()));
+}
+
+// A proxy's cookies by the hundred in the sign-in's answer, after the server's: the token set is kept in the file,
+// and at the next start the token sent is neither evicted nor forgotten; both sign-ins' sessions go with the calls.
+TEST_F(DeviceTokenFile, AProxysCookiesInTheSignInsAnswerLeaveTheTokenKept)
+{
+    CookieServer server;
+    const QString url = server.url();
+    const QString origin = tokenOrigin(url);
+    auto proxys = [](std::vector<QByteArray> lines) {
+        for (int i = 0; i < 200; ++i)
+            lines.push_back("LB" + QByteArray::number(i) + "=node; Path=/");
+        return lines;
+    };
+    auto signIn = [&](std::vector<QByteArray> setCookies) {
+        server.answerWith(std::move(setCookies));
+        const DeviceSignIn device(url, QStringLiteral("a"));
+        EXPECT_TRUE(post(url));
+        const std::vector<QByteArray> sent = server.lastCookies();
+        return sent.empty() ? QByteArray() : sent.front();
+    };
+    signIn(proxys({"KZQSESSION=s1; Path=/", "KZQDEVICE=ta; Path=/; Max-Age=7776000"}));
+    EXPECT_EQ(DeviceTokenStore::load(origin, QStringLiteral("a"), QDateTime::currentSecsSinceEpoch())
+                  .value_or(DeviceToken{})
+                  .value,
+              "ta");
+    EXPECT_EQ(sessionCookie(), "KZQSESSION=s1");
+
+    setCurrentSession({}); // the next start
+    EXPECT_EQ(signIn(proxys({"KZQSESSION=s2; Path=/"})), "KZQDEVICE=ta");
+    EXPECT_EQ(DeviceTokenStore::load(origin, QStringLiteral("a"), QDateTime::currentSecsSinceEpoch())
+                  .value_or(DeviceToken{})
+                  .value,
+              "ta");
+    EXPECT_EQ(sessionCookie(), "KZQSESSION=s2");
+    server.answerWith({});
+    ASSERT_TRUE(post(url));
+    ASSERT_EQ(server.lastCookies().size(), 1u);
+    EXPECT_TRUE(server.lastCookies().front().startsWith("KZQDEVICE=ta; KZQSESSION=s2; "))
+        << server.lastCookies().front().left(200).constData();
 }
 
 } // namespace
