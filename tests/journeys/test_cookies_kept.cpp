@@ -65,10 +65,10 @@ TEST_F(CookiesKept, TheCookieOfAFailedAnswerGoesWithTheNextCall)
         if (c.balancerStatus)
             relay().failNextWith(c.balancerStatus);
         EXPECT_THROW(tv::GetIKZQData()->LeEntidade(kNif), tv::ServiceError);
-        EXPECT_EQ(tv::soap::keptCookies(), c.cookie);
+        EXPECT_EQ(tv::soap::keptCookies().toStdString(), c.cookie.toStdString());
         relay().setCookie({});
         EXPECT_FALSE(tv::GetIKZQData()->leConfiguracoes().isEmpty());
-        EXPECT_EQ(lastCookieLine(), c.cookie);
+        EXPECT_EQ(lastCookieLine().toStdString(), c.cookie.toStdString());
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(CookiesKept, ATimersCallDuringAnotherCallsWaitKeepsItsSession)
     ASSERT_TRUE(held);
     ASSERT_TRUE(signedIn);
     ASSERT_TRUE(timersSession.startsWith("KZQSESSION=")) << timersSession.constData();
-    EXPECT_EQ(tv::soap::sessionCookie(), timersSession);
+    EXPECT_EQ(tv::soap::sessionCookie().toStdString(), timersSession.toStdString());
     EXPECT_FALSE(tv::GetIKZQData()->LeEntidade(kNif).isEmpty()) << "the administrator reads the entity";
     EXPECT_TRUE(lastCookieLine().contains(timersSession)) << lastCookieLine().constData();
 }
