@@ -76,25 +76,20 @@ ServiceError::Kind serviceKind(soap::SoapError::Kind k)
 }
 
 // Every call is waited for (Application::waitFor): on the user-interface thread it goes out from a worker while the
-// windows are drawn and refuse input. The session cookie and the kept connection are the waiting thread's: the
-// worker carries them (so the call pays no connection or TLS handshake of its own) and brings back what the answer
-// set. Off that thread the call runs in place.
+// windows are drawn and refuse input. The worker uses the waiting thread's session in place, its cookie jar and its
+// kept connection (so the call pays no connection or TLS handshake of its own): whatever the answer sets is kept, the
+// call's failures included, and so is whatever a call made meanwhile (a timer's) sets. Off that thread the call runs
+// in place.
 soap::CallResult waited(const std::function<soap::CallResult()> &send)
 {
     if (app().waitsInPlace())
         return send();
     soap::CallResult result;
-    soap::SessionState session = soap::currentSession();
+    const soap::SessionState session = soap::currentSession();
     app().waitFor([&] {
-        soap::setCurrentSession(session);
-        struct Back
-        {
-            soap::SessionState &s;
-            ~Back() { s = soap::currentSession(); }
-        } back{session};
+        const soap::SessionScope scope(session);
         result = send();
     });
-    soap::setCurrentSession(session);
     return result;
 }
 

@@ -274,20 +274,27 @@ int checkStall(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
-// The cookies and the connection the calls go through. The program makes its calls on its one user-interface
-// thread, so the jar is that thread's: several simulated programs on threads of one process stay apart. A worker
-// that runs a call for a waiting thread is handed that thread's jar contents.
-struct ThreadJar
+} // namespace
+
+// The cookies and the connection a program's calls go through, whichever of its threads makes them (SessionState).
+struct Session
 {
     std::mutex mutex;
-    CookieJar cookies;
-    std::shared_ptr<Connection> connection; // made at the first call or hand-over
+    CookieJar cookies{{kSessionCookieName, kDeviceCookieName}};
+    std::shared_ptr<Connection> connection; // made at the first call
 };
 
-ThreadJar &jar()
+namespace {
+
+// The session the calling thread's calls go through: its own, made at its first call, or the one a SessionScope put
+// in place for the time of a call made for another thread.
+thread_local std::shared_ptr<Session> t_session;
+
+Session &jar()
 {
-    thread_local ThreadJar j;
-    return j;
+    if (!t_session)
+        t_session = std::make_shared<Session>();
+    return *t_session;
 }
 
 qint64 nowSeconds()
@@ -333,7 +340,7 @@ std::optional<QByteArrayView> headerValue(QByteArrayView line, QByteArrayView fi
     return value;
 }
 
-// Takes each Set-Cookie header of the answer into the thread's jar. The status line (the answer's first bytes, or
+// Takes each Set-Cookie header of the answer into the session's jar. The status line (the answer's first bytes, or
 // those of an interim answer) renews the quick acknowledgement, whatever the progress callback saw of the send.
 size_t readHeader(char *data, size_t size, size_t count, void *user)
 {
@@ -343,14 +350,14 @@ size_t readHeader(char *data, size_t size, size_t count, void *user)
     if (line.startsWith("HTTP/"))
         sink->connection->renewQuickAck();
     if (const auto value = headerValue(line, "set-cookie")) {
-        ThreadJar &j = jar();
+        Session &j = jar();
         std::lock_guard g(j.mutex);
         j.cookies.setCookie(*value, sink->target, sink->now);
     }
     return n;
 }
 
-std::shared_ptr<Connection> jarConnection(ThreadJar &j)
+std::shared_ptr<Connection> jarConnection(Session &j)
 {
     if (!j.connection) {
         initCurlOnce();
@@ -359,9 +366,8 @@ std::shared_ptr<Connection> jarConnection(ThreadJar &j)
     return j.connection;
 }
 
-// The connection of the thread (its own or the one handed to it), kept between calls. A call made while another
-// call holds it (a timer's call on a thread that waits for a worker using its connection) goes through a
-// connection of its own.
+// The session's connection, kept between calls. A call made while another call holds it (a timer's call made while
+// a worker's call of the same session is under way) goes through a connection of its own.
 struct CallConnection
 {
     std::shared_ptr<Connection> connection;
@@ -370,7 +376,7 @@ struct CallConnection
     CallConnection()
     {
         {
-            ThreadJar &j = jar();
+            Session &j = jar();
             std::lock_guard g(j.mutex);
             connection = jarConnection(j);
         }
@@ -504,7 +510,7 @@ QString statusText(long status)
 
 void dropSessionCookie()
 {
-    ThreadJar &j = jar();
+    Session &j = jar();
     std::lock_guard g(j.mutex);
     j.cookies.removeNamed(kSessionCookieName);
 }
@@ -524,19 +530,22 @@ QByteArray sessionCookieIn(const CookieJar &cookies)
 
 QByteArray SessionState::sessionCookie() const
 {
-    return sessionCookieIn(cookies);
+    if (!m_session)
+        return {};
+    std::lock_guard g(m_session->mutex);
+    return sessionCookieIn(m_session->cookies);
 }
 
 QByteArray sessionCookie()
 {
-    ThreadJar &j = jar();
+    Session &j = jar();
     std::lock_guard g(j.mutex);
     return sessionCookieIn(j.cookies);
 }
 
 QByteArray keptCookies()
 {
-    ThreadJar &j = jar();
+    Session &j = jar();
     std::lock_guard g(j.mutex);
     QByteArray out;
     for (const Cookie &c : j.cookies.cookies())
@@ -547,18 +556,23 @@ QByteArray keptCookies()
 
 SessionState currentSession()
 {
-    ThreadJar &j = jar();
-    std::lock_guard g(j.mutex);
-    return {j.cookies, jarConnection(j)};
+    jar();
+    return SessionState(t_session);
 }
 
 void setCurrentSession(const SessionState &session)
 {
-    ThreadJar &j = jar();
-    std::lock_guard g(j.mutex);
-    j.cookies = session.cookies;
-    if (session.connection)
-        j.connection = session.connection;
+    t_session = session.m_session ? session.m_session : std::make_shared<Session>();
+}
+
+SessionScope::SessionScope(const SessionState &session) : m_before(std::move(t_session))
+{
+    t_session = session.m_session;
+}
+
+SessionScope::~SessionScope()
+{
+    t_session = std::move(m_before);
 }
 
 DeviceSignIn::DeviceSignIn(const QString &url, const QString &account) : m_origin(tokenOrigin(url)), m_account(account)
@@ -568,7 +582,7 @@ DeviceSignIn::DeviceSignIn(const QString &url, const QString &account) : m_origi
     const CookieTarget target = CookieTarget::fromUrl(url);
     const qint64 now = nowSeconds();
     const std::optional<DeviceToken> stored = DeviceTokenStore::load(m_origin, m_account, now);
-    ThreadJar &j = jar();
+    Session &j = jar();
     std::lock_guard g(j.mutex);
     // Another account's token says nothing for this one: only this account's own goes with its sign-in.
     j.cookies.removeNamed(kDeviceCookieName, target, now);
@@ -594,7 +608,7 @@ DeviceSignIn::~DeviceSignIn()
     const qint64 now = nowSeconds();
     std::optional<Cookie> after;
     {
-        ThreadJar &j = jar();
+        Session &j = jar();
         std::lock_guard g(j.mutex);
         after = j.cookies.find(kDeviceCookieName, *m_target, now);
     }
@@ -635,7 +649,7 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     headers.append("Accept: text/xml, multipart/related");
     HeaderSink sink{targetOf(url), nowSeconds(), connection.connection.get()};
     {
-        ThreadJar &j = jar();
+        Session &j = jar();
         std::lock_guard g(j.mutex);
         const QByteArray cookies = j.cookies.cookieHeader(sink.target, sink.now);
         if (!cookies.isEmpty())

@@ -58,13 +58,12 @@ public:
     // Processes pending messages between the calls of a long run, as a wait: the windows are drawn and the timers
     // tick, and no input reaches the program's windows (see waitFor).
     void processMessages();
-    // Runs blocking work (a service call) on a worker thread while this thread runs an event loop, so that the
-    // windows are drawn and the timers tick while a slow peer is waited for. Meanwhile the program's windows refuse
-    // input as a whole (the WaitView), so nothing given to them is acted on, during the wait or after it; a dialog
-    // opened during the wait (by a timer) takes its input. The work's error is rethrown here. Without an event loop
-    // to run (no application object, or called off the application's thread) the work runs in place. A work that
-    // ends at once costs no turn of the loop, and for its first milliseconds the wait turns the loop without sleeping,
-    // so that a call to a server nearby pays no wake-up of this thread (see application.cpp).
+    // Runs blocking work (a service call) on a kept worker thread while this thread sleeps in an event loop until the
+    // work posts its end, so that the windows are drawn and the timers tick while a slow peer is waited for.
+    // Meanwhile the program's windows refuse input as a whole (the WaitView), so nothing given to them is acted on,
+    // during the wait or after it; a dialog opened during the wait (by a timer) takes its input. The work's error is
+    // rethrown here. A wait under way when the program quits goes on, asleep, until its work has ended. Without an
+    // event loop to run (no application object, or called off the application's thread) the work runs in place.
     void waitFor(const std::function<void()> &work);
     // Whether waitFor runs its work in place (no application object, off its thread, or asked for).
     bool waitsInPlace() const;
