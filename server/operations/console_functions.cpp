@@ -383,8 +383,9 @@ void limitProcess(int seconds)
 
 [[noreturn]] void consoleProcess(pid_t server)
 {
-    // Ended with the server, whatever ends it.
+    // Ended with the server, whatever ends it; named as what it is in the process list.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_NAME, "kzq-console");
     if (getppid() != server)
         _exit(2);
     closeFrom(3);

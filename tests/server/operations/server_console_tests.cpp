@@ -476,6 +476,15 @@ TEST(ServerConsole, AStatementEndedBeforeItsEndChangesNothing)
     while ((running = srv.children()).isEmpty() && waited.elapsed() < 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(running.size(), 1);
+    // Named as what it is in the process list, once it has begun.
+    auto name = [&] {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(running.first()));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+    };
+    waited.restart();
+    while (name() != "kzq-console\n" && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(name(), "kzq-console\n");
     srv.kill();
     call.join();
     auto gone = [](qint64 pid) {
