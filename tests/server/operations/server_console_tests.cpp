@@ -288,6 +288,7 @@ struct Statement
 {
     const char *what;
     QString sql;
+    bool writes = false; // holds the database's write lock while it runs, so every other write waits for it
 };
 
 // Statements that would run for far longer than any limit of the tests, each at the bounds of what it calls: in one
@@ -296,6 +297,11 @@ const QList<Statement> &longStatements()
 {
     static const QList<Statement> list = {
         {"a recursive query", kEndless + QStringLiteral(" SELECT count(*) FROM c")},
+        {"an insert whose RETURNING runs on after its first row",
+         QStringLiteral("INSERT INTO config_grelhas_avaliacao (tipo, desc_alinea) VALUES ('CGA_AM_SGE_C', 'tres'), "
+                        "('CGA_AM_SGE_D', 'quatro') RETURNING (") +
+             kEndless + QStringLiteral(" SELECT count(*) FROM c)"),
+         true},
         {"json_patch of two objects of 60,000 members each (900 KB)",
          QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c LIMIT 60000), "
                         "t(a, b) AS (SELECT json_group_object('a' || x, x), json_group_object('b' || x, x) FROM c) "
@@ -350,22 +356,32 @@ TEST(ServerConsole, EveryStatementEndsAtItsTimeLimitWhateverItCalls)
                        kEndless + QStringLiteral(" SELECT length(group_concat(x)) FROM c")};
     std::vector<Reply> replies(size_t(timed.size()));
     std::vector<qint64> ms(size_t(timed.size()));
+    auto run = [&](qsizetype i) {
+        Wire w(srv.port()); // a connection of its own, in the same session
+        w.setCookie(su.cookie());
+        QElapsedTimer clock;
+        clock.start();
+        replies[size_t(i)] = console(w, timed[i].sql);
+        ms[size_t(i)] = clock.elapsed();
+    };
+    // Those that only read all at once (the audit of each is a write), then those that write, one at a time.
     std::vector<std::thread> calls;
     for (qsizetype i = 0; i < timed.size(); ++i)
-        calls.emplace_back([&, i] {
-            QElapsedTimer clock;
-            clock.start();
-            replies[size_t(i)] = console(su, timed[i].sql);
-            ms[size_t(i)] = clock.elapsed();
-        });
+        if (!timed[i].writes)
+            calls.emplace_back(run, i);
     for (auto &t : calls)
         t.join();
+    for (qsizetype i = 0; i < timed.size(); ++i)
+        if (timed[i].writes)
+            run(i);
     for (qsizetype i = 0; i < timed.size(); ++i) {
         EXPECT_EQ(replies[size_t(i)].faultText, timeUp) << timed[i].what;
         EXPECT_GE(ms[size_t(i)], 1000) << timed[i].what;
         EXPECT_LT(ms[size_t(i)], 2000) << timed[i].what; // the limit and a second
     }
     EXPECT_TRUE(srv.children().isEmpty()) << "a statement's process outlived its answer";
+    EXPECT_EQ(console(su, QStringLiteral("SELECT count(*) AS n FROM config_grelhas_avaliacao")).text,
+              QStringLiteral("n\n0\n"));
 
     const QString tooBig = QStringLiteral("Erro na consulta: um valor excede o limite de 1 MiB da resposta.");
     // A value that grows in memory row by row ends at whichever bound it meets first, which the machine's speed
@@ -407,7 +423,8 @@ TEST(ServerConsole, EveryStatementEndsAtItsTimeLimitWhateverItCalls)
 }
 
 // The server's stop (SIGTERM) during each of those statements, given all the time it could want (120 s): the
-// statement is told as cut short by the stop, and the server has ended, within a second of the signal.
+// statement is told as cut short by the stop, and the server has ended, within a second of the signal; what they
+// wrote is rolled back.
 TEST(ServerConsole, AStopEndsEveryStatementWithinASecond)
 {
     ConsoleServer srv(120);
@@ -440,6 +457,8 @@ TEST(ServerConsole, AStopEndsEveryStatementWithinASecond)
         EXPECT_LT(answeredAt - stopAt, 1000) << s.what;
         srv.start();
     }
+    EXPECT_EQ(console(srv.superAdmin(), QStringLiteral("SELECT count(*) AS n FROM config_grelhas_avaliacao")).text,
+              QStringLiteral("n\n0\n"));
 }
 
 // A statement the server ends, by its time or by a stop, changes nothing: what it had written is rolled back by
