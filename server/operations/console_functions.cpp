@@ -17,7 +17,9 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -383,9 +385,11 @@ void limitProcess(int seconds)
 
 [[noreturn]] void consoleProcess(pid_t server)
 {
+#ifdef __linux__
     // Ended with the server, whatever ends it; named as what it is in the process list.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     prctl(PR_SET_NAME, "kzq-console");
+#endif
     if (getppid() != server)
         _exit(2);
     closeFrom(3);
