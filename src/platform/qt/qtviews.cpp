@@ -410,11 +410,17 @@ QPixmap drawPicture(const QString &name, QWidget *w)
     const auto standard = [&](const QString &n) -> QPixmap {
         for (auto &[k, sp] : map)
             if (n == QLatin1String(k)) {
+                // Names that share an icon read its image files once.
+                const QString key = QStringLiteral("tv-standard-picture:%1").arg(int(sp));
+                QPixmap p;
+                if (QPixmapCache::find(key, &p))
+                    return p;
                 // Some of the style's icons come only in small sizes: every toolbar picture is drawn 40 px square.
-                const QPixmap p = w->style()->standardIcon(sp).pixmap(40, 40);
-                return p.width() < 40 && !p.isNull()
-                           ? p.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                           : p;
+                p = w->style()->standardIcon(sp).pixmap(40, 40);
+                if (p.width() < 40 && !p.isNull())
+                    p = p.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                QPixmapCache::insert(key, p);
+                return p;
             }
         return {};
     };
@@ -459,9 +465,15 @@ void applyColor(QWidget *w, QPalette::ColorRole role, const QColor &c)
 {
     QPalette p = w->palette();
     const QPalette platform = QApplication::palette();
-    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
-        p.setColor(g, role, c.isValid() ? c : platform.color(g, role));
-    p.setColor(QPalette::Disabled, role, platform.color(QPalette::Disabled, role));
+    const auto wanted = [&](QPalette::ColorGroup g) {
+        return c.isValid() && g != QPalette::Disabled ? c : platform.color(g, role);
+    };
+    const QPalette::ColorGroup groups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+    // Most controls keep the platform's colours: giving them the same again would cost a palette change each.
+    if (std::all_of(std::begin(groups), std::end(groups), [&](auto g) { return p.color(g, role) == wanted(g); }))
+        return;
+    for (const QPalette::ColorGroup g : groups)
+        p.setColor(g, role, wanted(g));
     w->setPalette(p);
 }
 
