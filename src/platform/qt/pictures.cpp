@@ -29,10 +29,17 @@ QPixmap drawPicture(const QString &name, QWidget *w)
     const auto standard = [&](const QString &n) -> QPixmap {
         for (auto &[k, sp] : map)
             if (n == QLatin1String(k)) {
+                // Names that share an icon read its image files once.
+                const QString key = QStringLiteral("tv-standard-picture:%1").arg(int(sp));
+                QPixmap p;
+                if (QPixmapCache::find(key, &p))
+                    return p;
                 // Some of the style's icons come only in small sizes: every toolbar picture is drawn 40 px square.
-                const QPixmap p = w->style()->standardIcon(sp).pixmap(40, 40);
-                return p.width() < 40 && !p.isNull() ? p.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                                     : p;
+                p = w->style()->standardIcon(sp).pixmap(40, 40);
+                if (p.width() < 40 && !p.isNull())
+                    p = p.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                QPixmapCache::insert(key, p);
+                return p;
             }
         return {};
     };

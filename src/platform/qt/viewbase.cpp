@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVariant>
+#include <algorithm>
 
 namespace tv::views {
 
@@ -100,9 +101,15 @@ void applyColor(QWidget *w, QPalette::ColorRole role, const QColor &c)
 {
     QPalette p = w->palette();
     const QPalette platform = QApplication::palette();
-    for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
-        p.setColor(g, role, c.isValid() ? c : platform.color(g, role));
-    p.setColor(QPalette::Disabled, role, platform.color(QPalette::Disabled, role));
+    const auto wanted = [&](QPalette::ColorGroup g) {
+        return c.isValid() && g != QPalette::Disabled ? c : platform.color(g, role);
+    };
+    const QPalette::ColorGroup groups[] = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+    // Most controls keep the platform's colours: giving them the same again would cost a palette change each.
+    if (std::all_of(std::begin(groups), std::end(groups), [&](auto g) { return p.color(g, role) == wanted(g); }))
+        return;
+    for (const QPalette::ColorGroup g : groups)
+        p.setColor(g, role, wanted(g));
     w->setPalette(p);
 }
 

@@ -36,6 +36,17 @@ void Application::createForms()
     m_factories.clear();
 }
 
+void Application::ensureView(Form &form)
+{
+    if (!m_viewsOnShow || form.view() || !m_viewFactory)
+        return;
+    for (const auto &f : m_forms)
+        if (f.get() == &form) {
+            m_viewFactory->attach(form);
+            return;
+        }
+}
+
 Form *Application::findForm(const QString &name) const
 {
     for (const auto &f : m_forms)
@@ -54,12 +65,14 @@ int Application::run()
         dialogs().message(MessageKind::Fatal, messageOf(e));
         return 1;
     }
-    if (m_viewFactory)
-        for (auto &f : m_forms)
-            m_viewFactory->attach(*f);
     Form *main = mainForm();
     if (!main)
         return 0;
+    // The main window now; each other window once its form is first shown (ensureView), so that the start builds
+    // no window that no one sees yet.
+    if (m_viewFactory)
+        m_viewFactory->attach(*main);
+    m_viewsOnShow = m_viewFactory != nullptr;
     m_running = true;
     m_terminated = false;
     int exitCode = 0;
@@ -86,6 +99,7 @@ int Application::run()
     });
     exitCode = QCoreApplication::exec();
     m_running = false;
+    m_viewsOnShow = false;
     return fatal ? 1 : exitCode;
 }
 
@@ -263,6 +277,7 @@ void Application::reset()
     m_factories.clear();
     m_terminated = false;
     m_running = false;
+    m_viewsOnShow = false;
 }
 
 } // namespace tv

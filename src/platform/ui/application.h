@@ -47,9 +47,13 @@ public:
 
     // Creates every registered form in order (their creation handlers included), without views.
     void createForms();
-    // createForms, attach views, show the main form, first show queued in the loop, run until it closes.
-    // Returns the exit code: 0 after a normal close, 1 after an error escaping creation or the first show.
+    // createForms, attach the main form's view, show the main form, first show queued in the loop, run until it
+    // closes. Returns the exit code: 0 after a normal close, 1 after an error escaping creation or the first show.
     int run();
+    // The view of a form of this application that has none: run() builds the main window at once and every other
+    // form's window when the form is first shown (Form::show and showModal ask here before anything of the show),
+    // since no one sees it before. Does nothing for a form with a view, or outside run().
+    void ensureView(Form &form);
 
     Form *mainForm() const { return m_forms.empty() ? nullptr : m_forms.front().get(); }
     const std::vector<std::unique_ptr<Form>> &forms() const { return m_forms; }
@@ -98,6 +102,7 @@ private:
     ModalDriver m_modalDriver;
     bool m_terminated = false;
     bool m_running = false;
+    bool m_viewsOnShow = false; // run() gives a secondary form its view when the form is first shown
     WaitView *m_waitView = nullptr;
     int m_waits = 0;
     bool m_inPlace = false;
