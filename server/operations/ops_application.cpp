@@ -3,6 +3,7 @@
 #include "server/operations/service.h"
 
 #include "platform/text/compare.h"
+#include "service/budget.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -11,27 +12,8 @@ namespace kzq {
 
 namespace {
 
-const char *const kBudgetFields[] = {"Sld_AnoAnterior",
-                                     "Rec_Quotizacoes",
-                                     "Rec_IniciativasRealizadas",
-                                     "Rec_ArrendamentoInstalacoes",
-                                     "Rec_ExploracaoBaresSimilares",
-                                     "Rec_Subsidios",
-                                     "Rec_PatrociniosDonativos",
-                                     "Rec_OutrasReceitas",
-                                     "Rec_Total",
-                                     "Des_FiliacaoOutrasOrganizacoes",
-                                     "Des_SalariosTempoInteiro",
-                                     "Des_SalariosTempoParcial",
-                                     "Des_Equipamento",
-                                     "Des_TransportesDeslocacoes",
-                                     "Des_ArrendamentoInstalacoes",
-                                     "Des_ManutencaoInstalacoes",
-                                     "Des_Atividades",
-                                     "Des_Publicidade",
-                                     "Des_OutrasDespesas",
-                                     "Des_Total",
-                                     "Total"};
+using tv::service::BudgetField;
+using tv::service::kBudgetFields;
 
 const char *const kSupportFields[] = {"FundosEuropeus", "AdministracaoCentral", "OCamarasRS", "OCamarasExRS",
                                       "JFreguesias",    "MecenatoPatrocinios",  "Outros",     "Total"};
@@ -475,15 +457,15 @@ Answer Service::InserirOrcam_Apoio_Financeiro(const Params &p, const CallContext
     const qint32 ano = p.integer("ANO");
     const qint32 ref = p.integer("AnoReferencia");
     QList<qint64> amounts;
-    for (const char *f : kBudgetFields)
-        amounts << money(p, f, false); // balances and totals may be negative
+    for (const BudgetField &f : kBudgetFields)
+        amounts << money(p, f.name.data(), false); // balances and totals may be negative
     if (ref < ano || ref > ano + 2)
         throw Refusal(QStringLiteral("Erro: ano de referência do orçamento inválido."));
     WriteTransaction tx(m_db);
     const qint64 sid = draftSid(p.str("NIF"), ano, ctx);
     QByteArray cols, marks;
-    for (const char *f : kBudgetFields)
-        cols += "," + lower(f), marks += ",?";
+    for (const BudgetField &f : kBudgetFields)
+        cols += "," + QByteArray(f.element.data()), marks += ",?";
     const QByteArray sql =
         "INSERT OR REPLACE INTO orcam_apoio_financeiro (sid, anoreferencia" + cols + ") VALUES (?,?" + marks + ")";
     Stmt s(m_db.handle(), sql.constData());
@@ -502,15 +484,16 @@ Answer Service::LeOrcam_Apoio_Financeiro(const Params &p, const CallContext &, c
     if (!sid)
         return Answer::ok();
     QByteArray cols;
-    for (const char *f : kBudgetFields)
-        cols += (cols.isEmpty() ? "" : ",") + lower(f);
+    for (const BudgetField &f : kBudgetFields)
+        cols += (cols.isEmpty() ? "" : ",") + QByteArray(f.element.data());
     const QByteArray sql = "SELECT " + cols + " FROM orcam_apoio_financeiro WHERE sid=? AND anoreferencia=?";
     auto q = m_db.query(sql.constData(), *sid, qint64(p.integer("AnoReferencia")));
     if (!q.next())
         return Answer::ok();
     Record r("LeOrcam_Apoio_Financeiro");
-    for (int i = 0; i < int(std::size(kBudgetFields)); ++i)
-        r.add(lower(kBudgetFields[i]).constData(), formatCents(q.integer(i)));
+    int i = 0;
+    for (const BudgetField &f : kBudgetFields)
+        r.add(f.element, formatCents(q.integer(i++)));
     return Answer::ofText(r.xml());
 }
 

@@ -1,5 +1,7 @@
 #include "service/operations.h"
+#include "service/budget.h"
 
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -50,23 +52,6 @@ constexpr ParamDef A(std::string_view n)
         Dt("DataPublicacaoEstatutos"), I("Telefone1"), I("Telefone2"), I("NoSocios"), I("NoTrabAssalTempoInteiro"),    \
         I("NoTrabAssalTempoParcial"), S("Historial")
 
-#define BUDGET_NAMES(X)                                                                                                \
-    X("Sld_AnoAnterior"), X("Rec_Quotizacoes"), X("Rec_IniciativasRealizadas"), X("Rec_ArrendamentoInstalacoes"),      \
-        X("Rec_ExploracaoBaresSimilares"), X("Rec_Subsidios"), X("Rec_PatrociniosDonativos"), X("Rec_OutrasReceitas"), \
-        X("Rec_Total"), X("Des_FiliacaoOutrasOrganizacoes"), X("Des_SalariosTempoInteiro"),                            \
-        X("Des_SalariosTempoParcial"), X("Des_Equipamento"), X("Des_TransportesDeslocacoes"),                          \
-        X("Des_ArrendamentoInstalacoes"), X("Des_ManutencaoInstalacoes"), X("Des_Atividades"), X("Des_Publicidade"),   \
-        X("Des_OutrasDespesas"), X("Des_Total"), X("Total")
-
-#define LOWER_BUDGET_NAMES(X)                                                                                          \
-    X("sld_anoanterior"), X("rec_quotizacoes"), X("rec_iniciativasrealizadas"), X("rec_arrendamentoinstalacoes"),      \
-        X("rec_exploracaobaressimilares"), X("rec_subsidios"), X("rec_patrociniosdonativos"), X("rec_outrasreceitas"), \
-        X("rec_total"), X("des_filiacaooutrasorganizacoes"), X("des_salariostempointeiro"),                            \
-        X("des_salariostempoparcial"), X("des_equipamento"), X("des_transportesdeslocacoes"),                          \
-        X("des_arrendamentoinstalacoes"), X("des_manutencaoinstalacoes"), X("des_atividades"), X("des_publicidade"),   \
-        X("des_outrasdespesas"), X("des_total"), X("total")
-#define SV(n) std::string_view(n)
-
 constexpr ParamDef pEnt[] = {ENT_PARAMS};
 constexpr ParamDef pModalidade[] = {S("NIF"), I("ANO"), I("AnosCandidatura"), S("TipoCandidatura"),
                                     I("NumeroParticipacoes")};
@@ -92,7 +77,13 @@ constexpr ParamDef pApoioAnt[] = {S("NIF"),        I("ANO"),          D("FundosE
                                   D("OCamarasRS"), D("OCamarasExRS"), D("JFreguesias"),    D("MecenatoPatrocinios"),
                                   D("Outros"),     D("Total"),        S("DescricaoOutros")};
 constexpr ParamDef pApoioAntOutros[] = {S("NIF"), S("Entidade"), S("TipoApoio"), I("ANO"), I("Linha")};
-constexpr ParamDef pOrcam[] = {S("NIF"), I("ANO"), I("AnoReferencia"), BUDGET_NAMES(D)};
+// The key, then the budget's amounts as its table has them (service/budget.h).
+constexpr auto pOrcam = [] {
+    std::array<ParamDef, 3 + kBudgetFieldCount> out{S("NIF"), I("ANO"), I("AnoReferencia")};
+    for (std::size_t i = 0; i < kBudgetFieldCount; ++i)
+        out[3 + i] = D(kBudgetFields[i].name);
+    return out;
+}();
 constexpr ParamDef pAutoAval[] = {S("NIF"), S("id"), I("ANO"), I("Valor"), S("Justificacao")};
 constexpr ParamDef pApoioFin[] = {S("NIF"), S("TipoEntidade"), S("Codigo"),      S("Questao"),
                                   I("ANO"), I("Numero"),       S("Justificacao")};
@@ -193,7 +184,7 @@ constexpr std::string_view fApoioAnt[] = {
     "jfreguesias"sv,    "mecenatopatrocinios"sv,  "outros"sv,     "total"sv,
     "descricaooutros"sv};
 constexpr std::string_view fApoioAntOutros[] = {"entidade"sv, "tipoapoio"sv};
-constexpr std::string_view fOrcam[] = {LOWER_BUDGET_NAMES(SV)};
+constexpr const auto &fOrcam = kBudgetElements;
 constexpr std::string_view fAutoAval[] = {"valor"sv, "justificacao"sv};
 constexpr std::string_view fApoioFin[] = {"numero"sv, "questao"sv, "justificacao"sv};
 constexpr std::string_view fDocumentos[] = {"nomeficheiro"sv};
@@ -214,9 +205,6 @@ constexpr std::string_view fGrelhas[] = {"desc_alinea"sv, "fator_ponderacao"sv, 
                                          "escala_avaliacao"sv};
 
 #undef ENT_PARAMS
-#undef BUDGET_NAMES
-#undef LOWER_BUDGET_NAMES
-#undef SV
 
 using K = ResultKind;
 constexpr std::span<const ParamDef> none;
