@@ -24,7 +24,7 @@ bool isGridKey(const QString &key)
 
 // ---------------------------------------------------------------- evaluation grids
 
-Answer Service::LeGrelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
+Answer AdminOps::LeGrelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
 {
     const QString key = p.str("Tipo");
     if (!isGridKey(key))
@@ -44,7 +44,7 @@ Answer Service::LeGrelhas_Avaliacao(const Params &p, const CallContext &, const 
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirGrelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
+Answer AdminOps::InserirGrelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
 {
     const QString nif = p.str("NIF");
     const qint32 ano = p.integer("ANO");
@@ -78,7 +78,7 @@ Answer Service::InserirGrelhas_Avaliacao(const Params &p, const CallContext &ctx
     return Answer::ok();
 }
 
-Answer Service::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
+Answer AdminOps::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
 {
     const QString key = p.str("Tipo");
     if (!isGridKey(key))
@@ -93,7 +93,7 @@ Answer Service::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &,
     return Answer::ofText(r.xml());
 }
 
-Answer Service::AtualizaConfig_Grelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
+Answer AdminOps::AtualizaConfig_Grelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
 {
     const QString key = p.str("Tipo");
     const QString desc = text(p, "Desc_Alinea", 200);
@@ -119,7 +119,7 @@ Answer Service::AtualizaConfig_Grelhas_Avaliacao(const Params &p, const CallCont
 
 // ---------------------------------------------------------------- statement-carrying operations
 
-Answer Service::AtualizaJustificacoes(const Params &p, const CallContext &ctx, const Session &who)
+Answer AdminOps::AtualizaJustificacoes(const Params &p, const CallContext &ctx, const Session &who)
 {
     const auto u = parseJustificationUpdate(p.str("Act"));
     if (!u)
@@ -135,7 +135,7 @@ Answer Service::AtualizaJustificacoes(const Params &p, const CallContext &ctx, c
     {
         WriteTransaction tx(m_db);
         // Criteria the application never had (j to l of the general kind) change nothing and are no error.
-        if (const auto sid = closedSid(u->nif, u->ano))
+        if (const auto sid = m_submissions.closedSid(u->nif, u->ano))
             changed = m_db.exec("UPDATE auto_avaliacao SET justificacao=? WHERE sid=? AND id=?", j, *sid, u->id);
         tx.commit();
     }

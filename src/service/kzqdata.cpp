@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tv {
 
@@ -130,7 +131,7 @@ Proxy::Proxy(Interface iface, QString url, const soap::HttpSettings &http)
 {
 }
 
-soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_list<Arg> args) const
+soap::CallResult Proxy::invoke(std::string_view operationName, std::span<const Arg> args) const
 {
     const OperationDef &op = operation(m_iface, operationName);
     if (args.size() != op.params.size())
@@ -241,6 +242,11 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
 }
 
 QString Proxy::text(std::string_view operation, std::initializer_list<Arg> args) const
+{
+    return invoke(operation, args).result.text;
+}
+
+QString Proxy::text(std::string_view operation, std::span<const Arg> args) const
 {
     return invoke(operation, args).result.text;
 }
@@ -361,30 +367,11 @@ QString IKZQData::InserirApoio_Ano_Anterior_Outros(const QString &NIF, const QSt
 QString IKZQData::InserirOrcam_Apoio_Financeiro(const QString &NIF, qint32 ANO, qint32 AnoReferencia,
                                                 const BudgetBlock &b) const
 {
-    return text("InserirOrcam_Apoio_Financeiro", {a(NIF),
-                                                  ANO,
-                                                  AnoReferencia,
-                                                  b.Sld_AnoAnterior,
-                                                  b.Rec_Quotizacoes,
-                                                  b.Rec_IniciativasRealizadas,
-                                                  b.Rec_ArrendamentoInstalacoes,
-                                                  b.Rec_ExploracaoBaresSimilares,
-                                                  b.Rec_Subsidios,
-                                                  b.Rec_PatrociniosDonativos,
-                                                  b.Rec_OutrasReceitas,
-                                                  b.Rec_Total,
-                                                  b.Des_FiliacaoOutrasOrganizacoes,
-                                                  b.Des_SalariosTempoInteiro,
-                                                  b.Des_SalariosTempoParcial,
-                                                  b.Des_Equipamento,
-                                                  b.Des_TransportesDeslocacoes,
-                                                  b.Des_ArrendamentoInstalacoes,
-                                                  b.Des_ManutencaoInstalacoes,
-                                                  b.Des_Atividades,
-                                                  b.Des_Publicidade,
-                                                  b.Des_OutrasDespesas,
-                                                  b.Des_Total,
-                                                  b.Total});
+    std::vector<Arg> args{a(NIF), ANO, AnoReferencia};
+    args.reserve(3 + service::kBudgetFieldCount);
+    for (const service::BudgetField &f : service::kBudgetFields)
+        args.emplace_back(b.*f.member);
+    return text("InserirOrcam_Apoio_Financeiro", std::span<const Arg>(args));
 }
 
 QString IKZQData::InserirAuto_Avaliacao(const QString &NIF, const QString &id, qint32 ANO, qint32 Valor,
