@@ -4,9 +4,9 @@
 #include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
 
+#include "bench_main.h"
 #include <QApplication>
 #include <QWidget>
-#include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 

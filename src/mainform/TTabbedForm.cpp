@@ -35,7 +35,7 @@ TTabbedForm::TTabbedForm() : tv::Form(QStringLiteral("TTabbedForm"), QStringLite
         EValidacarateresKeyDown(&s, k, c, m);
     };
 #define TV_BIND_MONEY_KEYS(n)                                                                                          \
-    if (QLatin1String(#n) != QLatin1String("EAcoesAnoCand3Orcamento"))                                                \
+    if (QLatin1String(#n) != QLatin1String("EAcoesAnoCand3Orcamento"))                                                 \
         get<tv::Edit>(QStringLiteral(#n)).OnKeyDown = moneyKeys;
     TV_MAIN_MONEY_EDITS(TV_BIND_MONEY_KEYS)
 #undef TV_BIND_MONEY_KEYS

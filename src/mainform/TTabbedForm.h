@@ -18,7 +18,7 @@ class QLockFile;
 namespace tv {
 struct FormStateFile;
 struct StateFileResult;
-}
+} // namespace tv
 
 namespace tv::money {
 class Sum;
@@ -30,6 +30,7 @@ struct PdfExport;
 } // namespace tv::report
 
 // ---- Regular handler and field families (each X(...) is one member) ----
+// clang-format off
 
 // The 58 money edits: each has its own Enter and Exit handler.
 #define TV_MAIN_MONEY_EDITS(X) \
@@ -109,6 +110,7 @@ struct PdfExport;
     X(EDes_Atividades3) X(EDes_OutrasDespesas3) X(EDes_Total3) \
     X(EAcoesAnoCand3Orcamento)
 
+// clang-format on
 class TTabbedForm : public tv::Form
 {
 public:
@@ -116,20 +118,20 @@ public:
     ~TTabbedForm() override;
 
     // ---- Fields read and written by the other forms ----
-    qint16 vAno = 0;             // first year of the application
-    qint16 TipoUser = 0;         // 0 entity user (also signed out), 2 back office, 3 administrator
-    QString cTipoEntidade;       // "E": manages a municipal cultural facility, else "N"
+    qint16 vAno = 0;       // first year of the application
+    qint16 TipoUser = 0;   // 0 entity user (also signed out), 2 back office, 3 administrator
+    QString cTipoEntidade; // "E": manages a municipal cultural facility, else "N"
     bool cSessaoIniciada = false;
-    bool vSim = false;           // answer of the yes/no box
-    qint32 NumMaxAnexos = 0;     // files allowed in ListBox14 (service settings)
+    bool vSim = false;             // answer of the yes/no box
+    qint32 NumMaxAnexos = 0;       // files allowed in ListBox14 (service settings)
     qint32 TamanhoMaxAnexosMb = 0; // total size of the files a submission may send, in Mb (0: not known)
-    qint32 Origem = 0;           // 1 while the submission receipt is printed
-    QString versao;              // the program's version, four numbers joined by points
-    QString vPermiteSubmissao;   // "N" not validated, "E" errors found, "S" submission allowed
-    bool Abriu = false;          // the window has been activated once
-    bool uBO = false;            // back-office mode
-    bool vNaoAvisa = false;      // validation and submission stay quiet
-    QString User;                // user name of the last sign-in
+    qint32 Origem = 0;             // 1 while the submission receipt is printed
+    QString versao;                // the program's version, four numbers joined by points
+    QString vPermiteSubmissao;     // "N" not validated, "E" errors found, "S" submission allowed
+    bool Abriu = false;            // the window has been activated once
+    bool uBO = false;              // back-office mode
+    bool vNaoAvisa = false;        // validation and submission stay quiet
+    QString User;                  // user name of the last sign-in
 
     // ---- Design data ----
     // Names of the 67 parsed amounts ("VarEOutros", ...) in declaration order.
@@ -283,7 +285,7 @@ public:
 
 private:
     friend class FormTest;
-    int m_formKind = 0; // application kind last laid out: 0 none yet, 1 general, 2 facility
+    int m_formKind = 0;       // application kind last laid out: 0 none yet, 1 general, 2 facility
     bool m_soLeitura = false; // SoLeitura(true) last: the form is locked
     QString m_refusedDate;    // the event date (control and text) whose refusal its exit has just reported
     void kindTabs(bool facility);
@@ -412,13 +414,16 @@ public:
     // The decimal separator of the user's number format, as a one-character text.
     static QString SimboloDecimal();
     // An import run is under way (it processes pending messages between its calls).
-    bool ImportacaoEmCurso() const { return m_importando; }
+    bool ImportacaoEmCurso() const
+    {
+        return m_importando;
+    }
 
 private:
     friend class ImportTest;
-    bool m_importando = false;           // an import run is under way
-    bool m_importacaoConcluida = false;  // the last run found data and ended without an error
-    int m_passosImportacao = 0;          // progress steps of the last run
+    bool m_importando = false;          // an import run is under way
+    bool m_importacaoConcluida = false; // the last run found data and ended without an error
+    int m_passosImportacao = 0;         // progress steps of the last run
     void passoImportacao();
     void barraImportacao(bool ativa);
     bool importaModalidade();
@@ -443,8 +448,8 @@ public:
     // Money fields, budget and totals, list row editors, participations and other supports. The handlers are
     // declared and bound by the design; their bodies live in field_*.cpp. (The money edits' key filter
     // EValidacarateresKeyDown has no key-down event to bind to yet.)
-#define TV_DECLARE_MONEY_HANDLERS(n) \
-    void n##Enter(tv::Component *Sender = nullptr); \
+#define TV_DECLARE_MONEY_HANDLERS(n)                                                                                   \
+    void n##Enter(tv::Component *Sender = nullptr);                                                                    \
     void n##Exit(tv::Component *Sender = nullptr);
     TV_MAIN_MONEY_EDITS(TV_DECLARE_MONEY_HANDLERS)
 #undef TV_DECLARE_MONEY_HANDLERS
@@ -484,8 +489,8 @@ public:
     void TbAtiv1Click(tv::Component *Sender = nullptr);
     void TbAtiv2Click(tv::Component *Sender = nullptr);
     void TbApoios1Click(tv::Component *Sender = nullptr);
-#define TV_DECLARE_ROW_MEMO_HANDLERS(n) \
-    void n##ChangeTracking(tv::Component *Sender = nullptr); \
+#define TV_DECLARE_ROW_MEMO_HANDLERS(n)                                                                                \
+    void n##ChangeTracking(tv::Component *Sender = nullptr);                                                           \
     void n##Exit(tv::Component *Sender = nullptr);
     TV_MAIN_ROW_MEMOS(TV_DECLARE_ROW_MEMO_HANDLERS)
 #undef TV_DECLARE_ROW_MEMO_HANDLERS
@@ -580,8 +585,8 @@ public:
     void EFolclorETChange(tv::Component *Sender = nullptr);
     void EiniciatETChange(tv::Component *Sender = nullptr);
     void EMuseuETChange(tv::Component *Sender = nullptr);
-#define TV_DECLARE_JUSTIFICATION_HANDLERS(x) \
-    void EJustificacao##x##ChangeTracking(tv::Component *Sender = nullptr); \
+#define TV_DECLARE_JUSTIFICATION_HANDLERS(x)                                                                           \
+    void EJustificacao##x##ChangeTracking(tv::Component *Sender = nullptr);                                            \
     void EJustificacao##x##Exit(tv::Component *Sender = nullptr);
     TV_MAIN_INDICATOR_TABS(TV_DECLARE_JUSTIFICATION_HANDLERS)
     TV_MAIN_CRITERIA(TV_DECLARE_JUSTIFICATION_HANDLERS)
@@ -634,9 +639,9 @@ public:
 
 private:
     // ---- Fields of the form's own methods ----
-    bool vsubm = false;  // the save dialog is shown for a submission
-    qint32 vLinhas = 0;  // row limit of the actions list: 10 or 15
-    QString rcvpath;     // working folder of the year, with a trailing separator
+    bool vsubm = false; // the save dialog is shown for a submission
+    qint32 vLinhas = 0; // row limit of the actions list: 10 or 15
+    QString rcvpath;    // working folder of the year, with a trailing separator
 #define TV_DECLARE_VAR_FIELD(n) double Var##n = 0;
     TV_MAIN_VAR_FIELDS(TV_DECLARE_VAR_FIELD)
 #undef TV_DECLARE_VAR_FIELD
@@ -648,7 +653,10 @@ private:
     {
         return [this, m](tv::Component &sender) { (this->*m)(&sender); };
     }
-    void linkCaption(const tv::Component &input, const tv::Label &caption) { m_captions.insert(&input, &caption); }
+    void linkCaption(const tv::Component &input, const tv::Label &caption)
+    {
+        m_captions.insert(&input, &caption);
+    }
 
     void designHeader();
     void designTabs();

@@ -1,8 +1,8 @@
 // The window's regions: header with the toolbar and the session header, the tab tree with one scroll box per
 // page, the notice line and the validation panel, the non-visual components and the client datasets.
 #include "mainform/TTabbedForm.h"
-#include "mainform/design/design.h"
 #include "mainform/design/datasets.h"
+#include "mainform/design/design.h"
 
 using namespace design;
 

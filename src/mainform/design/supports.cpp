@@ -190,8 +190,10 @@ void TTabbedForm::designSupports()
         e.OnChange = on(&TTabbedForm::ETotalChange);
         linkCaption(e, caption);
     }
-    auto &totalCaption = label(*this, &box, QStringLiteral("Label62"), QStringLiteral("Total"), {16, 304, kSupportCaptionWidth, 21});
-    auto &total = totalEdit(*this, &box, QStringLiteral("ETotal"), {kSupportLeft - kTotalExtra, 301, 150 + kTotalExtra, 22});
+    auto &totalCaption =
+        label(*this, &box, QStringLiteral("Label62"), QStringLiteral("Total"), {16, 304, kSupportCaptionWidth, 21});
+    auto &total =
+        totalEdit(*this, &box, QStringLiteral("ETotal"), {kSupportLeft - kTotalExtra, 301, 150 + kTotalExtra, 22});
     mandatory(total, QStringLiteral("Total"));
     total.OnChange = on(&TTabbedForm::ETotalChange);
     linkCaption(total, totalCaption);

@@ -73,9 +73,9 @@ const QStringList &budgetMoneyEdits()
 
 const QStringList &moneyTotalEdits()
 {
-    static const QStringList names = {QStringLiteral("ETotal"),       QStringLiteral("ERec_Total1"),
-                                      QStringLiteral("EDes_Total1"),  QStringLiteral("ERec_Total2"),
-                                      QStringLiteral("EDes_Total2"),  QStringLiteral("ERec_Total3"),
+    static const QStringList names = {QStringLiteral("ETotal"),      QStringLiteral("ERec_Total1"),
+                                      QStringLiteral("EDes_Total1"), QStringLiteral("ERec_Total2"),
+                                      QStringLiteral("EDes_Total2"), QStringLiteral("ERec_Total3"),
                                       QStringLiteral("EDes_Total3")};
     return names;
 }

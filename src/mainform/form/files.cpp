@@ -1,8 +1,8 @@
 // The local data file: "Gravar dados" (Gravacao, with GravaDados filling the hidden controls), "Abrir dados"
 // (with CarregaDados rebuilding what the state file cannot hold) and "Novo".
-#include "mainform/TTabbedForm.h"
 #include "accounts/session.h"
 #include "common/TSaveStateHelper.h"
+#include "mainform/TTabbedForm.h"
 #include "mainform/fields/money_names.h"
 #include "platform/text/environment.h"
 #include "platform/ui/datasetcomponent.h"

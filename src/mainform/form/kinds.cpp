@@ -1,9 +1,9 @@
 // The two application kinds (general: SemGestaoEquip; entities that manage a municipal cultural facility:
 // ComGestaoEquip), the equipment row of the budget and the modality radios' handler.
-#include "mainform/TTabbedForm.h"
 #include "common/TSaveStateHelper.h"
-#include "mainform/form/modalities.h"
+#include "mainform/TTabbedForm.h"
 #include "mainform/fields/money_names.h"
+#include "mainform/form/modalities.h"
 #include <QJsonObject>
 
 namespace {

@@ -6,6 +6,7 @@
 // as the submission receipt into the entity's folder of the working folder.
 #include "mainform/TTabbedForm.h"
 #include "mainform/fields/money.h"
+#include "mainform/printing/template.h"
 #include "platform/data/dataset.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
@@ -13,7 +14,6 @@
 #include "platform/text/trim.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "mainform/printing/template.h"
 #include <QDir>
 #include <QLocale>
 
@@ -346,8 +346,8 @@ void TTabbedForm::printOutput(tv::Component *Sender)
     // A receipt not written whole is not put in place: the earlier file stays, and nothing is sent for this one.
     QString why;
     if (!report.writePdf(pdf, &why))
-        throw tv::Error(s("o comprovativo não foi gravado por inteiro (%1) e não foi enviado.")
-                            .arg(tv::reasonPhrase(why)));
+        throw tv::Error(
+            s("o comprovativo não foi gravado por inteiro (%1) e não foi enviado.").arg(tv::reasonPhrase(why)));
 }
 
 void TTabbedForm::printResetEditors()

@@ -183,7 +183,8 @@ TEST(MoneySum, ExactToTheCentAtAnySize)
         EXPECT_EQ(sum.displayText(QLatin1Char(',')), QString::fromUtf16(c.display));
         EXPECT_EQ(sum.displayText(QLatin1Char('.')), withPoint(c.display));
         // The value is the double nearest the sum.
-        const double shown = money::parse(money::withoutBlanks(money::withoutEuro(withPoint(c.display))), QLatin1Char('.'));
+        const double shown =
+            money::parse(money::withoutBlanks(money::withoutEuro(withPoint(c.display))), QLatin1Char('.'));
         if (c.wholeCents)
             EXPECT_EQ(sum.value(), shown);
         else

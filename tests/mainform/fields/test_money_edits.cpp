@@ -162,8 +162,8 @@ TEST_F(FieldEditingTest, TotalsOfTheLargestAmountsAreExactToTheCent)
     const Case cases[] = {
         {{"99999999999999", "0,01"}, "99999999 999 999,01 €"},
         {{"12345678901234", "0,05", "0,05"}, "12345678 901 234,10 €"},
-        {{"99999999999999", "99999999999999", "99999999999999", "99999999999999", "99999999999999",
-          "99999999999999", "99999999999999"},
+        {{"99999999999999", "99999999999999", "99999999999999", "99999999999999", "99999999999999", "99999999999999",
+          "99999999999999"},
          "699999999 999 993,00 €"},
         {{"99999999999999", "99999999999,99", "99999999999,99", "99999999999,99", "0,01", "0,02", "0,03"},
          "100299999 999 999,03 €"},
@@ -311,6 +311,5 @@ TEST_F(FieldEditingTest, NegativeAmountsAreRefusedNotTurnedPositive)
     }
     int key = 0;
     QChar minus = QLatin1Char('-');
-    EXPECT_THROW(form->EValidacarateresKeyDown(&edit("ESld_AnoAnterior"), key, minus, Qt::NoModifier),
-                 tv::SilentAbort);
+    EXPECT_THROW(form->EValidacarateresKeyDown(&edit("ESld_AnoAnterior"), key, minus, Qt::NoModifier), tv::SilentAbort);
 }
