@@ -161,7 +161,7 @@ void TTabbedForm::IniciaSessao()
     // could not go on either.
     QString published;
     try {
-        const QString answer = accounts::Aguarda([](const tv::IKZQData &d) { return d.leConfiguracoes(); });
+        const QString answer = accounts::withDataService([](const tv::IKZQData &d) { return d.leConfiguracoes(); });
         if (answer.isEmpty())
             return;
         const auto record = tv::service::RecordReader::parse("leConfiguracoes", answer);
@@ -212,7 +212,7 @@ void TTabbedForm::SessaoAberta()
     if (!backOffice && !nif.isEmpty()) {
         QString question = u8("Deseja preencher os dados da entidade?");
         const qint32 ano = vAno;
-        if (!accounts::Aguarda([&](const tv::IKZQData &d) { return d.leSubmissoes(nif, ano); }).isEmpty())
+        if (!accounts::withDataService([&](const tv::IKZQData &d) { return d.leSubmissoes(nif, ano); }).isEmpty())
             question += u8("\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de efetuar "
                            "de seguida a importação.");
         if (PerguntaSimNao(question))
