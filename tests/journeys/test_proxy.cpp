@@ -330,7 +330,9 @@ TEST_P(ProxyJourney, AStoppedServerIsToldAsNotAvailable)
         << texts.join(u" | "_s).toStdString() << '\n'
         << proxyLog();
     EXPECT_FALSE(texts.join(u' ').contains(u"Tipo de conteúdo"_s));
-    EXPECT_TRUE(proxy().accessLog().last().contains(u' ' + status + u' ')) << proxyLog();
+    const QStringList log = proxy().accessLogWith([&](const QString &l) { return l.contains(u' ' + status + u' '); });
+    ASSERT_FALSE(log.isEmpty()) << proxyLog();
+    EXPECT_TRUE(log.last().contains(u' ' + status + u' ')) << proxyLog();
 }
 
 // The municipality's nginx takes smaller bodies than the server would: its 413 page is told as a document too large
@@ -362,9 +364,9 @@ TEST_P(ProxyLimitJourney, ADocumentAboveTheProxysLimitIsToldAsTooLarge)
                          u" - SOAPAction:urn:KZQTransfDataIntf-IKZQTransfData#UploadFile"_s;
     EXPECT_TRUE(texts.contains(told)) << texts.join(u" | "_s).toStdString() << '\n' << proxyLog();
     EXPECT_FALSE(anyStartsWith(texts, u"Submissão com sucesso."_s));
-    bool refused = false;
-    for (const QString &l : proxy().accessLog())
-        refused = refused || (l.contains(kTransferPath + u' ') && l.contains(u" 413 "_s));
+    const auto refusal = [&](const QString &l) { return l.contains(kTransferPath + u' ') && l.contains(u" 413 "_s); };
+    const QStringList log = proxy().accessLogWith(refusal);
+    const bool refused = std::any_of(log.begin(), log.end(), refusal);
     EXPECT_TRUE(refused) << proxyLog();
 }
 

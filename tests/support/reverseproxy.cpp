@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 
 #include <csignal>
 #include <pwd.h>
@@ -388,6 +389,17 @@ QStringList ReverseProxy::accessLog() const
         if (l.contains(u" cookie=["_s))
             lines << l;
     return lines;
+}
+
+QStringList ReverseProxy::accessLogWith(const std::function<bool(const QString &)> &wanted) const
+{
+    const QDeadlineTimer deadline(kStartMs);
+    for (;;) {
+        const QStringList lines = accessLog();
+        if (std::any_of(lines.begin(), lines.end(), wanted) || deadline.hasExpired())
+            return lines;
+        QThread::msleep(5);
+    }
 }
 
 QString ReverseProxy::diagnostics() const

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -67,6 +68,10 @@ public:
     QString configuration() const;
     // One line per request: "<method> <uri> <status> cookie=[<Cookie>] xff=[<address appended>]".
     QStringList accessLog() const;
+    // The access log once a line `wanted` accepts is in it. A proxy writes a request's line when the request ends,
+    // which may be just after the program has read the answer (HAProxy's threads); waits up to the fixture's start
+    // bound for it, and answers the log as it then is.
+    QStringList accessLogWith(const std::function<bool(const QString &)> &wanted) const;
     // What the proxy said and the fixture saw, for a failure message.
     QString diagnostics() const;
 
