@@ -6,6 +6,7 @@
 //
 // Event handlers carry the names the form's code uses. Component handlers take the sender as a pointer so that
 // code can run them directly with no sender (ETotalChange(), EOutrosExit()).
+#include "mainform/concern.h"
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/form.h"
 #include <QColor>
@@ -20,10 +21,6 @@ struct FormStateFile;
 struct StateFileResult;
 }
 
-namespace tv::money {
-class Sum;
-}
-
 namespace tv::report {
 class Report;
 struct PdfExport;
@@ -31,111 +28,33 @@ struct PdfExport;
 
 // ---- Regular handler and field families (each X(...) is one member) ----
 
-// The 58 money edits: each has its own Enter and Exit handler.
-#define TV_MAIN_MONEY_EDITS(X) \
-    X(EFundosEuropeus) X(EAdministracaoCentral) X(EOCamarasRS) \
-    X(EOCamarasExRS) X(EJFreguesias) X(EMecenatoPatrocinios) \
-    X(EOutros) X(ESld_AnoAnterior) X(ERec_Quotizacoes1) \
-    X(ERec_IniciativasRealizadas1) X(ERec_ArrendamentoInstalacoes1) X(ERec_ExploracaoBaresSimilares1) \
-    X(ERec_Subsidios1) X(ERec_PatrociniosDonativos1) X(ERec_OutrasReceitas1) \
-    X(EDes_FiliacaoOutrasOrganizacoes1) X(EDes_SalariosTempoInteiro1) X(EDes_SalariosTempoParcial1) \
-    X(EDes_Equipamento1) X(EDes_TransportesDeslocacoes1) X(EDes_ArrendamentoInstalacoes1) \
-    X(EDes_ManutencaoInstalacoes1) X(EDes_Atividades1) X(EDes_Publicidade1) \
-    X(EDes_OutrasDespesas1) X(ERec_Quotizacoes2) X(ERec_IniciativasRealizadas2) \
-    X(ERec_ArrendamentoInstalacoes2) X(ERec_ExploracaoBaresSimilares2) X(ERec_Subsidios2) \
-    X(ERec_PatrociniosDonativos2) X(ERec_OutrasReceitas2) X(EDes_FiliacaoOutrasOrganizacoes2) \
-    X(EDes_SalariosTempoInteiro2) X(EDes_SalariosTempoParcial2) X(EDes_TransportesDeslocacoes2) \
-    X(EDes_ArrendamentoInstalacoes2) X(EDes_ManutencaoInstalacoes2) X(EDes_Atividades2) \
-    X(EDes_Publicidade2) X(EDes_OutrasDespesas2) X(ERec_Quotizacoes3) \
-    X(ERec_IniciativasRealizadas3) X(ERec_ArrendamentoInstalacoes3) X(ERec_ExploracaoBaresSimilares3) \
-    X(ERec_Subsidios3) X(ERec_PatrociniosDonativos3) X(ERec_OutrasReceitas3) \
-    X(EDes_FiliacaoOutrasOrganizacoes3) X(EDes_SalariosTempoInteiro3) X(EDes_SalariosTempoParcial3) \
-    X(EDes_TransportesDeslocacoes3) X(EDes_ArrendamentoInstalacoes3) X(EDes_ManutencaoInstalacoes3) \
-    X(EDes_Atividades3) X(EDes_Publicidade3) X(EDes_OutrasDespesas3) \
-    X(EAcoesAnoCand3Orcamento)
-
-// The 46 indicator count boxes: each has its own Typing handler.
-#define TV_MAIN_INDICATOR_COUNTS(X) \
-    X(ECodigoM1) X(ECodigoM2) X(ECodigoM3) X(ECodigoM4) X(ECodigoM5) X(ECodigoM6) \
-    X(ECodigoD1) X(ECodigoD2) X(ECodigoD3) X(ECodigoD4) X(ECodigoD5) X(ECodigoET1) \
-    X(ECodigoET2) X(ECodigoET3) X(ECodigoET4) X(ECodigoT1) X(ECodigoT2) X(ECodigoT3) \
-    X(ECodigoT4) X(ECodigoT5) X(ECodigoT6) X(ECodigoT7) X(ECodigoCA1) X(ECodigoCA2) \
-    X(ECodigoCA3) X(ECodigoCA4) X(ECodigoCA5) X(ECodigoCA6) X(ECodigoCA7) X(ECodigoAPV1) \
-    X(ECodigoAPV2) X(ECodigoAPV3) X(ECodigoAPV4) X(ECodigoAPV5) X(ECodigoAPV6) X(ECodigoAPV7) \
-    X(ECodigoCR1) X(ECodigoCR2) X(ECodigoCR3) X(ECodigoCR4) X(ECodigoCR5) X(ECodigoOA1) \
-    X(ECodigoOA2) X(ECodigoOA3) X(ECodigoOA4) X(ECodigoOA5)
-
-// The eight type tabs' handler prefixes (EJustificacaoMChangeTracking ... EJustificacaoOAExit).
-#define TV_MAIN_INDICATOR_TABS(X) X(M) X(Da) X(ET) X(T) X(CA) X(APV) X(CR) X(OA)
-
-// The twelve self-evaluation criteria (EJustificacaoaChangeTracking ... EJustificacaolExit).
-#define TV_MAIN_CRITERIA(X) X(a) X(b) X(c) X(d) X(e) X(f) X(g) X(h) X(i) X(j) X(k) X(l)
-
-// The 16 memos of the list row editors: each has a ChangeTracking and an Exit handler.
-#define TV_MAIN_ROW_MEMOS(X) \
-    X(MEvento1) X(MLocal1) X(MOutras1) X(MEvento2) \
-    X(MLocal2) X(MOutras2) X(MAcoesAnoCand3Acoes) X(MAcoesAnoCand3Caracteriz) \
-    X(MAcoesAnoCand3Objetivos) X(MAcoesAnoCand3Prazos) X(MAcoesAnoCand3Meios) X(MAcoesAnoCand3Publicos) \
-    X(MAcoesAnoCand3Parcerias) X(MAcoesAnoCand3Outros) X(MEntidadesOutros4) X(MTipoOutros4)
-
 // Select (odd) and remove (even) buttons of the fourteen document lists: list n has Button(2n+7), Button(2n+8).
 #define TV_MAIN_DOCUMENT_BUTTONS(X) \
     X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) \
     X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30) X(31) X(32) X(33) X(34) X(35) X(36)
 
-// The 67 parsed amounts, Var + edit name, in declaration order (VarEDes_Equipamento2/3 have no edit).
-#define TV_MAIN_VAR_FIELDS(X) \
-    X(EAdministracaoCentral) X(EOCamarasExRS) X(EOCamarasRS) \
-    X(EJFreguesias) X(EMecenatoPatrocinios) X(EFundosEuropeus) \
-    X(EOutros) X(ETotal) X(ESld_AnoAnterior) \
-    X(ERec_Quotizacoes1) X(ERec_IniciativasRealizadas1) X(ERec_ArrendamentoInstalacoes1) \
-    X(ERec_ExploracaoBaresSimilares1) X(ERec_Subsidios1) X(ERec_PatrociniosDonativos1) \
-    X(EDes_Publicidade1) X(ERec_OutrasReceitas1) X(ERec_Total1) \
-    X(EDes_FiliacaoOutrasOrganizacoes1) X(EDes_SalariosTempoInteiro1) X(EDes_SalariosTempoParcial1) \
-    X(EDes_Equipamento1) X(EDes_TransportesDeslocacoes1) X(EDes_ArrendamentoInstalacoes1) \
-    X(EDes_ManutencaoInstalacoes1) X(EDes_Atividades1) X(EDes_OutrasDespesas1) \
-    X(EDes_Total1) X(ERec_Quotizacoes2) X(ERec_IniciativasRealizadas2) \
-    X(ERec_ArrendamentoInstalacoes2) X(ERec_ExploracaoBaresSimilares2) X(ERec_Subsidios2) \
-    X(ERec_PatrociniosDonativos2) X(EDes_Publicidade2) X(ERec_OutrasReceitas2) \
-    X(ERec_Total2) X(EDes_FiliacaoOutrasOrganizacoes2) X(EDes_SalariosTempoInteiro2) \
-    X(EDes_SalariosTempoParcial2) X(EDes_Equipamento2) X(EDes_TransportesDeslocacoes2) \
-    X(EDes_ArrendamentoInstalacoes2) X(EDes_ManutencaoInstalacoes2) X(EDes_Atividades2) \
-    X(EDes_OutrasDespesas2) X(EDes_Total2) X(ERec_Total3) \
-    X(ERec_Quotizacoes3) X(ERec_IniciativasRealizadas3) X(ERec_ArrendamentoInstalacoes3) \
-    X(ERec_ExploracaoBaresSimilares3) X(ERec_Subsidios3) X(ERec_PatrociniosDonativos3) \
-    X(EDes_Publicidade3) X(ERec_OutrasReceitas3) X(EDes_FiliacaoOutrasOrganizacoes3) \
-    X(EDes_SalariosTempoInteiro3) X(EDes_SalariosTempoParcial3) X(EDes_Equipamento3) \
-    X(EDes_TransportesDeslocacoes3) X(EDes_ArrendamentoInstalacoes3) X(EDes_ManutencaoInstalacoes3) \
-    X(EDes_Atividades3) X(EDes_OutrasDespesas3) X(EDes_Total3) \
-    X(EAcoesAnoCand3Orcamento)
-
-class TTabbedForm : public tv::Form
+class TTabbedForm : public tv::Form, public mainform::FormFields
 {
 public:
     TTabbedForm();
     ~TTabbedForm() override;
 
-    // ---- Fields read and written by the other forms ----
-    qint16 vAno = 0;             // first year of the application
-    qint16 TipoUser = 0;         // 0 entity user (also signed out), 2 back office, 3 administrator
-    QString cTipoEntidade;       // "E": manages a municipal cultural facility, else "N"
-    bool cSessaoIniciada = false;
-    bool vSim = false;           // answer of the yes/no box
-    qint32 NumMaxAnexos = 0;     // files allowed in ListBox14 (service settings)
-    qint32 TamanhoMaxAnexosMb = 0; // total size of the files a submission may send, in Mb (0: not known)
-    qint32 Origem = 0;           // 1 while the submission receipt is printed
-    QString versao;              // the program's version, four numbers joined by points
-    QString vPermiteSubmissao;   // "N" not validated, "E" errors found, "S" submission allowed
-    bool Abriu = false;          // the window has been activated once
-    bool uBO = false;            // back-office mode
-    bool vNaoAvisa = false;      // validation and submission stay quiet
-    QString User;                // user name of the last sign-in
+    // The fields the other forms read and write (vAno, TipoUser, cSessaoIniciada, ...) are those of
+    // mainform::FormFields.
 
     // ---- Design data ----
     // Names of the 67 parsed amounts ("VarEOutros", ...) in declaration order.
     static const QStringList &varFieldNames();
     // A parsed amount by its field name ("VarETotal"); nullptr for an unknown name.
     const double *varField(const QString &fieldName) const;
+
+    // ---- The concerns
+    mainform::MoneyFields &money() const { return *m_concerns->money; }
+    mainform::Budget &budget() const { return *m_concerns->budget; }
+    mainform::Lists &lists() const { return *m_concerns->lists; }
+    mainform::Indicators &indicators() const { return *m_concerns->indicators; }
+    mainform::Counters &counters() const { return *m_concerns->counters; }
+    mainform::Identification &identification() const { return *m_concerns->identification; }
     // The label that captions an input (for a radio, its group's caption); nullptr when it has none.
     const tv::Label *captionOf(const tv::Component &input) const { return m_captions.value(&input, nullptr); }
 
@@ -285,7 +204,6 @@ private:
     friend class FormTest;
     int m_formKind = 0; // application kind last laid out: 0 none yet, 1 general, 2 facility
     bool m_soLeitura = false; // SoLeitura(true) last: the form is locked
-    QString m_refusedDate;    // the event date (control and text) whose refusal its exit has just reported
     void kindTabs(bool facility);
     void kindCriteria(bool facility);
     void kindRows(bool facility);
@@ -385,14 +303,6 @@ public:
     // vPermiteSubmissao to "S" or "E"; conversion errors of the amounts and of the participation count reach the
     // caller. Clears vNaoAvisa at its end.
     void Valida();
-    // Number and address checks; they read no field of the form.
-    static bool ValidaNIF(const QString &strNIF);
-    static bool ValidaNISS(const QString &strNISS);
-    static bool ValidaIBAN(const QString &iban);
-    // Remainder modulo 97 of the IBAN's digits (1 for a valid IBAN), 0 when the text cannot be converted.
-    static qint32 CalculaDigitos(const QString &iban);
-    static QString AlteraAlfa(const QString &s);
-    static bool ValidaEmail(const QString &email);
 
 private:
     friend class ValidationTest;
@@ -439,15 +349,7 @@ private:
 public:
     // --- end of import ---
 
-    // --- field editing ---
-    // Money fields, budget and totals, list row editors, participations and other supports. The handlers are
-    // declared and bound by the design; their bodies live in field_*.cpp. (The money edits' key filter
-    // EValidacarateresKeyDown has no key-down event to bind to yet.)
-#define TV_DECLARE_MONEY_HANDLERS(n) \
-    void n##Enter(tv::Component *Sender = nullptr); \
-    void n##Exit(tv::Component *Sender = nullptr);
-    TV_MAIN_MONEY_EDITS(TV_DECLARE_MONEY_HANDLERS)
-#undef TV_DECLARE_MONEY_HANDLERS
+    // --- money fields, budget and the four lists: named handlers (the concerns money(), budget(), lists()) ---
     void ETotalChange(tv::Component *Sender = nullptr);
     void ERec_Total1Change(tv::Component *Sender = nullptr);
     void ERec_Total2Change(tv::Component *Sender = nullptr);
@@ -460,6 +362,7 @@ public:
     void EAnosCandidatura3Change(tv::Component *Sender = nullptr);
     void EDescricaoOutrosChangeTracking(tv::Component *Sender = nullptr);
     void EDescricaoOutrosExit(tv::Component *Sender = nullptr);
+    void EValidacarateresKeyDown(tv::Component *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
     void BtADesenvAnoAnt1Click(tv::Component *Sender = nullptr);
     void BtUDesenvAnoAnt1Click(tv::Component *Sender = nullptr);
     void BtRDesenvAnoAnt1Click(tv::Component *Sender = nullptr);
@@ -484,108 +387,17 @@ public:
     void TbAtiv1Click(tv::Component *Sender = nullptr);
     void TbAtiv2Click(tv::Component *Sender = nullptr);
     void TbApoios1Click(tv::Component *Sender = nullptr);
-#define TV_DECLARE_ROW_MEMO_HANDLERS(n) \
-    void n##ChangeTracking(tv::Component *Sender = nullptr); \
-    void n##Exit(tv::Component *Sender = nullptr);
-    TV_MAIN_ROW_MEMOS(TV_DECLARE_ROW_MEMO_HANDLERS)
-#undef TV_DECLARE_ROW_MEMO_HANDLERS
     void ENumeroParticipacoesTyping(tv::Component *Sender = nullptr);
     void ENumeroParticipacoesExit(tv::Component *Sender = nullptr);
     void EOutrosSNChange(tv::Component *Sender = nullptr);
-    // Rules that the reset, the kinds, the local files, the validation, the printing and the import run.
-    QString TrocaPontoVirg(const QString &Valor);
-    // Key filter of the amount edits: digits, "," and "." pass, as do keys without a character; others abort.
-    void EValidacarateresKeyDown(tv::Component *Sender, int &Key, QChar &KeyChar, Qt::KeyboardModifiers Shift);
-    void TrataCompOrcamentos(qint16 Anos);
-    void TrataOutros_x(tv::Edit &LNomeControle, tv::Label &LNome, tv::Memo &MNome);
-    // The seven total handlers, in the reset's order (ETotal, then revenue and expense of years 1 to 3).
-    void RecalculaTotais();
-    void LimpaCamposDesenvAnoAnt1();
-    void LimpaCamposParticipaPromovCM2();
-    void LimpaCamposAcoesAnoCand3();
-    void LimpaCamposOutros4();
-    void TrataBtGrelhas();
-    // Enables each list's add button exactly while the form is editable and the list is below its row limit.
-    void TrataBtAdicionar();
-    void GAcoesAnoCand3AnoVisivelSN();
-    void GAcoesAnoCand3AnosIguais();
-    void TrataNumParticip(qint16 Flag);
-    void TrataApoioRecAnosAnt();
-    bool ValidaData(const QString &Dt, qint32 NumAnos, qint16 resulta);
 
-private:
-    friend class FieldEditingTest;
-    int m_budgetYears = 0; // number of years of the budget layout last applied (0: none yet)
-    double &moneyVar(const QString &editName);
-    void moneyEnter(const QString &editName);
-    void moneyExit(const QString &editName);
-    // A text the amount box refused whole (a minus sign): the box's message for a bad amount, or its silent abort.
-    void moneyRefused(const QString &editName, const QString &text);
-    // The exact sum of the parsed amounts of the given money edits, in their order.
-    tv::money::Sum sumOf(const QStringList &items);
-    // A total: the sum of the given money edits, kept (as its nearest double) in the total's parsed value and
-    // shown in its edit.
-    void showTotal(const QString &totalEdit, const QStringList &items);
-    // Recomputes a year's revenue or expense total from its rows and shows it.
-    void yearTotal(int year, bool revenues);
-    // A year's revenue or expense total, exact.
-    tv::money::Sum yearSum(int year, bool revenues);
-    // The previous year's financing total, exact.
-    tv::money::Sum supportsSum();
-    // A year's budget balance (year 1 with the previous year's balance): its revenue rows less its expense rows,
-    // exact to the cent as the totals are.
-    tv::money::Sum budgetBalance(int year);
-    tv::ClientDataSet &listDataSet(int list);
-    bool yearChoiceShown() const;
-    tv::Component &firstEditor(int list);
-    int participationCount() const;
-    // The participation count, or nothing when its box holds no whole number.
-    std::optional<int> participationCountIfAny() const;
-    int rowLimit(int list) const;
-    // Disables the add button of a list that holds exactly its row limit (list 2: ten rows, or as many as the
-    // participation count) and answers whether it does; other counts leave the button as it is.
-    bool closeAddAtLimit(int list);
-    bool editorFilled(int list, bool forUpdate);
-    void refuseIncomplete(int list);
-    bool editorMatchesCurrentRow(int list);
-    void writeEditor(int list);
-    // List 3: the budget text parsed into VarEAcoesAnoCand3Orcamento; other lists have no budget.
-    void readActionBudget(int list);
-    // Writes the editor into a new row (ahead of the current one) or into the current row and posts it, a failure
-    // leaving the list as it was; then the editor is cleared and the focus goes to its first input.
-    void postEditor(int list, bool newRow);
-    void clearEditor(int list);
-    void clearEventEditor(int list);
-    void setUpdateRemove(int list);
-    void deleteAllRows(int list);
-    bool eventDateAccepted(int list);
-    void rowAdd(int list);
-    void rowUpdate(int list);
-    void rowRemove(int list);
-    void rowChosen(int list);
-    void rowMemoCounter(const QString &memo);
-    void rowMemoExit(const QString &memo);
-    void eventDateEnter(const QString &control);
-    void eventDateExit(const QString &control);
-
-public:
-    // --- end of field editing ---
-
-    // ---- Modality indicators, text counters, identification fields and work spaces ----
-#define TV_DECLARE_COUNT_TYPING(n) void n##Typing(tv::Component *Sender = nullptr);
-    TV_MAIN_INDICATOR_COUNTS(TV_DECLARE_COUNT_TYPING)
-#undef TV_DECLARE_COUNT_TYPING
+    // ---- Indicators, counters, identification: named handlers (the concerns indicators(), counters(),
+    // identification()) ----
     void ECodigoExit(tv::Component *Sender = nullptr);
     void EIniciativasMChange(tv::Component *Sender = nullptr);
     void EFolclorETChange(tv::Component *Sender = nullptr);
     void EiniciatETChange(tv::Component *Sender = nullptr);
     void EMuseuETChange(tv::Component *Sender = nullptr);
-#define TV_DECLARE_JUSTIFICATION_HANDLERS(x) \
-    void EJustificacao##x##ChangeTracking(tv::Component *Sender = nullptr); \
-    void EJustificacao##x##Exit(tv::Component *Sender = nullptr);
-    TV_MAIN_INDICATOR_TABS(TV_DECLARE_JUSTIFICATION_HANDLERS)
-    TV_MAIN_CRITERIA(TV_DECLARE_JUSTIFICATION_HANDLERS)
-#undef TV_DECLARE_JUSTIFICATION_HANDLERS
     void EJustificacaoChangeTracking(tv::Component *Sender = nullptr);
     void EJustificacaoExit(tv::Component *Sender = nullptr);
     void EHistorialChangeTracking(tv::Component *Sender = nullptr);
@@ -613,33 +425,16 @@ public:
     void ETipoOcupacao22Change(tv::Component *Sender = nullptr);
     void ETipoOcupacao32Change(tv::Component *Sender = nullptr);
     void ETipoOcupacao42Change(tv::Component *Sender = nullptr);
-    // Indicator, notice, self-evaluation counter and member-count rules (run by the kinds, the reset, the files).
-    void TrataOutros(tv::NumberBox &LNomeControle, tv::Label &LNome, tv::Memo &MNome);
-    void TrataOutrosSN(tv::RadioButton &LNomeControle, tv::Label &LNome, tv::Memo &MNome);
-    void TrataLabel154();
-    void TrataLabel76();
-    void TrataLabel243();
-    void TrataLabel256();
-    void TrataLabel271();
-    void TrataLabel280();
-    void TrataLabel290();
-    void TrataLabel296();
-    void TrataAutoavaliacao();
-    void TrataOutrosDate(tv::NumberBox &LNomeControle, tv::Label &LNome, tv::DateEdit &DNome);
-    // Hides the four work-space rows' occupation choices and clears them (the addresses stay).
-    void TrataEspacosTrabalho();
-    // The indicator rule of all fifty indicators (M1 to OA5 in order), then the eight tab notices: what the reset,
-    // the opening of a data file and the import run after they have set the counts, answers and justifications.
-    void TrataIndicadores();
+    // Whether the form is locked (SoLeitura(true) last).
+    bool readOnly() const
+    {
+        return m_soLeitura;
+    }
 
 private:
     // ---- Fields of the form's own methods ----
-    bool vsubm = false;  // the save dialog is shown for a submission
-    qint32 vLinhas = 0;  // row limit of the actions list: 10 or 15
-    QString rcvpath;     // working folder of the year, with a trailing separator
-#define TV_DECLARE_VAR_FIELD(n) double Var##n = 0;
-    TV_MAIN_VAR_FIELDS(TV_DECLARE_VAR_FIELD)
-#undef TV_DECLARE_VAR_FIELD
+    bool vsubm = false; // the save dialog is shown for a submission
+    QString rcvpath;    // working folder of the year, with a trailing separator
 
     // ---- Design (design_*.cpp), in component order ----
     using Method = void (TTabbedForm::*)(tv::Component *);
@@ -671,6 +466,7 @@ private:
     void designDataSets();
 
     QHash<const tv::Component *, const tv::Label *> m_captions;
+    std::unique_ptr<mainform::Concerns> m_concerns;
 };
 
 extern TTabbedForm *TabbedForm;

@@ -3,10 +3,11 @@
 // compared component by component each time, for two shapes of application.
 #include "fixture.h"
 
-#include "mainform/fields/money_names.h"
+#include "mainform/money/boxes.h"
 #include "tests/support/formvalues.h"
 
-#include "mainform/fields/money.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/money/money.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -129,7 +130,7 @@ public:
                 nb->OnExit(*nb);
         }
         // A count above 0 shows its justification.
-        f().TrataIndicadores();
+        f().indicators().TrataIndicadores();
     }
     // The document lists by their number of entries: a submitted document comes back under the name the
     // submission gave it, in the entity's documents folder.

@@ -9,6 +9,10 @@
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "evaluation/grids.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/identification/identification.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/budget.h"
 #include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
 #include "tests/support/testenv.h"
@@ -115,16 +119,17 @@ protected:
                 count->setText(u"12"_s);
         for (const char *yes : {"EIniciativasSM", "EFolclorSET", "EiniciatSET", "EMuseuSET"})
             f.get<tv::RadioButton>(QString::fromLatin1(yes)).setChecked(true);
-        f.TrataIndicadores();
+        f.indicators().TrataIndicadores();
         f.get<tv::NumberBox>(u"ENoSocios"_s).setText(u"150"_s);
-        f.TrataOutrosDate(f.get<tv::NumberBox>(u"ENoSocios"_s), label(u"Label19"_s),
-                          f.get<tv::DateEdit>(u"EDataUltimaContagem"_s));
+        f.identification().TrataOutrosDate(f.get<tv::NumberBox>(u"ENoSocios"_s), label(u"Label19"_s),
+                                           f.get<tv::DateEdit>(u"EDataUltimaContagem"_s));
         // The participations' and the other supports' editors and lists.
         f.get<tv::NumberBox>(u"ENumeroParticipacoes"_s).setText(u"3"_s);
-        f.TrataNumParticip(0);
+        f.lists().TrataNumParticip(0);
         f.get<tv::RadioButton>(u"EOutrosS"_s).setChecked(true);
         f.get<tv::Edit>(u"EOutros"_s).setText(u"1 500,00 €"_s);
-        f.TrataOutros_x(f.get<tv::Edit>(u"EOutros"_s), label(u"Label63"_s), f.get<tv::Memo>(u"EDescricaoOutros"_s));
+        f.budget().TrataOutros_x(f.get<tv::Edit>(u"EOutros"_s), label(u"Label63"_s),
+                                 f.get<tv::Memo>(u"EDescricaoOutros"_s));
         // Totals of fifteen digits, as the largest amounts add up to ("123456789 012 344,67 €").
         const auto enter = [&](const QString &box, const QString &plain) {
             auto &e = f.get<tv::Edit>(box);

@@ -1,8 +1,9 @@
 // The window's regions: header with the toolbar and the session header, the tab tree with one scroll box per
 // page, the notice line and the validation panel, the non-visual components and the client datasets.
 #include "mainform/TTabbedForm.h"
-#include "mainform/design/design.h"
 #include "mainform/design/datasets.h"
+#include "mainform/design/design.h"
+#include "mainform/lists/lists.h"
 
 using namespace design;
 
@@ -304,6 +305,6 @@ void TTabbedForm::designDataSets()
     }
 
     get<tv::DataSetComponent>(QStringLiteral("DSAcoesAnoCand3")).dataSet().OnNewRecord = [this](tv::ClientDataSet &ds) {
-        DSAcoesAnoCand3NewRecord(ds);
+        lists().DSAcoesAnoCand3NewRecord(ds);
     };
 }

@@ -3,8 +3,11 @@
 // Clearing the whole application form (LimpaTudo), the money texts of 0 (FormataCamposValores) and the read-only
 // mode of the back office (SoLeitura).
 #include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
-#include "mainform/fields/money_names.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/boxes.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/money.h"
+#include "mainform/money/moneyfields.h"
 #include "platform/text/environment.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
@@ -60,16 +63,14 @@ void TTabbedForm::LimpaTudo()
     }
 
     // The parsed amounts of every money edit (the totals follow from them just below).
-#define TV_CLEAR_MONEY_VAR(n) Var##n = 0;
-    TV_MAIN_MONEY_EDITS(TV_CLEAR_MONEY_VAR)
-#undef TV_CLEAR_MONEY_VAR
+    money().clearInputValues();
     FormataCamposValores();
-    RecalculaTotais();
+    budget().RecalculaTotais();
 
-    LimpaCamposDesenvAnoAnt1();
-    LimpaCamposParticipaPromovCM2();
-    LimpaCamposOutros4();
-    LimpaCamposAcoesAnoCand3();
+    lists().LimpaCamposDesenvAnoAnt1();
+    lists().LimpaCamposParticipaPromovCM2();
+    lists().LimpaCamposOutros4();
+    lists().LimpaCamposAcoesAnoCand3();
     // The count is 0 and its list empty: nothing is left for the count's mark to point at.
     get<tv::Label>(QStringLiteral("ErroENumeroParticipacoes")).setVisible(false);
 
@@ -99,7 +100,7 @@ void TTabbedForm::LimpaTudo()
     }
 
     // The lists are empty now: every add button is offered again.
-    TrataBtAdicionar();
+    lists().TrataBtAdicionar();
     if (TipoUser > 1)
         SoLeitura(true);
 }
@@ -127,5 +128,5 @@ void TTabbedForm::SoLeitura(bool Sim)
     m_soLeitura = Sim;
     // Unlocking enabled every add button: a full list keeps its add disabled.
     if (!Sim)
-        TrataBtAdicionar();
+        lists().TrataBtAdicionar();
 }

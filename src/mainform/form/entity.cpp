@@ -3,7 +3,9 @@
 // folder. MostraEntidades is the back office's way to pick the entity.
 #include "mainform/TTabbedForm.h"
 #include "mainform/form/modalities.h"
-#include "mainform/form/workspaces.h"
+#include "mainform/identification/identification.h"
+#include "mainform/identification/workspaces.h"
+#include "mainform/indicators/indicators.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
@@ -133,8 +135,9 @@ void TTabbedForm::LeEntidade(const QString &nif)
 
     // 2. History (plain text) and the last count's date.
     get<tv::Memo>(QStringLiteral("EHistorial")).setText(tv::GetIKZQData()->LeEntidadeHistorial(nif));
-    TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")), get<tv::Label>(QStringLiteral("Label19")),
-                    get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
+    identification().TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")),
+                                     get<tv::Label>(QStringLiteral("Label19")),
+                                     get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
 
     // Every later read uses the tax number of the record just loaded.
     const QString enif = get<tv::Edit>(QStringLiteral("ENIF")).text();
@@ -145,7 +148,7 @@ void TTabbedForm::LeEntidade(const QString &nif)
         answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, vAno - 1);
     if (const auto rec = tv::service::RecordReader::parse("LeModalidade_Candidatura", answer)) {
         if (const mainform::Modality *m = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
-            mainform::mostraModalidade(*this, *m);
+            indicators().mostraModalidade(*m);
     }
 
     // 4. Work spaces, each row with the same year fallback; a row answered in neither year stays as it is.

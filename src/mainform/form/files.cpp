@@ -1,9 +1,15 @@
 // The local data file: "Gravar dados" (Gravacao, with GravaDados filling the hidden controls), "Abrir dados"
 // (with CarregaDados rebuilding what the state file cannot hold) and "Novo".
-#include "mainform/TTabbedForm.h"
 #include "accounts/session.h"
 #include "common/TSaveStateHelper.h"
-#include "mainform/fields/money_names.h"
+#include "mainform/TTabbedForm.h"
+#include "mainform/counters/counters.h"
+#include "mainform/identification/identification.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/boxes.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/moneyfields.h"
 #include "platform/text/environment.h"
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/dialogs.h"
@@ -22,29 +28,6 @@ const QString kDataExt = QStringLiteral(".dat");
 bool severalFiles(int list)
 {
     return list == 2 || list == 9 || list == 14;
-}
-
-using Method = void (TTabbedForm::*)(tv::Component *);
-
-struct MoneyHandlers
-{
-    Method enter;
-    Method exit;
-};
-
-const MoneyHandlers &moneyHandlersOf(const QString &edit)
-{
-    static const QHash<QString, MoneyHandlers> table = [] {
-        QHash<QString, MoneyHandlers> t;
-#define TV_FILES_MONEY_ENTRY(n) t.insert(QStringLiteral(#n), {&TTabbedForm::n##Enter, &TTabbedForm::n##Exit});
-        TV_MAIN_MONEY_EDITS(TV_FILES_MONEY_ENTRY)
-#undef TV_FILES_MONEY_ENTRY
-        return t;
-    }();
-    auto it = table.constFind(edit);
-    if (it == table.cend())
-        throw std::logic_error("no money handlers for " + edit.toStdString());
-    return *it;
 }
 
 // The four lists the user fills, by dataset, as the message about missing ones names them.
@@ -209,13 +192,14 @@ void TTabbedForm::CarregaDados()
     ETipo2Typing();
     ETipo3Typing();
     ETipo4Typing();
-    TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")), get<tv::Label>(QStringLiteral("Label19")),
-                    get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
-    TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
-                  get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
-    TrataIndicadores();
-    TrataNumParticip(1);
-    GAcoesAnoCand3AnoVisivelSN();
+    identification().TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")),
+                                     get<tv::Label>(QStringLiteral("Label19")),
+                                     get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
+    budget().TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                           get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+    indicators().TrataIndicadores();
+    lists().TrataNumParticip(1);
+    lists().GAcoesAnoCand3AnoVisivelSN();
     restoreDerivedCaptions();
 
     if (TipoUser >= 2)
@@ -249,7 +233,7 @@ QStringList TTabbedForm::afterStateApplied(bool reapplyKind)
         auto &e = get<tv::Edit>(name);
         stored.insert(name, e.text());
         if (sep == QLatin1Char(','))
-            e.setText(TrocaPontoVirg(e.text()));
+            e.setText(money().TrocaPontoVirg(e.text()));
         else
             e.setText(QString(e.text()).replace(QLatin1Char(','), sep));
     }
@@ -258,29 +242,29 @@ QStringList TTabbedForm::afterStateApplied(bool reapplyKind)
     // An amount whose text cannot be read stops nothing: it keeps the text it came with and the value 0, and is
     // named to the user; the others go on.
     QStringList unreadable;
-    auto commit = [&](const QString &name, Method MoneyHandlers::*step) {
+    auto commit = [&](const QString &name, void (mainform::MoneyFields::*step)(const QString &)) {
         if (unreadable.contains(name))
             return;
         try {
-            (this->*(moneyHandlersOf(name).*step))(nullptr);
+            (money().*step)(name);
         } catch (const std::exception &) {
             unreadable << name;
-            moneyVar(name) = 0;
+            money().value(name) = 0;
             get<tv::Edit>(name).setText(stored.value(name));
         }
     };
     for (const QString &name : mainform::budgetMoneyEdits())
-        commit(name, &MoneyHandlers::enter);
+        commit(name, &mainform::MoneyFields::Enter);
     for (const QString &name : mainform::budgetMoneyEdits())
-        commit(name, &MoneyHandlers::exit);
+        commit(name, &mainform::MoneyFields::Exit);
     // A file saved under the other kind brings what this kind hides (a modality it does not offer, the facility
     // counts, the equipment expense, more years): the kind is applied again, so that its layout and rules hold.
     if (reapplyKind)
         applyKind();
-    RecalculaTotais();
-    TrataBtGrelhas();
-    TrataBtAdicionar();
-    TrataAutoavaliacao();
+    budget().RecalculaTotais();
+    lists().TrataBtGrelhas();
+    lists().TrataBtAdicionar();
+    counters().TrataAutoavaliacao();
     for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Component>(QString::fromLatin1(g)).setReadOnly(true);
     MostraBanner();

@@ -1,9 +1,13 @@
 // The two application kinds (general: SemGestaoEquip; entities that manage a municipal cultural facility:
 // ComGestaoEquip), the equipment row of the budget and the modality radios' handler.
-#include "mainform/TTabbedForm.h"
 #include "common/TSaveStateHelper.h"
+#include "mainform/TTabbedForm.h"
 #include "mainform/form/modalities.h"
-#include "mainform/fields/money_names.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/boxes.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/moneyfields.h"
 #include <QJsonObject>
 
 namespace {
@@ -197,7 +201,8 @@ void TTabbedForm::kindCounts(bool facility)
         auto &count = get<tv::NumberBox>(QString::fromLatin1(row[1]));
         if (kind != m_formKind || !facility)
             count.setText(QStringLiteral("0"));
-        TrataOutros(count, get<tv::Label>(QString::fromLatin1(row[2])), get<tv::Memo>(QString::fromLatin1(row[3])));
+        indicators().TrataOutros(count, get<tv::Label>(QString::fromLatin1(row[2])),
+                                 get<tv::Memo>(QString::fromLatin1(row[3])));
     }
     m_formKind = kind;
     const QString t6 = u(facility ? kT6Facility : kT6General);
@@ -205,7 +210,7 @@ void TTabbedForm::kindCounts(bool facility)
     get<tv::Component>(QStringLiteral("ECodigoT6")).setHint(t6);
     get<tv::Component>(QStringLiteral("EJustificacaoT6")).setHint(t6);
     get<tv::Label>(QStringLiteral("Label328")).setText(facility ? u("Máx. 15 registos") : u("Máx. 10 registos"));
-    vLinhas = facility ? 15 : 10;
+    lists().vLinhas = facility ? 15 : 10;
 }
 
 void TTabbedForm::kindTitle(bool facility)
@@ -295,8 +300,8 @@ void TTabbedForm::SemGestaoEquip()
     EquipamentoVisivelSN();
     // The general kind always applies for one year.
     get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setChecked(true);
-    TrataCompOrcamentos(1);
-    TrataApoioRecAnosAnt();
+    budget().TrataCompOrcamentos(1);
+    lists().TrataApoioRecAnosAnt();
     kindTitle(false);
 }
 
@@ -322,9 +327,9 @@ void TTabbedForm::ComGestaoEquip()
                          get<tv::RadioButton>(QStringLiteral("RB5")).checked();
     if (years && !offered)
         get<tv::RadioButton>(QStringLiteral("RB1")).setChecked(true);
-    GAcoesAnoCand3AnoVisivelSN();
+    lists().GAcoesAnoCand3AnoVisivelSN();
     EquipamentoVisivelSN();
-    TrataApoioRecAnosAnt();
+    lists().TrataApoioRecAnosAnt();
     kindTitle(true);
 }
 
@@ -337,8 +342,8 @@ void TTabbedForm::EquipamentoVisivelSN()
     if (!shown) {
         // The hidden expense is no longer counted, in its value as in its text.
         equipment.setText(QStringLiteral("0"));
-        VarEDes_Equipamento1 = 0;
-        EDes_Total1Change();
+        money().value(QStringLiteral("EDes_Equipamento1")) = 0;
+        budget().yearTotal(1, false);
     }
     for (const auto &[name, y] : kExpenseRows)
         setTop(get<tv::Component>(QString::fromLatin1(name)), shown ? y : y - 32);
@@ -358,7 +363,7 @@ void TTabbedForm::RBChange(tv::Component *)
             }
         }
         for (const auto &row : m->indicators)
-            mainform::trataIndicador(*this, row);
+            indicators().trataIndicador(row);
         get<tv::Component>(QString::fromLatin1(m->notice)).setVisible(false);
     }
     for (const Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)

@@ -2,32 +2,12 @@
 // Calls: form/ (modalities, work spaces, clearing), fields/ (money), the data and transfer services.
 // Import sections 9 and 10: the budget of the three budget years and the self-evaluation of the twelve criteria.
 #include "mainform/TTabbedForm.h"
+#include "mainform/money/moneyfields.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
-#include <QHash>
 
 namespace {
-
-using Handler = void (TTabbedForm::*)(tv::Component *);
-
-struct MoneyHandlers
-{
-    Handler enter = nullptr;
-    Handler exit = nullptr;
-};
-
-const QHash<QString, MoneyHandlers> &moneyHandlers()
-{
-    static const QHash<QString, MoneyHandlers> handlers = [] {
-        QHash<QString, MoneyHandlers> h;
-#define TV_IMPORT_MONEY_HANDLERS(n) h.insert(QStringLiteral(#n), {&TTabbedForm::n##Enter, &TTabbedForm::n##Exit});
-        TV_MAIN_MONEY_EDITS(TV_IMPORT_MONEY_HANDLERS)
-#undef TV_IMPORT_MONEY_HANDLERS
-        return h;
-    }();
-    return handlers;
-}
 
 // One field of the budget record: its name and whether years 2 and 3 have an edit for it. The edit is "E" + the
 // field + the year digit; the balance has one edit without a digit. Totals are written but have no commit.
@@ -94,12 +74,11 @@ bool TTabbedForm::importaOrcamentos()
         for (const BudgetField &f : kBudgetFields) {
             if ((year > 1 && !f.laterYears) || f.total)
                 continue;
-            const MoneyHandlers &h = moneyHandlers().value(editOf(f, year));
             // A year without a record keeps its amounts; the commit reads plain numbers, so a shown amount goes
             // back to its plain form first.
             if (!rec)
-                (this->*h.enter)(nullptr);
-            (this->*h.exit)(nullptr);
+                money().Enter(editOf(f, year));
+            money().Exit(editOf(f, year));
         }
     }
     passoImportacao();

@@ -1,7 +1,10 @@
 // Import section 11, the fifty modality indicators of all eight modalities, and the refresh of the form's
 // dependent states that the values set by the run did not trigger.
+#include "mainform/indicators/indicators.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/counters/counters.h"
 #include "mainform/form/modalities.h"
+#include "mainform/lists/lists.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 
@@ -48,20 +51,20 @@ bool TTabbedForm::importaIndicadores()
 void TTabbedForm::refrescaImportacao()
 {
     // Justifications shown with their counts and answers (a count of 0 drops its justification), tab notices.
-    TrataIndicadores();
-    TrataNumParticip(1);
-    LimpaCamposDesenvAnoAnt1();
-    LimpaCamposParticipaPromovCM2();
-    LimpaCamposOutros4();
-    LimpaCamposAcoesAnoCand3();
-    TrataBtGrelhas();
-    TrataAutoavaliacao();
+    indicators().TrataIndicadores();
+    lists().TrataNumParticip(1);
+    lists().LimpaCamposDesenvAnoAnt1();
+    lists().LimpaCamposParticipaPromovCM2();
+    lists().LimpaCamposOutros4();
+    lists().LimpaCamposAcoesAnoCand3();
+    lists().TrataBtGrelhas();
+    counters().TrataAutoavaliacao();
 
     // Only a list at exactly its limit closes its add button; the participations follow their count both ways.
-    closeAddAtLimit(1);
-    ENumeroParticipacoesExit(nullptr);
-    closeAddAtLimit(3);
-    closeAddAtLimit(4);
+    lists().closeAddAtLimit(1);
+    lists().ENumeroParticipacoesExit();
+    lists().closeAddAtLimit(3);
+    lists().closeAddAtLimit(4);
 
     for (const char *grid : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Grid>(l1(grid)).setReadOnly(true);

@@ -3,6 +3,7 @@
 // indicators.cpp, documents.cpp), then the submission line of the status bar.
 #include "common/TSaveStateHelper.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/lists/lists.h"
 #include "platform/text/dates.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
@@ -148,7 +149,7 @@ void TTabbedForm::Importar()
         if (!saved) {
             notice(u8("Importação NÃO efetuada!\r\nNão foi possível guardar o estado atual do formulário: ") +
                    saved.error);
-            TrataBtAdicionar();
+            lists().TrataBtAdicionar();
             return;
         }
     }
@@ -198,7 +199,7 @@ void TTabbedForm::Importar()
         } else {
             RecuperaSessao(estadoAntes);
         }
-        TrataBtAdicionar();
+        lists().TrataBtAdicionar();
         throw;
     } catch (const std::exception &e) {
         const QString why = importErrorText(e);
@@ -214,7 +215,7 @@ void TTabbedForm::Importar()
                    u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
         }
     }
-    TrataBtAdicionar();
+    lists().TrataBtAdicionar();
 }
 
 bool TTabbedForm::importaSubmissao()

@@ -2,7 +2,10 @@
 // activity lists, the justification, the supports of the previous year and the list of other supports.
 #include "mainform/TTabbedForm.h"
 #include "mainform/form/modalities.h"
-#include "mainform/form/workspaces.h"
+#include "mainform/identification/workspaces.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/moneyfields.h"
 #include "platform/ui/application.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
@@ -113,7 +116,7 @@ bool TTabbedForm::importaModalidade()
 
     // Exact letters only: anything else chooses no modality and leaves the tabs as they are.
     if (const mainform::Modality *chosen = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
-        mainform::mostraModalidade(*this, *chosen);
+        indicators().mostraModalidade(*chosen);
 
     get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")).setText(rec->text(u"numeroparticipacoes"));
     passoImportacao();
@@ -200,26 +203,26 @@ bool TTabbedForm::importaApoioAnoAnterior()
         for (const auto &[element, edit] : kSupports)
             get<tv::Edit>(l1(edit)).setText(rec->amountText(element, decimal));
         get<tv::Memo>(QStringLiteral("EDescricaoOutros")).setText(rec->text(u"descricaooutros"));
-        TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
-                      get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+        budget().TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                               get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
     } else {
         // The amounts stay; the commit below reads plain numbers, so a shown amount goes back to its plain form.
-        EFundosEuropeusEnter();
-        EAdministracaoCentralEnter();
-        EOCamarasRSEnter();
-        EOCamarasExRSEnter();
-        EJFreguesiasEnter();
-        EMecenatoPatrociniosEnter();
-        EOutrosEnter();
+        money().Enter(QStringLiteral("EFundosEuropeus"));
+        money().Enter(QStringLiteral("EAdministracaoCentral"));
+        money().Enter(QStringLiteral("EOCamarasRS"));
+        money().Enter(QStringLiteral("EOCamarasExRS"));
+        money().Enter(QStringLiteral("EJFreguesias"));
+        money().Enter(QStringLiteral("EMecenatoPatrocinios"));
+        money().Enter(QStringLiteral("EOutros"));
     }
     // The total follows the seven amounts, whatever the record's total said.
-    EFundosEuropeusExit();
-    EAdministracaoCentralExit();
-    EOCamarasRSExit();
-    EOCamarasExRSExit();
-    EJFreguesiasExit();
-    EMecenatoPatrociniosExit();
-    EOutrosExit();
+    money().Exit(QStringLiteral("EFundosEuropeus"));
+    money().Exit(QStringLiteral("EAdministracaoCentral"));
+    money().Exit(QStringLiteral("EOCamarasRS"));
+    money().Exit(QStringLiteral("EOCamarasExRS"));
+    money().Exit(QStringLiteral("EJFreguesias"));
+    money().Exit(QStringLiteral("EMecenatoPatrocinios"));
+    money().Exit(QStringLiteral("EOutros"));
     return rec.has_value();
 }
 

@@ -5,7 +5,9 @@
 // report is previewed ("Imprimir"), written as a PDF the user names ("Gravar PDF") or, in receipt mode, written
 // as the submission receipt into the entity's folder of the working folder.
 #include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/money.h"
+#include "mainform/printing/template.h"
 #include "platform/data/dataset.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
@@ -13,7 +15,6 @@
 #include "platform/text/trim.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
-#include "mainform/printing/template.h"
 #include <QDir>
 #include <QLocale>
 
@@ -352,11 +353,11 @@ void TTabbedForm::printOutput(tv::Component *Sender)
 
 void TTabbedForm::printResetEditors()
 {
-    LimpaCamposDesenvAnoAnt1();
-    LimpaCamposParticipaPromovCM2();
-    LimpaCamposOutros4();
-    LimpaCamposAcoesAnoCand3();
+    lists().LimpaCamposDesenvAnoAnt1();
+    lists().LimpaCamposParticipaPromovCM2();
+    lists().LimpaCamposOutros4();
+    lists().LimpaCamposAcoesAnoCand3();
     // A full list closes its add button; nothing is enabled here.
     for (int list = 1; list <= 4; ++list)
-        closeAddAtLimit(list);
+        lists().closeAddAtLimit(list);
 }

@@ -6,7 +6,7 @@
 
 #include "common/TSaveStateHelper.h"
 #include "common/UCaixaConfirma.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/money.h"
 #include "platform/text/compare.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"

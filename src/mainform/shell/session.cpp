@@ -5,6 +5,10 @@
 #include "accounts/session.h"
 #include "accounts/session_start.h"
 #include "evaluation/UAvaliacaoCandidaturas.h"
+#include "mainform/identification/identification.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/budget.h"
 #include "platform/text/compare.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
@@ -383,7 +387,7 @@ void TTabbedForm::AtribuiAno(qint16)
 // The indicator rules of every type tab: the same pass the indicators run after a load.
 void TTabbedForm::RegrasIndicadores()
 {
-    TrataIndicadores();
+    indicators().TrataIndicadores();
 }
 
 void TTabbedForm::RepoeForms(bool RepoeAno)
@@ -393,7 +397,7 @@ void TTabbedForm::RepoeForms(bool RepoeAno)
     AtribuiAno(vAno);
     get<tv::ComboBox>(QStringLiteral("DAcoesAnoCand3Ano")).clear();
     vPermiteSubmissao = QStringLiteral("N");
-    GAcoesAnoCand3AnoVisivelSN();
+    lists().GAcoesAnoCand3AnoVisivelSN();
     if (cSessaoIniciada) {
         if (cTipoEntidade != QLatin1String("E"))
             SemGestaoEquip();
@@ -412,17 +416,18 @@ void TTabbedForm::RepoeForms(bool RepoeAno)
     if (TipoUser < 2)
         get<tv::Label>(QStringLiteral("Label69")).setVisible(true);
     get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
-    TrataEspacosTrabalho();
-    TrataNumParticip(1);
+    identification().TrataEspacosTrabalho();
+    lists().TrataNumParticip(1);
     for (const char *mark :
          {"ErroENIF", "ErroENISS", "ErroEIBAN", "ErroEEmail", "ErroECodigoPostal", "ErroENumeroParticipacoes"})
         get<tv::Label>(QString::fromLatin1(mark)).setVisible(false);
     get<tv::RadioButton>(QStringLiteral("EOutrosS")).setChecked(false);
     get<tv::RadioButton>(QStringLiteral("EOutrosN")).setChecked(false);
-    TrataCompOrcamentos(1);
-    TrataApoioRecAnosAnt();
-    TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")), get<tv::Label>(QStringLiteral("Label19")),
-                    get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
+    budget().TrataCompOrcamentos(1);
+    lists().TrataApoioRecAnosAnt();
+    identification().TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")),
+                                     get<tv::Label>(QStringLiteral("Label19")),
+                                     get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
     RegrasIndicadores();
 
     get<tv::TabItem>(QStringLiteral("TbApoios4")).setVisible(true);
@@ -437,6 +442,6 @@ void TTabbedForm::RepoeForms(bool RepoeAno)
     get<tv::TabItem>(QStringLiteral("TbIdentMest")).select();
     get<tv::TabItem>(QStringLiteral("TbEnt1")).select();
 
-    TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
-                  get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+    budget().TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                           get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
 }

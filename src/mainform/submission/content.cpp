@@ -2,7 +2,9 @@
 // with its other supports, the budget years, the self-evaluation and the indicators of the chosen modality. Each
 // call goes through a fresh proxy and its error answer ends the run (Submeter's handler).
 #include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/money.h"
+#include "mainform/money/moneyfields.h"
 #include "mainform/submission/util.h"
 
 #include "service/kzqdata.h"
@@ -107,12 +109,14 @@ void TTabbedForm::submitSupports(qint32 ano)
     // 9: the financing of the previous year. A hidden parish amount is not part of the application; the total sent
     // is the sum of the amounts sent.
     if (!get<tv::Edit>(QStringLiteral("EJFreguesias")).visible())
-        VarEJFreguesias = 0;
-    RecalculaTotais();
+        money().value(QStringLiteral("EJFreguesias")) = 0;
+    budget().RecalculaTotais();
     written(tv::GetIKZQData()->InserirApoio_Ano_Anterior(
-        nif, ano, VarEFundosEuropeus, VarEAdministracaoCentral, VarEOCamarasRS, VarEOCamarasExRS, VarEJFreguesias,
-        VarEMecenatoPatrocinios, VarEOutros, exact(supportsSum()),
-        cut(get<tv::Memo>(QStringLiteral("EDescricaoOutros")).text(), 500)));
+        nif, ano, money().value(QStringLiteral("EFundosEuropeus")),
+        money().value(QStringLiteral("EAdministracaoCentral")), money().value(QStringLiteral("EOCamarasRS")),
+        money().value(QStringLiteral("EOCamarasExRS")), money().value(QStringLiteral("EJFreguesias")),
+        money().value(QStringLiteral("EMecenatoPatrocinios")), money().value(QStringLiteral("EOutros")),
+        exact(budget().supportsSum()), cut(get<tv::Memo>(QStringLiteral("EDescricaoOutros")).text(), 500)));
     submissionProgress();
 
     // 10: the other supports, only when the entity declared it received some.
@@ -174,13 +178,13 @@ void TTabbedForm::submitBudget(qint32 ano)
         for (int k = 0; k < int(std::size(expense)); ++k)
             b.*expenseField[k] = amount(expense[k], year);
         // The balance and the equipment belong to the first year only.
-        b.Sld_AnoAnterior = year == 1 ? VarESld_AnoAnterior : 0;
-        b.Des_Equipamento = year == 1 ? VarEDes_Equipamento1 : 0;
+        b.Sld_AnoAnterior = year == 1 ? money().value(QStringLiteral("ESld_AnoAnterior")) : 0;
+        b.Des_Equipamento = year == 1 ? money().value(QStringLiteral("EDes_Equipamento1")) : 0;
         // The totals and the balance, summed from their rows as exactly as they are: past fifteen digits a double
         // would lose their cents.
-        b.Rec_Total = exact(yearSum(year, true));
-        b.Des_Total = exact(yearSum(year, false));
-        b.Total = exact(budgetBalance(year));
+        b.Rec_Total = exact(budget().yearSum(year, true));
+        b.Des_Total = exact(budget().yearSum(year, false));
+        b.Total = exact(budget().budgetBalance(year));
         const qint32 referencia = StrToInt(get<tv::Label>(QStringLiteral("EAno%1").arg(year)).text());
         written(tv::GetIKZQData()->InserirOrcam_Apoio_Financeiro(nif, ano, referencia, b));
         submissionProgress();

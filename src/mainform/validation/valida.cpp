@@ -2,8 +2,12 @@
 // control's class name in ListBox16 and its component position in ListBox17), and the result panel and
 // vPermiteSubmissao tell whether the application may be submitted.
 #include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
-#include "mainform/fields/money_names.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/boxes.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/money.h"
+#include "mainform/money/moneyfields.h"
+#include "mainform/validation/checks.h"
 #include "platform/text/trim.h"
 #include <QFileInfo>
 #include <vector>
@@ -66,13 +70,13 @@ void TTabbedForm::Valida()
     // 2. Every amount is read again from its text, hidden years included; a text that is not a number ends the
     // validation here with the conversion error.
     for (const QString &name : revalidatedAmounts()) {
-        moneyVar(name) = tv::money::parseShown(get<tv::Edit>(name).text());
+        money().value(name) = tv::money::parseShown(get<tv::Edit>(name).text());
         if (name == QLatin1String("EOutros"))
-            TrataOutros_x(get<tv::Edit>(name), get<tv::Label>(QStringLiteral("Label63")),
-                          get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+            budget().TrataOutros_x(get<tv::Edit>(name), get<tv::Label>(QStringLiteral("Label63")),
+                                   get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
     }
     // The totals follow the amounts just read, so that what is shown and sent adds up.
-    RecalculaTotais();
+    budget().RecalculaTotais();
 
     // 3 to 5.
     validationWalk();
@@ -80,10 +84,10 @@ void TTabbedForm::Valida()
     validationRadioGroups();
 
     // 6. A half-filled row editor is emptied.
-    LimpaCamposDesenvAnoAnt1();
-    LimpaCamposParticipaPromovCM2();
-    LimpaCamposOutros4();
-    LimpaCamposAcoesAnoCand3();
+    lists().LimpaCamposDesenvAnoAnt1();
+    lists().LimpaCamposParticipaPromovCM2();
+    lists().LimpaCamposOutros4();
+    lists().LimpaCamposAcoesAnoCand3();
 
     // 7. Result.
     auto &result = get<tv::Label>(QStringLiteral("LResultaValida"));
@@ -127,12 +131,12 @@ void TTabbedForm::validationWalk()
             const QString &name = e->name();
             QString problem;
             if (name == QLatin1String("ENIF")) {
-                if (!ValidaNIF(text))
+                if (!mainform::ValidaNIF(text))
                     problem = u8("O NIF introduzido não é válido!");
                 else if (cSessaoIniciada && text != get<tv::Label>(QStringLiteral("LContribuinte")).text())
                     problem = u8("O NIF inserido não é igual ao da identidade que iniciou sessão.");
             } else if (name == QLatin1String("EIBAN")) {
-                if (!ValidaIBAN(text))
+                if (!mainform::ValidaIBAN(text))
                     problem = u8("O IBAN introduzido não é válido!");
             } else if (name == QLatin1String("ECodigoPostal1")) {
                 if (text.size() < 4)
@@ -141,10 +145,10 @@ void TTabbedForm::validationWalk()
                 if (text.size() < 3)
                     problem = u8("O Código postal introduzido não é válido!");
             } else if (name == QLatin1String("ENISS")) {
-                if (!ValidaNISS(text))
+                if (!mainform::ValidaNISS(text))
                     problem = u8("O NISS introduzido não é válido!");
             } else if (name == QLatin1String("EEmail")) {
-                if (!ValidaEmail(text))
+                if (!mainform::ValidaEmail(text))
                     problem = u8("O e-mail introduzido não é válido!");
             }
             if (!problem.isEmpty())
@@ -196,7 +200,7 @@ void TTabbedForm::validationEventList(tv::Grid &grid, const QString &prefix)
                                       tGrid);
                 continue;
             }
-            if (def.name == QLatin1String("EData") && !ValidaData(text, 1, 1))
+            if (def.name == QLatin1String("EData") && !lists().ValidaData(text, 1, 1))
                 addValidationLine(prefix + label + u8("] na linha ") + line + u8(", só pode ser do ano anterior"), grid,
                                   tGrid);
         }
@@ -239,7 +243,7 @@ void TTabbedForm::validationLists()
             addValidationLine(
                 u8("Indique pelo menos uma participação em eventos promovidos pela Câmara Municipal de Selvora"),
                 participations, tGrid);
-        else if (participationCount() < rows) // a count that is not a whole number raises here
+        else if (lists().participationCount() < rows) // a count that is not a whole number raises here
             addValidationLine(u8("O número de participações em eventos promovidos pela Câmara Municipal de Selvora "
                                  "tem de ser igual ou superior aos eventos indicados na grelha!"),
                               participations, tGrid);

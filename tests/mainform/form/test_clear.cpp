@@ -1,6 +1,6 @@
 // Clearing the form, the money texts of 0 and the read-only mode.
 #include "fixture.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/money.h"
 #include "service/serviceerror.h"
 
 class ClearTest : public FormTest

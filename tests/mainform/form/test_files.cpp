@@ -2,8 +2,9 @@
 // toolbar after an open; failed and cancelled saves.
 #include "common/TSaveStateHelper.h"
 #include "fixture.h"
-#include "mainform/fields/money.h"
-#include "mainform/fields/money_names.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/boxes.h"
+#include "mainform/money/money.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,7 +89,7 @@ protected:
         events.setValue(u8("ELocal"), u8("Sé"));
         events.post();
         number("ENumeroParticipacoes").setText(QStringLiteral("2"));
-        ASSERT_TRUE(tv::guard([&] { form->TrataNumParticip(0); }));
+        ASSERT_TRUE(tv::guard([&] { form->lists().TrataNumParticip(0); }));
         auto &part = dataSet("DSParticipaPromovCM2");
         part.append();
         part.setValue(u8("EEvento"), u8("Feira"));

@@ -1,7 +1,7 @@
 // The two application kinds, the equipment row and the modality radios.
 #include "fixture.h"
-#include "mainform/fields/money.h"
 #include "mainform/form/modalities.h"
+#include "mainform/money/money.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The row editors' buttons after the paths that change a list or the session: the add buttons follow the lists'
 // limits, an update needs a row, and a refused event date adds nothing.
 #include "fixture.h"
+#include "mainform/lists/lists.h"
 #include <QFileInfo>
 
 class ListLimitsTest : public FormTest
@@ -81,7 +82,7 @@ TEST_F(ListLimitsTest, AddButtonsFollowTheLimitsAfterEveryPath)
     // Locked, no add button is offered, whatever the lists hold.
     form->LimpaTudo();
     form->SoLeitura(true);
-    form->TrataBtAdicionar();
+    form->lists().TrataBtAdicionar();
     EXPECT_FALSE(addEnabled("BtADesenvAnoAnt1"));
     EXPECT_FALSE(addEnabled("BtAOutros4"));
     form->SoLeitura(false);
@@ -116,7 +117,7 @@ TEST_F(ListLimitsTest, RefusedEventDateStopsTheAdd)
         dialogs.clear();
         if (list == 2) {
             number("ENumeroParticipacoes").setText(u8("3"));
-            form->TrataNumParticip(0);
+            form->lists().TrataNumParticip(0);
         }
         const QString n = QString::number(list);
         auto &date = get<tv::DateEdit>(QStringLiteral("DData") + n);

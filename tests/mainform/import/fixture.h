@@ -4,6 +4,7 @@
 // operation and its parameters' wire texts in wire order ("LeEspacos_Trabalho|123456789|S|2026|1"), so a call
 // made with its parameters in another order gets no answer. Anything not scripted answers "".
 #include "mainform/TTabbedForm.h"
+#include "mainform/lists/lists.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -107,7 +108,7 @@ public:
         form->m_autoSaveArmed = !folder.isEmpty();
     }
     bool concluded() const { return form->m_importacaoConcluida; }
-    int linhas() const { return form->vLinhas; }
+    int linhas() const { return form->lists().vLinhas; }
     // The entity's documents folder of kAno.
     QString entityFolder() const;
     // The texts of the messages shown, in order.

@@ -1,8 +1,9 @@
 // The reading rules of the sections: modality, work spaces, dates of the lists, amounts under either decimal
 // separator, budgets and their totals, self-evaluation, indicators and the refresh that follows them.
 #include "fixture.h"
+#include "mainform/money/moneyfields.h"
 
-#include "mainform/fields/money.h"
+#include "mainform/money/money.h"
 
 using namespace imptest;
 
@@ -279,7 +280,7 @@ TEST_P(ImportAmounts, AmountsAreReadWhateverTheDecimalSeparatorAndTotalsAreRecom
     radio("EAnosCandidatura3").setChecked(true);
     // Year 3 has no record: what it held stays, an amount of a thousand or more included.
     edit("ERec_Subsidios3").setText(QStringLiteral("2500") + sep + QStringLiteral("4"));
-    form->ERec_Subsidios3Exit();
+    form->money().Exit(QStringLiteral("ERec_Subsidios3"));
     ASSERT_EQ(edit("ERec_Subsidios3").text(), tv::money::displayText(2500.4));
 
     ASSERT_TRUE(importar());
@@ -330,9 +331,9 @@ TEST_F(ImportTest, SupportsWithoutARecordKeepTheUsersAmounts)
     // The years the server has (a change of years resets every amount, the supports included).
     radio("EAnosCandidatura2").setChecked(true);
     edit("EMecenatoPatrocinios").setText(u8("1234567,5"));
-    form->EMecenatoPatrociniosExit();
+    form->money().Exit(QStringLiteral("EMecenatoPatrocinios"));
     edit("EOutros").setText(u8("20"));
-    form->EOutrosExit();
+    form->money().Exit(QStringLiteral("EOutros"));
     memo("EDescricaoOutros").setText(u8("Quermesse"));
 
     ASSERT_TRUE(importar());

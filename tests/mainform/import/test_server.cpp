@@ -2,7 +2,7 @@
 // client's proxies in the order of the submission run is imported by "Importar", by the entity itself and by
 // the back office, and every field, list row, amount, indicator and downloaded document is compared.
 #include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/money.h"
 #include "platform/soap/transport.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"

@@ -1,6 +1,7 @@
 #pragma once
 // A headless main form, a fixed clock, scripted dialogs and a temporary working folder, for the printing.
 #include "mainform/TTabbedForm.h"
+#include "mainform/lists/lists.h"
 #include "platform/report/prepared.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
@@ -28,7 +29,7 @@ protected:
         tv::env().setDecimalSeparator(QLatin1Char(','));
         form = std::make_unique<TTabbedForm>();
         form->vAno = 2026;
-        form->vLinhas = 10;
+        form->lists().vLinhas = 10;
         form->cTipoEntidade = QStringLiteral("N");
         form->rcvpath = dir.path() + QStringLiteral("/TessariaVavevide/2026/");
     }
@@ -41,7 +42,7 @@ public:
     template <class T> T &object(const QString &name) { return report().get<T>(name); }
     template <class T> T &object(const char *name) { return report().get<T>(u(name)); }
     QString &rcvpath() { return form->rcvpath; }
-    void setLinhas(int n) { form->vLinhas = n; }
+    void setLinhas(int n) { form->lists().vLinhas = n; }
 
     void print(const char *sender) { form->ImprimeClick(&get<tv::Component>(sender)); }
     // A preview print, then the pages as the preview showed them.

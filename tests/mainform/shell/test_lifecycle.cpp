@@ -2,7 +2,7 @@
 // clean-up), the auto-save, the status clock and the top tabs.
 #include "common/TSaveStateHelper.h"
 #include "fixture.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/money.h"
 #include "platform/ui/guard.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // A headless main form with a fixed clock (10 March 2026), the "," separator, scripted dialogs and a folder with an
 // attachment file; fillValid() completes every required input so that the validation finds nothing.
 #include "mainform/TTabbedForm.h"
+#include "mainform/lists/lists.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include <QFile>
@@ -45,7 +46,7 @@ protected:
         tv::env().setDecimalSeparator(QLatin1Char(','));
         form = std::make_unique<TTabbedForm>();
         form->vAno = 2026;
-        form->vLinhas = 10;
+        form->lists().vLinhas = 10;
         ASSERT_TRUE(dir.isValid());
         attachment = dir.filePath(QStringLiteral("estatutos.pdf"));
         QFile f(attachment);

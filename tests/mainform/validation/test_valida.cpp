@@ -1,7 +1,7 @@
 // The whole-form validation: the lines it finds, their order, the result panel and state, the amounts it reads
 // again, the texts it normalises.
 #include "fixture.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/money.h"
 #include "platform/text/conversion.h"
 #include <functional>
 
