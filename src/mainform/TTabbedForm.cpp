@@ -1,11 +1,23 @@
 #include "TTabbedForm.h"
+#include "mainform/backoffice/backoffice.h"
 #include "mainform/counters/counters.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/datafiles.h"
+#include "mainform/form/documents.h"
+#include "mainform/form/entity.h"
+#include "mainform/form/kinds.h"
 #include "mainform/identification/identification.h"
+#include "mainform/import/import.h"
 #include "mainform/indicators/indicators.h"
 #include "mainform/lists/lists.h"
 #include "mainform/money/boxes.h"
 #include "mainform/money/budget.h"
 #include "mainform/money/moneyfields.h"
+#include "mainform/printing/printing.h"
+#include "mainform/shell/lifecycle.h"
+#include "mainform/shell/session.h"
+#include "mainform/submission/submission.h"
+#include "mainform/validation/validation.h"
 
 TTabbedForm *TabbedForm = nullptr;
 
@@ -15,7 +27,13 @@ Concerns::Concerns(TTabbedForm &m, tv::Form &f, FormFields &ff)
     : main(m), form(f), fields(ff), money(std::make_unique<MoneyFields>(*this)),
       budget(std::make_unique<Budget>(*this)), lists(std::make_unique<Lists>(*this)),
       indicators(std::make_unique<Indicators>(*this)), counters(std::make_unique<Counters>(*this)),
-      identification(std::make_unique<Identification>(*this))
+      identification(std::make_unique<Identification>(*this)), kinds(std::make_unique<Kinds>(*this)),
+      clearing(std::make_unique<Clearing>(*this)), entity(std::make_unique<EntityLoad>(*this)),
+      dataFiles(std::make_unique<DataFiles>(*this)), documents(std::make_unique<DocumentLists>(*this)),
+      lifecycle(std::make_unique<Lifecycle>(*this)), session(std::make_unique<Session>(*this)),
+      validation(std::make_unique<Validation>(*this)), submission(std::make_unique<Submission>(*this)),
+      import(std::make_unique<Import>(*this)), printing(std::make_unique<Printing>(*this)),
+      backOffice(std::make_unique<BackOffice>(*this))
 {
 }
 
@@ -27,14 +45,19 @@ void Concerns::bind()
     lists->bind();
     indicators->bind();
     counters->bind();
+    documents->bind();
+}
+
+Session *currentSession()
+{
+    return TabbedForm ? &TabbedForm->session() : nullptr;
 }
 
 } // namespace mainform
 
-TTabbedForm::TTabbedForm()
-    : tv::Form(QStringLiteral("TTabbedForm"), QStringLiteral("TabbedForm")),
-      m_concerns(std::make_unique<mainform::Concerns>(*this, *this, *this))
+TTabbedForm::TTabbedForm() : tv::Form(QStringLiteral("TTabbedForm"), QStringLiteral("TabbedForm"))
 {
+    m_concerns = std::make_unique<mainform::Concerns>(*this, *this, *this);
     setCaption(QStringLiteral("Tessaria Vavevide"));
     setClientSize(1366, 768);
     setMaximized(true);
@@ -452,4 +475,135 @@ void TTabbedForm::ETipoOcupacao32Change(tv::Component *)
 void TTabbedForm::ETipoOcupacao42Change(tv::Component *)
 {
     identification().showLent(4);
+}
+
+// ---- The named handlers of the life cycle, the session, the clock and the auto-save
+
+QString TTabbedForm::NifDoFormulario() const
+{
+    return session().NifDoFormulario();
+}
+
+void TTabbedForm::FormCreate(tv::Form &)
+{
+    lifecycle().FormCreate();
+}
+
+void TTabbedForm::FormShow(tv::Form &)
+{
+    lifecycle().FormShow();
+}
+
+void TTabbedForm::FormActivate(tv::Form &)
+{
+    lifecycle().FormActivate();
+}
+
+void TTabbedForm::FormClose(tv::Form &, tv::CloseAction &Action)
+{
+    lifecycle().FormClose(Action);
+}
+
+void TTabbedForm::BInicioSessaoClick(tv::Component *)
+{
+    session().BInicioSessaoClick();
+}
+
+void TTabbedForm::Timer1Timer(tv::Component *)
+{
+    lifecycle().Timer1Timer();
+}
+
+void TTabbedForm::TAutoSave_RecoverTimer(tv::Component *)
+{
+    lifecycle().TAutoSave_RecoverTimer();
+}
+
+void TTabbedForm::TC1Change(tv::Component *)
+{
+    lifecycle().TC1Change();
+}
+
+// ---- The named handlers of the toolbar
+
+void TTabbedForm::Image1Click(tv::Component *)
+{
+    dataFiles().Image1Click();
+}
+
+void TTabbedForm::Image2Click(tv::Component *)
+{
+    dataFiles().Image2Click();
+}
+
+void TTabbedForm::Image3Click(tv::Component *)
+{
+    dataFiles().Image3Click();
+}
+
+void TTabbedForm::Image3aClick(tv::Component *)
+{
+    backOffice().Image3aClick();
+}
+
+void TTabbedForm::Image5Click(tv::Component *)
+{
+    validation().Valida();
+}
+
+void TTabbedForm::Image5aClick(tv::Component *)
+{
+    documents().AbrePastaFicheiros();
+}
+
+void TTabbedForm::Image6aClick(tv::Component *)
+{
+    backOffice().Image6aClick();
+}
+
+void TTabbedForm::Image9Click(tv::Component *)
+{
+    backOffice().Image9Click();
+}
+
+void TTabbedForm::Image10Click(tv::Component *)
+{
+    close();
+}
+
+void TTabbedForm::BAtJustClick(tv::Component *)
+{
+    backOffice().BAtJustClick();
+}
+
+void TTabbedForm::RBChange(tv::Component *)
+{
+    kinds().RBChange();
+}
+
+// ---- The named handlers of the validation panel, the submission, the import and the printing
+
+void TTabbedForm::ListBox15Click(tv::Component *)
+{
+    validation().ListBox15Click();
+}
+
+void TTabbedForm::BFechaPainelLogClick(tv::Component *)
+{
+    validation().BFechaPainelLogClick();
+}
+
+void TTabbedForm::Image6Click(tv::Component *)
+{
+    submission().Image6Click();
+}
+
+void TTabbedForm::Image7Click(tv::Component *)
+{
+    import().Image7Click();
+}
+
+void TTabbedForm::ImprimeClick(tv::Component *Sender)
+{
+    printing().ImprimeClick(Sender);
 }

@@ -5,6 +5,7 @@
 // are visible in the includes.
 #include "mainform/formfields.h"
 #include "platform/ui/form.h"
+#include <QHash>
 #include <memory>
 
 class TTabbedForm;
@@ -28,7 +29,6 @@ class MoneyFields;
 class Printing;
 class Session;
 class Submission;
-class Toolbar;
 class Validation;
 
 // Every concern of one main form, owned here.
@@ -53,6 +53,21 @@ struct Concerns
     std::unique_ptr<Indicators> indicators;
     std::unique_ptr<Counters> counters;
     std::unique_ptr<Identification> identification;
+    std::unique_ptr<Kinds> kinds;
+    std::unique_ptr<Clearing> clearing;
+    std::unique_ptr<EntityLoad> entity;
+    std::unique_ptr<DataFiles> dataFiles;
+    std::unique_ptr<DocumentLists> documents;
+    std::unique_ptr<Lifecycle> lifecycle;
+    std::unique_ptr<Session> session;
+    std::unique_ptr<Validation> validation;
+    std::unique_ptr<Submission> submission;
+    std::unique_ptr<Import> import;
+    std::unique_ptr<Printing> printing;
+    std::unique_ptr<BackOffice> backOffice;
+
+    // The label that captions each input (for a radio, its group's caption), as the design links them.
+    QHash<const tv::Component *, const tv::Label *> captions;
 };
 
 // The base of every concern: the form's components by name, its fields and the other concerns.
@@ -78,6 +93,20 @@ protected:
     Indicators &indicators() const { return *m_c.indicators; }
     Counters &counters() const { return *m_c.counters; }
     Identification &identification() const { return *m_c.identification; }
+    Kinds &kinds() const { return *m_c.kinds; }
+    Clearing &clearing() const { return *m_c.clearing; }
+    EntityLoad &entity() const { return *m_c.entity; }
+    DataFiles &dataFiles() const { return *m_c.dataFiles; }
+    DocumentLists &documents() const { return *m_c.documents; }
+    Lifecycle &lifecycle() const { return *m_c.lifecycle; }
+    Session &session() const { return *m_c.session; }
+    Validation &validation() const { return *m_c.validation; }
+    Submission &submission() const { return *m_c.submission; }
+    Import &import() const { return *m_c.import; }
+    Printing &printing() const { return *m_c.printing; }
+    BackOffice &backOffice() const { return *m_c.backOffice; }
+    // The label that captions an input; nullptr when it has none.
+    const tv::Label *captionOf(const tv::Component &input) const { return m_c.captions.value(&input); }
 
 private:
     Concerns &m_c;

@@ -6,6 +6,7 @@
 #include "mainform/money/boxes.h"
 #include "tests/support/formvalues.h"
 
+#include "mainform/form/entity.h"
 #include "mainform/indicators/indicators.h"
 #include "mainform/money/money.h"
 
@@ -209,7 +210,7 @@ TEST_P(RoundTrip, EveryValueComesBackFromTheDataFileTheSubmissionAndBothImports)
     ASSERT_TRUE(f().uBO);
     f().vAno = qint16(m_year);
     label(u"LContribuinte"_s).setText(kNif);
-    f().LeEntidade(kNif);
+    f().entity().LeEntidade(kNif);
     dialogs.shown.clear();
     ASSERT_TRUE(click([this] { f().Image7Click(nullptr); }));
     EXPECT_EQ(dialogs.texts(), QStringList{u"Importação concluída!"_s});

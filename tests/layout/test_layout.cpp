@@ -9,10 +9,14 @@
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "evaluation/grids.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/kinds.h"
 #include "mainform/identification/identification.h"
 #include "mainform/indicators/indicators.h"
 #include "mainform/lists/lists.h"
 #include "mainform/money/budget.h"
+#include "mainform/shell/lifecycle.h"
+#include "mainform/shell/session.h"
 #include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
 #include "tests/support/testenv.h"
@@ -81,10 +85,10 @@ protected:
         f.cSessaoIniciada = face != Face::SignedOut;
         f.TipoUser = face == Face::BackOffice ? 2 : 0;
         f.uBO = face == Face::BackOffice;
-        f.SoLeitura(face == Face::BackOffice);
-        f.AplicaFace(face == Face::SignedOut ? TTabbedForm::FaceSessao::SemSessao
-                     : face == Face::Entity  ? TTabbedForm::FaceSessao::Entidade
-                                             : TTabbedForm::FaceSessao::BackOffice);
+        f.clearing().SoLeitura(face == Face::BackOffice);
+        f.session().AplicaFace(face == Face::SignedOut ? mainform::Session::FaceSessao::SemSessao
+                               : face == Face::Entity  ? mainform::Session::FaceSessao::Entidade
+                                                       : mainform::Session::FaceSessao::BackOffice);
         const bool session = face != Face::SignedOut;
         label(u"LContribuinte"_s).setText(session ? u"501234567"_s : QString());
         // The longest name an entity may have.
@@ -95,7 +99,7 @@ protected:
         // The status line after an import: who submitted, and when.
         label(u"LInfo"_s)
             .setText(session ? u"Submissão efetuada pelo utilizador: 503123456 em: 28/02/2026 17:45:09"_s : QString());
-        f.versao = f.GetAppVersionStr();
+        f.versao = f.lifecycle().GetAppVersionStr();
         f.Timer1Timer();
         f.NumMaxAnexos = 5;
     }
@@ -103,9 +107,9 @@ protected:
     {
         TabbedForm->cTipoEntidade = facility ? u"E"_s : u"N"_s;
         if (facility)
-            TabbedForm->ComGestaoEquip();
+            TabbedForm->kinds().ComGestaoEquip();
         else
-            TabbedForm->SemGestaoEquip();
+            TabbedForm->kinds().SemGestaoEquip();
     }
     // What a filled-in application shows besides the empty form: every justification, the description of other
     // financing, the date of the last count of members, the participations' and the other supports' editors, the

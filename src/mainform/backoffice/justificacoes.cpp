@@ -2,7 +2,7 @@
 // entity's self-evaluation for the application year, as they stand in the form. It is enabled only while the form
 // holds the application just imported for the entity in the header.
 #include "mainform/backoffice/justificacoes.h"
-#include "mainform/TTabbedForm.h"
+#include "mainform/backoffice/backoffice.h"
 
 #include "common/UCaixaConfirma.h"
 #include "platform/ui/dialogs.h"
@@ -29,17 +29,17 @@ QString AtualizacaoJustificacao(const QString &justificacao, const QString &nif,
 
 } // namespace backoffice
 
-void TTabbedForm::ImportacaoDisponivel(bool sim)
+void mainform::BackOffice::ImportacaoDisponivel(bool sim)
 {
     get<tv::Component>(QStringLiteral("Image3a")).setEnabled(sim);
     // For an entity user Label1 is the caption of "Novo", which stays as it is.
-    if (TipoUser >= 2)
+    if (fields().TipoUser >= 2)
         get<tv::Component>(QStringLiteral("Label1")).setEnabled(sim);
     // Without an imported application the memos hold nothing the server should get instead of what it keeps.
     get<tv::Component>(QStringLiteral("BAtJust")).setEnabled(sim);
 }
 
-void TTabbedForm::BAtJustClick(tv::Component *)
+void mainform::BackOffice::BAtJustClick()
 {
     // One click rewrites every justification of the entity on the server, empty memos included: ask first.
     if (!FCaixaConfirma)
@@ -51,8 +51,8 @@ void TTabbedForm::BAtJustClick(tv::Component *)
         // All twelve criteria for both kinds of entity; a record the server does not hold is left to its answer.
         for (QChar x : QStringLiteral("abcdefghijkl")) {
             const QString texto = get<tv::Memo>(QStringLiteral("EJustificacao") + x).text();
-            const QString erro =
-                tv::GetIKZQData()->AtualizaJustificacoes(backoffice::AtualizacaoJustificacao(texto, nif, x, vAno));
+            const QString erro = tv::GetIKZQData()->AtualizaJustificacoes(
+                backoffice::AtualizacaoJustificacao(texto, nif, x, fields().vAno));
             if (!erro.isEmpty())
                 throw tv::Error(erro);
         }

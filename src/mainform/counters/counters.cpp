@@ -23,6 +23,8 @@ void Counters::bind()
     for (char c = kFirstCriterion; c <= kLastCriterion; ++c) {
         const QString memo = QStringLiteral("EJustificacao") + QLatin1Char(c);
         const QString counter = QStringLiteral("LJustAutoAval") + QLatin1Char(c);
+        Q_ASSERT_X(form().find(memo) && form().find(counter), "Counters::bind",
+                   "a criterion's justification or counter is not in the form");
         auto &m = get<tv::Memo>(memo);
         m.OnChangeTracking = [this, memo, counter](tv::Component &) { counterFollows(memo, counter, kCriterionMax); };
         m.OnEnter = m.OnChangeTracking;

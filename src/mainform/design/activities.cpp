@@ -1,5 +1,6 @@
 // Concern: the main form's design tables, in component order (every page, control, limit and handler binding).
-// Calls: only the platform's component model; the handlers it binds live in the other folders.
+// Calls: only the platform's component model; the named handlers it binds forward to the concerns, and the
+// concerns bind the families of their tables (Concerns::bind) after the design.
 // Activity pages: the previous year's activities and participations, the actions of the application years.
 #include "mainform/TTabbedForm.h"
 #include "mainform/design/design.h"

@@ -4,6 +4,7 @@
 #include "mainform/design/datasets.h"
 #include "mainform/design/design.h"
 #include "mainform/lists/lists.h"
+#include "platform/ui/datasetcomponent.h"
 
 using namespace design;
 

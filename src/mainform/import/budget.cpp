@@ -1,7 +1,7 @@
 // Concern: the import of a submitted application back into the form, section by section.
-// Calls: form/ (modalities, work spaces, clearing), fields/ (money), the data and transfer services.
+// Calls: form/ (modalities, clearing), identification/ (work spaces), money/, the data and transfer services.
 // Import sections 9 and 10: the budget of the three budget years and the self-evaluation of the twelve criteria.
-#include "mainform/TTabbedForm.h"
+#include "mainform/import/import.h"
 #include "mainform/money/moneyfields.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
@@ -51,7 +51,7 @@ QString editOf(const BudgetField &f, int year)
 
 } // namespace
 
-bool TTabbedForm::importaOrcamentos()
+bool mainform::Import::importaOrcamentos()
 {
     bool found = false;
     const QChar decimal = SimboloDecimal().at(0);
@@ -60,7 +60,8 @@ bool TTabbedForm::importaOrcamentos()
         // The first year is the key of all three; only the reference year moves.
         const auto rec = tv::service::RecordReader::parse(
             "LeOrcam_Apoio_Financeiro",
-            tv::GetIKZQData()->LeOrcam_Apoio_Financeiro(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, vAno + k));
+            tv::GetIKZQData()->LeOrcam_Apoio_Financeiro(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno,
+                                                        fields().vAno + k));
         if (rec) {
             found = true;
             for (const BudgetField &f : kBudgetFields) {
@@ -85,7 +86,7 @@ bool TTabbedForm::importaOrcamentos()
     return found;
 }
 
-bool TTabbedForm::importaAutoavaliacao()
+bool mainform::Import::importaAutoavaliacao()
 {
     bool found = false;
     for (QChar id : QStringLiteral("abcdefghijkl")) {
@@ -93,12 +94,12 @@ bool TTabbedForm::importaAutoavaliacao()
         if (id >= QLatin1Char('j') && !get<tv::RadioButton>(QStringLiteral("EValor") + id + QLatin1Char('0')).visible())
             continue;
         const auto rec = tv::service::RecordReader::parse(
-            "LeAuto_Avaliacao",
-            tv::GetIKZQData()->LeAuto_Avaliacao(get<tv::Edit>(QStringLiteral("ENIF")).text(), QString(id), vAno));
+            "LeAuto_Avaliacao", tv::GetIKZQData()->LeAuto_Avaliacao(get<tv::Edit>(QStringLiteral("ENIF")).text(),
+                                                                    QString(id), fields().vAno));
         if (rec) {
             found = true;
             const qint32 valor = rec->integer(u"valor");
-            auto *radio = findAs<tv::RadioButton>(QStringLiteral("EValor%1%2").arg(id).arg(valor));
+            auto *radio = form().findAs<tv::RadioButton>(QStringLiteral("EValor%1%2").arg(id).arg(valor));
             if (!radio)
                 throw tv::Error(QStringLiteral("'%1' não é uma pontuação de 0 a 20 do critério %2")
                                     .arg(rec->text(u"valor"), QString(id)));

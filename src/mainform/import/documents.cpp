@@ -1,7 +1,8 @@
 // Import section 12: the fourteen document lists rebuilt from the documents recorded for the application, each
 // document downloaded into the entity's documents folder.
-#include "mainform/TTabbedForm.h"
+#include "mainform/form/entity.h"
 #include "mainform/form/modalities.h"
+#include "mainform/import/import.h"
 #include "platform/text/filereason.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
@@ -19,7 +20,7 @@ bool severalDocuments(int list)
 
 } // namespace
 
-bool TTabbedForm::importaDocumento(const QString &record, int list, const QString &folder)
+bool mainform::Import::importaDocumento(const QString &record, int list, const QString &folder)
 {
     const auto rec = tv::service::RecordReader::parse("LeDocumentos", record);
     if (!rec)
@@ -37,7 +38,8 @@ bool TTabbedForm::importaDocumento(const QString &record, int list, const QStrin
 
     std::optional<tv::soap::Attachment> file;
     try {
-        file = tv::GetIKZQTransfData()->DownloadFile(stored, get<tv::Edit>(QStringLiteral("ENIF")).text(), type, vAno);
+        file = tv::GetIKZQTransfData()->DownloadFile(stored, get<tv::Edit>(QStringLiteral("ENIF")).text(), type,
+                                                     fields().vAno);
     } catch (const tv::SessionEnded &) {
         throw; // not a missing document: the run ends
     } catch (const std::exception &) {
@@ -60,16 +62,16 @@ bool TTabbedForm::importaDocumento(const QString &record, int list, const QStrin
     return true;
 }
 
-bool TTabbedForm::importaDocumentos()
+bool mainform::Import::importaDocumentos()
 {
-    const QString folder = PastaDocumentos();
+    const QString folder = entity().PastaDocumentos();
     bool found = false;
     for (int list = 1; list <= 14; ++list) {
         const QString type = mainform::documentTypeCode(list);
         get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list)).clear();
         for (qint32 Cont = 0;; ++Cont) {
-            const QString answer =
-                tv::GetIKZQData()->LeDocumentos(get<tv::Edit>(QStringLiteral("ENIF")).text(), type, vAno, Cont);
+            const QString answer = tv::GetIKZQData()->LeDocumentos(get<tv::Edit>(QStringLiteral("ENIF")).text(), type,
+                                                                   fields().vAno, Cont);
             const bool recorded = importaDocumento(answer, list, folder);
             found |= recorded;
             passoImportacao();

@@ -1,9 +1,9 @@
 // Import section 11, the fifty modality indicators of all eight modalities, and the refresh of the form's
 // dependent states that the values set by the run did not trigger.
 #include "mainform/indicators/indicators.h"
-#include "mainform/TTabbedForm.h"
 #include "mainform/counters/counters.h"
 #include "mainform/form/modalities.h"
+#include "mainform/import/import.h"
 #include "mainform/lists/lists.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
@@ -17,7 +17,7 @@ QString l1(const char *s)
 
 } // namespace
 
-bool TTabbedForm::importaIndicadores()
+bool mainform::Import::importaIndicadores()
 {
     bool found = false;
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
@@ -28,7 +28,7 @@ bool TTabbedForm::importaIndicadores()
             const QString code = letter + QString::number(++number);
             const auto rec = tv::service::RecordReader::parse(
                 "LeApoio_Financeiro", tv::GetIKZQData()->LeApoio_Financeiro(
-                                          get<tv::Edit>(QStringLiteral("ENIF")).text(), letter, code, vAno));
+                                          get<tv::Edit>(QStringLiteral("ENIF")).text(), letter, code, fields().vAno));
             if (!rec)
                 continue;
             found = true;
@@ -48,7 +48,7 @@ bool TTabbedForm::importaIndicadores()
     return found;
 }
 
-void TTabbedForm::refrescaImportacao()
+void mainform::Import::refrescaImportacao()
 {
     // Justifications shown with their counts and answers (a count of 0 drops its justification), tab notices.
     indicators().TrataIndicadores();

@@ -1,12 +1,13 @@
 // Import sections 1 to 8: the modality with its years and participations, the four work spaces, the three
 // activity lists, the justification, the supports of the previous year and the list of other supports.
-#include "mainform/TTabbedForm.h"
 #include "mainform/form/modalities.h"
 #include "mainform/identification/workspaces.h"
+#include "mainform/import/import.h"
 #include "mainform/indicators/indicators.h"
 #include "mainform/money/budget.h"
 #include "mainform/money/moneyfields.h"
 #include "platform/ui/application.h"
+#include "platform/ui/datasetcomponent.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 #include <string>
@@ -82,11 +83,11 @@ template <class Fill> void addRow(tv::ClientDataSet &ds, Fill fill)
 
 } // namespace
 
-bool TTabbedForm::importaModalidade()
+bool mainform::Import::importaModalidade()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeModalidade_Candidatura",
-        tv::GetIKZQData()->LeModalidade_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+        tv::GetIKZQData()->LeModalidade_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));
     if (!rec)
         return false;
 
@@ -123,23 +124,23 @@ bool TTabbedForm::importaModalidade()
     return true;
 }
 
-bool TTabbedForm::importaEspacosTrabalho()
+bool mainform::Import::importaEspacosTrabalho()
 {
     bool found = false;
     for (const mainform::WorkSpaceRow &ws : mainform::kWorkSpaceRows) {
         const auto rec = tv::service::RecordReader::parse(
             "LeEspacos_Trabalho", tv::GetIKZQData()->LeEspacos_Trabalho(get<tv::Edit>(QStringLiteral("ENIF")).text(),
-                                                                        l1(ws.tipo), vAno, ws.linha));
+                                                                        l1(ws.tipo), fields().vAno, ws.linha));
         if (!rec)
             continue;
         found = true;
-        mainform::mostraEspacoTrabalho(*this, ws.linha, *rec);
+        mainform::mostraEspacoTrabalho(form(), ws.linha, *rec);
     }
     passoImportacao();
     return found;
 }
 
-bool TTabbedForm::importaAtividades(int section)
+bool mainform::Import::importaAtividades(int section)
 {
     const ListSection *list = nullptr;
     for (const ListSection &s : kListSections)
@@ -156,8 +157,8 @@ bool TTabbedForm::importaAtividades(int section)
     bool found = false;
     for (;;) {
         const auto rec = tv::service::RecordReader::parse(
-            list->operation,
-            (tv::GetIKZQData().get()->*(list->read))(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, Cont));
+            list->operation, (tv::GetIKZQData().get()->*(list->read))(get<tv::Edit>(QStringLiteral("ENIF")).text(),
+                                                                      fields().vAno, Cont));
         if (!rec)
             break;
         found = true;
@@ -182,22 +183,22 @@ bool TTabbedForm::importaAtividades(int section)
     return found;
 }
 
-bool TTabbedForm::importaJustificacao()
+bool mainform::Import::importaJustificacao()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeJustificacao_Candidatura",
-        tv::GetIKZQData()->LeJustificacao_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+        tv::GetIKZQData()->LeJustificacao_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));
     if (rec)
         get<tv::Memo>(QStringLiteral("EJustificacao")).setText(rec->text(u"justificacao"));
     passoImportacao();
     return rec.has_value();
 }
 
-bool TTabbedForm::importaApoioAnoAnterior()
+bool mainform::Import::importaApoioAnoAnterior()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeApoio_Ano_Anterior",
-        tv::GetIKZQData()->LeApoio_Ano_Anterior(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+        tv::GetIKZQData()->LeApoio_Ano_Anterior(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));
     if (rec) {
         const QChar decimal = SimboloDecimal().at(0);
         for (const auto &[element, edit] : kSupports)
@@ -226,7 +227,7 @@ bool TTabbedForm::importaApoioAnoAnterior()
     return rec.has_value();
 }
 
-bool TTabbedForm::importaOutrosApoios()
+bool mainform::Import::importaOutrosApoios()
 {
     tv::ClientDataSet &ds = get<tv::DataSetComponent>(QStringLiteral("DSOutros4")).dataSet();
     deleteRows(ds);
@@ -237,8 +238,8 @@ bool TTabbedForm::importaOutrosApoios()
     bool found = false;
     for (;;) {
         const auto rec = tv::service::RecordReader::parse(
-            "LeApoio_Ano_Anterior_Outros",
-            tv::GetIKZQData()->LeApoio_Ano_Anterior_Outros(get<tv::Edit>(QStringLiteral("ENIF")).text(), Cont, vAno));
+            "LeApoio_Ano_Anterior_Outros", tv::GetIKZQData()->LeApoio_Ano_Anterior_Outros(
+                                               get<tv::Edit>(QStringLiteral("ENIF")).text(), Cont, fields().vAno));
         if (!rec)
             break;
         found = true;

@@ -40,6 +40,8 @@ void Indicators::bind()
     for (const Modality *m = modalitiesBegin(); m != modalitiesEnd(); ++m) {
         for (const IndicatorRow &row : m->indicators) {
             const QString input = l1(row.input);
+            Q_ASSERT_X(form().find(input) && form().find(l1(row.memo)), "Indicators::bind",
+                       "an indicator of the modality table is not in the form");
             // Typing a count shows or hides its justification; a question has the change handler of its radios.
             if (!row.yesNo())
                 get<tv::NumberBox>(input).OnChangeTracking = [this, input](tv::Component &) { countTyped(input); };

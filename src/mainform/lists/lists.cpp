@@ -2,7 +2,7 @@
 // editor, clear the editor, the character counters of the editors' memos, the date rule of the two event lists and
 // the year of an action.
 #include "mainform/lists/lists.h"
-#include "mainform/TTabbedForm.h"
+#include "mainform/form/clearing.h"
 #include "mainform/money/money.h"
 #include "mainform/money/moneyfields.h"
 #include "platform/text/conversion.h"
@@ -363,7 +363,7 @@ void Lists::setUpdateRemove(int list)
 {
     const auto &l = listEditor(list);
     // A locked form keeps them disabled: rows change only in an editable form.
-    const bool rows = !listDataSet(list).isEmpty() && !main().readOnly();
+    const bool rows = !listDataSet(list).isEmpty() && !clearing().readOnly();
     get<tv::Button>(qs(l.update)).setEnabled(rows);
     get<tv::Button>(qs(l.remove)).setEnabled(rows);
 }
@@ -511,7 +511,7 @@ void Lists::TrataBtAdicionar()
         int limit = rowLimit(list);
         if (list == 2) // at most the participation count, and never more than 10
             limit = std::min(participationCountIfAny().value_or(0), limit);
-        get<tv::Button>(qs(listEditor(list).add)).setEnabled(!main().readOnly() && count < limit);
+        get<tv::Button>(qs(listEditor(list).add)).setEnabled(!clearing().readOnly() && count < limit);
     }
 }
 
@@ -600,6 +600,7 @@ void Lists::bind()
 {
     for (const RowMemo &row : kRowMemos) {
         const QString name = QString::fromLatin1(row.memo);
+        Q_ASSERT_X(form().find(name), "Lists::bind", "a row memo of the table is not in the form");
         auto &m = get<tv::Memo>(name);
         m.OnChangeTracking = [this, name](tv::Component &) { rowMemoCounter(name); };
         m.OnEnter = m.OnChangeTracking;

@@ -1,8 +1,8 @@
 // Budget of the application years, the previous year's financing and their seven totals; the layout for one, two
 // or three years; the description of other financing with its counter.
 #include "mainform/money/budget.h"
-#include "mainform/TTabbedForm.h"
 #include "mainform/design/design.h"
+#include "mainform/form/kinds.h"
 #include "mainform/lists/lists.h"
 #include "mainform/money/boxes.h"
 #include "mainform/money/moneyfields.h"
@@ -195,7 +195,7 @@ void Budget::TrataCompOrcamentos(qint16 Anos)
     }
 
     // 6. The equipment row follows the application kind.
-    main().EquipamentoVisivelSN();
+    kinds().EquipamentoVisivelSN();
 
     // 7. The years an action can be given.
     auto &years = get<tv::ComboBox>(QStringLiteral("DAcoesAnoCand3Ano"));

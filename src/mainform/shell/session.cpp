@@ -1,14 +1,19 @@
 // Session start and end (the sign-in button), the toolbar faces of the three session states, and the reset of
 // the application form's layout (RepoeForms).
-#include "mainform/TTabbedForm.h"
+#include "mainform/shell/session.h"
 
 #include "accounts/session.h"
 #include "accounts/session_start.h"
 #include "evaluation/UAvaliacaoCandidaturas.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/datafiles.h"
+#include "mainform/form/entity.h"
+#include "mainform/form/kinds.h"
 #include "mainform/identification/identification.h"
 #include "mainform/indicators/indicators.h"
 #include "mainform/lists/lists.h"
 #include "mainform/money/budget.h"
+#include "mainform/shell/lifecycle.h"
 #include "platform/text/compare.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
@@ -101,9 +106,30 @@ const Face kBackOffice = {
 
 } // namespace
 
+// ---- An ended session
+
+void mainform::Session::installEndedHandler()
+{
+    tv::setSessionEndedHandler(
+        [] {
+            if (Session *s = currentSession())
+                return s->SessaoTerminada();
+            tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
+            return false;
+        },
+        [] {
+            if (Session *s = currentSession())
+                s->SessaoSubstituida();
+        },
+        [] {
+            if (Session *s = currentSession())
+                s->FechaJanelasDaSessao();
+        });
+}
+
 // ---- Faces
 
-void TTabbedForm::AplicaFace(FaceSessao face)
+void mainform::Session::AplicaFace(FaceSessao face)
 {
     const Face &items = face == FaceSessao::SemSessao  ? kSemSessao
                         : face == FaceSessao::Entidade ? kEntidade
@@ -121,9 +147,9 @@ void TTabbedForm::AplicaFace(FaceSessao face)
 
 // ---- The sign-in button
 
-void TTabbedForm::BInicioSessaoClick(tv::Component *)
+void mainform::Session::BInicioSessaoClick()
 {
-    if (cSessaoIniciada) {
+    if (fields().cSessaoIniciada) {
         if (tv::dialogs().question(u8("Confirma que pretende terminar sessão?"),
                                    {tv::MessageKind::Warning, tv::QuestionStyle::Yes}))
             TerminaSessao();
@@ -135,30 +161,30 @@ void TTabbedForm::BInicioSessaoClick(tv::Component *)
         get<tv::Grid>(QString::fromLatin1(g)).setReadOnly(true);
 }
 
-void TTabbedForm::TerminaSessao(bool endServiceSession)
+void mainform::Session::TerminaSessao(bool endServiceSession)
 {
     auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
     button.setText(u8("Iniciar sessão"));
     button.setFontColor(QColor::fromRgba(accounts::kSemSessaoCor));
-    if (TipoUser > 1) {
+    if (fields().TipoUser > 1) {
         // Still with the session open, so that the reset lays the form out for the current kind.
-        LimpaTudo();
+        clearing().LimpaTudo();
         RepoeForms(true);
     }
     for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
         get<tv::Label>(QString::fromLatin1(l)).setText(QString());
-    cSessaoIniciada = false;
-    TipoUser = 0;
+    fields().cSessaoIniciada = false;
+    fields().TipoUser = 0;
     if (endServiceSession)
         tv::EndServiceSession();
     // Signed out, the form is no longer in back-office mode: closing offers the save again and the row editors
     // check their dates.
-    uBO = false;
-    SoLeitura(false);
+    fields().uBO = false;
+    clearing().SoLeitura(false);
     AplicaFace(FaceSessao::SemSessao);
 }
 
-void TTabbedForm::IniciaSessao()
+void mainform::Session::IniciaSessao()
 {
     // A newer published version closes the program, whatever the answer to the download offer. Settings that
     // cannot be read end the command quietly, but a service that cannot be reached at all is said: the sign-in
@@ -181,63 +207,63 @@ void TTabbedForm::IniciaSessao()
     } catch (const std::exception &) {
         return;
     }
-    if (!published.trimmed().isEmpty() && tv::isNewerVersion(published, versao)) {
-        OfereceAtualizacao(published);
-        uBO = false;
-        close();
+    if (!published.trimmed().isEmpty() && tv::isNewerVersion(published, fields().versao)) {
+        lifecycle().OfereceAtualizacao(published);
+        fields().uBO = false;
+        form().close();
         return;
     }
 
-    if (!accounts::MostraIniciarSessao(*this))
+    if (!accounts::MostraIniciarSessao(main()))
         return;
     SessaoAberta();
 }
 
-void TTabbedForm::SessaoAberta()
+void mainform::Session::SessaoAberta()
 {
-    get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(cTipoEntidade);
-    const bool backOffice = TipoUser >= 2;
+    get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(fields().cTipoEntidade);
+    const bool backOffice = fields().TipoUser >= 2;
     if (!backOffice) {
-        uBO = false;
-        SoLeitura(false);
+        fields().uBO = false;
+        clearing().SoLeitura(false);
         AplicaFace(FaceSessao::Entidade);
     } else {
-        uBO = true;
-        LimpaTudo();
+        fields().uBO = true;
+        clearing().LimpaTudo();
         // The entity list starts again at the current year in every back-office session.
         if (tv::Form *list = tv::app().findForm(QStringLiteral("FEntidades")); list && list->OnCreate)
-            list->OnCreate(*this);
-        SoLeitura(true);
+            list->OnCreate(form());
+        clearing().SoLeitura(true);
         AplicaFace(FaceSessao::BackOffice);
     }
-    applyKind();
+    kinds().applyKind();
 
     const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     if (!backOffice && !nif.isEmpty()) {
         QString question = u8("Deseja preencher os dados da entidade?");
-        const qint32 ano = vAno;
+        const qint32 ano = fields().vAno;
         if (!accounts::Aguarda([&](const tv::IKZQData &d) { return d.leSubmissoes(nif, ano); }).isEmpty())
             question += u8("\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de efetuar "
                            "de seguida a importação.");
-        if (PerguntaSimNao(question))
-            LeEntidade(nif);
+        if (lifecycle().PerguntaSimNao(question))
+            entity().LeEntidade(nif);
     }
 }
 
 // ---- A session the server no longer keeps
 
-QString TTabbedForm::NifDoFormulario() const
+QString mainform::Session::NifDoFormulario() const
 {
     return m_formularioSai ? QString() : get<tv::Edit>(QStringLiteral("ENIF")).text();
 }
 
-TTabbedForm::SessaoAnterior TTabbedForm::SessaoAtual()
+mainform::Session::SessaoAnterior mainform::Session::SessaoAtual()
 {
     SessaoAnterior s;
-    s.sessaoIniciada = cSessaoIniciada;
-    s.tipoUser = TipoUser;
-    s.user = User;
-    s.tipoEntidade = cTipoEntidade;
+    s.sessaoIniciada = fields().cSessaoIniciada;
+    s.tipoUser = fields().TipoUser;
+    s.user = fields().User;
+    s.tipoEntidade = fields().cTipoEntidade;
     for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
         s.cabecalho.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
     const auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
@@ -252,14 +278,14 @@ TTabbedForm::SessaoAnterior TTabbedForm::SessaoAtual()
     return s;
 }
 
-void TTabbedForm::RepoeSessao(const SessaoAnterior &s)
+void mainform::Session::RepoeSessao(const SessaoAnterior &s)
 {
     for (auto it = s.cabecalho.cbegin(); it != s.cabecalho.cend(); ++it)
         get<tv::Label>(it.key()).setText(it.value());
-    cSessaoIniciada = s.sessaoIniciada;
-    TipoUser = s.tipoUser;
-    User = s.user;
-    cTipoEntidade = s.tipoEntidade;
+    fields().cSessaoIniciada = s.sessaoIniciada;
+    fields().TipoUser = s.tipoUser;
+    fields().User = s.user;
+    fields().cTipoEntidade = s.tipoEntidade;
     auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
     button.setText(s.botao);
     button.setFontColor(s.corBotao);
@@ -272,13 +298,13 @@ void TTabbedForm::RepoeSessao(const SessaoAnterior &s)
     }
 }
 
-bool TTabbedForm::SessaoTerminada()
+bool mainform::Session::SessaoTerminada()
 {
     tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
 
     // What the session showed: the sign-in dialog empties the header and writes the new account's own.
     SessaoAnterior anterior = SessaoAtual();
-    const bool backOffice = TipoUser >= 2;
+    const bool backOffice = fields().TipoUser >= 2;
     struct Sai
     {
         bool &b;
@@ -289,17 +315,19 @@ bool TTabbedForm::SessaoTerminada()
         // While the new sign-in is open the program shows no session: the sign-in button, the header and the
         // toolbar as without one, and no account kind or user, which only the new sign-in writes (a first access
         // opens an entity's session without writing them).
-        accounts::ShowSignedOut(*this);
+        accounts::ShowSignedOut(main());
         AplicaFace(FaceSessao::SemSessao);
-        TipoUser = 0;
-        User.clear();
-        const bool entrou = accounts::MostraIniciarSessao(*this);
+        fields().TipoUser = 0;
+        fields().User.clear();
+        const bool entrou = accounts::MostraIniciarSessao(main());
         // The same account is the same user: an entity as itself and of the same kind, the back office as the
         // same back-office user (user names are told apart as the server tells them, letter case aside).
-        const bool same = entrou && (backOffice ? TipoUser >= 2 && User.compare(anterior.user, Qt::CaseInsensitive) == 0
-                                                : TipoUser < 2 && cTipoEntidade == anterior.tipoEntidade &&
-                                                      get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
-                                                          anterior.cabecalho.value(QStringLiteral("LContribuinte")));
+        const bool same =
+            entrou &&
+            (backOffice ? fields().TipoUser >= 2 && fields().User.compare(anterior.user, Qt::CaseInsensitive) == 0
+                        : fields().TipoUser < 2 && fields().cTipoEntidade == anterior.tipoEntidade &&
+                              get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
+                                  anterior.cabecalho.value(QStringLiteral("LContribuinte")));
         if (same) {
             // The form and its lock never changed: the header and the face come back as they were.
             RepoeSessao(anterior);
@@ -310,9 +338,10 @@ bool TTabbedForm::SessaoTerminada()
         // sign-in, never the new account over the previous account's form.
         SessaoNova nova;
         if (entrou)
-            nova = {TipoUser, User, cTipoEntidade, get<tv::Label>(QStringLiteral("LContribuinte")).text(),
+            nova = {fields().TipoUser, fields().User, fields().cTipoEntidade,
+                    get<tv::Label>(QStringLiteral("LContribuinte")).text(),
                     get<tv::Label>(QStringLiteral("LEntidade")).text()};
-        accounts::ShowSignedOut(*this);
+        accounts::ShowSignedOut(main());
         AplicaFace(FaceSessao::SemSessao);
         const bool outroServicos = entrou && nova.tipoUser >= 2;
         // Work of the previous account that the next one would lose goes only on the user's word, else the sign-in
@@ -343,17 +372,17 @@ bool TTabbedForm::SessaoTerminada()
     return false;
 }
 
-void TTabbedForm::FechaJanelasDaSessao()
+void mainform::Session::FechaJanelasDaSessao()
 {
     // The grid's scores were let go when the sign-in ended.
     if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->visible())
         FAvaliacaoCandidaturas->FechaSemGuardar();
-    for (const auto &form : tv::app().forms())
-        if (form.get() != this && form->visible())
-            form->close();
+    for (const auto &other : tv::app().forms())
+        if (other.get() != &form() && other->visible())
+            other->close();
 }
 
-void TTabbedForm::SessaoSubstituida()
+void mainform::Session::SessaoSubstituida()
 {
     const SessaoAnterior anterior = std::exchange(m_sessaoAnterior, SessaoAnterior());
     const SessaoNova nova = std::exchange(m_sessaoNova, SessaoNova());
@@ -364,17 +393,17 @@ void TTabbedForm::SessaoSubstituida()
     if (!anterior.entrou)
         return;
     // The account that signed in, as a fresh sign-in gives it: its header, its face and kind, its load offer.
-    accounts::ShowSessionOpen(*this, nova.nif, nova.entidade, nova.tipoEntidade);
-    TipoUser = nova.tipoUser;
-    User = nova.user;
+    accounts::ShowSessionOpen(main(), nova.nif, nova.entidade, nova.tipoEntidade);
+    fields().TipoUser = nova.tipoUser;
+    fields().User = nova.user;
     SessaoAberta();
 }
 
 // ---- Reset of the layout
 
-void TTabbedForm::AtribuiAno(qint16)
+void mainform::Session::AtribuiAno(qint16)
 {
-    const int y = vAno;
+    const int y = fields().vAno;
     get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setText(QStringLiteral("1 ano (%1)").arg(y));
     get<tv::RadioButton>(QStringLiteral("EAnosCandidatura2"))
         .setText(QStringLiteral("2 anos (%1/%2)").arg(y).arg(y + 1));
@@ -385,35 +414,35 @@ void TTabbedForm::AtribuiAno(qint16)
 }
 
 // The indicator rules of every type tab: the same pass the indicators run after a load.
-void TTabbedForm::RegrasIndicadores()
+void mainform::Session::RegrasIndicadores()
 {
     indicators().TrataIndicadores();
 }
 
-void TTabbedForm::RepoeForms(bool RepoeAno)
+void mainform::Session::RepoeForms(bool RepoeAno)
 {
     if (RepoeAno)
-        vAno = qint16(tv::env().today().year());
-    AtribuiAno(vAno);
+        fields().vAno = qint16(tv::env().today().year());
+    AtribuiAno(fields().vAno);
     get<tv::ComboBox>(QStringLiteral("DAcoesAnoCand3Ano")).clear();
-    vPermiteSubmissao = QStringLiteral("N");
+    fields().vPermiteSubmissao = QStringLiteral("N");
     lists().GAcoesAnoCand3AnoVisivelSN();
-    if (cSessaoIniciada) {
-        if (cTipoEntidade != QLatin1String("E"))
-            SemGestaoEquip();
+    if (fields().cSessaoIniciada) {
+        if (fields().cTipoEntidade != QLatin1String("E"))
+            kinds().SemGestaoEquip();
         else
-            ComGestaoEquip();
+            kinds().ComGestaoEquip();
     } else {
         // Signed out the form takes the facility layout with music and one year, for an entity of the other kind.
         get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setChecked(true);
         get<tv::RadioButton>(QStringLiteral("RB1")).setChecked(true);
-        ComGestaoEquip();
-        cTipoEntidade = QStringLiteral("N");
+        kinds().ComGestaoEquip();
+        fields().cTipoEntidade = QStringLiteral("N");
         get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(QStringLiteral("N"));
         get<tv::Label>(QStringLiteral("LInfo")).setText(QString());
     }
-    vsubm = false;
-    if (TipoUser < 2)
+    dataFiles().vsubm = false;
+    if (fields().TipoUser < 2)
         get<tv::Label>(QStringLiteral("Label69")).setVisible(true);
     get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
     identification().TrataEspacosTrabalho();

@@ -1,12 +1,13 @@
 // The content of the application in the submission run: the three activity lists, the previous year's financing
 // with its other supports, the budget years, the self-evaluation and the indicators of the chosen modality. Each
 // call goes through a fresh proxy and its error answer ends the run (Submeter's handler).
-#include "mainform/TTabbedForm.h"
 #include "mainform/money/budget.h"
 #include "mainform/money/money.h"
 #include "mainform/money/moneyfields.h"
+#include "mainform/submission/submission.h"
 #include "mainform/submission/util.h"
 
+#include "platform/ui/datasetcomponent.h"
 #include "service/kzqdata.h"
 
 using namespace submission;
@@ -63,7 +64,7 @@ const char *const kBudgetRevenue[] = {
 
 } // namespace
 
-void TTabbedForm::submitLists(qint32 ano)
+void mainform::Submission::submitLists(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
 
@@ -102,7 +103,7 @@ void TTabbedForm::submitLists(qint32 ano)
     submissionProgress();
 }
 
-void TTabbedForm::submitSupports(qint32 ano)
+void mainform::Submission::submitSupports(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
 
@@ -132,7 +133,7 @@ void TTabbedForm::submitSupports(qint32 ano)
     submissionProgress();
 }
 
-void TTabbedForm::submitBudget(qint32 ano)
+void mainform::Submission::submitBudget(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     const char *const expense[] = {"Des_FiliacaoOutrasOrganizacoes",
@@ -164,7 +165,7 @@ void TTabbedForm::submitBudget(qint32 ano)
                                                                 &tv::BudgetBlock::Des_OutrasDespesas,
                                                                 &tv::BudgetBlock::Des_Total};
     auto amount = [this](const char *item, int year) {
-        return *varField(QStringLiteral("VarE%1%2").arg(QString::fromLatin1(item)).arg(year));
+        return *money().varField(QStringLiteral("VarE%1%2").arg(QString::fromLatin1(item)).arg(year));
     };
 
     for (int year = 1; year <= 3; ++year) {
@@ -191,7 +192,7 @@ void TTabbedForm::submitBudget(qint32 ano)
     }
 }
 
-void TTabbedForm::submitSelfEvaluation(qint32 ano)
+void mainform::Submission::submitSelfEvaluation(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     for (char c = 'a'; c <= 'l'; ++c) {
@@ -210,7 +211,7 @@ void TTabbedForm::submitSelfEvaluation(qint32 ano)
     }
 }
 
-void TTabbedForm::submitIndicators(qint32 ano)
+void mainform::Submission::submitIndicators(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     for (const IndicatorGroup &g : kIndicatorGroups) {

@@ -1,14 +1,15 @@
 // Validation of the whole application: every problem becomes one line of the error list (ListBox15, with the
 // control's class name in ListBox16 and its component position in ListBox17), and the result panel and
 // vPermiteSubmissao tell whether the application may be submitted.
-#include "mainform/TTabbedForm.h"
 #include "mainform/lists/lists.h"
 #include "mainform/money/boxes.h"
 #include "mainform/money/budget.h"
 #include "mainform/money/money.h"
 #include "mainform/money/moneyfields.h"
 #include "mainform/validation/checks.h"
+#include "mainform/validation/validation.h"
 #include "platform/text/trim.h"
+#include "platform/ui/datasetcomponent.h"
 #include <QFileInfo>
 #include <vector>
 
@@ -50,14 +51,15 @@ const QStringList &revalidatedAmounts()
 
 } // namespace
 
-void TTabbedForm::addValidationLine(const QString &message, const tv::Component &control, const QString &className)
+void mainform::Validation::addValidationLine(const QString &message, const tv::Component &control,
+                                             const QString &className)
 {
     get<tv::ListBox>(QStringLiteral("ListBox15")).addItem(message);
     get<tv::ListBox>(QStringLiteral("ListBox16")).addItem(className);
     get<tv::ListBox>(QStringLiteral("ListBox17")).addItem(QString::number(control.index()));
 }
 
-void TTabbedForm::Valida()
+void mainform::Validation::Valida()
 {
     // 1. Reset; "E" until the validation has run to its end.
     get<tv::ListBox>(QStringLiteral("ListBox15")).clear();
@@ -65,7 +67,7 @@ void TTabbedForm::Valida()
     get<tv::ListBox>(QStringLiteral("ListBox17")).clear();
     auto &panel = get<tv::Component>(QStringLiteral("CalloutPanel1"));
     panel.setHeight(10);
-    vPermiteSubmissao = QStringLiteral("E");
+    fields().vPermiteSubmissao = QStringLiteral("E");
 
     // 2. Every amount is read again from its text, hidden years included; a text that is not a number ends the
     // validation here with the conversion error.
@@ -93,8 +95,8 @@ void TTabbedForm::Valida()
     auto &result = get<tv::Label>(QStringLiteral("LResultaValida"));
     const int count = get<tv::ListBox>(QStringLiteral("ListBox15")).count();
     if (count == 0) {
-        vPermiteSubmissao = QStringLiteral("S");
-        if (!vNaoAvisa) {
+        fields().vPermiteSubmissao = QStringLiteral("S");
+        if (!fields().vNaoAvisa) {
             panel.setHeight(130);
             result.setFontColor(QColor::fromRgba(0xFF008000));
             result.setText(u8("Validação efetuada sem erros!"));
@@ -106,17 +108,17 @@ void TTabbedForm::Valida()
             result.setText(QStringLiteral("Existe 1 erro (clique na linha para corrigir o erro):"));
         else
             result.setText(QStringLiteral("Existem %1 erros (clique em cada linha para corrigir o erro):").arg(count));
-        vPermiteSubmissao = QStringLiteral("E");
+        fields().vPermiteSubmissao = QStringLiteral("E");
     }
-    vNaoAvisa = false;
+    fields().vNaoAvisa = false;
 }
 
 // 3. The components in form order: mandatory inputs of visible pages, the identification checks, and the
 // normalisation of every edit and memo.
-void TTabbedForm::validationWalk()
+void mainform::Validation::validationWalk()
 {
     const QString tEdit = QStringLiteral("TEdit");
-    const std::vector<tv::Component *> order = components();
+    const std::vector<tv::Component *> order = form().components();
     for (tv::Component *c : order) {
         if (auto *e = dynamic_cast<tv::Edit *>(c)) {
             // Normalised before the mandatory test, so that an edit holding only blanks counts as empty.
@@ -133,7 +135,7 @@ void TTabbedForm::validationWalk()
             if (name == QLatin1String("ENIF")) {
                 if (!mainform::ValidaNIF(text))
                     problem = u8("O NIF introduzido não é válido!");
-                else if (cSessaoIniciada && text != get<tv::Label>(QStringLiteral("LContribuinte")).text())
+                else if (fields().cSessaoIniciada && text != get<tv::Label>(QStringLiteral("LContribuinte")).text())
                     problem = u8("O NIF inserido não é igual ao da identidade que iniciou sessão.");
             } else if (name == QLatin1String("EIBAN")) {
                 if (!mainform::ValidaIBAN(text))
@@ -183,7 +185,7 @@ void TTabbedForm::validationWalk()
 
 // One of the two event lists: every field but the numbering and the other information is required, and the date
 // must lie in the calendar year before today's.
-void TTabbedForm::validationEventList(tv::Grid &grid, const QString &prefix)
+void mainform::Validation::validationEventList(tv::Grid &grid, const QString &prefix)
 {
     const tv::ClientDataSet &ds = *grid.dataSet();
     const QString tGrid = QStringLiteral("TGrid");
@@ -208,7 +210,7 @@ void TTabbedForm::validationEventList(tv::Grid &grid, const QString &prefix)
 }
 
 // 4. The four lists, each only while its grid is shown.
-void TTabbedForm::validationLists()
+void mainform::Validation::validationLists()
 {
     const QString tGrid = QStringLiteral("TGrid");
     const auto requiredFields = [&](tv::Grid &grid, const QString &prefix, const QString &optional) {
@@ -277,7 +279,7 @@ void TTabbedForm::validationLists()
 }
 
 // 5. Radio groups that need an answer: a group fails when it applies and none of its buttons is checked.
-void TTabbedForm::validationRadioGroups()
+void mainform::Validation::validationRadioGroups()
 {
     enum Wording { Filled, Option, Evaluation };
     struct Group

@@ -3,6 +3,7 @@
 // attachment file; fillValid() completes every required input so that the validation finds nothing.
 #include "mainform/TTabbedForm.h"
 #include "mainform/lists/lists.h"
+#include "mainform/validation/validation.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include <QFile>
@@ -69,7 +70,7 @@ public:
     // Adds a line as the validation does (for the navigation tests).
     void addLine(const char *message, const char *control, const char *className)
     {
-        form->addValidationLine(u8(message), get<tv::Component>(control), u8(className));
+        form->validation().addValidationLine(u8(message), get<tv::Component>(control), u8(className));
     }
 
     // The error list, the three lists read in parallel.

@@ -1,15 +1,19 @@
 // The local data file: "Gravar dados" (Gravacao, with GravaDados filling the hidden controls), "Abrir dados"
 // (with CarregaDados rebuilding what the state file cannot hold) and "Novo".
+#include "mainform/form/datafiles.h"
 #include "accounts/session.h"
 #include "common/TSaveStateHelper.h"
-#include "mainform/TTabbedForm.h"
 #include "mainform/counters/counters.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/kinds.h"
 #include "mainform/identification/identification.h"
 #include "mainform/indicators/indicators.h"
 #include "mainform/lists/lists.h"
 #include "mainform/money/boxes.h"
 #include "mainform/money/budget.h"
 #include "mainform/money/moneyfields.h"
+#include "mainform/shell/lifecycle.h"
+#include "mainform/shell/session.h"
 #include "platform/text/environment.h"
 #include "platform/ui/datasetcomponent.h"
 #include "platform/ui/dialogs.h"
@@ -40,7 +44,7 @@ const std::pair<const char *, const char *> kListNames[] = {
 
 } // namespace
 
-QString TTabbedForm::nomeDoCampo(const tv::Component &c) const
+QString mainform::DataFiles::nomeDoCampo(const tv::Component &c) const
 {
     // As the validation names it (its hint), else by its caption; a budget amount with its year.
     QString name = c.hint().trimmed();
@@ -52,12 +56,12 @@ QString TTabbedForm::nomeDoCampo(const tv::Component &c) const
     const QString n = c.name();
     if ((n.startsWith(QLatin1String("ERec_")) || n.startsWith(QLatin1String("EDes_"))) && n.back() >= u'1' &&
         n.back() <= u'3')
-        name += QStringLiteral(" (%1)").arg(vAno + n.back().unicode() - u'1');
+        name += QStringLiteral(" (%1)").arg(fields().vAno + n.back().unicode() - u'1');
     return name;
 }
 
-QString TTabbedForm::AvisoDoRestauro(const tv::FormStateFile &state, const tv::StateFileResult &applied,
-                                     const QStringList &amounts, const QString &done) const
+QString mainform::DataFiles::AvisoDoRestauro(const tv::FormStateFile &state, const tv::StateFileResult &applied,
+                                             const QStringList &amounts, const QString &done) const
 {
     QStringList parts;
 
@@ -95,7 +99,7 @@ QString TTabbedForm::AvisoDoRestauro(const tv::FormStateFile &state, const tv::S
     QStringList fields;
     for (const QString &skipped : applied.skipped) {
         const QString name = skipped.section(QLatin1Char(':'), 0, 0);
-        const tv::Component *c = find(name);
+        const tv::Component *c = form().find(name);
         if (!c || dynamic_cast<const tv::DataSetComponent *>(c) || dynamic_cast<const tv::Label *>(c) ||
             amounts.contains(name))
             continue;
@@ -113,13 +117,13 @@ QString TTabbedForm::AvisoDoRestauro(const tv::FormStateFile &state, const tv::S
     return QString::fromUtf8("Atenção!\r\n%1, mas ").arg(done) + parts.join(QStringLiteral("\r\ne "));
 }
 
-void TTabbedForm::Image1Click(tv::Component *)
+void mainform::DataFiles::Image1Click()
 {
     vsubm = false;
     Gravacao();
 }
 
-void TTabbedForm::Gravacao()
+void mainform::DataFiles::Gravacao()
 {
     auto &dialog = get<tv::FileDialog>(QStringLiteral("SDGrava"));
     dialog.setFileName(QString());
@@ -137,7 +141,7 @@ void TTabbedForm::Gravacao()
     if (QFileInfo(file).suffix().isEmpty())
         file += kDataExt;
     GravaDados();
-    const tv::StateFileResult saved = tv::SaveFormState(*this, file);
+    const tv::StateFileResult saved = tv::SaveFormState(form(), file);
     if (!saved) {
         // A save that did not happen must stop the command that asked for it (the close, the submission).
         tv::dialogs().message(tv::MessageKind::Error,
@@ -146,7 +150,7 @@ void TTabbedForm::Gravacao()
     }
 }
 
-void TTabbedForm::GravaDados()
+void mainform::DataFiles::GravaDados()
 {
     try {
         get<tv::Edit>(QStringLiteral("EFreg"))
@@ -163,10 +167,10 @@ void TTabbedForm::GravaDados()
     }
 }
 
-void TTabbedForm::CarregaDados()
+void mainform::DataFiles::CarregaDados()
 {
-    if (TipoUser >= 2)
-        SoLeitura(false);
+    if (fields().TipoUser >= 2)
+        clearing().SoLeitura(false);
 
     bool ok = false;
     const int parish = get<tv::Edit>(QStringLiteral("EFreg")).text().toInt(&ok);
@@ -188,10 +192,8 @@ void TTabbedForm::CarregaDados()
         }
     }
 
-    ETipo1Typing();
-    ETipo2Typing();
-    ETipo3Typing();
-    ETipo4Typing();
+    for (int row = 1; row <= 4; ++row)
+        identification().addressRule(row);
     identification().TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")),
                                      get<tv::Label>(QStringLiteral("Label19")),
                                      get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
@@ -202,28 +204,20 @@ void TTabbedForm::CarregaDados()
     lists().GAcoesAnoCand3AnoVisivelSN();
     restoreDerivedCaptions();
 
-    if (TipoUser >= 2)
-        SoLeitura(true);
+    if (fields().TipoUser >= 2)
+        clearing().SoLeitura(true);
 }
 
-void TTabbedForm::restoreDerivedCaptions()
+void mainform::DataFiles::restoreDerivedCaptions()
 {
     // The file's texts of these labels belong to the year and the kind it was saved under (a data file, a recovery
     // file): they are set again for the form's own.
     for (int i = 0; i < 3; ++i)
-        get<tv::Label>(QStringLiteral("EAno%1").arg(i + 1)).setText(QString::number(vAno + i));
-    if (m_formKind != 0) {
-        const bool facility = m_formKind == 2;
-        kindCriteria(facility);
-        const QString t6 = get<tv::Component>(QStringLiteral("ECodigoT6")).hint();
-        get<tv::Label>(QStringLiteral("LT6")).setText(t6 + QStringLiteral(" *"));
-        get<tv::Label>(QStringLiteral("Label328"))
-            .setText(facility ? QString::fromUtf8("Máx. 15 registos") : QString::fromUtf8("Máx. 10 registos"));
-        kindTitle(facility);
-    }
+        get<tv::Label>(QStringLiteral("EAno%1").arg(i + 1)).setText(QString::number(fields().vAno + i));
+    kinds().restoreCaptions();
 }
 
-QStringList TTabbedForm::afterStateApplied(bool reapplyKind)
+QStringList mainform::DataFiles::afterStateApplied(bool reapplyKind)
 {
     // Amounts saved under the other decimal separator read under this one.
     const QChar sep = tv::env().decimalSeparator();
@@ -260,18 +254,18 @@ QStringList TTabbedForm::afterStateApplied(bool reapplyKind)
     // A file saved under the other kind brings what this kind hides (a modality it does not offer, the facility
     // counts, the equipment expense, more years): the kind is applied again, so that its layout and rules hold.
     if (reapplyKind)
-        applyKind();
+        kinds().applyKind();
     budget().RecalculaTotais();
     lists().TrataBtGrelhas();
     lists().TrataBtAdicionar();
     counters().TrataAutoavaliacao();
     for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Component>(QString::fromLatin1(g)).setReadOnly(true);
-    MostraBanner();
+    lifecycle().MostraBanner();
     return unreadable;
 }
 
-void TTabbedForm::Image2Click(tv::Component *)
+void mainform::DataFiles::Image2Click()
 {
     auto &dialog = get<tv::FileDialog>(QStringLiteral("ODAbrir"));
     dialog.setFileName(QString());
@@ -281,7 +275,7 @@ void TTabbedForm::Image2Click(tv::Component *)
 
     // The whole file is read and checked before the form is touched: one that cannot be read leaves it as it was.
     tv::FormStateFile state;
-    if (const tv::StateFileResult read = tv::ReadFormState(*this, file, state); !read) {
+    if (const tv::StateFileResult read = tv::ReadFormState(form(), file, state); !read) {
         tv::dialogs().message(tv::MessageKind::Error, QString::fromUtf8("Não foi possível abrir o ficheiro \"%1\": %2.")
                                                           .arg(QDir::toNativeSeparators(file), read.error));
         return;
@@ -292,22 +286,22 @@ void TTabbedForm::Image2Click(tv::Component *)
     auto &tipoCandidatura = get<tv::Label>(QStringLiteral("LTipoCandidatura"));
     auto &info = get<tv::Label>(QStringLiteral("LInfo"));
     QString header[4];
-    if (cSessaoIniciada) {
+    if (fields().cSessaoIniciada) {
         header[0] = contribuinte.text();
         header[1] = entidade.text();
         header[2] = tipoCandidatura.text();
         header[3] = info.text();
     }
 
-    LimpaTudo();
-    RepoeForms(true);
-    fitStateToKind(state);
-    const tv::StateFileResult applied = tv::ApplyFormState(*this, state);
+    clearing().LimpaTudo();
+    session().RepoeForms(true);
+    kinds().fitStateToKind(state);
+    const tv::StateFileResult applied = tv::ApplyFormState(form(), state);
     CarregaDados();
 
     const QStringList unreadable = afterStateApplied(true);
 
-    if (cSessaoIniciada) {
+    if (fields().cSessaoIniciada) {
         contribuinte.setText(header[0]);
         entidade.setText(header[1]);
         tipoCandidatura.setText(header[2]);
@@ -317,7 +311,7 @@ void TTabbedForm::Image2Click(tv::Component *)
                                   QString::fromUtf8("Atenção!\r\nO NIF inserido não é igual ao da identidade que "
                                                     "iniciou sessão."));
     } else {
-        cSessaoIniciada = false;
+        fields().cSessaoIniciada = false;
         auto &sessao = get<tv::Button>(QStringLiteral("BInicioSessao"));
         sessao.setText(QString::fromUtf8("Iniciar sessão"));
         sessao.setFontColor(QColor::fromRgba(accounts::kSemSessaoCor));
@@ -327,7 +321,7 @@ void TTabbedForm::Image2Click(tv::Component *)
         info.setText(QString());
     }
 
-    const bool backOffice = TipoUser >= 2;
+    const bool backOffice = fields().TipoUser >= 2;
     get<tv::Label>(QStringLiteral("Label1"))
         .setText(backOffice ? QString::fromUtf8("Avaliações") : QStringLiteral("Novo"));
     get<tv::Label>(QStringLiteral("Label5"))
@@ -340,11 +334,11 @@ void TTabbedForm::Image2Click(tv::Component *)
         tv::dialogs().message(tv::MessageKind::Warning, warning);
 }
 
-void TTabbedForm::Image3Click(tv::Component *)
+void mainform::DataFiles::Image3Click()
 {
     if (!tv::dialogs().question(QStringLiteral("Vai limpar todos os dados recolhidos, tem a certeza?"),
                                 {tv::MessageKind::Warning, tv::QuestionStyle::No}))
         return;
-    LimpaTudo();
-    RepoeForms(true);
+    clearing().LimpaTudo();
+    session().RepoeForms(true);
 }

@@ -1,14 +1,15 @@
 // Concern: the form as a whole (kinds, clearing and read-only, the entity load, data files, document lists,
-// modalities, work spaces). Calls: fields/ for money texts and the rules it reapplies, the data service.
+// modalities). Calls: money/ for money texts, the concerns whose rules it reapplies, the data service.
 // Clearing the whole application form (LimpaTudo), the money texts of 0 (FormataCamposValores) and the read-only
 // mode of the back office (SoLeitura).
-#include "mainform/TTabbedForm.h"
+#include "mainform/form/clearing.h"
 #include "mainform/lists/lists.h"
 #include "mainform/money/boxes.h"
 #include "mainform/money/budget.h"
 #include "mainform/money/money.h"
 #include "mainform/money/moneyfields.h"
 #include "platform/text/environment.h"
+#include "platform/ui/datasetcomponent.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
@@ -25,20 +26,20 @@ const QStringList &formattedMoneyEdits()
 
 } // namespace
 
-void TTabbedForm::FormataCamposValores()
+void mainform::Clearing::FormataCamposValores()
 {
     const QString zero = tv::money::displayText(0);
     for (const QString &name : formattedMoneyEdits())
         get<tv::Edit>(name).setText(zero);
 }
 
-void TTabbedForm::LimpaTudo()
+void mainform::Clearing::LimpaTudo()
 {
-    if (TipoUser > 1)
+    if (fields().TipoUser > 1)
         SoLeitura(false);
 
     const QDate today = tv::env().today();
-    for (tv::Component *c : components()) {
+    for (tv::Component *c : form().components()) {
         if (auto *e = dynamic_cast<tv::Edit *>(c)) {
             e->setText(QString());
         } else if (auto *n = dynamic_cast<tv::NumberBox *>(c)) {
@@ -91,8 +92,8 @@ void TTabbedForm::LimpaTudo()
                          rec->text(u"tamanho_maximo_ficheiros_mb") + QStringLiteral(" Mb"));
             get<tv::Label>(QStringLiteral("Ltf")).setText(types);
             if (const auto mb = tv::xml::parseRecordInteger(rec->text(u"tamanho_maximo_ficheiros_mb").trimmed()))
-                TamanhoMaxAnexosMb = *mb;
-            NumMaxAnexos = rec->integer(u"numero_max_anexos");
+                fields().TamanhoMaxAnexosMb = *mb;
+            fields().NumMaxAnexos = rec->integer(u"numero_max_anexos");
         }
     } catch (const tv::SessionEnded &) {
         // The reset also puts work back while an ended session's commands end: it finishes without the settings.
@@ -101,13 +102,13 @@ void TTabbedForm::LimpaTudo()
 
     // The lists are empty now: every add button is offered again.
     lists().TrataBtAdicionar();
-    if (TipoUser > 1)
+    if (fields().TipoUser > 1)
         SoLeitura(true);
 }
 
-void TTabbedForm::SoLeitura(bool Sim)
+void mainform::Clearing::SoLeitura(bool Sim)
 {
-    for (tv::Component *c : components()) {
+    for (tv::Component *c : form().components()) {
         if (dynamic_cast<tv::Edit *>(c) || dynamic_cast<tv::NumberBox *>(c) || dynamic_cast<tv::DateEdit *>(c) ||
             dynamic_cast<tv::Memo *>(c)) {
             c->setReadOnly(Sim);

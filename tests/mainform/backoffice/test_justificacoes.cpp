@@ -1,5 +1,5 @@
 // "Atualiza Servidor": the twelve self-evaluation justifications of the form rewritten on the server.
-#include "fixture.h"
+#include "tests/backoffice/fixture.h"
 
 #include "accounts/ULogin.h"
 

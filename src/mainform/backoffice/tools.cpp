@@ -1,37 +1,25 @@
-// The toolbar commands that belong to no other concern: exit, validate, open the entity's folder, the back
-// office's entity list followed by the import, and the tools menu.
-#include "mainform/TTabbedForm.h"
+// The back office's toolbar commands: the entity list followed by the import, and the tools menu.
+#include "mainform/backoffice/backoffice.h"
 
 #include "accounts/UNovoAcesso.h"
+#include "mainform/form/entity.h"
+#include "mainform/import/import.h"
+#include "mainform/shell/session.h"
+#include "mainform/validation/validation.h"
 #include "platform/ui/application.h"
 
 #include <stdexcept>
 
-void TTabbedForm::Image10Click(tv::Component *)
+void mainform::BackOffice::Image6aClick()
 {
-    close();
-}
-
-void TTabbedForm::Image5Click(tv::Component *)
-{
-    Valida();
-}
-
-void TTabbedForm::Image5aClick(tv::Component *)
-{
-    AbrePastaFicheiros();
-}
-
-void TTabbedForm::Image6aClick(tv::Component *)
-{
-    MostraEntidades();
+    entity().MostraEntidades();
     // The list closed without a pick leaves no one to import.
     if (get<tv::Label>(QStringLiteral("LContribuinte")).text().isEmpty())
         return;
-    Image7Click();
+    import().Image7Click();
 }
 
-void TTabbedForm::Image9Click(tv::Component *)
+void mainform::BackOffice::Image9Click()
 {
     tv::Form *tools = tv::app().findForm(QStringLiteral("FFerramentas"));
     if (!tools)
@@ -44,6 +32,6 @@ void TTabbedForm::Image9Click(tv::Component *)
         {
             ~Esquece() { FNovoAcesso->TiraEntradaPendente(); }
         } esquece;
-        BInicioSessaoClick();
+        session().BInicioSessaoClick();
     }
 }
