@@ -479,9 +479,9 @@ void TTabbedForm::ETipoOcupacao42Change(tv::Component *)
 
 // ---- The named handlers of the life cycle, the session, the clock and the auto-save
 
-QString TTabbedForm::NifDoFormulario() const
+QString TTabbedForm::applicationNif() const
 {
-    return session().NifDoFormulario();
+    return session().applicationNif();
 }
 
 void TTabbedForm::FormCreate(tv::Form &)

@@ -60,8 +60,8 @@ public:
     const double *varField(const QString &fieldName) const;
     // The label that captions an input (for a radio, its group's caption); nullptr when it has none.
     const tv::Label *captionOf(const tv::Component &input) const { return m_concerns->captions.value(&input); }
-    // The application's tax number a sign-in is checked against (Session::NifDoFormulario).
-    QString NifDoFormulario() const;
+    // The application's tax number a sign-in is checked against (Session::applicationNif).
+    QString applicationNif() const;
 
     // ---- Life cycle, session, clock and auto-save
     void FormCreate(tv::Form &Sender);

@@ -131,7 +131,7 @@ public:
                 nb->OnExit(*nb);
         }
         // A count above 0 shows its justification.
-        f().indicators().TrataIndicadores();
+        f().indicators().applyIndicatorRules();
     }
     // The document lists by their number of entries: a submitted document comes back under the name the
     // submission gave it, in the entity's documents folder.

@@ -86,9 +86,9 @@ protected:
         f.TipoUser = face == Face::BackOffice ? 2 : 0;
         f.uBO = face == Face::BackOffice;
         f.clearing().SoLeitura(face == Face::BackOffice);
-        f.session().AplicaFace(face == Face::SignedOut ? mainform::Session::FaceSessao::SemSessao
-                               : face == Face::Entity  ? mainform::Session::FaceSessao::Entidade
-                                                       : mainform::Session::FaceSessao::BackOffice);
+        f.session().applyFace(face == Face::SignedOut ? mainform::Session::Face::SignedOut
+                               : face == Face::Entity  ? mainform::Session::Face::Entity
+                                                       : mainform::Session::Face::BackOffice);
         const bool session = face != Face::SignedOut;
         label(u"LContribuinte"_s).setText(session ? u"501234567"_s : QString());
         // The longest name an entity may have.
@@ -123,7 +123,7 @@ protected:
                 count->setText(u"12"_s);
         for (const char *yes : {"EIniciativasSM", "EFolclorSET", "EiniciatSET", "EMuseuSET"})
             f.get<tv::RadioButton>(QString::fromLatin1(yes)).setChecked(true);
-        f.indicators().TrataIndicadores();
+        f.indicators().applyIndicatorRules();
         f.get<tv::NumberBox>(u"ENoSocios"_s).setText(u"150"_s);
         f.identification().TrataOutrosDate(f.get<tv::NumberBox>(u"ENoSocios"_s), label(u"Label19"_s),
                                            f.get<tv::DateEdit>(u"EDataUltimaContagem"_s));

@@ -18,7 +18,7 @@ inline QString u8(const char *s)
     return QString::fromUtf8(s);
 }
 
-class Fields2Test : public ::testing::Test
+class FormMarksTest : public ::testing::Test
 {
 protected:
     void SetUp() override

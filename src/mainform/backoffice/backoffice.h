@@ -17,7 +17,7 @@ public:
     void BAtJustClick();
     // Whether the form holds an application just imported for the entity in the header: "Avaliações" and
     // "Atualiza Servidor" act on it and are enabled only then.
-    void ImportacaoDisponivel(bool sim);
+    void importAvailable(bool sim);
 };
 
 } // namespace mainform

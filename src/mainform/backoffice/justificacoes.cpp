@@ -13,23 +13,23 @@
 
 namespace backoffice {
 
-QString LiteralSql(const QString &text)
+QString sqlLiteral(const QString &text)
 {
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-QString AtualizacaoJustificacao(const QString &justificacao, const QString &nif, QChar criterio, int ano)
+QString justificationUpdate(const QString &justificacao, const QString &nif, QChar criterio, int ano)
 {
-    return QStringLiteral("UPDATE dbo.Auto_Avaliacao SET Justificacao = ") + LiteralSql(justificacao) +
-           QStringLiteral(" WHERE NIF = ") + LiteralSql(nif) + QStringLiteral(" AND id = ") +
-           LiteralSql(QString(criterio)) + QStringLiteral(" AND Ano = ") + QString::number(ano);
+    return QStringLiteral("UPDATE dbo.Auto_Avaliacao SET Justificacao = ") + sqlLiteral(justificacao) +
+           QStringLiteral(" WHERE NIF = ") + sqlLiteral(nif) + QStringLiteral(" AND id = ") +
+           sqlLiteral(QString(criterio)) + QStringLiteral(" AND Ano = ") + QString::number(ano);
 }
 
 } // namespace backoffice
 
-void mainform::BackOffice::ImportacaoDisponivel(bool sim)
+void mainform::BackOffice::importAvailable(bool sim)
 {
     get<tv::Component>(QStringLiteral("Image3a")).setEnabled(sim);
     // For an entity user Label1 is the caption of "Novo", which stays as it is.
@@ -52,7 +52,7 @@ void mainform::BackOffice::BAtJustClick()
         for (QChar x : QStringLiteral("abcdefghijkl")) {
             const QString texto = get<tv::Memo>(QStringLiteral("EJustificacao") + x).text();
             const QString erro = tv::GetIKZQData()->AtualizaJustificacoes(
-                backoffice::AtualizacaoJustificacao(texto, nif, x, fields().vAno));
+                backoffice::justificationUpdate(texto, nif, x, fields().vAno));
             if (!erro.isEmpty())
                 throw tv::Error(erro);
         }

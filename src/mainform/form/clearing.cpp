@@ -66,7 +66,7 @@ void mainform::Clearing::LimpaTudo()
     // The parsed amounts of every money edit (the totals follow from them just below).
     money().clearInputValues();
     FormataCamposValores();
-    budget().RecalculaTotais();
+    budget().recalculateTotals();
 
     lists().LimpaCamposDesenvAnoAnt1();
     lists().LimpaCamposParticipaPromovCM2();
@@ -101,7 +101,7 @@ void mainform::Clearing::LimpaTudo()
     }
 
     // The lists are empty now: every add button is offered again.
-    lists().TrataBtAdicionar();
+    lists().updateAddButtons();
     if (fields().TipoUser > 1)
         SoLeitura(true);
 }
@@ -120,7 +120,7 @@ void mainform::Clearing::SoLeitura(bool Sim)
                    dynamic_cast<tv::ComboBox *>(c)) {
             c->setEnabled(!Sim);
         } else if (dynamic_cast<tv::Button *>(c)) {
-            // "Atualiza Servidor" follows the import, not the lock (ImportacaoDisponivel).
+            // "Atualiza Servidor" follows the import, not the lock (importAvailable).
             if (c->name() != QLatin1String("BInicioSessao") && c->name() != QLatin1String("BFechaPainelLog") &&
                 c->name() != QLatin1String("BAtJust"))
                 c->setEnabled(!Sim);
@@ -129,5 +129,5 @@ void mainform::Clearing::SoLeitura(bool Sim)
     m_soLeitura = Sim;
     // Unlocking enabled every add button: a full list keeps its add disabled.
     if (!Sim)
-        lists().TrataBtAdicionar();
+        lists().updateAddButtons();
 }

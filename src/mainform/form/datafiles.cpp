@@ -44,7 +44,7 @@ const std::pair<const char *, const char *> kListNames[] = {
 
 } // namespace
 
-QString mainform::DataFiles::nomeDoCampo(const tv::Component &c) const
+QString mainform::DataFiles::shownFieldName(const tv::Component &c) const
 {
     // As the validation names it (its hint), else by its caption; a budget amount with its year.
     QString name = c.hint().trimmed();
@@ -60,7 +60,7 @@ QString mainform::DataFiles::nomeDoCampo(const tv::Component &c) const
     return name;
 }
 
-QString mainform::DataFiles::AvisoDoRestauro(const tv::FormStateFile &state, const tv::StateFileResult &applied,
+QString mainform::DataFiles::restoreWarning(const tv::FormStateFile &state, const tv::StateFileResult &applied,
                                              const QStringList &amounts, const QString &done) const
 {
     QStringList parts;
@@ -84,7 +84,7 @@ QString mainform::DataFiles::AvisoDoRestauro(const tv::FormStateFile &state, con
     }
 
     auto line = [this](const QString &name, const QString &text) {
-        return QStringLiteral("- ") + nomeDoCampo(get<tv::Component>(name)) + QStringLiteral(": \"") + text +
+        return QStringLiteral("- ") + shownFieldName(get<tv::Component>(name)) + QStringLiteral(": \"") + text +
                QLatin1Char('"');
     };
     QStringList money;
@@ -199,7 +199,7 @@ void mainform::DataFiles::CarregaDados()
                                      get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
     budget().TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
                            get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
-    indicators().TrataIndicadores();
+    indicators().applyIndicatorRules();
     lists().TrataNumParticip(1);
     lists().GAcoesAnoCand3AnoVisivelSN();
     restoreDerivedCaptions();
@@ -255,13 +255,13 @@ QStringList mainform::DataFiles::afterStateApplied(bool reapplyKind)
     // counts, the equipment expense, more years): the kind is applied again, so that its layout and rules hold.
     if (reapplyKind)
         kinds().applyKind();
-    budget().RecalculaTotais();
+    budget().recalculateTotals();
     lists().TrataBtGrelhas();
-    lists().TrataBtAdicionar();
+    lists().updateAddButtons();
     counters().TrataAutoavaliacao();
     for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Component>(QString::fromLatin1(g)).setReadOnly(true);
-    lifecycle().MostraBanner();
+    lifecycle().showBanner();
     return unreadable;
 }
 
@@ -329,7 +329,7 @@ void mainform::DataFiles::Image2Click()
     get<tv::Label>(QStringLiteral("Label6"))
         .setText(backOffice ? QStringLiteral("Entidades") : QStringLiteral("Submeter"));
 
-    const QString warning = AvisoDoRestauro(state, applied, unreadable, QStringLiteral("O ficheiro foi aberto"));
+    const QString warning = restoreWarning(state, applied, unreadable, QStringLiteral("O ficheiro foi aberto"));
     if (!warning.isEmpty())
         tv::dialogs().message(tv::MessageKind::Warning, warning);
 }

@@ -27,7 +27,7 @@ public:
     // What the user is told when parts of a state file that was applied could not be read (empty when all came):
     // the lists, the amounts afterStateApplied could not read and the values the controls refused; `done` says what
     // was done with the file ("O ficheiro foi aberto").
-    QString AvisoDoRestauro(const tv::FormStateFile &state, const tv::StateFileResult &applied,
+    QString restoreWarning(const tv::FormStateFile &state, const tv::StateFileResult &applied,
                             const QStringList &amounts, const QString &done) const;
     // After a state file was applied (a data file opened, a session recovered): the amounts come back from their
     // texts, the totals, the grids' and lists' buttons, the self-evaluation and the banner follow them; with
@@ -40,7 +40,7 @@ public:
 private:
     // A field as the user knows it: its hint (as the validation names it), else its caption; an amount of the
     // budget with its year.
-    QString nomeDoCampo(const tv::Component &c) const;
+    QString shownFieldName(const tv::Component &c) const;
     void restoreDerivedCaptions();
 };
 

@@ -57,7 +57,7 @@ void mainform::DocumentLists::ApagaItemLista(tv::ListBox &LB)
 void mainform::DocumentLists::AbrePastaFicheiros()
 {
     // The path goes to the shell as one argument, never through a command line.
-    tv::dialogs().openFolder(QDir::toNativeSeparators(entity().PastaDocumentos()));
+    tv::dialogs().openFolder(QDir::toNativeSeparators(entity().documentsFolder()));
 }
 
 // Select (odd) and remove (even) handlers: list n has Button(2n+7) and Button(2n+8).

@@ -46,7 +46,7 @@ QString fieldText(const tv::service::RecordReader &r, const char *name)
 
 } // namespace
 
-QString mainform::EntityLoad::PastaDocumentos() const
+QString mainform::EntityLoad::documentsFolder() const
 {
     // Only digits reach the folder name, whatever wrote the tax number.
     QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
@@ -152,7 +152,7 @@ void mainform::EntityLoad::LeEntidade(const QString &nif)
         answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, fields().vAno - 1);
     if (const auto rec = tv::service::RecordReader::parse("LeModalidade_Candidatura", answer)) {
         if (const mainform::Modality *m = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
-            indicators().mostraModalidade(*m);
+            indicators().showModality(*m);
     }
 
     // 4. Work spaces, each row with the same year fallback; a row answered in neither year stays as it is.
@@ -164,11 +164,11 @@ void mainform::EntityLoad::LeEntidade(const QString &nif)
         const auto rec = tv::service::RecordReader::parse("LeEspacos_Trabalho", row);
         if (!rec)
             continue;
-        mainform::mostraEspacoTrabalho(form(), ws.linha, *rec);
+        mainform::showWorkSpace(form(), ws.linha, *rec);
     }
 
     // 5. The identification documents, into the entity's documents folder.
-    const QString folder = PastaDocumentos();
+    const QString folder = documentsFolder();
     auto readDocument = [&](const QString &type, int row, int &year) {
         year = fields().vAno;
         QString doc = tv::GetIKZQData()->LeDocumentos(enif, type, fields().vAno, row);
@@ -217,7 +217,7 @@ void mainform::EntityLoad::MostraEntidades()
     list->showModal();
     const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     // The evaluations follow an import of the entity in the header: closed without a pick, there is none.
-    backOffice().ImportacaoDisponivel(false);
+    backOffice().importAvailable(false);
     if (nif.isEmpty())
         return;
     // The load clears the form first: the name of the entity it held goes too, also when the load fails.

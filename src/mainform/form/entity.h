@@ -14,7 +14,7 @@ public:
     void LeEntidade(const QString &nif);
     void MostraEntidades();
     // The entity's documents folder: documents folder / "TessariaVavevide" / vAno / text of ENIF.
-    QString PastaDocumentos() const;
+    QString documentsFolder() const;
 
 private:
     void advanceProgress();

@@ -112,7 +112,7 @@ void setTop(tv::Component &c, int y)
 
 } // namespace
 
-QString mainform::Kinds::LetraModalidade() const
+QString mainform::Kinds::checkedModalityLetter() const
 {
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
         if (get<tv::RadioButton>(QString::fromLatin1(m->radio)).checked())
@@ -363,7 +363,7 @@ void mainform::Kinds::RBChange()
             }
         }
         for (const auto &row : m->indicators)
-            indicators().trataIndicador(row);
+            indicators().indicatorRule(row);
         get<tv::Component>(QString::fromLatin1(m->notice)).setVisible(false);
     }
     for (const Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)

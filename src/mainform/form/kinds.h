@@ -21,7 +21,7 @@ public:
     // A modality radio chosen: the modality's type tab is the only one shown.
     void RBChange();
     // The modality letter of the checked radio ("M", "D", "E", "T", "A", "P", "C", "O"; "" when none).
-    QString LetraModalidade() const;
+    QString checkedModalityLetter() const;
     // The layout of the current kind: the session's entity kind, without a session the facility layout.
     void applyKind();
     // Takes out of a state read from a file what the current kind does not offer (a file of the other kind).

@@ -4,7 +4,7 @@
 
 namespace mainform {
 
-void mostraEspacoTrabalho(tv::Form &f, int n, const tv::service::RecordReader &rec)
+void showWorkSpace(tv::Form &f, int n, const tv::service::RecordReader &rec)
 {
     f.get<tv::Label>(QStringLiteral("LTipo%1").arg(n)).setVisible(true);
     for (int k = 1; k <= 3; ++k)

@@ -21,6 +21,6 @@ inline constexpr WorkSpaceRow kWorkSpaceRows[] = {{"S", 1}, {"E", 2}, {"A", 3}, 
 
 // Shows row n of the form and fills it from a work-space record: the address, the occupation ("A" when blank;
 // an unknown letter checks no radio) and the municipality's loan, which only a "S" checks.
-void mostraEspacoTrabalho(tv::Form &form, int linha, const tv::service::RecordReader &rec);
+void showWorkSpace(tv::Form &form, int linha, const tv::service::RecordReader &rec);
 
 } // namespace mainform

@@ -51,7 +51,7 @@ QString editOf(const BudgetField &f, int year)
 
 } // namespace
 
-bool mainform::Import::importaOrcamentos()
+bool mainform::Import::importBudgets()
 {
     bool found = false;
     const QChar decimal = SimboloDecimal().at(0);
@@ -82,11 +82,11 @@ bool mainform::Import::importaOrcamentos()
             money().Exit(editOf(f, year));
         }
     }
-    passoImportacao();
+    advanceProgress();
     return found;
 }
 
-bool mainform::Import::importaAutoavaliacao()
+bool mainform::Import::importSelfEvaluation()
 {
     bool found = false;
     for (QChar id : QStringLiteral("abcdefghijkl")) {
@@ -107,7 +107,7 @@ bool mainform::Import::importaAutoavaliacao()
             get<tv::Memo>(QStringLiteral("EJustificacao") + id).setText(rec->text(u"justificacao"));
         }
         if (id == QLatin1Char('a') || rec)
-            passoImportacao();
+            advanceProgress();
     }
     return found;
 }

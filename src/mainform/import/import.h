@@ -21,29 +21,29 @@ public:
     // The decimal separator of the user's number format, as a one-character text.
     static QString SimboloDecimal();
     // An import run is under way (it processes pending messages between its calls).
-    bool ImportacaoEmCurso() const { return m_importando; }
+    bool running() const { return m_running; }
 
 private:
     friend class ::ImportTest;
-    bool m_importando = false;          // an import run is under way
-    bool m_importacaoConcluida = false; // the last run found data and ended without an error
-    int m_passosImportacao = 0;         // progress steps of the last run
-    QStringList m_documentosEmFalta;    // documents of the last run that were recorded but could not be fetched
-    void passoImportacao();
-    void barraImportacao(bool ativa);
-    bool importaModalidade();
-    bool importaEspacosTrabalho();
-    bool importaAtividades(int section);
-    bool importaJustificacao();
-    bool importaApoioAnoAnterior();
-    bool importaOutrosApoios();
-    bool importaOrcamentos();
-    bool importaAutoavaliacao();
-    bool importaIndicadores();
-    void refrescaImportacao();
-    bool importaDocumentos();
-    bool importaDocumento(const QString &record, int list, const QString &folder);
-    bool importaSubmissao();
+    bool m_running = false;          // an import run is under way
+    bool m_concluded = false; // the last run found data and ended without an error
+    int m_steps = 0;         // progress steps of the last run
+    QStringList m_missingDocuments;    // documents of the last run that were recorded but could not be fetched
+    void advanceProgress();
+    void setToolbarEnabled(bool ativa);
+    bool importModality();
+    bool importWorkSpaces();
+    bool importActivities(int section);
+    bool importJustification();
+    bool importPreviousYearSupport();
+    bool importOtherSupports();
+    bool importBudgets();
+    bool importSelfEvaluation();
+    bool importIndicators();
+    void applyRulesAfterSections();
+    bool importDocuments();
+    bool importDocument(const QString &record, int list, const QString &folder);
+    bool importSubmission();
 };
 
 } // namespace mainform

@@ -17,7 +17,7 @@ QString l1(const char *s)
 
 } // namespace
 
-bool mainform::Import::importaIndicadores()
+bool mainform::Import::importIndicators()
 {
     bool found = false;
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
@@ -43,15 +43,15 @@ bool mainform::Import::importaIndicadores()
             }
             get<tv::Memo>(l1(ind.memo)).setText(rec->text(u"justificacao"));
         }
-        passoImportacao();
+        advanceProgress();
     }
     return found;
 }
 
-void mainform::Import::refrescaImportacao()
+void mainform::Import::applyRulesAfterSections()
 {
     // Justifications shown with their counts and answers (a count of 0 drops its justification), tab notices.
-    indicators().TrataIndicadores();
+    indicators().applyIndicatorRules();
     lists().TrataNumParticip(1);
     lists().LimpaCamposDesenvAnoAnt1();
     lists().LimpaCamposParticipaPromovCM2();
@@ -68,5 +68,5 @@ void mainform::Import::refrescaImportacao()
 
     for (const char *grid : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Grid>(l1(grid)).setReadOnly(true);
-    passoImportacao();
+    advanceProgress();
 }

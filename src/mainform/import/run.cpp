@@ -52,7 +52,7 @@ QString importErrorText(const std::exception &e)
 
 // The closing message of a run that found data: the documents that were recorded but did not arrive are named,
 // since they are not in the lists.
-QString concluida(const QStringList &emFalta)
+QString concludedMessage(const QStringList &emFalta)
 {
     QString text = u8("Importação concluída!");
     if (!emFalta.isEmpty())
@@ -68,23 +68,23 @@ QString mainform::Import::SimboloDecimal()
     return QString(tv::env().decimalSeparator());
 }
 
-void mainform::Import::passoImportacao()
+void mainform::Import::advanceProgress()
 {
     auto &pb = get<tv::ProgressBar>(QStringLiteral("PB"));
     // The bar never shows more than full.
     pb.setValue(std::min(pb.value() + 1, pb.max()));
-    ++m_passosImportacao;
+    ++m_steps;
     tv::app().processMessages();
 }
 
-void mainform::Import::barraImportacao(bool ativa)
+void mainform::Import::setToolbarEnabled(bool ativa)
 {
     for (const char *name : kToolbar)
         get<tv::Component>(QString::fromLatin1(name)).setEnabled(ativa);
     if (ativa) {
         // Only for the entity whose application was just read: after a failed or empty run the form holds no
         // application of this year to evaluate or to write back.
-        backOffice().ImportacaoDisponivel(m_importacaoConcluida);
+        backOffice().importAvailable(m_concluded);
         get<tv::Label>(QStringLiteral("Label69")).setVisible(fields().TipoUser < 2);
         get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
     } else {
@@ -97,7 +97,7 @@ void mainform::Import::barraImportacao(bool ativa)
 
 void mainform::Import::Image7Click()
 {
-    if (m_importando)
+    if (m_running)
         return;
     if (!fields().cSessaoIniciada) {
         notice(u8("Importação NÃO efetuada!\r\nTem de iniciar sessão antes de importar informação."));
@@ -114,9 +114,9 @@ void mainform::Import::Image7Click()
         return;
     }
 
-    m_importacaoConcluida = false;
-    m_importando = true;
-    barraImportacao(false);
+    m_concluded = false;
+    m_running = true;
+    setToolbarEnabled(false);
     // The toolbar and the sign-in button come back whatever happens, also when the error handler's own reload
     // fails and its error goes on to the error box.
     struct GiveBack
@@ -124,8 +124,8 @@ void mainform::Import::Image7Click()
         mainform::Import &run;
         ~GiveBack()
         {
-            run.m_importando = false;
-            run.barraImportacao(true);
+            run.m_running = false;
+            run.setToolbarEnabled(true);
         }
     } giveBack{*this};
     Importar();
@@ -135,9 +135,9 @@ void mainform::Import::Importar()
 {
     const bool backOffice = fields().TipoUser >= 2;
     const QString contribuinte = get<tv::Label>(QStringLiteral("LContribuinte")).text();
-    m_importacaoConcluida = false;
-    m_passosImportacao = 0;
-    m_documentosEmFalta.clear();
+    m_concluded = false;
+    m_steps = 0;
+    m_missingDocuments.clear();
 
     // An entity user's form is not cleared by the run: what it held (unsaved work included) is kept aside so
     // that a failed run can give it back whole instead of leaving a cleared form for the next auto-save.
@@ -157,7 +157,7 @@ void mainform::Import::Importar()
         if (!saved) {
             notice(u8("Importação NÃO efetuada!\r\nNão foi possível guardar o estado atual do formulário: ") +
                    saved.error);
-            lists().TrataBtAdicionar();
+            lists().updateAddButtons();
             return;
         }
     }
@@ -168,32 +168,32 @@ void mainform::Import::Importar()
         entity().LeEntidade(contribuinte);
         // Every section runs, whatever the earlier ones found.
         bool found = false;
-        found |= importaModalidade();
-        found |= importaEspacosTrabalho();
-        found |= importaAtividades(3);
-        found |= importaAtividades(4);
-        found |= importaAtividades(5);
-        found |= importaJustificacao();
-        found |= importaApoioAnoAnterior();
-        found |= importaOutrosApoios();
-        found |= importaOrcamentos();
-        found |= importaAutoavaliacao();
-        found |= importaIndicadores();
-        refrescaImportacao();
-        found |= importaDocumentos();
-        found |= importaSubmissao();
+        found |= importModality();
+        found |= importWorkSpaces();
+        found |= importActivities(3);
+        found |= importActivities(4);
+        found |= importActivities(5);
+        found |= importJustification();
+        found |= importPreviousYearSupport();
+        found |= importOtherSupports();
+        found |= importBudgets();
+        found |= importSelfEvaluation();
+        found |= importIndicators();
+        applyRulesAfterSections();
+        found |= importDocuments();
+        found |= importSubmission();
         // What the sections wrote follows the rule of a paste, as what the user types does.
         tv::takeInTexts(form());
 
         if (found) {
-            notice(concluida(m_documentosEmFalta));
+            notice(concludedMessage(m_missingDocuments));
         } else {
             entity().LeEntidade(contribuinte);
             notice(u8("Não existem dados para importar!"));
         }
         if (backOffice)
             clearing().SoLeitura(true);
-        m_importacaoConcluida = found;
+        m_concluded = found;
     } catch (const tv::SessionEnded &) {
         // An ended session is said where the command was entered, once the form is put back: the entity's as it
         // was, the back office's cleared (its entity is read again by the next import).
@@ -205,9 +205,9 @@ void mainform::Import::Importar()
             for (const char *l : {"LContribuinte", "LEntidade"})
                 get<tv::Label>(QString::fromLatin1(l)).setText(QString());
         } else {
-            lifecycle().RecuperaSessao(estadoAntes);
+            lifecycle().recoverSession(estadoAntes);
         }
-        lists().TrataBtAdicionar();
+        lists().updateAddButtons();
         throw;
     } catch (const std::exception &e) {
         const QString why = importErrorText(e);
@@ -218,15 +218,15 @@ void mainform::Import::Importar()
             entity().LeEntidade(contribuinte);
             notice(u8("Ocorreu um erro ao importar: ") + why);
         } else {
-            lifecycle().RecuperaSessao(estadoAntes);
+            lifecycle().recoverSession(estadoAntes);
             notice(u8("Ocorreu um erro ao importar: ") + why +
                    u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
         }
     }
-    lists().TrataBtAdicionar();
+    lists().updateAddButtons();
 }
 
-bool mainform::Import::importaSubmissao()
+bool mainform::Import::importSubmission()
 {
     const auto rec = tv::service::RecordReader::parse(
         "leSubmissoes", tv::GetIKZQData()->leSubmissoes(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));

@@ -83,7 +83,7 @@ template <class Fill> void addRow(tv::ClientDataSet &ds, Fill fill)
 
 } // namespace
 
-bool mainform::Import::importaModalidade()
+bool mainform::Import::importModality()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeModalidade_Candidatura",
@@ -101,7 +101,7 @@ bool mainform::Import::importaModalidade()
     const int anos = rec->integer(u"anoscandidatura");
     if (anos >= 1 && anos <= 3)
         get<tv::RadioButton>(QStringLiteral("EAnosCandidatura%1").arg(anos)).setChecked(true);
-    passoImportacao();
+    advanceProgress();
 
     // Every indicator of every modality back to nothing answered, tab by tab.
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
@@ -117,14 +117,14 @@ bool mainform::Import::importaModalidade()
 
     // Exact letters only: anything else chooses no modality and leaves the tabs as they are.
     if (const mainform::Modality *chosen = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
-        indicators().mostraModalidade(*chosen);
+        indicators().showModality(*chosen);
 
     get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")).setText(rec->text(u"numeroparticipacoes"));
-    passoImportacao();
+    advanceProgress();
     return true;
 }
 
-bool mainform::Import::importaEspacosTrabalho()
+bool mainform::Import::importWorkSpaces()
 {
     bool found = false;
     for (const mainform::WorkSpaceRow &ws : mainform::kWorkSpaceRows) {
@@ -134,13 +134,13 @@ bool mainform::Import::importaEspacosTrabalho()
         if (!rec)
             continue;
         found = true;
-        mainform::mostraEspacoTrabalho(form(), ws.linha, *rec);
+        mainform::showWorkSpace(form(), ws.linha, *rec);
     }
-    passoImportacao();
+    advanceProgress();
     return found;
 }
 
-bool mainform::Import::importaAtividades(int section)
+bool mainform::Import::importActivities(int section)
 {
     const ListSection *list = nullptr;
     for (const ListSection &s : kListSections)
@@ -152,7 +152,7 @@ bool mainform::Import::importaAtividades(int section)
     tv::ClientDataSet &ds = get<tv::DataSetComponent>(l1(list->dataSet)).dataSet();
     deleteRows(ds);
     qint32 Cont = 1;
-    passoImportacao();
+    advanceProgress();
 
     bool found = false;
     for (;;) {
@@ -183,18 +183,18 @@ bool mainform::Import::importaAtividades(int section)
     return found;
 }
 
-bool mainform::Import::importaJustificacao()
+bool mainform::Import::importJustification()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeJustificacao_Candidatura",
         tv::GetIKZQData()->LeJustificacao_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));
     if (rec)
         get<tv::Memo>(QStringLiteral("EJustificacao")).setText(rec->text(u"justificacao"));
-    passoImportacao();
+    advanceProgress();
     return rec.has_value();
 }
 
-bool mainform::Import::importaApoioAnoAnterior()
+bool mainform::Import::importPreviousYearSupport()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeApoio_Ano_Anterior",
@@ -227,12 +227,12 @@ bool mainform::Import::importaApoioAnoAnterior()
     return rec.has_value();
 }
 
-bool mainform::Import::importaOutrosApoios()
+bool mainform::Import::importOtherSupports()
 {
     tv::ClientDataSet &ds = get<tv::DataSetComponent>(QStringLiteral("DSOutros4")).dataSet();
     deleteRows(ds);
     qint32 Cont = 1;
-    passoImportacao();
+    advanceProgress();
     get<tv::RadioButton>(QStringLiteral("EOutrosN")).setChecked(true);
 
     bool found = false;

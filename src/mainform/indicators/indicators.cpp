@@ -94,7 +94,7 @@ void Indicators::tabCounterExit(const Modality &m)
     get<tv::Label>(l1(m.counter)).setText(QString());
 }
 
-void Indicators::trataIndicador(const IndicatorRow &row)
+void Indicators::indicatorRule(const IndicatorRow &row)
 {
     auto &label = get<tv::Label>(l1(row.justification));
     auto &memo = get<tv::Memo>(l1(row.memo));
@@ -104,7 +104,7 @@ void Indicators::trataIndicador(const IndicatorRow &row)
         TrataOutros(get<tv::NumberBox>(l1(row.input)), label, memo);
 }
 
-void Indicators::mostraModalidade(const Modality &chosen)
+void Indicators::showModality(const Modality &chosen)
 {
     get<tv::RadioButton>(l1(chosen.radio)).setChecked(true);
     for (const Modality *m = modalitiesBegin(); m != modalitiesEnd(); ++m)
@@ -168,9 +168,9 @@ void Indicators::TrataLabel296()
     noticeRule(modalityOfTab(OA));
 }
 
-void Indicators::TrataIndicadores()
+void Indicators::applyIndicatorRules()
 {
-    forEachIndicator([this](const Modality &, const IndicatorRow &ind) { trataIndicador(ind); });
+    forEachIndicator([this](const Modality &, const IndicatorRow &ind) { indicatorRule(ind); });
     TrataLabel154();
     TrataLabel76();
     TrataLabel243();

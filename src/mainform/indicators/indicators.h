@@ -32,11 +32,11 @@ public:
     void TrataLabel296();
     // The indicator rule of all fifty indicators (M1 to OA5 in order), then the eight tab notices: what the reset,
     // the opening of a data file and the import run after they have set the counts, answers and justifications.
-    void TrataIndicadores();
+    void applyIndicatorRules();
     // The justification rule of one row: TrataOutros for a count, TrataOutrosSN for a question.
-    void trataIndicador(const IndicatorRow &row);
+    void indicatorRule(const IndicatorRow &row);
     // A modality chosen: its radio checked and its type tab the only one shown.
-    void mostraModalidade(const Modality &m);
+    void showModality(const Modality &m);
 
     // A count box left (ECodigoExit): an empty count becomes 0, and a count left at 0 drops its justification.
     void ECodigoExit(tv::Component *Sender);

@@ -504,7 +504,7 @@ void Lists::TrataBtGrelhas()
         setUpdateRemove(list);
 }
 
-void Lists::TrataBtAdicionar()
+void Lists::updateAddButtons()
 {
     for (int list = 1; list <= 4; ++list) {
         const int count = listDataSet(list).recordCount();

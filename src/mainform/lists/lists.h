@@ -33,7 +33,7 @@ public:
     void LimpaCamposOutros4();
     void TrataBtGrelhas();
     // Enables each list's add button exactly while the form is editable and the list is below its row limit.
-    void TrataBtAdicionar();
+    void updateAddButtons();
     // Disables the add button of a list that holds exactly its row limit (list 2: ten rows, or as many as the
     // participation count) and answers whether it does; other counts leave the button as it is.
     bool closeAddAtLimit(int list);

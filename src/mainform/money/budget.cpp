@@ -112,7 +112,7 @@ void Budget::ETotalChange()
                   get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
 }
 
-void Budget::RecalculaTotais()
+void Budget::recalculateTotals()
 {
     ETotalChange();
     for (int year = 1; year <= 3; ++year) {
@@ -218,7 +218,7 @@ void Budget::TrataCompOrcamentos(qint16 Anos)
             continue;
         e.setText(tv::money::displayText(value));
     }
-    RecalculaTotais();
+    recalculateTotals();
 }
 
 } // namespace mainform

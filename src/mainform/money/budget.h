@@ -16,7 +16,7 @@ public:
     // A year's revenue or expense total (ERec_Total<year>Change, EDes_Total<year>Change): the sum of its rows.
     void yearTotal(int year, bool revenues);
     // The seven total handlers, in the reset's order (ETotal, then revenue and expense of years 1 to 3).
-    void RecalculaTotais();
+    void recalculateTotals();
     void TrataOutros_x(tv::Edit &LNomeControle, tv::Label &LNome, tv::Memo &MNome);
     void EDescricaoOutrosChangeTracking();
     void EDescricaoOutrosExit();

@@ -343,7 +343,7 @@ void mainform::Printing::printOutput(tv::Component *Sender)
 
     // Receipt mode: into the entity's folder of the working folder, no dialog and no notice.
     const QString folder =
-        lifecycle().PastaTrabalho() + get<tv::Edit>(QStringLiteral("ENIF")).text() + QDir::separator();
+        lifecycle().workingFolder() + get<tv::Edit>(QStringLiteral("ENIF")).text() + QDir::separator();
     if (!QDir().mkpath(folder))
         throw tv::Error(QStringLiteral("Impossivel criar pasta"));
     pdf.fileName = folder + nif + s(" - comprovativo de submissão para ") + QString::number(fields().vAno) +

@@ -76,7 +76,7 @@ const char *const kLayoutCaptions[] = {"LContribuinte", "LEntidade", "LTipoCandi
 
 // ---- Banner and version
 
-void mainform::Lifecycle::MostraBanner()
+void mainform::Lifecycle::showBanner()
 {
     QString text;
     if (tv::service::demoMarkerPresent())
@@ -98,13 +98,13 @@ QString mainform::Lifecycle::GetAppVersionStr() const
 
 // ---- Working folder
 
-QString mainform::Lifecycle::PastaTrabalhoDoAno(qint16 Ano)
+QString mainform::Lifecycle::workingFolderOfYear(qint16 Ano)
 {
     return QDir::toNativeSeparators(tv::env().documentsFolder() + QLatin1Char('/') + QLatin1String(kProgramFolder) +
                                     QLatin1Char('/') + QString::number(Ano) + QLatin1Char('/'));
 }
 
-bool mainform::Lifecycle::PerguntaSimNao(const QString &question, bool enlarged)
+bool mainform::Lifecycle::askYesNo(const QString &question, bool enlarged)
 {
     if (!FCaixaConfirma)
         throw std::logic_error("the yes/no box does not exist");
@@ -117,7 +117,7 @@ void mainform::Lifecycle::FormCreate()
 {
     // A command refused for an ended session reacts through the main form, whichever form it ran in.
     session().installEndedHandler();
-    MostraBanner();
+    showBanner();
     clearing().LimpaTudo();
     session().RepoeForms(true);
     get<tv::Label>(QStringLiteral("Label63")).setVisible(false);
@@ -130,7 +130,7 @@ void mainform::Lifecycle::FormShow()
 {
     fields().vNaoAvisa = false;
     fields().uBO = false;
-    rcvpath = PastaTrabalhoDoAno(fields().vAno);
+    rcvpath = workingFolderOfYear(fields().vAno);
     const QString marker = rcvpath + QLatin1String(kRunningMarker);
     const QString recovery = rcvpath + QLatin1String(kRecoveryFile);
 
@@ -161,11 +161,11 @@ void mainform::Lifecycle::FormShow()
         // A recovery that fails is shown and the start goes on. What could not be read is moved aside under a
         // name of its own, so that the auto-save of this run writes the new state without losing it; when it
         // cannot be moved it stays in place for the next start, untouched by the auto-save of this run.
-        if (PerguntaSimNao(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
+        if (askYesNo(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
                               "Pretende recuperar os dados que tinha?"))) {
             bool freed = true;
-            if (!tv::guard([&] { freed = RecuperaSessao(recovery, true); }) && QFile::exists(recovery)) {
-                const QString aside = GuardaRecuperacaoIlegivel(recovery);
+            if (!tv::guard([&] { freed = recoverSession(recovery, true); }) && QFile::exists(recovery)) {
+                const QString aside = keepUnreadableRecovery(recovery);
                 freed = !aside.isEmpty();
                 if (freed)
                     tv::dialogs().message(tv::MessageKind::Warning, u8("Os dados da sessão interrompida ficaram "
@@ -192,18 +192,18 @@ void mainform::Lifecycle::FormShow()
 
     const QString published = newerPublishedVersion(fields().versao);
     if (!published.isEmpty()) {
-        OfereceAtualizacao(published);
+        offerUpdate(published);
         form().close();
         return;
     }
 
-    if (PerguntaSimNao(u8("Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?")))
+    if (askYesNo(u8("Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?")))
         session().BInicioSessaoClick();
 }
 
-void mainform::Lifecycle::OfereceAtualizacao(const QString &published)
+void mainform::Lifecycle::offerUpdate(const QString &published)
 {
-    if (PerguntaSimNao(u8("Existe uma versão mais recente: ") + published +
+    if (askYesNo(u8("Existe uma versão mais recente: ") + published +
                        u8(". Para poder continuar tem de efetuar a atualização!\r\n"
                           "Pretende descarregar a versão mais recente?"))) {
         const QString page = tv::service::clientSettings().downloadPage;
@@ -223,7 +223,7 @@ void mainform::Lifecycle::FormClose(tv::CloseAction &Action)
     if (m_otherInstance)
         return;
     if (fields().Abriu && !fields().uBO) {
-        if (PerguntaSimNao(u8("Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\n"
+        if (askYesNo(u8("Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\n"
                               "CASO NÃO O TENHA FEITO, TODOS OS DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\n"
                               "Deseja efetuar a gravação?"),
                            true)) {
@@ -237,11 +237,11 @@ void mainform::Lifecycle::FormClose(tv::CloseAction &Action)
             }
         }
     }
-    LimpaPastaTrabalho();
+    cleanWorkingFolder();
     m_instanceLock.reset();
 }
 
-void mainform::Lifecycle::LimpaPastaTrabalho()
+void mainform::Lifecycle::cleanWorkingFolder()
 {
     if (rcvpath.isEmpty())
         return;
@@ -258,13 +258,13 @@ void mainform::Lifecycle::LimpaPastaTrabalho()
 
 // ---- Recovery of an interrupted session
 
-QString mainform::Lifecycle::GuardaRecuperacaoIlegivel(const QString &recovery)
+QString mainform::Lifecycle::keepUnreadableRecovery(const QString &recovery)
 {
     return tv::KeepStateFileAside(recovery, QStringLiteral("recover-danificado-") +
                                                 tv::env().now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
-bool mainform::Lifecycle::RecuperaSessao(const QString &recovery, bool keepUnreadable)
+bool mainform::Lifecycle::recoverSession(const QString &recovery, bool keepUnreadable)
 {
     // Captions that follow the session, the kind and the year, not the file: kept as the form shows them now.
     QHash<tv::Component *, QString> captions;
@@ -282,7 +282,7 @@ bool mainform::Lifecycle::RecuperaSessao(const QString &recovery, bool keepUnrea
             u8("Não foi possível recuperar os dados da sessão interrompida: ") + read.error + QLatin1Char('.');
         bool freed = true;
         if (keepUnreadable && QFile::exists(recovery)) {
-            const QString aside = GuardaRecuperacaoIlegivel(recovery);
+            const QString aside = keepUnreadableRecovery(recovery);
             freed = !aside.isEmpty();
             text += freed ? u8("\r\nO ficheiro foi guardado, tal como estava, em \"%1\".")
                                 .arg(QDir::toNativeSeparators(aside))
@@ -298,7 +298,7 @@ bool mainform::Lifecycle::RecuperaSessao(const QString &recovery, bool keepUnrea
     // aside, and the warning names the folder where they are now.
     bool freed = true;
     if (keepUnreadable && !state.damagedDataSets.isEmpty()) {
-        const QString aside = GuardaRecuperacaoIlegivel(recovery);
+        const QString aside = keepUnreadableRecovery(recovery);
         freed = !aside.isEmpty();
         if (freed)
             state.fileName = aside;
@@ -317,7 +317,7 @@ bool mainform::Lifecycle::RecuperaSessao(const QString &recovery, bool keepUnrea
     session().AtribuiAno(fields().vAno);
 
     const QString warning =
-        dataFiles().AvisoDoRestauro(state, applied, unreadable, QStringLiteral("Os dados foram recuperados"));
+        dataFiles().restoreWarning(state, applied, unreadable, QStringLiteral("Os dados foram recuperados"));
     if (!warning.isEmpty())
         tv::dialogs().message(tv::MessageKind::Warning, warning);
     return freed;

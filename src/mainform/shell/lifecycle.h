@@ -28,18 +28,18 @@ public:
     // The program's version text ("2.0.1.9").
     QString GetAppVersionStr() const;
     // The working folder of a year: documents folder, "TessariaVavevide", the year, with a trailing separator.
-    static QString PastaTrabalhoDoAno(qint16 Ano);
+    static QString workingFolderOfYear(qint16 Ano);
     // The working folder of the run (rcvpath); empty before the first show.
-    const QString &PastaTrabalho() const { return rcvpath; }
-    void MostraBanner();
-    bool PerguntaSimNao(const QString &question, bool enlarged = false);
+    const QString &workingFolder() const { return rcvpath; }
+    void showBanner();
+    bool askYesNo(const QString &question, bool enlarged = false);
     // Restores the form from a state file written by the auto-save (the recovery at start, the import's way
     // back). With keepUnreadable (the working folder's own recovery file) a file or list that could not be read is
     // moved to names of its own in the working folder first, where the auto-save never writes, and the message
     // says where; answers false when it had to stay in place (the move failed), so that nothing writes over it.
-    bool RecuperaSessao(const QString &recovery, bool keepUnreadable = false);
+    bool recoverSession(const QString &recovery, bool keepUnreadable = false);
     // Offers the download of a newer published version.
-    void OfereceAtualizacao(const QString &published);
+    void offerUpdate(const QString &published);
 
 private:
     friend class ::ImportTest;
@@ -52,8 +52,8 @@ private:
     bool m_otherInstance = false; // another program holds the working folder: this one touches none of its files
     // Moves a recovery file and its dataset folder to names of their own beside them ("recover-danificado-" and the
     // time); answers the file's new path, empty when nothing could be moved.
-    QString GuardaRecuperacaoIlegivel(const QString &recovery);
-    void LimpaPastaTrabalho();
+    QString keepUnreadableRecovery(const QString &recovery);
+    void cleanWorkingFolder();
 };
 
 } // namespace mainform

@@ -42,10 +42,10 @@ struct FaceItem
     const char *text = nullptr;
 };
 
-using Face = std::initializer_list<FaceItem>;
+using FaceItems = std::initializer_list<FaceItem>;
 
 // clang-format off
-const Face kSemSessao = {
+const FaceItems kSignedOut = {
     {"Splitter1", {}, true},
     {"CalloutPanel1", {}, true},
     {"TbDocs", true, {}},
@@ -64,7 +64,7 @@ const Face kSemSessao = {
     {"BAtJust", false, {}},
 };
 
-const Face kEntidade = {
+const FaceItems kEntity = {
     {"Splitter1", {}, true},
     {"CalloutPanel1", {}, true},
     {"TbDocs", true, {}},
@@ -85,7 +85,7 @@ const Face kEntidade = {
 
 // "Importar" keeps its state: the back office reaches the import through "Entidades". "Avaliações" and
 // "Atualiza Servidor" wait for an imported application.
-const Face kBackOffice = {
+const FaceItems kBackOffice = {
     {"Splitter1", {}, false},
     {"CalloutPanel1", {}, false},
     {"TbDocs", false, {}},
@@ -113,26 +113,26 @@ void mainform::Session::installEndedHandler()
     tv::setSessionEndedHandler(
         [] {
             if (Session *s = currentSession())
-                return s->SessaoTerminada();
+                return s->sessionEnded();
             tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
             return false;
         },
         [] {
             if (Session *s = currentSession())
-                s->SessaoSubstituida();
+                s->sessionReplaced();
         },
         [] {
             if (Session *s = currentSession())
-                s->FechaJanelasDaSessao();
+                s->closeSessionWindows();
         });
 }
 
 // ---- Faces
 
-void mainform::Session::AplicaFace(FaceSessao face)
+void mainform::Session::applyFace(Face face)
 {
-    const Face &items = face == FaceSessao::SemSessao  ? kSemSessao
-                        : face == FaceSessao::Entidade ? kEntidade
+    const FaceItems &items = face == Face::SignedOut  ? kSignedOut
+                        : face == Face::Entity ? kEntity
                                                        : kBackOffice;
     for (const FaceItem &item : items) {
         tv::Component &c = get<tv::Component>(QString::fromLatin1(item.name));
@@ -152,16 +152,16 @@ void mainform::Session::BInicioSessaoClick()
     if (fields().cSessaoIniciada) {
         if (tv::dialogs().question(u8("Confirma que pretende terminar sessão?"),
                                    {tv::MessageKind::Warning, tv::QuestionStyle::Yes}))
-            TerminaSessao();
+            signOut();
     } else {
-        IniciaSessao();
+        signIn();
     }
     // Rows change only through the row editors.
     for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Grid>(QString::fromLatin1(g)).setReadOnly(true);
 }
 
-void mainform::Session::TerminaSessao(bool endServiceSession)
+void mainform::Session::signOut(bool endServiceSession)
 {
     auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
     button.setText(u8("Iniciar sessão"));
@@ -181,10 +181,10 @@ void mainform::Session::TerminaSessao(bool endServiceSession)
     // check their dates.
     fields().uBO = false;
     clearing().SoLeitura(false);
-    AplicaFace(FaceSessao::SemSessao);
+    applyFace(Face::SignedOut);
 }
 
-void mainform::Session::IniciaSessao()
+void mainform::Session::signIn()
 {
     // A newer published version closes the program, whatever the answer to the download offer. Settings that
     // cannot be read end the command quietly, but a service that cannot be reached at all is said: the sign-in
@@ -208,7 +208,7 @@ void mainform::Session::IniciaSessao()
         return;
     }
     if (!published.trimmed().isEmpty() && tv::isNewerVersion(published, fields().versao)) {
-        lifecycle().OfereceAtualizacao(published);
+        lifecycle().offerUpdate(published);
         fields().uBO = false;
         form().close();
         return;
@@ -216,17 +216,17 @@ void mainform::Session::IniciaSessao()
 
     if (!accounts::MostraIniciarSessao(main()))
         return;
-    SessaoAberta();
+    sessionOpened();
 }
 
-void mainform::Session::SessaoAberta()
+void mainform::Session::sessionOpened()
 {
     get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(fields().cTipoEntidade);
     const bool backOffice = fields().TipoUser >= 2;
     if (!backOffice) {
         fields().uBO = false;
         clearing().SoLeitura(false);
-        AplicaFace(FaceSessao::Entidade);
+        applyFace(Face::Entity);
     } else {
         fields().uBO = true;
         clearing().LimpaTudo();
@@ -234,7 +234,7 @@ void mainform::Session::SessaoAberta()
         if (tv::Form *list = tv::app().findForm(QStringLiteral("FEntidades")); list && list->OnCreate)
             list->OnCreate(form());
         clearing().SoLeitura(true);
-        AplicaFace(FaceSessao::BackOffice);
+        applyFace(Face::BackOffice);
     }
     kinds().applyKind();
 
@@ -245,32 +245,32 @@ void mainform::Session::SessaoAberta()
         if (!accounts::Aguarda([&](const tv::IKZQData &d) { return d.leSubmissoes(nif, ano); }).isEmpty())
             question += u8("\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de efetuar "
                            "de seguida a importação.");
-        if (lifecycle().PerguntaSimNao(question))
+        if (lifecycle().askYesNo(question))
             entity().LeEntidade(nif);
     }
 }
 
 // ---- A session the server no longer keeps
 
-QString mainform::Session::NifDoFormulario() const
+QString mainform::Session::applicationNif() const
 {
-    return m_formularioSai ? QString() : get<tv::Edit>(QStringLiteral("ENIF")).text();
+    return m_formLeaves ? QString() : get<tv::Edit>(QStringLiteral("ENIF")).text();
 }
 
-mainform::Session::SessaoAnterior mainform::Session::SessaoAtual()
+mainform::Session::ShownSession mainform::Session::shownSession()
 {
-    SessaoAnterior s;
-    s.sessaoIniciada = fields().cSessaoIniciada;
-    s.tipoUser = fields().TipoUser;
+    ShownSession s;
+    s.sessionOpen = fields().cSessaoIniciada;
+    s.userKind = fields().TipoUser;
     s.user = fields().User;
-    s.tipoEntidade = fields().cTipoEntidade;
+    s.entityKind = fields().cTipoEntidade;
     for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
-        s.cabecalho.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
+        s.header.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
     const auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
-    s.botao = button.text();
-    s.corBotao = button.fontColor();
+    s.buttonText = button.text();
+    s.buttonColor = button.fontColor();
     // Every face sets the same controls.
-    for (const FaceItem &item : kSemSessao) {
+    for (const FaceItem &item : kSignedOut) {
         const tv::Component &c = get<tv::Component>(QString::fromLatin1(item.name));
         const auto *label = dynamic_cast<const tv::Label *>(&c);
         s.face.append({c.name(), c.visible(), c.enabled(), label ? label->text() : QString()});
@@ -278,18 +278,18 @@ mainform::Session::SessaoAnterior mainform::Session::SessaoAtual()
     return s;
 }
 
-void mainform::Session::RepoeSessao(const SessaoAnterior &s)
+void mainform::Session::showSession(const ShownSession &s)
 {
-    for (auto it = s.cabecalho.cbegin(); it != s.cabecalho.cend(); ++it)
+    for (auto it = s.header.cbegin(); it != s.header.cend(); ++it)
         get<tv::Label>(it.key()).setText(it.value());
-    fields().cSessaoIniciada = s.sessaoIniciada;
-    fields().TipoUser = s.tipoUser;
+    fields().cSessaoIniciada = s.sessionOpen;
+    fields().TipoUser = s.userKind;
     fields().User = s.user;
-    fields().cTipoEntidade = s.tipoEntidade;
+    fields().cTipoEntidade = s.entityKind;
     auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
-    button.setText(s.botao);
-    button.setFontColor(s.corBotao);
-    for (const EstadoControlo &e : s.face) {
+    button.setText(s.buttonText);
+    button.setFontColor(s.buttonColor);
+    for (const ControlState &e : s.face) {
         tv::Component &c = get<tv::Component>(e.name);
         c.setVisible(e.visible);
         c.setEnabled(e.enabled);
@@ -298,52 +298,52 @@ void mainform::Session::RepoeSessao(const SessaoAnterior &s)
     }
 }
 
-bool mainform::Session::SessaoTerminada()
+bool mainform::Session::sessionEnded()
 {
     tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
 
     // What the session showed: the sign-in dialog empties the header and writes the new account's own.
-    SessaoAnterior anterior = SessaoAtual();
+    ShownSession previous = shownSession();
     const bool backOffice = fields().TipoUser >= 2;
-    struct Sai
+    struct ResetOnExit
     {
         bool &b;
-        ~Sai() { b = false; }
-    } sai{m_formularioSai = backOffice};
+        ~ResetOnExit() { b = false; }
+    } resetOnExit{m_formLeaves = backOffice};
 
     for (;;) {
         // While the new sign-in is open the program shows no session: the sign-in button, the header and the
         // toolbar as without one, and no account kind or user, which only the new sign-in writes (a first access
         // opens an entity's session without writing them).
         accounts::ShowSignedOut(main());
-        AplicaFace(FaceSessao::SemSessao);
+        applyFace(Face::SignedOut);
         fields().TipoUser = 0;
         fields().User.clear();
-        const bool entrou = accounts::MostraIniciarSessao(main());
+        const bool signedInOver = accounts::MostraIniciarSessao(main());
         // The same account is the same user: an entity as itself and of the same kind, the back office as the
         // same back-office user (user names are told apart as the server tells them, letter case aside).
         const bool same =
-            entrou &&
-            (backOffice ? fields().TipoUser >= 2 && fields().User.compare(anterior.user, Qt::CaseInsensitive) == 0
-                        : fields().TipoUser < 2 && fields().cTipoEntidade == anterior.tipoEntidade &&
+            signedInOver &&
+            (backOffice ? fields().TipoUser >= 2 && fields().User.compare(previous.user, Qt::CaseInsensitive) == 0
+                        : fields().TipoUser < 2 && fields().cTipoEntidade == previous.entityKind &&
                               get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
-                                  anterior.cabecalho.value(QStringLiteral("LContribuinte")));
+                                  previous.header.value(QStringLiteral("LContribuinte")));
         if (same) {
             // The form and its lock never changed: the header and the face come back as they were.
-            RepoeSessao(anterior);
+            showSession(previous);
             return true;
         }
         // Another account's sign-in takes effect only once the questions below are answered and the previous
         // account's commands have ended: until then the header and the toolbar show no session, as during the
         // sign-in, never the new account over the previous account's form.
-        SessaoNova nova;
-        if (entrou)
-            nova = {fields().TipoUser, fields().User, fields().cTipoEntidade,
+        IncomingSession incoming;
+        if (signedInOver)
+            incoming = {fields().TipoUser, fields().User, fields().cTipoEntidade,
                     get<tv::Label>(QStringLiteral("LContribuinte")).text(),
                     get<tv::Label>(QStringLiteral("LEntidade")).text()};
         accounts::ShowSignedOut(main());
-        AplicaFace(FaceSessao::SemSessao);
-        const bool outroServicos = entrou && nova.tipoUser >= 2;
+        applyFace(Face::SignedOut);
+        const bool backOfficeSignedIn = signedInOver && incoming.userKind >= 2;
         // Work of the previous account that the next one would lose goes only on the user's word, else the sign-in
         // comes again: scores typed into an open grid, which only the same back-office account saves, and an
         // entity's form, which a back-office session clears. Each question gives the reason that holds for the
@@ -352,27 +352,27 @@ bool mainform::Session::SessaoTerminada()
             return tv::dialogs().question(u8(question), {tv::MessageKind::Warning, tv::QuestionStyle::No});
         };
         if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->PontuacoesPorGuardar() &&
-            !letGo(outroServicos ? "A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as "
+            !letGo(backOfficeSignedIn ? "A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as "
                                    "atribuiu pode guardar.\r\nPretende fechar a avaliação sem as guardar?"
                                  : "A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços "
                                    "pode guardar.\r\nPretende fechar a avaliação sem as guardar?"))
             continue;
-        if (!backOffice && outroServicos &&
+        if (!backOffice && backOfficeSignedIn &&
             !letGo("A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados perdem-se."
                    "\r\nPretende continuar?"))
             continue;
-        anterior.entrou = entrou;
-        m_sessaoNova = nova;
+        previous.signedInOver = signedInOver;
+        m_incoming = incoming;
         break;
     }
     // Another account's session takes effect only once every command of the previous one has ended: until then
     // the form is the previous account's, so that what each command puts back is its own, and no call is sent.
-    RepoeSessao(anterior);
-    m_sessaoAnterior = anterior;
+    showSession(previous);
+    m_previous = previous;
     return false;
 }
 
-void mainform::Session::FechaJanelasDaSessao()
+void mainform::Session::closeSessionWindows()
 {
     // The grid's scores were let go when the sign-in ended.
     if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->visible())
@@ -382,21 +382,21 @@ void mainform::Session::FechaJanelasDaSessao()
             other->close();
 }
 
-void mainform::Session::SessaoSubstituida()
+void mainform::Session::sessionReplaced()
 {
-    const SessaoAnterior anterior = std::exchange(m_sessaoAnterior, SessaoAnterior());
-    const SessaoNova nova = std::exchange(m_sessaoNova, SessaoNova());
+    const ShownSession previous = std::exchange(m_previous, ShownSession());
+    const IncomingSession incoming = std::exchange(m_incoming, IncomingSession());
     // Nothing the previous account had open stays in front of the next one, and it signs out as "Terminar sessão"
     // takes it: a back-office form is cleared, an entity's form stays as it is.
-    FechaJanelasDaSessao();
-    TerminaSessao(!anterior.entrou);
-    if (!anterior.entrou)
+    closeSessionWindows();
+    signOut(!previous.signedInOver);
+    if (!previous.signedInOver)
         return;
     // The account that signed in, as a fresh sign-in gives it: its header, its face and kind, its load offer.
-    accounts::ShowSessionOpen(main(), nova.nif, nova.entidade, nova.tipoEntidade);
-    fields().TipoUser = nova.tipoUser;
-    fields().User = nova.user;
-    SessaoAberta();
+    accounts::ShowSessionOpen(main(), incoming.nif, incoming.entityName, incoming.entityKind);
+    fields().TipoUser = incoming.userKind;
+    fields().User = incoming.user;
+    sessionOpened();
 }
 
 // ---- Reset of the layout
@@ -414,9 +414,9 @@ void mainform::Session::AtribuiAno(qint16)
 }
 
 // The indicator rules of every type tab: the same pass the indicators run after a load.
-void mainform::Session::RegrasIndicadores()
+void mainform::Session::indicatorRules()
 {
-    indicators().TrataIndicadores();
+    indicators().applyIndicatorRules();
 }
 
 void mainform::Session::RepoeForms(bool RepoeAno)
@@ -457,7 +457,7 @@ void mainform::Session::RepoeForms(bool RepoeAno)
     identification().TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")),
                                      get<tv::Label>(QStringLiteral("Label19")),
                                      get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
-    RegrasIndicadores();
+    indicatorRules();
 
     get<tv::TabItem>(QStringLiteral("TbApoios4")).setVisible(true);
     for (const char *tab :

@@ -21,14 +21,14 @@ public:
 
     void BInicioSessaoClick();
     // The sign-out; the session's cookie is kept when another account's session is already in it.
-    void TerminaSessao(bool endServiceSession = true);
+    void signOut(bool endServiceSession = true);
     // The application's tax number a sign-in is checked against: the form's, none while a sign-in over a
     // back-office session's refused call is open (that session's sign-out clears the form).
-    QString NifDoFormulario() const;
+    QString applicationNif() const;
     // Year captions of the application years and the budget columns, from vAno.
     void AtribuiAno(qint16 Ano);
     void RepoeForms(bool RepoeAno);
-    void RegrasIndicadores();
+    void indicatorRules();
 
     // The program's one reaction to a session the server no longer keeps, run where the refused call waits: says
     // so, and offers the sign-in at once (also over an open evaluation grid), the sign-in button, the header and the
@@ -37,21 +37,21 @@ public:
     // the refused call is sent again. Work the next account would lose (unsaved scores of an open evaluation grid,
     // an entity's form under a back-office session) goes only on the user's word; else the sign-in comes again.
     // Another account's session is kept aside, and the form is the previous account's again until its commands
-    // have ended (SessaoSubstituida).
-    bool SessaoTerminada();
+    // have ended (sessionReplaced).
+    bool sessionEnded();
     // The previous account's windows close, the grid without saving (its scores were let go on the user's word):
-    // run where each of its commands ends inside a modal run, and before SessaoSubstituida.
-    void FechaJanelasDaSessao();
-    // What follows a SessaoTerminada that did not resume, once every command of the previous account has ended: it
+    // run where each of its commands ends inside a modal run, and before sessionReplaced.
+    void closeSessionWindows();
+    // What follows a sessionEnded that did not resume, once every command of the previous account has ended: it
     // signs out as "Terminar sessão" takes it (a back-office form cleared), then the account that signed in gets
     // what a fresh sign-in gives it; a cancelled sign-in leaves it signed out.
-    void SessaoSubstituida();
+    void sessionReplaced();
 
 private:
     friend class ::LayoutCheck;
-    enum class FaceSessao { SemSessao, Entidade, BackOffice };
+    enum class Face { SignedOut, Entity, BackOffice };
     // A control of the toolbar faces as it stood.
-    struct EstadoControlo
+    struct ControlState
     {
         QString name;
         bool visible = false;
@@ -59,39 +59,39 @@ private:
         QString text;
     };
     // A session as the main form shows it.
-    struct SessaoAnterior
+    struct ShownSession
     {
-        bool entrou = false; // another account signed in over it
-        bool sessaoIniciada = false;
-        qint16 tipoUser = 0;
+        bool signedInOver = false; // another account signed in over it
+        bool sessionOpen = false;
+        qint16 userKind = 0;
         QString user;
-        QString tipoEntidade;
-        QHash<QString, QString> cabecalho;
-        QString botao;   // the sign-in button's text
-        QColor corBotao; // and colour
-        QList<EstadoControlo> face;
+        QString entityKind;
+        QHash<QString, QString> header;
+        QString buttonText;   // the sign-in button's text
+        QColor buttonColor; // and colour
+        QList<ControlState> face;
     };
     // The session of the account that signed in over the refused call, until the previous account's commands end.
-    struct SessaoNova
+    struct IncomingSession
     {
-        qint16 tipoUser = 0;
+        qint16 userKind = 0;
         QString user;
-        QString tipoEntidade;
+        QString entityKind;
         QString nif;
-        QString entidade;
+        QString entityName;
     };
-    SessaoAnterior m_sessaoAnterior;
-    SessaoNova m_sessaoNova;
+    ShownSession m_previous;
+    IncomingSession m_incoming;
     // A sign-in over a back-office session's refused call is open: the form goes with that session.
-    bool m_formularioSai = false;
+    bool m_formLeaves = false;
 
-    void AplicaFace(FaceSessao face);
-    void IniciaSessao();
+    void applyFace(Face face);
+    void signIn();
     // What follows the sign-in dialog's opened session: the face and lock of the user's kind, the kind's layout and
     // the offer to load the entity.
-    void SessaoAberta();
-    SessaoAnterior SessaoAtual();
-    void RepoeSessao(const SessaoAnterior &s);
+    void sessionOpened();
+    ShownSession shownSession();
+    void showSession(const ShownSession &s);
 };
 
 // The session of the main form of the moment; nullptr when there is none.

@@ -111,7 +111,7 @@ void mainform::Submission::submitSupports(qint32 ano)
     // is the sum of the amounts sent.
     if (!get<tv::Edit>(QStringLiteral("EJFreguesias")).visible())
         money().value(QStringLiteral("EJFreguesias")) = 0;
-    budget().RecalculaTotais();
+    budget().recalculateTotals();
     written(tv::GetIKZQData()->InserirApoio_Ano_Anterior(
         nif, ano, money().value(QStringLiteral("EFundosEuropeus")),
         money().value(QStringLiteral("EAdministracaoCentral")), money().value(QStringLiteral("EOCamarasRS")),

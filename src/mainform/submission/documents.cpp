@@ -170,7 +170,7 @@ QString mainform::Submission::submitReceipt()
                          QString::fromUtf8(" - comprovativo de submissão para ") + QString::number(fields().vAno) +
                          QStringLiteral(".pdf");
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
-    const QString path = lifecycle().PastaTrabalho() + nif + QDir::separator() + name;
+    const QString path = lifecycle().workingFolder() + nif + QDir::separator() + name;
 
     // The printing puts the new receipt in place only when written whole, else it ends the command with the
     // reason: a receipt left by an earlier submission is never sent for this one.
@@ -186,7 +186,7 @@ QString mainform::Submission::submitReceipt()
     const auto receipt = tv::soap::Attachment::fromFile(path);
     if (!upload(name, nif, QStringLiteral("T099"), receipt, fields().vAno, name))
         throw tv::Error(QStringLiteral("Erro ao gravar: ") + name);
-    written(tv::GetIKZQData()->InserirDocumentos(nif, QStringLiteral("T099"), name, lifecycle().PastaTrabalho(),
+    written(tv::GetIKZQData()->InserirDocumentos(nif, QStringLiteral("T099"), name, lifecycle().workingFolder(),
                                                  fields().vAno, 0));
     return name;
 }

@@ -78,7 +78,7 @@ void mainform::Validation::Valida()
                                    get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
     }
     // The totals follow the amounts just read, so that what is shown and sent adds up.
-    budget().RecalculaTotais();
+    budget().recalculateTotals();
 
     // 3 to 5.
     validationWalk();

@@ -26,11 +26,11 @@ TEST(JustificationUpdate, LiteralsDoubleTheirQuotesAndNothingElse)
         {u"x'; DROP TABLE entidade; --"_s, u"'x''; DROP TABLE entidade; --'"_s},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(backoffice::LiteralSql(c.text), c.literal) << c.text.toStdString();
-    EXPECT_EQ(backoffice::AtualizacaoJustificacao(u"Boa 'prática'"_s, u"123456789"_s, u'c', 2026),
+        EXPECT_EQ(backoffice::sqlLiteral(c.text), c.literal) << c.text.toStdString();
+    EXPECT_EQ(backoffice::justificationUpdate(u"Boa 'prática'"_s, u"123456789"_s, u'c', 2026),
               u"UPDATE dbo.Auto_Avaliacao SET Justificacao = 'Boa ''prática''' WHERE NIF = '123456789' AND id = 'c' "
               u"AND Ano = 2026"_s);
-    EXPECT_EQ(backoffice::AtualizacaoJustificacao(QString(), QString(), u'l', 2019),
+    EXPECT_EQ(backoffice::justificationUpdate(QString(), QString(), u'l', 2019),
               u"UPDATE dbo.Auto_Avaliacao SET Justificacao = '' WHERE NIF = '' AND id = 'l' AND Ano = 2019"_s);
 }
 
@@ -106,7 +106,7 @@ TEST_F(Justifications, TwelveUpdatesInOrderAndNoneWhenTheAnswerIsNo)
         EXPECT_EQ(c.operation, u"AtualizaJustificacoes"_s);
         // An empty tax number and an empty memo are sent as they are.
         const QString text = x == u'b' ? QString() : justification(x);
-        EXPECT_EQ(c.params.at(u"Act"_s), backoffice::AtualizacaoJustificacao(text, QString(), x, 2024));
+        EXPECT_EQ(c.params.at(u"Act"_s), backoffice::justificationUpdate(text, QString(), x, 2024));
     }
     EXPECT_EQ(shown(), QStringList{kAtualizadas});
 }

@@ -24,7 +24,7 @@ QString restam(int n)
 
 } // namespace
 
-TEST_F(Fields2Test, CountersFollowTheirMemo)
+TEST_F(FormMarksTest, CountersFollowTheirMemo)
 {
     for (const CounterRow &r : kCounters) {
         SCOPED_TRACE(r.memo);
@@ -49,14 +49,14 @@ TEST_F(Fields2Test, CountersFollowTheirMemo)
     }
 }
 
-TEST_F(Fields2Test, CountersCountUtf16CodeUnits)
+TEST_F(FormMarksTest, CountersCountUtf16CodeUnits)
 {
     // One character outside the basic plane takes two code units.
     typeMemo("EOutrosContactos", QString::fromUtf8("\xF0\x9F\x8E\xBB"));
     EXPECT_EQ(label("LOutrosContactos").text(), restam(198));
 }
 
-TEST_F(Fields2Test, TrataAutoavaliacaoRefreshesTheShownCriteria)
+TEST_F(FormMarksTest, TrataAutoavaliacaoRefreshesTheShownCriteria)
 {
     const std::string letters = "abcdefghijkl";
     auto name = [](const char *prefix, char x) { return std::string(prefix) + x; };

@@ -233,7 +233,7 @@ TEST_F(KindsTest, ChoosingAModalityShowsItsTabWithEveryIndicatorReset)
     ASSERT_TRUE(comp("EJustificacaoM1").visible());
 
     radio("RB3").setChecked(true);
-    EXPECT_EQ(form->kinds().LetraModalidade(), u8("T"));
+    EXPECT_EQ(form->kinds().checkedModalityLetter(), u8("T"));
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
         EXPECT_EQ(comp(m->tab).visible(), QLatin1String(m->letter) == QLatin1String("T")) << m->tab;
     EXPECT_EQ(number("ECodigoM1").text(), u8("0"));
@@ -257,10 +257,10 @@ TEST_F(KindsTest, ModalityLetterFollowsTheRadiosTestOrder)
 {
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
         radio(m->radio).setChecked(true);
-        EXPECT_EQ(form->kinds().LetraModalidade(), QLatin1String(m->letter));
+        EXPECT_EQ(form->kinds().checkedModalityLetter(), QLatin1String(m->letter));
     }
     radio("RB7").setChecked(false);
-    EXPECT_EQ(form->kinds().LetraModalidade(), QString());
+    EXPECT_EQ(form->kinds().checkedModalityLetter(), QString());
     EXPECT_EQ(mainform::modalityOf(u"D")->radio, QByteArray("RB8"));
     EXPECT_EQ(mainform::modalityOf(u"X"), nullptr);
 }

@@ -84,7 +84,7 @@ TEST_F(ListLimitsTest, AddButtonsFollowTheLimitsAfterEveryPath)
     // Locked, no add button is offered, whatever the lists hold.
     form->clearing().LimpaTudo();
     form->clearing().SoLeitura(true);
-    form->lists().TrataBtAdicionar();
+    form->lists().updateAddButtons();
     EXPECT_FALSE(addEnabled("BtADesenvAnoAnt1"));
     EXPECT_FALSE(addEnabled("BtAOutros4"));
     form->clearing().SoLeitura(false);

@@ -35,7 +35,7 @@ const MarkCase kMarks[] = {
 
 } // namespace
 
-TEST_F(Fields2Test, MarksFollowTheConfirmedText)
+TEST_F(FormMarksTest, MarksFollowTheConfirmedText)
 {
     for (const MarkCase &c : kMarks) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -53,7 +53,7 @@ TEST_F(Fields2Test, MarksFollowTheConfirmedText)
     }
 }
 
-TEST_F(Fields2Test, ATaxNumberMarkSequence)
+TEST_F(FormMarksTest, ATaxNumberMarkSequence)
 {
     typeEdit("ENIF", "123456789");
     // Nothing is checked while typing.
@@ -76,7 +76,7 @@ TEST_F(Fields2Test, ATaxNumberMarkSequence)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(Fields2Test, PostalCode)
+TEST_F(FormMarksTest, PostalCode)
 {
     struct Case
     {
@@ -111,7 +111,7 @@ TEST_F(Fields2Test, PostalCode)
     }
 }
 
-TEST_F(Fields2Test, PostalDefaultsOnlyReplaceAnEmptyPart)
+TEST_F(FormMarksTest, PostalDefaultsOnlyReplaceAnEmptyPart)
 {
     edit("ECodigoPostal1").setText(QStringLiteral("12"));
     ASSERT_TRUE(focus("ECodigoPostal1"));
@@ -131,7 +131,7 @@ TEST_F(Fields2Test, PostalDefaultsOnlyReplaceAnEmptyPart)
     EXPECT_FALSE(shown("ErroECodigoPostal"));
 }
 
-TEST_F(Fields2Test, MemberCountShowsTheDateOfTheLastCount)
+TEST_F(FormMarksTest, MemberCountShowsTheDateOfTheLastCount)
 {
     auto &date = get<tv::DateEdit>("EDataUltimaContagem");
     struct Case
@@ -162,12 +162,12 @@ TEST_F(Fields2Test, MemberCountShowsTheDateOfTheLastCount)
     EXPECT_TRUE(date.isEmpty());
 }
 
-class WorkSpacesTest : public Fields2Test
+class WorkSpacesTest : public FormMarksTest
 {
 protected:
     void SetUp() override
     {
-        Fields2Test::SetUp();
+        FormMarksTest::SetUp();
         form->identification().TrataEspacosTrabalho();
     }
     tv::CheckBox &lent(int n) { return form->get<tv::CheckBox>(QStringLiteral("ECedidoCamara%1").arg(n)); }

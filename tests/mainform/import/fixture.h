@@ -102,14 +102,14 @@ public:
     {
         return *form->varField(QStringLiteral("Var") + QString::fromUtf8(editName));
     }
-    int steps() const { return form->import().m_passosImportacao; }
+    int steps() const { return form->import().m_steps; }
     // The auto-save writing into this working folder (with a trailing separator), or not at all.
     void autoSaveInto(const QString &folder)
     {
         form->lifecycle().rcvpath = folder;
         form->lifecycle().m_autoSaveArmed = !folder.isEmpty();
     }
-    bool concluded() const { return form->import().m_importacaoConcluida; }
+    bool concluded() const { return form->import().m_concluded; }
     int linhas() const { return form->lists().vLinhas; }
     // The entity's documents folder of kAno.
     QString entityFolder() const;

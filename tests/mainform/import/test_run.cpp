@@ -82,14 +82,14 @@ TEST_F(ImportTest, EntityUserGetsTheSubmittedApplicationBack)
             EXPECT_FALSE(get<tv::Component>(name).enabled()) << name.toStdString();
         EXPECT_FALSE(label("Label69").visible());
         EXPECT_TRUE(get<tv::ProgressBar>("PB").visible());
-        EXPECT_TRUE(form->import().ImportacaoEmCurso());
+        EXPECT_TRUE(form->import().running());
     };
 
     ASSERT_TRUE(importar());
     EXPECT_TRUE(busyLooked);
     EXPECT_EQ(shown(), QStringList{kConcluida});
     EXPECT_TRUE(concluded());
-    EXPECT_FALSE(form->import().ImportacaoEmCurso());
+    EXPECT_FALSE(form->import().running());
 
     // Modality, years, participations.
     EXPECT_TRUE(radio("RB3").checked());
@@ -190,7 +190,7 @@ TEST_F(ImportTest, EveryEndingGivesTheToolbarBack)
         EXPECT_FALSE(label("Label69").visible());
         EXPECT_TRUE(edit("ENIF").readOnly());
         EXPECT_FALSE(radio("RB1").enabled());
-        EXPECT_FALSE(form->import().ImportacaoEmCurso());
+        EXPECT_FALSE(form->import().running());
         fail(QString());
         form->clearing().SoLeitura(false);
         form->TipoUser = 0;

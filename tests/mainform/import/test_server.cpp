@@ -664,7 +664,7 @@ TEST_F(ImportFromServer, ServerLostMidRunLeavesTheToolbarUsable)
     // Nothing to evaluate after a failed run.
     EXPECT_FALSE(f.get<tv::Component>(u8("Image3a")).enabled());
     EXPECT_FALSE(f.get<tv::ProgressBar>(u8("PB")).visible());
-    EXPECT_FALSE(f.import().ImportacaoEmCurso());
+    EXPECT_FALSE(f.import().running());
     EXPECT_TRUE(f.get<tv::Edit>(u8("ETipo1")).readOnly());
 }
 

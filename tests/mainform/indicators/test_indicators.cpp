@@ -51,14 +51,14 @@ const char *const kAllCounters[] = {
 
 } // namespace
 
-class IndicatorsTest : public Fields2Test
+class IndicatorsTest : public FormMarksTest
 {
 protected:
     void SetUp() override
     {
-        Fields2Test::SetUp();
+        FormMarksTest::SetUp();
         // The state after a reset: every count 0, no answer, every justification and notice hidden.
-        form->indicators().TrataIndicadores();
+        form->indicators().applyIndicatorRules();
     }
 };
 
@@ -237,7 +237,7 @@ TEST_F(IndicatorsTest, TheRulesAppliedByCode)
     memo("EJustificacaoET7").setText(QStringLiteral("espólio"));
     label("LJustAutoAvala").setText(u8("Restam 1 carateres"));
 
-    form->indicators().TrataIndicadores();
+    form->indicators().applyIndicatorRules();
 
     EXPECT_TRUE(shown("LJM1"));
     EXPECT_TRUE(shown("EJustificacaoM1"));

@@ -288,7 +288,7 @@ TEST_F(FieldEditingTest, RecomputingTheTotalsFollowsTheParsedValues)
     ASSERT_TRUE(typeInto("EOutros", "5"));
     edit("ERec_Total3").setText(QStringLiteral("0"));
     edit("ETotal").setText(QStringLiteral("0"));
-    form->budget().RecalculaTotais();
+    form->budget().recalculateTotals();
     EXPECT_EQ(edit("ERec_Total3").text(), QStringLiteral("  10,00 €"));
     EXPECT_EQ(edit("ETotal").text(), QStringLiteral("  5,00 €"));
 }

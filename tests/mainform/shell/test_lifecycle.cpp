@@ -93,7 +93,7 @@ TEST_F(FirstShow, RecoveryQuestionAndRunningMarker)
         expected << kSignInOffer;
         EXPECT_EQ(boxQuestions, expected);
         EXPECT_TRUE(QFile::exists(inWorkingFolder("0.rcv")));
-        EXPECT_EQ(form().lifecycle().PastaTrabalho(), QDir::toNativeSeparators(workingFolder()));
+        EXPECT_EQ(form().lifecycle().workingFolder(), QDir::toNativeSeparators(workingFolder()));
         EXPECT_EQ(text("ENomeEntidade"), row.restored ? u8("Associação Interrompida") : QString());
         if (row.restored) {
             // The amounts are parsed again, so the total adds the restored ones; the header is not the file's.
