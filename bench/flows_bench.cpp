@@ -7,7 +7,7 @@
 // The *OverNetwork variants run the sign-in (the header's button and its dialog) and then the same commands through a
 // relay that plays a network of 30 ms round trip (see relay.h) and report the ratio of their time to (calls x round
 // trip): a program that pays one round trip per call comes close to 1; one that opens a connection per call pays
-// two. Goal: at most 1.2.
+// two. Goal: at most 1.1.
 #include "tests/mainform/submission/fixture.h"
 
 #include "accounts/ULogin.h"
@@ -27,6 +27,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -232,11 +233,18 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The window thread's processor time used so far, in milliseconds.
+double windowThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The import with each of its calls made as a wait (a worker sends it while the window is drawn and blocked by the
-// busy state, a window on screen as when the program runs) and with each call blocking in place, as calls once
-// were; the two alternate run by run. Goal: the median of the waits at most 5 % over the median of the blocking
-// runs.
-void BM_ImportAsWaitsOverBlocking(benchmark::State &state)
+// busy state, a window on screen as when the program runs) and with each call blocking in place; the two alternate
+// run by run. Reports the median time of each and the window thread's processor time per run.
+void BM_ImportAsWaitsAndBlocking(benchmark::State &state)
 {
     Bench b;
     b.start();
@@ -252,16 +260,19 @@ void BM_ImportAsWaitsOverBlocking(benchmark::State &state)
     window.show();
     QApplication::processEvents();
     std::vector<double> waited, blocking;
+    double waitedCpuMs = 0, blockingCpuMs = 0;
     std::size_t calls = 0;
     for (auto _ : state) {
         for (const bool inPlace : {false, true}) {
             tv::app().setWaitsInPlace(inPlace);
             b.calls.clear();
             b.dialogs.clear();
+            const double cpu = windowThreadMs();
             QElapsedTimer t;
             t.start();
             const bool ok = b.importar();
             const double seconds = double(t.nsecsElapsed()) / 1e9;
+            (inPlace ? blockingCpuMs : waitedCpuMs) += windowThreadMs() - cpu;
             if (!ok || b.dialogs.texts() != QStringList{u"Importação concluída!"_s}) {
                 state.SkipWithError("the import did not conclude");
                 break;
@@ -275,7 +286,8 @@ void BM_ImportAsWaitsOverBlocking(benchmark::State &state)
     state.counters["calls"] = double(calls);
     state.counters["wait_ms"] = median(waited) * 1000;
     state.counters["blocking_ms"] = median(blocking) * 1000;
-    state.counters["ratio"] = median(waited) / median(blocking);
+    state.counters["wait_thread_cpu_ms"] = waitedCpuMs / double(std::max<std::size_t>(1, waited.size()));
+    state.counters["blocking_thread_cpu_ms"] = blockingCpuMs / double(std::max<std::size_t>(1, blocking.size()));
     b.finish();
 }
 
@@ -290,7 +302,7 @@ BENCHMARK(BM_Submission)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_Import)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_SubmissionOverNetwork)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImportOverNetwork)->Arg(1)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ImportAsWaitsOverBlocking)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(BM_ImportAsWaitsAndBlocking)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(41);
 
 } // namespace
 

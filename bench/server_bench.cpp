@@ -380,6 +380,80 @@ void BM_OfficeSignInDuringSpreadFlood(benchmark::State &state)
     state.counters["busy_answers"] = double(busyAnswers) / double(std::max<size_t>(1, newcomer.size()));
 }
 BENCHMARK(BM_OfficeSignInDuringSpreadFlood)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Twenty programs that never signed in (no device token) sign in at once during the spread flood, at the server's
+// default hash parameters, each to its own account with its right password, from an office's one address (Arg 0)
+// or each from an address of its own (Arg 1), addresses the server has not seen before (new ones each round); each
+// retries every second while the server answers that it is busy, for 30 s. Figures: how many got in within the 30 s
+// (in_within_30s, of 20), the slowest of those (slowest_in_ms), and the busy answers per program (busy_per_program).
+void BM_NewcomersSignInDuringSpreadFlood(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    constexpr int kNewcomers = 20;
+    constexpr qint64 kGiveUpMs = 30000;
+    const bool ownAddresses = state.range(0) == 1;
+    state.SetLabel(ownAddresses ? "an address each" : "one office address");
+    auto user = [](int i) { return QStringLiteral("novo%1").arg(i); };
+    auto password = [](int i) { return QStringLiteral("senha-do-novo-%1").arg(i); };
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < kNewcomers; ++i)
+            f.server->createAccount(user(i), user(i), 2, password(i));
+        made = true;
+    }
+    std::vector<double> inCounts, slowest;
+    long busyAnswers = 0;
+    static int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const SpreadFlood flood(f.server->port(), kNif);
+        std::vector<double> inAfter(kNewcomers, -1);
+        std::atomic<long> busy{0};
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::thread> programs;
+        for (int i = 0; i < kNewcomers; ++i)
+            programs.emplace_back([&, i] {
+                const srvtest::Wire w(f.server->port(), ownAddresses
+                                                            ? QStringLiteral("127.0.%1.%2").arg(10 + round).arg(i + 1)
+                                                            : QStringLiteral("127.0.4.%1").arg(round));
+                while (clock.elapsed() < kGiveUpMs) {
+                    const srvtest::Reply r =
+                        w.call("login", {{"Utilizador", user(i)}, {"Password", scramble(password(i))}});
+                    if (r.isFault && r.faultCode == QLatin1String("SOAP-ENV:Server.Busy")) {
+                        ++busy;
+                        std::this_thread::sleep_for(std::chrono::seconds(1));
+                        continue;
+                    }
+                    if (!r.ok() || r.text.isEmpty())
+                        std::abort(); // a right password refused otherwise than as busy
+                    inAfter[size_t(i)] = double(clock.nsecsElapsed()) / 1e6;
+                    return;
+                }
+            });
+        for (auto &t : programs)
+            t.join();
+        int in = 0;
+        double slow = 0;
+        for (double ms : inAfter)
+            if (ms >= 0 && ms <= double(kGiveUpMs))
+                ++in, slow = std::max(slow, ms);
+        inCounts.push_back(in);
+        slowest.push_back(slow);
+        busyAnswers += busy;
+    }
+    state.counters["in_within_30s"] = percentile(inCounts, 0.5);
+    state.counters["fewest_in_within_30s"] = *std::min_element(inCounts.begin(), inCounts.end());
+    state.counters["slowest_in_ms"] = percentile(slowest, 0.5);
+    state.counters["busy_per_program"] =
+        double(busyAnswers) / double(kNewcomers * std::max<size_t>(1, inCounts.size()));
+}
+BENCHMARK(BM_NewcomersSignInDuringSpreadFlood)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 qint64 statusKib(qint64 pid, const char *field)

@@ -18,8 +18,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -39,6 +41,7 @@ struct Fixture
     std::string answer;
     QByteArray request;
     QString url;
+    std::atomic<int> answerAfterUs = 0; // the server's time per call
 
     Fixture()
     {
@@ -48,6 +51,8 @@ struct Fixture
             tv::soap::writeResponse(kNs, u"login", tv::soap::Param::string(QStringLiteral("return"), record));
         answer.assign(a.constData(), size_t(a.size()));
         server.Post(".*", [this](const httplib::Request &, httplib::Response &res) {
+            if (const int us = answerAfterUs.load())
+                std::this_thread::sleep_for(std::chrono::microseconds(us));
             res.set_content(answer, "text/xml; charset=utf-8");
         });
         port = server.bind_to_any_port("127.0.0.1");
@@ -237,41 +242,82 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The same proxy call made as a wait (a worker sends it while this thread runs its event loop) and blocking, in
-// place, as every call once was; alternating one by one, so both see the same machine load. Goal: the median of the
-// wait at most 5 % over the median of the blocking call.
-void BM_CallAsWaitOverBlocking(benchmark::State &state)
+// Processor time used so far, in microseconds: by the calling thread (the window thread, which waits), and by the
+// whole process (the worker, libcurl and the in-process server included).
+double microseconds(clockid_t clock)
 {
-    fixture();
-    const int n = int(state.range(0));
-    std::vector<double> waited, blocking;
-    QElapsedTimer t;
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+struct Processor
+{
+    double thread = microseconds(CLOCK_THREAD_CPUTIME_ID);
+    double process = microseconds(CLOCK_PROCESS_CPUTIME_ID);
+};
+
+// Time and processor time of calls of one kind, summed.
+struct Calls
+{
+    std::vector<double> wallUs;
+    double threadUs = 0, processUs = 0;
+
+    template <typename Call> void measure(Call call)
+    {
+        const Processor before;
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        wallUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        const Processor after;
+        threadUs += after.thread - before.thread;
+        processUs += after.process - before.process;
+    }
+    void report(benchmark::State &state, const char *name) const
+    {
+        const double n = double(std::max<std::size_t>(1, wallUs.size()));
+        state.counters[std::string(name) + "_us"] = median(wallUs);
+        state.counters[std::string(name) + "_thread_cpu_us"] = threadUs / n;
+        state.counters[std::string(name) + "_process_cpu_us"] = processUs / n;
+    }
+};
+
+// The same proxy call made as a wait (a worker sends it while this thread sleeps in its event loop) and blocking, in
+// place; alternating one by one, so both see the same machine load. Reports the median time of each and their
+// processor time per call: of this thread (what waiting costs the window thread) and of the whole process.
+// Argument: the server's time per call in microseconds (0: it answers at once; 5000: a call as a busy server or a
+// slow line answers it).
+void BM_CallAsWaitAndBlocking(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    f.answerAfterUs = int(state.range(0));
+    const int n = state.range(0) ? 100 : 500;
+    Calls waited, blocking;
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
             tv::app().setWaitsInPlace(false);
-            t.start();
-            proxyCall();
-            waited.push_back(double(t.nsecsElapsed()));
+            waited.measure(proxyCall);
             tv::app().setWaitsInPlace(true);
-            t.start();
-            proxyCall();
-            blocking.push_back(double(t.nsecsElapsed()));
+            blocking.measure(proxyCall);
         }
     }
     tv::app().setWaitsInPlace(false);
-    state.counters["wait_us"] = median(waited) / 1000.0;
-    state.counters["blocking_us"] = median(blocking) / 1000.0;
-    state.counters["ratio"] = median(waited) / median(blocking);
+    f.answerAfterUs = 0;
+    waited.report(state, "wait");
+    blocking.report(state, "blocking");
 }
-BENCHMARK(BM_CallAsWaitOverBlocking)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CallAsWaitAndBlocking)->Arg(0)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The hand-off alone: a wait for work that does nothing, the cost every call made as a wait adds.
+// The hand-off alone: a wait for work that does nothing, the cost every call made as a wait adds, in time and in
+// processor time of this thread and of the process.
 void BM_WaitHandOff(benchmark::State &state)
 {
     tv::app().setWaitsInPlace(false);
     int n = 0;
+    Calls waits;
     for (auto _ : state)
-        tv::app().waitFor([&n] { benchmark::DoNotOptimize(++n); });
+        waits.measure([&n] { tv::app().waitFor([&n] { benchmark::DoNotOptimize(++n); }); });
+    waits.report(state, "wait");
 }
 BENCHMARK(BM_WaitHandOff)->Unit(benchmark::kMicrosecond);
 

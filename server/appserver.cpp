@@ -8,11 +8,72 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <iostream>
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
 
 namespace kzq {
 
-AppServer::AppServer(const QString &dataDir, bool logToStderr) : m_config(ServerConfig::load(dataDir))
+QByteArray logLine(const QDateTime &when, const QString &text)
+{
+    QString line = when.toString(Qt::ISODate);
+    line.reserve(line.size() + 1 + text.size() + 16);
+    line += QLatin1Char(' ');
+    static const char hex[] = "0123456789abcdef";
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        switch (u) {
+        case u'\\':
+            line += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            line += QLatin1String("\\n");
+            break;
+        case u'\r':
+            line += QLatin1String("\\r");
+            break;
+        case u'\t':
+            line += QLatin1String("\\t");
+            break;
+        default:
+            if (u < 0x20 || u == 0x7f) {
+                line += QLatin1String("\\x");
+                line += QLatin1Char(hex[u >> 4]);
+                line += QLatin1Char(hex[u & 0xf]);
+            } else if ((u >= 0x80 && u <= 0x9f) || u == 0x2028 || u == 0x2029) {
+                line += QLatin1String("\\u");
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    line += QLatin1Char(hex[(u >> shift) & 0xf]);
+            } else {
+                line += ch;
+            }
+        }
+    }
+    line += QLatin1Char('\n');
+    return line.toUtf8();
+}
+
+void writeLog(const QString &text)
+{
+    const QByteArray line = logLine(QDateTime::currentDateTime(), text);
+    static std::mutex m;
+    std::lock_guard g(m);
+    // One write takes a line of any length that a pipe or file has room for; what a full pipe leaves is written
+    // next, still under the lock.
+    for (qsizetype done = 0; done < line.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, line.constData() + done, size_t(line.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+AppServer::AppServer(const QString &dataDir, bool logToStderr) : AppServer(DataFolderLock(dataDir), logToStderr) {}
+
+AppServer::AppServer(DataFolderLock lock, bool logToStderr)
+    : m_lock(std::move(lock)), m_config(ServerConfig::load(m_lock.dir()))
 {
     m_db.open(m_config.databasePath());
     // The database holds password hashes and personal data: owner only.
@@ -21,10 +82,7 @@ AppServer::AppServer(const QString &dataDir, bool logToStderr) : m_config(Server
     m_outbox = std::make_unique<Outbox>(m_config.outboxDir());
     m_service = std::make_unique<Service>(m_config, m_db, *m_files, *m_outbox);
     if (logToStderr)
-        m_service->setLogger([](const QString &line) {
-            std::cerr << QDateTime::currentDateTime().toString(Qt::ISODate).toStdString() << ' ' << line.toStdString()
-                      << std::endl;
-        });
+        m_service->setLogger(writeLog);
     m_service->purge();
     m_service->removeOrphanFiles();
     m_endpoint = std::make_unique<Endpoint>(m_config, *m_service, *m_files);
@@ -81,17 +139,18 @@ void AppServer::stop()
 
 std::vector<DemoAccount> seedDemo(const QString &dataDir)
 {
+    DataFolderLock lock(dataDir);
     // The demo serves the query console and the backup copy to the super-administrator on loopback: its
     // administrator, unless server.ini already names another account.
     {
-        ServerConfig c = ServerConfig::load(dataDir);
+        ServerConfig c = ServerConfig::load(lock.dir());
         c.enableQueryConsole = true;
         c.enableBackup = true;
         if (c.superAdminNif.isEmpty())
             c.superAdminNif = QStringLiteral("admin");
         c.save();
     }
-    AppServer app(dataDir);
+    AppServer app(std::move(lock));
     Service &s = app.service();
     const int year = QDate::currentDate().year();
     const qint64 start = QDateTime(QDate(year, 1, 1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
@@ -135,7 +194,13 @@ std::vector<DemoAccount> seedDemo(const QString &dataDir)
 void createAccount(const QString &dataDir, const QString &user, const QString &nif, int flag, const QString &password,
                    bool temporary)
 {
-    AppServer app(dataDir);
+    createAccount(DataFolderLock(dataDir), user, nif, flag, password, temporary);
+}
+
+void createAccount(DataFolderLock lock, const QString &user, const QString &nif, int flag, const QString &password,
+                   bool temporary)
+{
+    AppServer app(std::move(lock));
     app.service().createAccount(user, nif, flag, password, temporary);
 }
 

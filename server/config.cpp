@@ -1,4 +1,5 @@
 #include "server/config.h"
+#include "server/endpoint/peers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,10 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     for (QString &t : c.trustedProxies)
         t = t.trimmed();
     c.trustedProxies.removeAll(QString());
+    // A proxy the server would not know as one would make every client behind it look like the proxy.
+    for (const QString &t : c.trustedProxies)
+        if (!AddressNetwork::parse(t))
+            throw std::runtime_error(unreadableTrustedProxy(c.iniPath(), t).toStdString());
     auto positive = [&](const char *key, int &value, int minimum) {
         const int v = s.value(QLatin1String(key), value).toInt();
         value = v >= minimum ? v : value;
@@ -43,7 +48,11 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     positive("max_connections_per_peer", c.maxConnectionsPerPeer, 1);
     positive("header_seconds", c.headerSeconds, 1);
     positive("request_seconds", c.requestSeconds, 1);
-    positive("keep_alive_seconds", c.keepAliveSeconds, 1);
+    {
+        bool ok = false;
+        const double v = s.value(QStringLiteral("keep_alive_seconds"), c.keepAliveSeconds).toDouble(&ok);
+        c.keepAliveSeconds = ok && v >= 0.001 && v <= 86400 ? v : c.keepAliveSeconds;
+    }
     positive("idle_seconds", c.idleSeconds, 1);
     positive("write_seconds", c.writeSeconds, 1);
     positive("argon2_memory_kib", c.argon2MemoryKib, 8192);
@@ -61,6 +70,13 @@ ServerConfig ServerConfig::load(const QString &dataDir)
     if (c.sessionIdleHours <= 0)
         c.sessionIdleHours = 8;
     return c;
+}
+
+QString ServerConfig::unreadableTrustedProxy(const QString &iniPath, const QString &entry)
+{
+    return QStringLiteral("o valor \"%1\" de trusted_proxies em \"%2\" não é um endereço IP nem uma rede em notação "
+                          "CIDR (por exemplo 10.0.0.1, 127.0.0.0/8, ::1 ou 2001:db8::/32).")
+        .arg(entry, iniPath);
 }
 
 namespace {

@@ -9,6 +9,9 @@
 #include "service/operations.h"
 
 #include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <functional>
 #include <stdexcept>
 
@@ -308,6 +311,64 @@ void sendDemoApplication(Service &service, Endpoint &endpoint, const QString &ni
                                      {"Contador", QStringLiteral("0")}});
     }
     s.call("Submeter", {{"Utilizador", nif}, {"NIF", nif}, {"ANO", ano}});
+}
+
+namespace {
+
+// What the accounts file says instead of a password that no longer opens the account; empty while it still does.
+QString passwordNote(Database &db, const QString &user, qint64 now)
+{
+    auto g = db.lock();
+    auto q = db.query("SELECT flag, deve_alterar, pwd_hash, pwd_temp_hash, pwd_temp_expira, alterada_em"
+                      " FROM conta WHERE utilizador=?",
+                      user);
+    if (!q.next())
+        return {};
+    const bool entity = q.integer(0) == 1, mustChange = q.integer(1) != 0;
+    const bool hasPassword = !q.text(2).isEmpty();
+    const bool temporaryValid = !q.text(3).isEmpty() && q.integer(4) > now;
+    if (!q.isNull(5)) {
+        if (mustChange) // a recovery replaced the temporary password
+            return QStringLiteral("temporária substituída por outra, pedida em \"Recuperar senha\" (enviada para a "
+                                  "pasta outbox)");
+        return entity ? QStringLiteral("temporária alterada no primeiro acesso; use a que escolheu")
+                      : QStringLiteral("alterada; use a que escolheu");
+    }
+    if (!hasPassword && !temporaryValid)
+        return QStringLiteral("temporária expirada; peça outra em \"Recuperar senha\"");
+    return {};
+}
+
+} // namespace
+
+void noteChangedDemoPasswords(Database &db, const QString &accountsFile)
+{
+    QFile in(accountsFile);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("não foi possível ler " + accountsFile.toStdString());
+    const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    in.close();
+    static const QRegularExpression account(QStringLiteral("^(\\s*\\S+: utilizador (\\S+)\\s+senha )(.*)$"));
+    const qint64 now = nowSeconds();
+    QStringList out;
+    bool changed = false;
+    for (const QString &line : lines) {
+        const auto m = account.match(line);
+        const QString note = m.hasMatch() ? passwordNote(db, m.captured(2), now) : QString();
+        if (note.isEmpty() || m.captured(3) == note) {
+            out << line;
+            continue;
+        }
+        out << m.captured(1) + note;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    QSaveFile file(accountsFile);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(out.join(QLatin1Char('\n')).toUtf8()) < 0 || !file.commit())
+        throw std::runtime_error("não foi possível gravar " + accountsFile.toStdString() + ": " +
+                                 file.errorString().toStdString());
 }
 
 } // namespace kzq

@@ -2,7 +2,9 @@
 //   KZQAppServer --data DIR [--port N] [--bind ADDR]                 serve until SIGINT/SIGTERM
 //   KZQAppServer --data DIR create-user --user NAME --nif NIF --flag F   password and confirmation on standard input
 //   KZQAppServer --data DIR seed-demo                                 demo data; prints the accounts
+//   KZQAppServer --data DIR demo-accounts FILE                        the accounts file: changed passwords told
 #include "server/appserver.h"
+#include "server/demo_application.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -22,7 +24,8 @@ int usage()
     std::cerr << "usage:\n"
                  "  KZQAppServer --data DIR [--port N] [--bind ADDR]\n"
                  "  KZQAppServer --data DIR create-user --user NAME --nif NIF --flag F   (password twice on stdin)\n"
-                 "  KZQAppServer --data DIR seed-demo\n";
+                 "  KZQAppServer --data DIR seed-demo\n"
+                 "  KZQAppServer --data DIR demo-accounts FILE\n";
     return 2;
 }
 
@@ -62,7 +65,7 @@ int serve(const QString &dataDir, const QString &bindAddress, int port, bool por
     app.run();
 #endif
     app.stop();
-    std::cerr << "stopped" << std::endl;
+    kzq::writeLog(QStringLiteral("stopped"));
     return 0;
 }
 
@@ -72,7 +75,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication qapp(argc, argv);
     const QStringList args = qapp.arguments().mid(1);
-    QString dataDir, bindAddress, command, user, nif;
+    QString dataDir, bindAddress, command, user, nif, file;
     int port = 0, flag = -1;
     bool portGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -107,6 +110,10 @@ int main(int argc, char **argv)
                 return usage();
         } else if ((a == QLatin1String("create-user") || a == QLatin1String("seed-demo")) && command.isEmpty()) {
             command = a;
+        } else if (a == QLatin1String("demo-accounts") && command.isEmpty()) {
+            command = a;
+            if (!value(file))
+                return usage();
         } else {
             return usage();
         }
@@ -119,6 +126,8 @@ int main(int argc, char **argv)
         if (command == QLatin1String("create-user")) {
             if (user.isEmpty() || flag < 1 || flag > 3)
                 return usage();
+            // Held before the password is asked for: a folder another process holds is told at once.
+            kzq::DataFolderLock lock(dataDir);
             // The password and its confirmation, one line each; a mismatch creates nothing.
             auto readLine = [] {
                 std::string line;
@@ -135,8 +144,13 @@ int main(int argc, char **argv)
                 std::cerr << "erro: as senhas não coincidem; a conta não foi criada" << std::endl;
                 return 1;
             }
-            kzq::createAccount(dataDir, user, nif, flag, QString::fromStdString(password));
+            kzq::createAccount(std::move(lock), user, nif, flag, QString::fromStdString(password));
             std::cout << "conta criada: " << user.toStdString() << " (flag " << flag << ")" << std::endl;
+            return 0;
+        }
+        if (command == QLatin1String("demo-accounts")) {
+            kzq::AppServer app(dataDir);
+            kzq::noteChangedDemoPasswords(app.database(), file);
             return 0;
         }
         const auto accounts = kzq::seedDemo(dataDir);

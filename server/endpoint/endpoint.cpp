@@ -13,6 +13,7 @@
 #include "server/store/storage.h"
 
 #include <QFile>
+#include <algorithm>
 #include <stdexcept>
 
 namespace kzq {
@@ -39,10 +40,16 @@ HttpReply fault(const QString &text, const QString &code = {})
 Endpoint::Endpoint(const ServerConfig &config, Service &service, FileStore &files)
     : m_config(config), m_service(service), m_files(files)
 {
+    for (const QString &entry : config.trustedProxies) {
+        const std::optional<AddressNetwork> network = AddressNetwork::parse(entry);
+        if (!network)
+            throw std::runtime_error(ServerConfig::unreadableTrustedProxy(config.iniPath(), entry).toStdString());
+        m_trustedProxies.push_back(*network);
+    }
     HttpLimits limits;
     limits.headerSeconds = config.headerSeconds;
     limits.requestSeconds = config.requestSeconds;
-    limits.keepAliveSeconds = config.keepAliveSeconds;
+    limits.keepAliveMs = qMax<qint64>(1, qRound64(config.keepAliveSeconds * 1000));
     limits.idleSeconds = config.idleSeconds;
     limits.writeSeconds = config.writeSeconds;
     limits.maxConnectionsPerPeer = config.maxConnectionsPerPeer;
@@ -138,10 +145,8 @@ Admission Endpoint::admit(const HttpRequest &head) const
 
 bool Endpoint::trustedProxy(const QString &address) const
 {
-    for (const QString &proxy : m_config.trustedProxies)
-        if (canonicalAddress(proxy.toLatin1()) == address)
-            return true;
-    return false;
+    return std::any_of(m_trustedProxies.begin(), m_trustedProxies.end(),
+                       [&](const AddressNetwork &n) { return n.contains(address); });
 }
 
 namespace {

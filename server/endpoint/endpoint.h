@@ -4,12 +4,14 @@
 // content type, size by content type and path); text/xml bodies stay in memory, upload bodies go to a temporary
 // file and their document is never loaded.
 #include "server/config.h"
+#include "server/endpoint/peers.h"
 #include "server/http/http.h"
 #include "server/operations/service.h"
 
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace kzq {
 
@@ -44,13 +46,14 @@ public:
     QString clientAddress(const HttpRequest &request) const;
 
 private:
-    bool trustedProxy(const QString &address) const; // an address in its canonical form
+    bool trustedProxy(const QString &address) const;
     HttpReply dispatch(const HttpRequest &request, const CallContext &ctx);
     bool hostAllowed(const QByteArray &host) const;
 
     const ServerConfig &m_config;
     Service &m_service;
     FileStore &m_files;
+    std::vector<AddressNetwork> m_trustedProxies;
     std::unique_ptr<HttpServer> m_http;
 };
 

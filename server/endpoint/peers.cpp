@@ -3,6 +3,7 @@
 #include "platform/soap/cookies.h"
 
 #include <arpa/inet.h>
+#include <cstring>
 #include <netinet/in.h>
 #include <optional>
 
@@ -26,6 +27,69 @@ QString canonicalAddress(QByteArrayView text)
 bool isLoopback(const QString &address)
 {
     return address.startsWith(QLatin1String("127.")) || address == QLatin1String("::1");
+}
+
+std::optional<AddressNetwork::Bytes> AddressNetwork::bytesOf(QStringView address)
+{
+    // Longer than any IPv6 text, or past Latin-1: no address.
+    if (address.size() > INET6_ADDRSTRLEN)
+        return std::nullopt;
+    for (const QChar ch : address)
+        if (ch.unicode() > 0x7f)
+            return std::nullopt;
+    const QByteArray t = address.toLatin1();
+    Bytes out{};
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, t.constData(), &v4) == 1) {
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &v4, 4);
+    } else if (inet_pton(AF_INET6, t.constData(), &v6) == 1) {
+        std::memcpy(out.data(), &v6, 16);
+    } else {
+        return std::nullopt;
+    }
+    return out;
+}
+
+AddressNetwork::AddressNetwork(const Bytes &bytes, int prefix) : m_bytes(bytes), m_prefix(prefix)
+{
+    for (int bit = prefix; bit < 128; ++bit)
+        m_bytes[size_t(bit / 8)] &= ~(0x80u >> (bit % 8));
+}
+
+std::optional<AddressNetwork> AddressNetwork::parse(QStringView text)
+{
+    const qsizetype slash = text.indexOf(u'/');
+    const QStringView address = slash < 0 ? text : text.first(slash);
+    const std::optional<Bytes> bytes = bytesOf(address);
+    if (!bytes)
+        return std::nullopt;
+    const bool v4 = !address.contains(u':');
+    const int bits = v4 ? 32 : 128;
+    int prefix = bits;
+    if (slash >= 0) {
+        const QStringView digits = text.sliced(slash + 1);
+        if (digits.isEmpty() || digits.size() > 3)
+            return std::nullopt;
+        prefix = 0;
+        for (const QChar ch : digits) {
+            if (ch < u'0' || ch > u'9')
+                return std::nullopt;
+            prefix = prefix * 10 + (ch.unicode() - u'0');
+        }
+        if (prefix > bits)
+            return std::nullopt;
+    }
+    return AddressNetwork(*bytes, v4 ? prefix + 96 : prefix);
+}
+
+bool AddressNetwork::contains(QStringView address) const
+{
+    const std::optional<Bytes> bytes = bytesOf(address.trimmed());
+    if (!bytes)
+        return false;
+    return AddressNetwork(*bytes, m_prefix).m_bytes == m_bytes;
 }
 
 namespace {

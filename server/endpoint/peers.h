@@ -5,7 +5,10 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace kzq {
 
@@ -19,6 +22,28 @@ QString canonicalAddress(QByteArrayView text);
 
 // Whether an address in its canonical form is this machine's loopback.
 bool isLoopback(const QString &address);
+
+// An address or a network of addresses, as trusted_proxies lists them: an IPv4 or IPv6 address alone
+// ("10.0.0.1", "::1"), or followed by "/" and its prefix length in bits, 0 to 32 or 0 to 128 ("127.0.0.0/8",
+// "2001:db8::/32"); the bits past the prefix are not looked at ("10.0.0.1/8" is 10.0.0.0/8). An IPv4 address and
+// its IPv4-mapped IPv6 form (::ffff:192.0.2.1) are one address on either side, so "::ffff:10.0.0.0/104" is
+// 10.0.0.0/8, and an IPv4 network holds the mapped forms of its addresses.
+class AddressNetwork
+{
+public:
+    // nullopt for any other text: a host name, a prefix empty, signed or past the address's bits, a zone
+    // ("fe80::1%eth0"), brackets, blanks.
+    static std::optional<AddressNetwork> parse(QStringView text);
+    // Whether the address (in any form canonicalAddress reads) lies in the network; false for one that is no address.
+    bool contains(QStringView address) const;
+
+private:
+    using Bytes = std::array<unsigned char, 16>; // IPv6, IPv4 in its mapped form
+    static std::optional<Bytes> bytesOf(QStringView address);
+    AddressNetwork(const Bytes &bytes, int prefix);
+    Bytes m_bytes{};
+    int m_prefix = 128;
+};
 
 // One element of an X-Forwarded-For list read as an address: "203.0.113.5", "203.0.113.5:4711", "2001:db8::1",
 // "[2001:db8::1]" or "[2001:db8::1]:4711" give the address in its canonical form; anything else (empty, "unknown",

@@ -487,11 +487,16 @@ bool HttpServer::readSome(Conn &c)
             continue;
         }
         const qint64 now = nowMs();
-        if (c.state == Conn::State::Idle)
+        const bool wasIdle = c.state == Conn::State::Idle;
+        if (wasIdle)
             startRequest(c, now);
         c.lastRead = now;
         c.reader.append(chunk, qsizetype(n));
         if (consume(c) == Step::More) {
+            // Only empty lines after an answer: the connection still waits for its next request, within the wait
+            // the answer began.
+            if (wasIdle && c.reader.waiting())
+                c.state = Conn::State::Idle;
 #ifdef TCP_QUICKACK
             // Acknowledged at once: a client that writes its head and its body apart without TCP_NODELAY would
             // otherwise wait for the delayed acknowledgement (40 ms) on every call of a kept connection.
@@ -602,10 +607,11 @@ bool HttpServer::writeSome(Conn &c)
         return false;
     }
     const qint64 now = nowMs();
-    c.idleDeadline = now + qint64(m_limits.keepAliveSeconds) * 1000;
+    c.idleDeadline = now + m_limits.keepAliveMs;
     if (c.reader.buffered()) {
         startRequest(c, now);
-        consume(c);
+        if (consume(c) == Step::More && c.reader.waiting())
+            c.state = Conn::State::Idle;
     }
     return true;
 }
@@ -624,10 +630,16 @@ void HttpServer::run()
         fds.clear();
         fds.push_back({m_wake[0], POLLIN, 0});
         fds.push_back({m_listen, POLLIN, 0});
+        // The deadlines are looked at every 250 ms, and at the moment an idle connection's wait ends: it closes then,
+        // not up to 250 ms later while a proxy may already be sending its next call on it.
+        qint64 wakeAt = nowMs() + 250;
         for (const auto &[fd, c] : m_conns)
-            if (c->state != Conn::State::Busy)
+            if (c->state != Conn::State::Busy) {
                 fds.push_back({fd, short(c->state == Conn::State::Sending ? POLLOUT : POLLIN), 0});
-        const int rc = ::poll(fds.data(), nfds_t(fds.size()), 250);
+                if (c->state == Conn::State::Idle)
+                    wakeAt = qMin(wakeAt, c->idleDeadline + 1);
+            }
+        const int rc = ::poll(fds.data(), nfds_t(fds.size()), int(std::clamp<qint64>(wakeAt - nowMs(), 0, 250)));
         if (m_stopping)
             break;
         if (rc < 0 && errno != EINTR)

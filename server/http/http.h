@@ -33,7 +33,7 @@ struct HttpLimits
     int requestSeconds = 30;             // the whole request, plus the allowance below for its body
     qint64 minBodyBytesPerSecond = 16384; // a body of N bytes gets N / this many seconds more
     int idleSeconds = 30;                 // silence between two reads of one request
-    int keepAliveSeconds = 5;             // an open connection's wait for its next request
+    qint64 keepAliveMs = 75000;           // an open connection's wait for its next request
     int writeSeconds = 60;                // the answer, plus the same allowance per byte; and no stall longer than
                                           // idleSeconds
     int maxConnections = 512;            // open at once, in all

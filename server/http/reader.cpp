@@ -96,6 +96,7 @@ void RequestReader::beginRequest(const QString &peer)
     m_request.peer = peer;
     m_keepAlive = m_http10 = false;
     m_maxBody = m_bodyRead = m_chunkLeft = m_trailerBytes = 0;
+    m_emptyLines = 0;
     m_keep = false;
     m_status = 0;
     m_text = "";
@@ -155,6 +156,12 @@ RequestReader::Event RequestReader::next()
         case Phase::Done:
             return Event::More;
         case Phase::Head: {
+            // Empty lines before the request line are dropped, a few of them.
+            while (m_in.startsWith("\r\n")) {
+                if (++m_emptyLines > kMaxEmptyLines)
+                    return refuse(400, "Bad request");
+                m_in.remove(0, 2);
+            }
             // Without its end yet, a head is past the limit only once the end could no longer fall within it: the
             // same head is taken or refused however its bytes arrive.
             const qsizetype end = m_in.indexOf("\r\n\r\n");
@@ -246,7 +253,9 @@ RequestReader::Event RequestReader::parseHead(qsizetype end)
     const QByteArrayView version = line.sliced(sp2 + 1);
     const bool badTarget =
         std::any_of(rawTarget.begin(), rawTarget.end(), [](char ch) { return ch == ' ' || controlChar(ch); });
-    if (!isToken(method) || badTarget || (version != "HTTP/1.0" && version != "HTTP/1.1"))
+    // HTTP/1.0, and HTTP/1.1 or a later minor version of HTTP/1, which is read as HTTP/1.1 (RFC 9110 section 2.5).
+    const bool http1 = version.size() == 8 && version.startsWith("HTTP/1.") && version[7] >= '0' && version[7] <= '9';
+    if (!isToken(method) || badTarget || !http1)
         return refuse(400, "Bad request");
     m_http10 = version == "HTTP/1.0";
     m_request.method = method.toByteArray();

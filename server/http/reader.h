@@ -31,6 +31,9 @@ public:
     };
     static constexpr qsizetype kMaxChunkLine = 4096; // a size and its extensions
     static constexpr int kMaxHeaders = 100;
+    // Empty lines taken before a request line (RFC 9112 section 2.2: a client may send one after a body); one more
+    // is a malformed request.
+    static constexpr int kMaxEmptyLines = 8;
 
     explicit RequestReader(qsizetype maxHeaderBytes) : m_maxHeaderBytes(maxHeaderBytes) {}
 
@@ -41,6 +44,8 @@ public:
     void clear();
     bool buffered() const { return m_in.size() > m_drop; }
     bool inHead() const { return m_phase == Phase::Head; }
+    // Nothing of the request has come yet but empty lines (which it dropped): the connection still waits for one.
+    bool waiting() const { return m_phase == Phase::Head && m_in.isEmpty(); }
 
     // Reads as far as the bytes received allow; the view of a Data event lasts until the next call.
     Event next();
@@ -76,6 +81,7 @@ private:
     qint64 m_bodyRead = 0;
     qint64 m_chunkLeft = 0;
     qint64 m_trailerBytes = 0;
+    int m_emptyLines = 0;
     int m_status = 0;
     const char *m_text = "";
 };

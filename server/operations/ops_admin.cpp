@@ -8,11 +8,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <atomic>
-#include <iterator>
-#include <sqlite3.h>
 
 namespace kzq {
 
@@ -24,240 +20,11 @@ bool isGridKey(const QString &key)
     return re.match(key).hasMatch();
 }
 
-QString cellText(sqlite3_stmt *s, int col)
-{
-    switch (sqlite3_column_type(s, col)) {
-    case SQLITE_NULL:
-        return QString();
-    case SQLITE_BLOB:
-        return QStringLiteral("<blob %1 bytes>").arg(sqlite3_column_bytes(s, col));
-    default:
-        break;
-    }
-    // The text first, then its length in bytes (the order SQLite asks for); no text when it could not be made.
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, col));
-    if (!text)
-        return QString();
-    QString t = QString::fromUtf8(text, sqlite3_column_bytes(s, col));
-    for (QChar &c : t)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
-        else if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF || c.isSurrogate())
-            c = QChar(0xFFFD);
-    return t;
-}
-
-// What the console's authorizer refused first, for the refusal's text.
-enum class ConsoleRefusal { None, Control, Schema, Audit, Function };
-
-int consoleAuthorizer(void *user, int action, const char *arg1, const char *arg2, const char *, const char *)
-{
-    auto *refused = static_cast<ConsoleRefusal *>(user);
-    auto deny = [&](ConsoleRefusal why) {
-        if (*refused == ConsoleRefusal::None)
-            *refused = why;
-        return SQLITE_DENY;
-    };
-    switch (action) {
-    // This database only (no attaching other files), one statement at a time (no transaction left open behind
-    // it) and the server's settings (no PRAGMA).
-    case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-    case SQLITE_PRAGMA:
-        return deny(ConsoleRefusal::Control);
-    // The schema is the server's: a trigger or a dropped table would outlive the call and silence the audit.
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_TEMP_INDEX:
-    case SQLITE_CREATE_TEMP_TABLE:
-    case SQLITE_CREATE_TEMP_TRIGGER:
-    case SQLITE_CREATE_TEMP_VIEW:
-    case SQLITE_CREATE_TRIGGER:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_CREATE_VTABLE:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TEMP_INDEX:
-    case SQLITE_DROP_TEMP_TABLE:
-    case SQLITE_DROP_TEMP_TRIGGER:
-    case SQLITE_DROP_TEMP_VIEW:
-    case SQLITE_DROP_TRIGGER:
-    case SQLITE_DROP_VIEW:
-    case SQLITE_DROP_VTABLE:
-    case SQLITE_ALTER_TABLE:
-        return deny(ConsoleRefusal::Schema);
-    // printf and format repeat a character as many times as a precision asks, one at a time, inside one call where
-    // neither the time limit nor the size of a value is looked at.
-    case SQLITE_FUNCTION:
-        return arg2 && (sqlite3_stricmp(arg2, "printf") == 0 || sqlite3_stricmp(arg2, "format") == 0)
-                   ? deny(ConsoleRefusal::Function)
-                   : SQLITE_OK;
-    // The audit is read, never written, from here.
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        return arg1 && sqlite3_stricmp(arg1, "auditoria") == 0 ? deny(ConsoleRefusal::Audit) : SQLITE_OK;
-    default:
-        return SQLITE_OK;
-    }
-}
-
-QString consoleRefusalText(ConsoleRefusal why)
-{
-    switch (why) {
-    case ConsoleRefusal::Schema:
-        return QStringLiteral("instrução não permitida na consola: a estrutura da base de dados (tabelas, índices, "
-                              "vistas e gatilhos) não pode ser criada, alterada nem eliminada");
-    case ConsoleRefusal::Audit:
-        return QStringLiteral("instrução não permitida na consola: a tabela de auditoria só pode ser lida");
-    case ConsoleRefusal::Function:
-        return QStringLiteral("instrução não permitida na consola: as funções printf e format não estão disponíveis");
-    default:
-        return QStringLiteral("instrução não permitida na consola (transações, ATTACH e PRAGMA)");
-    }
-}
-
-// An answer of the console holds at most this many rows and characters, and no value of more bytes than that.
-constexpr int kConsoleRows = 1000;
-constexpr qsizetype kConsoleAnswerSize = 1024 * 1024;
-const QString kConsoleAnswerText = QStringLiteral("1 MiB");
-// What SQLite may hold for one statement of the console while it runs: its rows as they are built, sorts, caches.
-constexpr qint64 kConsoleMemory = 32 * 1024 * 1024;
-const QString kConsoleMemoryText = QStringLiteral("32 MiB");
-
-struct ConsoleClock
-{
-    QElapsedTimer clock;
-    qint64 limitMs = 0;
-    const std::atomic<bool> *stopping = nullptr;
-};
-
-// Why a statement was cut short: the server stops, its time is up, or its memory.
-enum class ConsoleCut { None, Stop, Time, Memory };
-
-ConsoleCut clockCut(const ConsoleClock &c)
-{
-    if (c.stopping->load())
-        return ConsoleCut::Stop;
-    return c.clock.elapsed() > c.limitMs ? ConsoleCut::Time : ConsoleCut::None;
-}
-
-int consoleProgress(void *user)
-{
-    return clockCut(*static_cast<const ConsoleClock *>(user)) != ConsoleCut::None ? 1 : 0;
-}
-
-// SQLite builds a row whole before it hands it over, and a row of straight expressions runs no instruction the
-// progress handler is called at: one row of many wide values would take any amount of memory and time. So every
-// allocation SQLite makes on the thread of a console statement is counted and looks at the clock; past the memory
-// or the time (or when the server stops) it fails, and the statement ends at once with SQLITE_NOMEM, the reason
-// kept here. Other threads, and this one outside a statement of the console, allocate as SQLite always does.
-struct ConsoleBudget
-{
-    const ConsoleClock *clock = nullptr;
-    qint64 held = 0; // bytes allocated since it began and not freed yet
-    ConsoleCut cut = ConsoleCut::None;
-};
-thread_local ConsoleBudget *tBudget = nullptr;
-sqlite3_mem_methods gSqliteMemory{}; // SQLite's own allocator, under the counting one
-
-bool budgetRefuses(ConsoleBudget &b, qint64 more)
-{
-    if (b.cut == ConsoleCut::None)
-        b.cut = clockCut(*b.clock);
-    if (b.cut == ConsoleCut::None && b.held + more > kConsoleMemory)
-        b.cut = ConsoleCut::Memory;
-    return b.cut != ConsoleCut::None; // once cut, for good: the statement is over
-}
-
-void *budgetMalloc(int n)
-{
-    ConsoleBudget *b = tBudget;
-    if (!b)
-        return gSqliteMemory.xMalloc(n);
-    if (budgetRefuses(*b, n))
-        return nullptr;
-    void *p = gSqliteMemory.xMalloc(n);
-    if (p)
-        b->held += gSqliteMemory.xSize(p);
-    return p;
-}
-
-void budgetFree(void *p)
-{
-    if (ConsoleBudget *b = tBudget; b && p)
-        b->held -= gSqliteMemory.xSize(p);
-    gSqliteMemory.xFree(p);
-}
-
-void *budgetRealloc(void *p, int n)
-{
-    ConsoleBudget *b = tBudget;
-    if (!b)
-        return gSqliteMemory.xRealloc(p, n);
-    const qint64 before = p ? gSqliteMemory.xSize(p) : 0;
-    if (n > before && budgetRefuses(*b, n - before))
-        return nullptr;
-    void *q = gSqliteMemory.xRealloc(p, n);
-    if (q)
-        b->held += gSqliteMemory.xSize(q) - before;
-    return q;
-}
-
-int budgetSize(void *p)
-{
-    return gSqliteMemory.xSize(p);
-}
-int budgetRoundup(int n)
-{
-    return gSqliteMemory.xRoundup(n);
-}
-int budgetInit(void *a)
-{
-    return gSqliteMemory.xInit(a);
-}
-void budgetShutdown(void *a)
-{
-    gSqliteMemory.xShutdown(a);
-}
-
-// Put in place before SQLite is first used (it takes its allocator only then): at the program's start.
-const bool kBudgetInPlace = [] {
-    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &gSqliteMemory) != SQLITE_OK)
-        return false;
-    static const sqlite3_mem_methods counting{budgetMalloc, budgetFree,    budgetRealloc,  budgetSize,
-                                              budgetRoundup, budgetInit, budgetShutdown, gSqliteMemory.pAppData};
-    return sqlite3_config(SQLITE_CONFIG_MALLOC, &counting) == SQLITE_OK;
-}();
-
-// The budget of the statement running on this thread, while it lives.
-struct BudgetScope
-{
-    ConsoleBudget budget;
-    explicit BudgetScope(const ConsoleClock &clock)
-    {
-        budget.clock = &clock;
-        tBudget = &budget;
-    }
-    ~BudgetScope() { tBudget = nullptr; }
-    BudgetScope(const BudgetScope &) = delete;
-    BudgetScope &operator=(const BudgetScope &) = delete;
-};
-
-// The console's own connection, closed after each statement.
-struct ConsoleConnection
-{
-    sqlite3 *db = nullptr;
-    ~ConsoleConnection() { sqlite3_close_v2(db); }
-};
-
 } // namespace
 
 // ---------------------------------------------------------------- evaluation grids
 
-Answer Service::LeGrelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
+Answer AdminOps::LeGrelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
 {
     const QString key = p.str("Tipo");
     if (!isGridKey(key))
@@ -277,7 +44,7 @@ Answer Service::LeGrelhas_Avaliacao(const Params &p, const CallContext &, const 
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirGrelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
+Answer AdminOps::InserirGrelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
 {
     const QString nif = p.str("NIF");
     const qint32 ano = p.integer("ANO");
@@ -311,7 +78,7 @@ Answer Service::InserirGrelhas_Avaliacao(const Params &p, const CallContext &ctx
     return Answer::ok();
 }
 
-Answer Service::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
+Answer AdminOps::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &, const Session &)
 {
     const QString key = p.str("Tipo");
     if (!isGridKey(key))
@@ -326,7 +93,7 @@ Answer Service::LeConfig_Grelhas_Avaliacao(const Params &p, const CallContext &,
     return Answer::ofText(r.xml());
 }
 
-Answer Service::AtualizaConfig_Grelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
+Answer AdminOps::AtualizaConfig_Grelhas_Avaliacao(const Params &p, const CallContext &ctx, const Session &who)
 {
     const QString key = p.str("Tipo");
     const QString desc = text(p, "Desc_Alinea", 200);
@@ -352,7 +119,7 @@ Answer Service::AtualizaConfig_Grelhas_Avaliacao(const Params &p, const CallCont
 
 // ---------------------------------------------------------------- statement-carrying operations
 
-Answer Service::AtualizaJustificacoes(const Params &p, const CallContext &ctx, const Session &who)
+Answer AdminOps::AtualizaJustificacoes(const Params &p, const CallContext &ctx, const Session &who)
 {
     const auto u = parseJustificationUpdate(p.str("Act"));
     if (!u)
@@ -368,7 +135,7 @@ Answer Service::AtualizaJustificacoes(const Params &p, const CallContext &ctx, c
     {
         WriteTransaction tx(m_db);
         // Criteria the application never had (j to l of the general kind) change nothing and are no error.
-        if (const auto sid = closedSid(u->nif, u->ano))
+        if (const auto sid = m_submissions.closedSid(u->nif, u->ano))
             changed = m_db.exec("UPDATE auto_avaliacao SET justificacao=? WHERE sid=? AND id=?", j, *sid, u->id);
         tx.commit();
     }
@@ -393,142 +160,13 @@ Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session 
                         .arg(kConsoleStatementLength));
     }
     audit(ctx, who.user, QStringLiteral("QryDados"), QString(), qry, kConsoleStatementLength);
-    const QString trimmed = qry.trimmed();
-    if (trimmed.isEmpty())
+    if (qry.trimmed().isEmpty())
         return Answer::ok();
-    // Without its allocator the console could not bound a row while SQLite builds it.
-    if (!kBudgetInPlace)
-        throw Fault(QStringLiteral("Erro na consulta: a consola não está disponível neste servidor."));
-
-    // Its own connection, so it never holds the lock of the shared one, and a time limit that also ends it when the
-    // server stops; what it could change for a connection ends with the call.
-    ConsoleConnection conn;
-    const QByteArray path = QFile::encodeName(m_db.path());
-    if (sqlite3_open_v2(path.constData(), &conn.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the console's connection");
-    sqlite3 *db = conn.db;
-    sqlite3_busy_timeout(db, 2000);
-    // Every allocation through the allocator that counts and looks at the clock (below), the small ones too.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
-    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    ConsoleClock clock;
-    clock.limitMs = qint64(m_config.queryConsoleSeconds) * 1000;
-    clock.stopping = &m_stopping;
-    clock.clock.start();
-    sqlite3_progress_handler(db, 1000, consoleProgress, &clock);
-    // No value is made larger than the whole answer may be: one function call (a huge blob, a padded text) cannot
-    // run past the time and size limits between two of the progress handler's looks.
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(kConsoleAnswerSize));
-    // The functions one call of which could run long between two of those looks look at the time themselves (or
-    // are refused past a size); what cuts a statement short is kept for the fault.
-    ConsoleFunctions costly([&clock] {
-        const ConsoleCut why = clockCut(clock);
-        if (why != ConsoleCut::None && tBudget && tBudget->cut == ConsoleCut::None)
-            tBudget->cut = why;
-        return why != ConsoleCut::None;
-    });
-    if (!costly.install(db))
-        throw std::runtime_error("cannot set up the console's functions");
-    const QByteArray sql = qry.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    const char *tail = nullptr;
-    ConsoleRefusal refused = ConsoleRefusal::None;
-    sqlite3_set_authorizer(db, consoleAuthorizer, &refused);
-    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK) {
-        const QString err = rc == SQLITE_AUTH || refused != ConsoleRefusal::None
-                                ? consoleRefusalText(refused)
-                                : QString::fromUtf8(sqlite3_errmsg(db));
-        throw Fault(QStringLiteral("Erro na consulta: ") + err);
-    }
-    struct Finalizer
-    {
-        sqlite3_stmt *s;
-        ~Finalizer() { sqlite3_finalize(s); }
-    } fin{stmt};
-    if (!stmt)
-        return Answer::ok();
-    if (tail && !QString::fromUtf8(tail).trimmed().isEmpty())
-        throw Fault(QStringLiteral("Erro na consulta: só é aceite uma instrução de cada vez."));
-
-    const int cols = sqlite3_column_count(stmt);
-    QString out;
-    if (cols > 0) {
-        QStringList header;
-        for (int c = 0; c < cols; ++c)
-            header << QString::fromUtf8(sqlite3_column_name(stmt, c));
-        out = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
-    }
-    // From here until the statement is done, what SQLite holds for it and its time are bounded as it works.
-    BudgetScope scope(clock);
-    const ConsoleBudget &budget = scope.budget;
-    auto cutShort = [&](ConsoleCut why) {
-        switch (why) {
-        case ConsoleCut::Stop:
-            return Fault(QStringLiteral("Erro na consulta: a instrução foi interrompida porque o servidor está a "
-                                        "parar."));
-        case ConsoleCut::Memory:
-            return Fault(QStringLiteral("Erro na consulta: a instrução excede o limite de %1 de memória da consola.")
-                             .arg(kConsoleMemoryText));
-        default:
-            return Fault(
-                QStringLiteral("Erro na consulta: excedeu o tempo limite de %1 s.").arg(m_config.queryConsoleSeconds));
-        }
-    };
-    int rows = 0;
-    bool capped = false, cut = false;
-    for (;;) {
-        const int s = sqlite3_step(stmt);
-        if (s == SQLITE_DONE)
-            break;
-        if (budget.cut != ConsoleCut::None)
-            throw cutShort(budget.cut);
-        if (s == SQLITE_INTERRUPT)
-            throw cutShort(clockCut(clock) == ConsoleCut::Stop ? ConsoleCut::Stop : ConsoleCut::Time);
-        if (s == SQLITE_TOOBIG)
-            throw Fault(QStringLiteral("Erro na consulta: um valor excede o limite de %1 da resposta.")
-                            .arg(kConsoleAnswerText));
-        if (s != SQLITE_ROW)
-            throw Fault(QStringLiteral("Erro na consulta: ") + (refused != ConsoleRefusal::None
-                                                                     ? consoleRefusalText(refused)
-                                                                     : QString::fromUtf8(sqlite3_errmsg(db))));
-        if (rows >= kConsoleRows) {
-            capped = true;
-            break;
-        }
-        // The row goes in whole or not at all, and only while the answer stays within its size: each value is
-        // looked at before it is taken (a text of N bytes is at least N / 3 characters), and the time with it.
-        QString line;
-        for (int c = 0; c < cols && !cut; ++c) {
-            if (const ConsoleCut why = clockCut(clock); why != ConsoleCut::None)
-                throw cutShort(why);
-            const qsizetype room = kConsoleAnswerSize - out.size() - line.size() - 1;
-            const bool text = sqlite3_column_type(stmt, c) == SQLITE_TEXT;
-            if (text && sqlite3_column_bytes(stmt, c) / 3 > room) {
-                cut = true;
-                break;
-            }
-            if (c > 0)
-                line += QLatin1Char('\t');
-            line += cellText(stmt, c);
-            if (budget.cut != ConsoleCut::None)
-                throw cutShort(budget.cut); // the value could not be converted
-            cut = out.size() + line.size() + 1 > kConsoleAnswerSize;
-        }
-        if (cut)
-            break;
-        out += line + QLatin1Char('\n');
-        ++rows;
-    }
-    if (cols == 0) {
-        const int changed = sqlite3_changes(db);
-        return Answer::ofText(changed > 0 ? QStringLiteral("%1 linha(s) alterada(s)").arg(changed) : QString());
-    }
-    if (capped)
-        out += QStringLiteral("(resultado limitado a %1 linhas)\n").arg(rows);
-    else if (cut)
-        out += QStringLiteral("(resultado limitado a %1: %2 linhas)\n").arg(kConsoleAnswerText).arg(rows);
-    return Answer::ofText(out);
+    // In a process of its own, ended at its time limit or at once when the server stops.
+    const ConsoleResult r = runConsoleStatement(m_db.path(), qry, m_config.queryConsoleSeconds, m_stopping);
+    if (r.fault)
+        throw Fault(r.text);
+    return Answer::ofText(r.text);
 }
 
 Answer Service::CpBD(const Params &p, const CallContext &ctx, const Session &who)

@@ -1,8 +1,10 @@
 // The application: a submission is staged from InicioSubmissao and replaces the previous one only at Submeter.
+#include "server/operations/ops_application.h"
 #include "server/endpoint/formats.h"
-#include "server/operations/service.h"
+#include "server/operations/ops_entity.h"
 
 #include "platform/text/compare.h"
+#include "service/budget.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -11,27 +13,8 @@ namespace kzq {
 
 namespace {
 
-const char *const kBudgetFields[] = {"Sld_AnoAnterior",
-                                     "Rec_Quotizacoes",
-                                     "Rec_IniciativasRealizadas",
-                                     "Rec_ArrendamentoInstalacoes",
-                                     "Rec_ExploracaoBaresSimilares",
-                                     "Rec_Subsidios",
-                                     "Rec_PatrociniosDonativos",
-                                     "Rec_OutrasReceitas",
-                                     "Rec_Total",
-                                     "Des_FiliacaoOutrasOrganizacoes",
-                                     "Des_SalariosTempoInteiro",
-                                     "Des_SalariosTempoParcial",
-                                     "Des_Equipamento",
-                                     "Des_TransportesDeslocacoes",
-                                     "Des_ArrendamentoInstalacoes",
-                                     "Des_ManutencaoInstalacoes",
-                                     "Des_Atividades",
-                                     "Des_Publicidade",
-                                     "Des_OutrasDespesas",
-                                     "Des_Total",
-                                     "Total"};
+using tv::service::BudgetField;
+using tv::service::kBudgetFields;
 
 const char *const kSupportFields[] = {"FundosEuropeus", "AdministracaoCentral", "OCamarasRS", "OCamarasExRS",
                                       "JFreguesias",    "MecenatoPatrocinios",  "Outros",     "Total"};
@@ -81,9 +64,38 @@ void checkRowNumber(int numero, int next, const char *what)
 
 } // namespace
 
+void ApplicationOps::addRoutes(Routes &r)
+{
+    r.add("InicioSubmissao", this, &ApplicationOps::InicioSubmissao);
+    r.add("Submeter", this, &ApplicationOps::Submeter);
+    r.add("leSubmissoes", this, &ApplicationOps::leSubmissoes);
+    r.add("InserirModalidade_Candidatura", this, &ApplicationOps::InserirModalidade_Candidatura);
+    r.add("LeModalidade_Candidatura", this, &ApplicationOps::LeModalidade_Candidatura);
+    r.add("InserirEspacos_Trabalho", this, &ApplicationOps::InserirEspacos_Trabalho);
+    r.add("LeEspacos_Trabalho", this, &ApplicationOps::LeEspacos_Trabalho);
+    r.add("InserirAtividades_Ano_Anterior", this, &ApplicationOps::InserirAtividades_Ano_Anterior);
+    r.add("LeAtividades_Ano_Anterior", this, &ApplicationOps::LeAtividades_Ano_Anterior);
+    r.add("InserirParticipacoes_Eventos_Camara", this, &ApplicationOps::InserirParticipacoes_Eventos_Camara);
+    r.add("LeParticipacoes_Eventos_Camara", this, &ApplicationOps::LeParticipacoes_Eventos_Camara);
+    r.add("InserirAtividades_A_Desenvolver", this, &ApplicationOps::InserirAtividades_A_Desenvolver);
+    r.add("LeAtividades_A_Desenvolver", this, &ApplicationOps::LeAtividades_A_Desenvolver);
+    r.add("InserirJustificacao_Candidatura", this, &ApplicationOps::InserirJustificacao_Candidatura);
+    r.add("LeJustificacao_Candidatura", this, &ApplicationOps::LeJustificacao_Candidatura);
+    r.add("InserirApoio_Ano_Anterior", this, &ApplicationOps::InserirApoio_Ano_Anterior);
+    r.add("LeApoio_Ano_Anterior", this, &ApplicationOps::LeApoio_Ano_Anterior);
+    r.add("InserirApoio_Ano_Anterior_Outros", this, &ApplicationOps::InserirApoio_Ano_Anterior_Outros);
+    r.add("LeApoio_Ano_Anterior_Outros", this, &ApplicationOps::LeApoio_Ano_Anterior_Outros);
+    r.add("InserirOrcam_Apoio_Financeiro", this, &ApplicationOps::InserirOrcam_Apoio_Financeiro);
+    r.add("LeOrcam_Apoio_Financeiro", this, &ApplicationOps::LeOrcam_Apoio_Financeiro);
+    r.add("InserirAuto_Avaliacao", this, &ApplicationOps::InserirAuto_Avaliacao);
+    r.add("LeAuto_Avaliacao", this, &ApplicationOps::LeAuto_Avaliacao);
+    r.add("InserirApoio_Financeiro", this, &ApplicationOps::InserirApoio_Financeiro);
+    r.add("LeApoio_Financeiro", this, &ApplicationOps::LeApoio_Financeiro);
+}
+
 // ---------------------------------------------------------------- lifecycle
 
-Answer Service::InicioSubmissao(const Params &p, const CallContext &ctx, const Session &who)
+Answer ApplicationOps::InicioSubmissao(const Params &p, const CallContext &ctx, const Session &who)
 {
     const QString nif = p.str("NIF");
     const qint32 ano = p.integer("ANO");
@@ -102,14 +114,14 @@ Answer Service::InicioSubmissao(const Params &p, const CallContext &ctx, const S
         QString excep, minVersion;
         if (c.next())
             excep = c.text(0), minVersion = c.text(1);
-        if (!periodOpen(tipo, currentYear(), now, nullptr) && !tv::containsText(excep, nif))
+        if (!m_submissions.periodOpen(tipo, currentYear(), now, nullptr) && !tv::containsText(excep, nif))
             throw Refusal(QStringLiteral("Erro: as candidaturas estão fechadas."));
         if (!minVersion.isEmpty() && tv::compareVersions(versao, minVersion) < 0)
             throw Refusal(QStringLiteral("Erro: a versão do programa (%1) não permite submeter; instale a versão %2.")
                               .arg(versao, minVersion));
         // A new run of this program starts over; a draft another program (another session) is sending stays,
         // but an entity keeps at most kMaxOpenDrafts of one year: the oldest ends, its files with it.
-        const QString owner = draftOwner(ctx);
+        const QString owner = Submissions::draftOwner(ctx);
         QList<qint64> own, others;
         {
             auto d = m_db.query("SELECT id, sessao IS ? FROM submissao WHERE nif=? AND ano=? AND estado='aberta'"
@@ -121,17 +133,17 @@ Answer Service::InicioSubmissao(const Params &p, const CallContext &ctx, const S
         while (others.size() >= kMaxOpenDrafts)
             own << others.takeFirst();
         for (qint64 sid : own)
-            stale += deleteSubmission(sid);
+            stale += m_submissions.deleteSubmission(sid);
         m_db.exec("INSERT INTO submissao (nif, ano, estado, versao, peer, sessao, aberta_em, utilizador)"
                   " VALUES (?,?,'aberta',?,?,?,?,?)",
                   nif, qint64(ano), versao, ctx.peer, owner, now, who.user);
         tx.commit();
     }
-    removeFiles(stale);
+    m_submissions.removeFiles(stale);
     return Answer::ok();
 }
 
-Answer Service::Submeter(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::Submeter(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString user = p.str("Utilizador");
     const QString nif = p.str("NIF");
@@ -143,7 +155,7 @@ Answer Service::Submeter(const Params &p, const CallContext &ctx, const Session 
     QString email, nome;
     {
         WriteTransaction tx(m_db);
-        const qint64 sid = draftSid(nif, ano, ctx);
+        const qint64 sid = m_submissions.draftSid(nif, ano, ctx);
         auto e = m_db.query("SELECT email, nomeentidade FROM entidade WHERE nif=?", nif);
         if (!e.next())
             throw Refusal(QStringLiteral("Erro: entidade inexistente."));
@@ -158,13 +170,13 @@ Answer Service::Submeter(const Params &p, const CallContext &ctx, const Session 
             missing << QStringLiteral("autoavaliação");
         if (!missing.isEmpty())
             throw Refusal(QStringLiteral("Erro: submissão incompleta (%1).").arg(missing.join(QStringLiteral(", "))));
-        if (auto old = closedSid(nif, ano))
-            replaced = deleteSubmission(*old);
-        applyStagedEntity(sid, nif);
+        if (auto old = m_submissions.closedSid(nif, ano))
+            replaced = m_submissions.deleteSubmission(*old);
+        m_entities.applyStagedEntity(sid, nif);
         m_db.exec("UPDATE submissao SET estado='fechada', fechada_em=?, utilizador=? WHERE id=?", now, user, sid);
         tx.commit();
     }
-    removeFiles(replaced);
+    m_submissions.removeFiles(replaced);
     const QString when = formatDateTimeLocal(now);
     if (!email.isEmpty())
         m_outbox.send(email, QStringLiteral("Confirmação de submissão da candidatura %1").arg(ano),
@@ -177,7 +189,7 @@ Answer Service::Submeter(const Params &p, const CallContext &ctx, const Session 
     return Answer::ofText(head + when);
 }
 
-Answer Service::leSubmissoes(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::leSubmissoes(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
     auto q = m_db.query("SELECT fechada_em, utilizador FROM submissao WHERE nif=? AND ano=? AND estado='fechada'",
@@ -191,7 +203,7 @@ Answer Service::leSubmissoes(const Params &p, const CallContext &, const Session
 
 // ---------------------------------------------------------------- content writes and reads
 
-Answer Service::InserirModalidade_Candidatura(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirModalidade_Candidatura(const Params &p, const CallContext &ctx, const Session &)
 {
     const qint32 anos = p.integer("AnosCandidatura");
     const QString tipo = p.str("TipoCandidatura");
@@ -203,7 +215,7 @@ Answer Service::InserirModalidade_Candidatura(const Params &p, const CallContext
     if (part < 0 || part > 9999)
         throw Refusal(QStringLiteral("Erro: número de participações inválido."));
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
     m_db.exec("INSERT OR REPLACE INTO modalidade_candidatura (sid, anoscandidatura, tipocandidatura,"
               " numeroparticipacoes) VALUES (?,?,?,?)",
               sid, qint64(anos), tipo, qint64(part));
@@ -211,10 +223,10 @@ Answer Service::InserirModalidade_Candidatura(const Params &p, const CallContext
     return Answer::ok();
 }
 
-Answer Service::LeModalidade_Candidatura(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeModalidade_Candidatura(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT anoscandidatura, tipocandidatura, numeroparticipacoes FROM modalidade_candidatura"
@@ -227,7 +239,7 @@ Answer Service::LeModalidade_Candidatura(const Params &p, const CallContext &, c
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirEspacos_Trabalho(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirEspacos_Trabalho(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString tipo = p.str("Tipo");
     const QString ocupacao = p.str("TipoOcupacao");
@@ -241,7 +253,7 @@ Answer Service::InserirEspacos_Trabalho(const Params &p, const CallContext &ctx,
     if (cedido != QLatin1String("S") && cedido != QLatin1String("N"))
         throw Refusal(QStringLiteral("Erro: indicação de cedência pela Câmara inválida."));
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
     m_db.exec("INSERT OR REPLACE INTO espacos_trabalho (sid, linha, tipo, tipoocupacao, cedidocamara, morada)"
               " VALUES (?,?,?,?,?,?)",
               sid, qint64(linha), tipo, ocupacao, cedido, morada);
@@ -249,12 +261,12 @@ Answer Service::InserirEspacos_Trabalho(const Params &p, const CallContext &ctx,
     return Answer::ok();
 }
 
-Answer Service::LeEspacos_Trabalho(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeEspacos_Trabalho(const Params &p, const CallContext &, const Session &)
 {
     const QString tipo = p.str("Tipo");
     const qint32 linha = p.integer("Linha");
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT morada, tipoocupacao, cedidocamara FROM espacos_trabalho WHERE sid=? AND linha=?"
@@ -267,7 +279,7 @@ Answer Service::LeEspacos_Trabalho(const Params &p, const CallContext &, const S
     return Answer::ofText(r.xml());
 }
 
-Answer Service::insertEventRow(const char *table, const Params &p, const CallContext &ctx)
+Answer ApplicationOps::insertEventRow(const char *table, const Params &p, const CallContext &ctx)
 {
     const QString evento = text(p, "Evento", 100);
     const QString local = text(p, "Local", 100);
@@ -275,9 +287,9 @@ Answer Service::insertEventRow(const char *table, const Params &p, const CallCon
     const QString outras = text(p, "OutrasInformacoes", 500);
     const qint32 numero = p.integer("Numero");
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
     // Readers stop at the first missing number, so rows must come without gaps.
-    checkRowNumber(numero, nextRowNumber(table, "numero", sid), table);
+    checkRowNumber(numero, m_submissions.nextRowNumber(table, "numero", sid), table);
     const QByteArray sql = QByteArray("INSERT OR REPLACE INTO ") + table +
                            " (sid, numero, evento, local, data, outrasinformacoes) VALUES (?,?,?,?,?,?)";
     m_db.exec(sql.constData(), sid, qint64(numero), evento, local,
@@ -286,10 +298,10 @@ Answer Service::insertEventRow(const char *table, const Params &p, const CallCon
     return Answer::ok();
 }
 
-Answer Service::readEventRow(const char *table, const char *operation, const Params &p)
+Answer ApplicationOps::readEventRow(const char *table, const char *operation, const Params &p)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     const QByteArray sql =
@@ -305,22 +317,22 @@ Answer Service::readEventRow(const char *table, const char *operation, const Par
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirAtividades_Ano_Anterior(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirAtividades_Ano_Anterior(const Params &p, const CallContext &ctx, const Session &)
 {
     return insertEventRow("atividades_ano_anterior", p, ctx);
 }
 
-Answer Service::LeAtividades_Ano_Anterior(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeAtividades_Ano_Anterior(const Params &p, const CallContext &, const Session &)
 {
     return readEventRow("atividades_ano_anterior", "LeAtividades_Ano_Anterior", p);
 }
 
-Answer Service::InserirParticipacoes_Eventos_Camara(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirParticipacoes_Eventos_Camara(const Params &p, const CallContext &ctx, const Session &)
 {
     return insertEventRow("participacoes_eventos_camara", p, ctx);
 }
 
-Answer Service::LeParticipacoes_Eventos_Camara(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeParticipacoes_Eventos_Camara(const Params &p, const CallContext &, const Session &)
 {
     return readEventRow("participacoes_eventos_camara", "LeParticipacoes_Eventos_Camara", p);
 }
@@ -336,7 +348,7 @@ const struct
                       {"Caracterizacao", 500},          {"Objetivos", 500}};
 } // namespace
 
-Answer Service::InserirAtividades_A_Desenvolver(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirAtividades_A_Desenvolver(const Params &p, const CallContext &ctx, const Session &)
 {
     QList<QString> texts;
     for (const auto &f : kActivityTexts)
@@ -347,8 +359,9 @@ Answer Service::InserirAtividades_A_Desenvolver(const Params &p, const CallConte
     if (anoAtividade < 2017 || anoAtividade > 2100)
         throw Refusal(QStringLiteral("Erro: ano da atividade inválido."));
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
-    checkRowNumber(numero, nextRowNumber("atividades_a_desenvolver", "numero", sid), "atividades_a_desenvolver");
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    checkRowNumber(numero, m_submissions.nextRowNumber("atividades_a_desenvolver", "numero", sid),
+                   "atividades_a_desenvolver");
     Stmt s(m_db.handle(),
            "INSERT OR REPLACE INTO atividades_a_desenvolver (sid, numero, acoesdesenvolver, prazosfasesexecucao,"
            " meiosdivulgacaopromocao, parceriasintercambios, publicosdestinatarios, outroselementosrelevantes,"
@@ -362,10 +375,10 @@ Answer Service::InserirAtividades_A_Desenvolver(const Params &p, const CallConte
     return Answer::ok();
 }
 
-Answer Service::LeAtividades_A_Desenvolver(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeAtividades_A_Desenvolver(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT acoesdesenvolver, prazosfasesexecucao, meiosdivulgacaopromocao, parceriasintercambios,"
@@ -381,20 +394,20 @@ Answer Service::LeAtividades_A_Desenvolver(const Params &p, const CallContext &,
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirJustificacao_Candidatura(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirJustificacao_Candidatura(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString j = text(p, "Justificacao", 5000);
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
     m_db.exec("INSERT OR REPLACE INTO justificacao_candidatura (sid, justificacao) VALUES (?,?)", sid, j);
     tx.commit();
     return Answer::ok();
 }
 
-Answer Service::LeJustificacao_Candidatura(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeJustificacao_Candidatura(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT justificacao FROM justificacao_candidatura WHERE sid=?", *sid);
@@ -403,14 +416,14 @@ Answer Service::LeJustificacao_Candidatura(const Params &p, const CallContext &,
     return Answer::ofText(Record("LeJustificacao_Candidatura").add("justificacao", q.text(0)).xml());
 }
 
-Answer Service::InserirApoio_Ano_Anterior(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirApoio_Ano_Anterior(const Params &p, const CallContext &ctx, const Session &)
 {
     QList<qint64> amounts;
     for (const char *f : kSupportFields)
         amounts << money(p, f, true);
     const QString desc = text(p, "DescricaoOutros", 500);
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
     Stmt s(m_db.handle(), "INSERT OR REPLACE INTO apoio_ano_anterior (sid, fundoseuropeus, administracaocentral,"
                           " ocamarasrs, ocamarasexrs, jfreguesias, mecenatopatrocinios, outros, total, descricaooutros)"
                           " VALUES (?,?,?,?,?,?,?,?,?,?)");
@@ -423,10 +436,10 @@ Answer Service::InserirApoio_Ano_Anterior(const Params &p, const CallContext &ct
     return Answer::ok();
 }
 
-Answer Service::LeApoio_Ano_Anterior(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeApoio_Ano_Anterior(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT fundoseuropeus, administracaocentral, ocamarasrs, ocamarasexrs, jfreguesias,"
@@ -441,24 +454,25 @@ Answer Service::LeApoio_Ano_Anterior(const Params &p, const CallContext &, const
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirApoio_Ano_Anterior_Outros(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirApoio_Ano_Anterior_Outros(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString entidade = text(p, "Entidade", 100);
     const QString tipoApoio = text(p, "TipoApoio", 200);
     const qint32 linha = p.integer("Linha");
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
-    checkRowNumber(linha, nextRowNumber("apoio_ano_anterior_outros", "linha", sid), "apoio_ano_anterior_outros");
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    checkRowNumber(linha, m_submissions.nextRowNumber("apoio_ano_anterior_outros", "linha", sid),
+                   "apoio_ano_anterior_outros");
     m_db.exec("INSERT OR REPLACE INTO apoio_ano_anterior_outros (sid, linha, entidade, tipoapoio) VALUES (?,?,?,?)",
               sid, qint64(linha), entidade, tipoApoio);
     tx.commit();
     return Answer::ok();
 }
 
-Answer Service::LeApoio_Ano_Anterior_Outros(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeApoio_Ano_Anterior_Outros(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT entidade, tipoapoio FROM apoio_ano_anterior_outros WHERE sid=? AND linha=?", *sid,
@@ -470,20 +484,20 @@ Answer Service::LeApoio_Ano_Anterior_Outros(const Params &p, const CallContext &
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirOrcam_Apoio_Financeiro(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirOrcam_Apoio_Financeiro(const Params &p, const CallContext &ctx, const Session &)
 {
     const qint32 ano = p.integer("ANO");
     const qint32 ref = p.integer("AnoReferencia");
     QList<qint64> amounts;
-    for (const char *f : kBudgetFields)
-        amounts << money(p, f, false); // balances and totals may be negative
+    for (const BudgetField &f : kBudgetFields)
+        amounts << money(p, f.name.data(), false); // balances and totals may be negative
     if (ref < ano || ref > ano + 2)
         throw Refusal(QStringLiteral("Erro: ano de referência do orçamento inválido."));
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), ano, ctx);
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), ano, ctx);
     QByteArray cols, marks;
-    for (const char *f : kBudgetFields)
-        cols += "," + lower(f), marks += ",?";
+    for (const BudgetField &f : kBudgetFields)
+        cols += "," + QByteArray(f.element.data()), marks += ",?";
     const QByteArray sql =
         "INSERT OR REPLACE INTO orcam_apoio_financeiro (sid, anoreferencia" + cols + ") VALUES (?,?" + marks + ")";
     Stmt s(m_db.handle(), sql.constData());
@@ -495,26 +509,27 @@ Answer Service::InserirOrcam_Apoio_Financeiro(const Params &p, const CallContext
     return Answer::ok();
 }
 
-Answer Service::LeOrcam_Apoio_Financeiro(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeOrcam_Apoio_Financeiro(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     QByteArray cols;
-    for (const char *f : kBudgetFields)
-        cols += (cols.isEmpty() ? "" : ",") + lower(f);
+    for (const BudgetField &f : kBudgetFields)
+        cols += (cols.isEmpty() ? "" : ",") + QByteArray(f.element.data());
     const QByteArray sql = "SELECT " + cols + " FROM orcam_apoio_financeiro WHERE sid=? AND anoreferencia=?";
     auto q = m_db.query(sql.constData(), *sid, qint64(p.integer("AnoReferencia")));
     if (!q.next())
         return Answer::ok();
     Record r("LeOrcam_Apoio_Financeiro");
-    for (int i = 0; i < int(std::size(kBudgetFields)); ++i)
-        r.add(lower(kBudgetFields[i]).constData(), formatCents(q.integer(i)));
+    int i = 0;
+    for (const BudgetField &f : kBudgetFields)
+        r.add(f.element, formatCents(q.integer(i++)));
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirAuto_Avaliacao(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirAuto_Avaliacao(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString id = p.str("id");
     const qint32 valor = p.integer("Valor");
@@ -524,17 +539,17 @@ Answer Service::InserirAuto_Avaliacao(const Params &p, const CallContext &ctx, c
     if (valor < 0 || valor > 20)
         throw Refusal(QStringLiteral("Erro: valor de autoavaliação inválido (0 a 20)."));
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
     m_db.exec("INSERT OR REPLACE INTO auto_avaliacao (sid, id, valor, justificacao) VALUES (?,?,?,?)", sid, id,
               qint64(valor), j);
     tx.commit();
     return Answer::ok();
 }
 
-Answer Service::LeAuto_Avaliacao(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeAuto_Avaliacao(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT valor, justificacao FROM auto_avaliacao WHERE sid=? AND id=?", *sid, p.str("id"));
@@ -545,7 +560,7 @@ Answer Service::LeAuto_Avaliacao(const Params &p, const CallContext &, const Ses
     return Answer::ofText(r.xml());
 }
 
-Answer Service::InserirApoio_Financeiro(const Params &p, const CallContext &ctx, const Session &)
+Answer ApplicationOps::InserirApoio_Financeiro(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString modalidade = p.str("TipoEntidade");
     const QString codigo = p.str("Codigo");
@@ -563,7 +578,7 @@ Answer Service::InserirApoio_Financeiro(const Params &p, const CallContext &ctx,
     if (numero < 0 || numero > 9999)
         throw Refusal(QStringLiteral("Erro: número inválido no indicador %1.").arg(codigo));
     WriteTransaction tx(m_db);
-    const qint64 sid = draftSid(p.str("NIF"), p.integer("ANO"), ctx);
+    const qint64 sid = m_submissions.draftSid(p.str("NIF"), p.integer("ANO"), ctx);
     m_db.exec("INSERT OR REPLACE INTO apoio_financeiro (sid, tipoentidade, codigo, questao, numero, justificacao)"
               " VALUES (?,?,?,?,?,?)",
               sid, modalidade, codigo, questao, qint64(numero), j);
@@ -571,10 +586,10 @@ Answer Service::InserirApoio_Financeiro(const Params &p, const CallContext &ctx,
     return Answer::ok();
 }
 
-Answer Service::LeApoio_Financeiro(const Params &p, const CallContext &, const Session &)
+Answer ApplicationOps::LeApoio_Financeiro(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT numero, questao, justificacao FROM apoio_financeiro WHERE sid=? AND codigo=?"

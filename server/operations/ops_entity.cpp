@@ -1,6 +1,6 @@
 // Entities: creation by the back office, the entity's own identification, reads and the two changes.
+#include "server/operations/ops_entity.h"
 #include "server/endpoint/formats.h"
-#include "server/operations/service.h"
 
 #include <QDateTime>
 
@@ -59,7 +59,30 @@ qint64 yearStart(int year)
 
 } // namespace
 
-Answer Service::writeEntity(const Params &p, const CallContext &ctx, const Session &who, bool create)
+void EntityOps::addRoutes(Routes &r)
+{
+    r.add("InserirEntidadeNova", this, &EntityOps::InserirEntidadeNova);
+    r.add("InserirEntidade", this, &EntityOps::InserirEntidade);
+    r.add("LeEntidade", this, &EntityOps::LeEntidade);
+    r.add("LeEntidadeSeq", this, &EntityOps::LeEntidadeSeq);
+    r.add("LeEntidadeHistorial", this, &EntityOps::LeEntidadeHistorial);
+    r.add("AlteraTipoEntidade", this, &EntityOps::AlteraTipoEntidade);
+    r.add("AlteraEMailEntidade", this, &EntityOps::AlteraEMailEntidade);
+}
+
+void EntityOps::putEntity(const QString &nif, const QString &nome, const QString &email, const QString &tipo)
+{
+    if (!validaNif(nif) || (tipo != QLatin1String("E") && tipo != QLatin1String("N")))
+        throw Refusal(QStringLiteral("Erro: NIF ou tipo de entidade inválido."));
+    WriteTransaction tx(m_db);
+    m_db.exec("INSERT INTO entidade (nif, nomeentidade, email, tipoentidade, criada_em) VALUES (?,?,?,?,?)"
+              " ON CONFLICT(nif) DO UPDATE SET nomeentidade=excluded.nomeentidade, email=excluded.email,"
+              " tipoentidade=excluded.tipoentidade",
+              nif, nome, email, tipo, nowSeconds());
+    tx.commit();
+}
+
+Answer EntityOps::writeEntity(const Params &p, const CallContext &ctx, const Session &who, bool create)
 {
     QList<QString> texts;
     for (const TextField &f : kEntTexts)
@@ -134,7 +157,7 @@ Answer Service::writeEntity(const Params &p, const CallContext &ctx, const Sessi
     WriteTransaction tx(m_db);
     auto d = m_db.query("SELECT id FROM submissao WHERE nif=? AND estado='aberta' AND sessao=?"
                         " ORDER BY aberta_em DESC, id DESC LIMIT 1",
-                        nif, draftOwner(ctx));
+                        nif, Submissions::draftOwner(ctx));
     if (!d.next())
         throw Refusal(QStringLiteral("Erro: não existe submissão aberta para este NIF."));
     const qint64 sid = d.integer(0);
@@ -164,7 +187,7 @@ Answer Service::writeEntity(const Params &p, const CallContext &ctx, const Sessi
     return Answer::ok();
 }
 
-QByteArray Service::stagedEntityColumns()
+QByteArray EntityOps::stagedEntityColumns()
 {
     QByteArray cols;
     for (size_t i = 1; i < std::size(kEntTexts); ++i)
@@ -178,7 +201,7 @@ QByteArray Service::stagedEntityColumns()
     return cols;
 }
 
-void Service::applyStagedEntity(qint64 sid, const QString &nif)
+void EntityOps::applyStagedEntity(qint64 sid, const QString &nif)
 {
     const QByteArray cols = stagedEntityColumns();
     const QByteArray sql = "UPDATE entidade SET (" + cols + ") = (SELECT " + cols +
@@ -188,17 +211,17 @@ void Service::applyStagedEntity(qint64 sid, const QString &nif)
     m_db.exec("DELETE FROM entidade_rascunho WHERE sid=?", sid);
 }
 
-Answer Service::InserirEntidadeNova(const Params &p, const CallContext &ctx, const Session &who)
+Answer EntityOps::InserirEntidadeNova(const Params &p, const CallContext &ctx, const Session &who)
 {
     return writeEntity(p, ctx, who, true);
 }
 
-Answer Service::InserirEntidade(const Params &p, const CallContext &ctx, const Session &who)
+Answer EntityOps::InserirEntidade(const Params &p, const CallContext &ctx, const Session &who)
 {
     return writeEntity(p, ctx, who, false);
 }
 
-Answer Service::LeEntidade(const Params &p, const CallContext &, const Session &)
+Answer EntityOps::LeEntidade(const Params &p, const CallContext &, const Session &)
 {
     const QString nif = p.str("NIF");
     if (nif.isEmpty())
@@ -250,7 +273,7 @@ Answer Service::LeEntidade(const Params &p, const CallContext &, const Session &
     return Answer::ofText(r.xml());
 }
 
-Answer Service::LeEntidadeSeq(const Params &p, const CallContext &, const Session &)
+Answer EntityOps::LeEntidadeSeq(const Params &p, const CallContext &, const Session &)
 {
     const QString cursor = p.str("NIF");
     const qint32 ano = p.integer("ANO");
@@ -280,14 +303,14 @@ Answer Service::LeEntidadeSeq(const Params &p, const CallContext &, const Sessio
     return Answer::ofText(r.xml());
 }
 
-Answer Service::LeEntidadeHistorial(const Params &p, const CallContext &, const Session &)
+Answer EntityOps::LeEntidadeHistorial(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
     auto q = m_db.query("SELECT historial FROM entidade WHERE nif=?", p.str("NIF"));
     return Answer::ofText(q.next() ? q.text(0) : QString());
 }
 
-Answer Service::AlteraTipoEntidade(const Params &p, const CallContext &ctx, const Session &who)
+Answer EntityOps::AlteraTipoEntidade(const Params &p, const CallContext &ctx, const Session &who)
 {
     const QString nif = p.str("NIF");
     const QString tipo = p.str("Tipo");
@@ -307,7 +330,7 @@ Answer Service::AlteraTipoEntidade(const Params &p, const CallContext &ctx, cons
     return Answer::ok();
 }
 
-Answer Service::AlteraEMailEntidade(const Params &p, const CallContext &ctx, const Session &who)
+Answer EntityOps::AlteraEMailEntidade(const Params &p, const CallContext &ctx, const Session &who)
 {
     const QString nif = p.str("NIF");
     const QString email = text(p, "Email", 200).trimmed();

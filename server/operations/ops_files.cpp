@@ -1,7 +1,7 @@
 // Documents: the file bytes (transfer service) and the list entries that name them (data service).
+#include "server/operations/ops_files.h"
 #include "server/endpoint/formats.h"
 #include "server/http/http.h"
-#include "server/operations/service.h"
 
 #include <QRegularExpression>
 
@@ -40,7 +40,15 @@ QString badFileName(const QString &name)
 
 } // namespace
 
-Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Session &)
+void FileOps::addRoutes(Routes &r)
+{
+    r.add("UploadFile", this, &FileOps::UploadFile);
+    r.add("DownloadFile", this, &FileOps::DownloadFile);
+    r.add("InserirDocumentos", this, &FileOps::InserirDocumentos);
+    r.add("LeDocumentos", this, &FileOps::LeDocumentos);
+}
+
+Answer FileOps::UploadFile(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString name = p.str("afilename");
     const QString nif = p.str("NIF");
@@ -88,12 +96,12 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
         WriteTransaction tx(m_db);
         qint64 sid = 0;
         if (tipo == QLatin1String("T099")) {
-            const auto closed = closedSid(nif, ano);
+            const auto closed = m_submissions.closedSid(nif, ano);
             if (!closed)
                 throw Refusal(QStringLiteral("sem submissão fechada"));
             sid = *closed;
         } else {
-            sid = draftSid(nif, ano, ctx);
+            sid = m_submissions.draftSid(nif, ano, ctx);
         }
         auto limit = m_db.query("SELECT tamanho_maximo_ficheiros_mb FROM configuracoes WHERE id=1");
         const qint64 maxMb = limit.next() ? limit.integer(0) : 0;
@@ -153,24 +161,18 @@ Answer Service::UploadFile(const Params &p, const CallContext &ctx, const Sessio
     }
     if (!replacedKey.isEmpty())
         m_files.remove(replacedKey);
-    removeFiles(earlierReceipts);
+    m_submissions.removeFiles(earlierReceipts);
     return Answer::ofBool(true);
 }
 
-Answer Service::DownloadFile(const Params &p, const CallContext &ctx, const Session &who)
+Answer FileOps::DownloadFile(const Params &p, const CallContext &ctx, const Session &who)
 {
     const QString name = p.str("afilename");
     const QString nif = p.str("NIF");
     const QString tipo = p.str("Tipo");
     const qint32 ano = p.integer("ANO");
     if (nif == QLatin1String("0") && tipo == QLatin1String("0")) {
-        QString path;
-        {
-            std::lock_guard g(m_backupMutex);
-            const auto it = m_backups.constFind(name);
-            if (it != m_backups.constEnd() && it->expires >= nowSeconds())
-                path = it->path;
-        }
+        const QString path = m_backupCopy(name);
         auto file = path.isEmpty() ? nullptr : OpenFile::open(path);
         if (!file)
             throw Fault(QStringLiteral("Ficheiro não encontrado."));
@@ -180,7 +182,7 @@ Answer Service::DownloadFile(const Params &p, const CallContext &ctx, const Sess
     QString key;
     {
         auto g = m_db.lock();
-        if (const auto sid = closedSid(nif, ano)) {
+        if (const auto sid = m_submissions.closedSid(nif, ano)) {
             auto q = m_db.query("SELECT chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", *sid, tipo, name);
             if (q.next())
                 key = q.text(0);
@@ -192,7 +194,7 @@ Answer Service::DownloadFile(const Params &p, const CallContext &ctx, const Sess
     return Answer::ofFile(std::move(file));
 }
 
-Answer Service::InserirDocumentos(const Params &p, const CallContext &ctx, const Session &)
+Answer FileOps::InserirDocumentos(const Params &p, const CallContext &ctx, const Session &)
 {
     const QString nif = p.str("NIF");
     const QString id = p.str("id");
@@ -210,12 +212,12 @@ Answer Service::InserirDocumentos(const Params &p, const CallContext &ctx, const
     WriteTransaction tx(m_db);
     qint64 sid = 0;
     if (id == QLatin1String("T099")) {
-        const auto closed = closedSid(nif, ano);
+        const auto closed = m_submissions.closedSid(nif, ano);
         if (!closed)
             throw Refusal(QStringLiteral("Erro: não existe submissão efetuada para este NIF e ano."));
         sid = *closed;
     } else {
-        sid = draftSid(nif, ano, ctx);
+        sid = m_submissions.draftSid(nif, ano, ctx);
     }
     auto f = m_db.query("SELECT id FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, id, nome);
     if (!f.next())
@@ -236,10 +238,10 @@ Answer Service::InserirDocumentos(const Params &p, const CallContext &ctx, const
     return Answer::ok();
 }
 
-Answer Service::LeDocumentos(const Params &p, const CallContext &, const Session &)
+Answer FileOps::LeDocumentos(const Params &p, const CallContext &, const Session &)
 {
     auto g = m_db.lock();
-    const auto sid = closedSid(p.str("NIF"), p.integer("ANO"));
+    const auto sid = m_submissions.closedSid(p.str("NIF"), p.integer("ANO"));
     if (!sid)
         return Answer::ok();
     auto q = m_db.query("SELECT nomeficheiro FROM documentos WHERE sid=? AND id=? AND contador=?", *sid, p.str("id"),

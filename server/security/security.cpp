@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <sodium.h>
 #include <stdexcept>
 #include <thread>
@@ -146,7 +147,7 @@ HashAdmission::Ticket HashAdmission::enter(const QString &group, qint64 nowMs, T
         // The newest anonymous waiter of the heaviest group gives way, if the newcomer is trusted or of a lighter
         // group; a trusted newcomer with no anonymous waiter to take the place of comes in all the same.
         size_t victim = m_waiting.size();
-        double heaviest = -1;
+        double heaviest = -std::numeric_limits<double>::infinity(); // loads go below 0
         for (size_t i = m_waiting.size(); i-- > 0;)
             if (!m_waiting[i].trusted)
                 if (const double l = load(m_waiting[i].group, nowMs); l > heaviest)
@@ -205,7 +206,7 @@ void HashAdmission::done(const QString &group, qint64 nowMs, double cost, bool t
     --m_running;
     leave(group, trusted);
     Use &u = m_ran[group];
-    u.weight = u.at(nowMs) + cost;
+    u.weight = qMax(kLightest, u.at(nowMs) + cost);
     u.atMs = nowMs;
     if (m_ran.size() > m_pruneAt)
         prune(nowMs);
@@ -230,7 +231,7 @@ void HashAdmission::prune(qint64 nowMs)
     // Groups whose use has faded are forgotten; past a hard bound (a flood from more addresses than that in a few
     // minutes) every group not in the pool is.
     for (auto it = m_ran.begin(); it != m_ran.end();)
-        it = (!m_perGroup.contains(it.key()) && it->at(nowMs) < 0.05) ? m_ran.erase(it) : std::next(it);
+        it = (!m_perGroup.contains(it.key()) && std::abs(it->at(nowMs)) < 0.05) ? m_ran.erase(it) : std::next(it);
     constexpr qsizetype kMostGroups = 65536;
     if (m_ran.size() > kMostGroups)
         for (auto it = m_ran.begin(); it != m_ran.end();)

@@ -21,13 +21,14 @@ QString addressGroup(const QString &address);
 
 // Who comes into the hashing pool, who gives way when it is full, and who runs next, by the load of each address
 // group: the hashes it ran lately, fading by half every kHalfLifeMs (a failed verification, an unknown user's
-// included, counts 1; a password set kKnownPasswordCost; a password confirmed nothing, so an office's own sign-ins
-// never make it heavier than a flood's fresh addresses), and those it has waiting. The lightest group runs first
-// (an anonymous waiter counting one less for each kAgeMs it has waited, so a stream of newcomers from fresh
-// addresses cannot keep it waiting), so an address whose sign-ins fail waits behind one whose sign-ins succeed,
-// however many addresses a flood spreads over. A group with kPerGroup or more in the pool comes in only while fewer than kSoftCap are in;
-// when kHardCap are in, the newest waiter of the heaviest group gives way to a newcomer of a lighter one, and a
-// newcomer no lighter than every waiter is refused. A known program's sign-in (one that holds a device token of
+// included, counts 1; a password set kKnownPasswordCost; a password confirmed kConfirmedPasswordCost, less than
+// nothing, so an office's own sign-ins make it lighter than a flood's fresh addresses, though never lighter than
+// kLightest), and those it has waiting. The lightest group runs first (an anonymous waiter counting one less for
+// each kAgeMs it has waited, so a stream of newcomers from fresh addresses cannot keep it waiting), so an address
+// whose sign-ins fail waits behind one whose sign-ins succeed, however many addresses a flood spreads over. A group
+// with kPerGroup or more in the pool comes in only while fewer than kSoftCap are in; when kHardCap are in, the
+// newest waiter of the heaviest group gives way to a newcomer of a lighter one, and a newcomer no lighter than every
+// waiter is refused. A known program's sign-in (one that holds a device token of
 // its account, below) is trusted: its group is the account, it runs before every anonymous waiter (lightest
 // account first), an anonymous waiter gives way to it when the pool is full, and it is refused only when its account
 // already has kPerAccount in the pool or kHardCap trusted ones are in. Not thread-safe: the pool calls it under its
@@ -41,7 +42,8 @@ public:
     static constexpr int kPerAccount = 2;
     static constexpr qint64 kHalfLifeMs = 60 * 1000;
     static constexpr double kKnownPasswordCost = 0.25;
-    static constexpr double kConfirmedPasswordCost = 0;
+    static constexpr double kConfirmedPasswordCost = -1;
+    static constexpr double kLightest = -kPerGroup; // what a group's faded hashes weigh at least
     static constexpr qint64 kAgeMs = 1000;
 
     using Ticket = quint64; // 0: none

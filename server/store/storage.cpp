@@ -5,11 +5,13 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace kzq {
 
@@ -41,6 +43,49 @@ void writeNewPrivateFile(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
+
+QString DataFolderLock::lockPath(const QString &dataDir)
+{
+    return QDir(dataDir).absoluteFilePath(QStringLiteral("server.lock"));
+}
+
+DataFolderLock::DataFolderLock(const QString &dataDir) : m_dir(QDir(dataDir).absolutePath())
+{
+    QDir().mkpath(m_dir);
+    auto file = std::make_unique<QFile>(lockPath(m_dir));
+    // Opened without truncating: the holder's process number stays readable to whoever finds the folder held.
+    if (!file->open(QIODevice::ReadWrite, QFile::ReadOwner | QFile::WriteOwner))
+        throw std::runtime_error(
+            QStringLiteral("a pasta de dados \"%1\" não pode ser usada: %2")
+                .arg(m_dir, tv::reasonPhrase(tv::writeFailureReason(file->fileName(), file->error())))
+                .toStdString());
+    if (::flock(file->handle(), LOCK_EX | LOCK_NB) != 0) {
+        // The holder wrote its number and a line end once it held the lock; a number without its line end is one
+        // still being written, and is not told.
+        const QByteArray text = file->read(32);
+        const qsizetype end = text.indexOf('\n');
+        bool ok = false;
+        const qint64 pid = end > 0 ? text.left(end).toLongLong(&ok) : 0;
+        const QString holder = ok && pid > 0 ? QStringLiteral(" (PID %1)").arg(pid) : QString();
+        throw InUse(QStringLiteral("a pasta de dados \"%1\" está em uso por outro processo do servidor%2; nada foi "
+                                   "alterado nela.")
+                        .arg(m_dir, holder)
+                        .toStdString());
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (file->write(pid) == pid.size() && file->flush())
+        file->resize(pid.size());
+    m_file = std::move(file);
+}
+
+DataFolderLock::~DataFolderLock()
+{
+    // Closing the file drops the lock; the file itself stays, for the next holder to lock.
+    if (m_file)
+        ::flock(m_file->handle(), LOCK_UN);
+}
+
+DataFolderLock::DataFolderLock(DataFolderLock &&) noexcept = default;
 
 FileStore::FileStore(const QString &dir) : m_dir(dir)
 {

@@ -16,6 +16,35 @@ class QCryptographicHash;
 
 namespace kzq {
 
+// The data folder held by one process: an exclusive lock (flock) on its file server.lock, taken before anything
+// else of the folder is read or written and held for the object's life. The kernel drops it when the process ends,
+// however it ends, so a server that crashed never keeps the next one out. Another holder (another process, or
+// another object of this one) makes the constructor throw InUse; the folder is then left as it was.
+class DataFolderLock
+{
+public:
+    struct InUse : std::runtime_error
+    {
+        using std::runtime_error::runtime_error;
+    };
+    // Makes the folder when it does not exist yet. Throws InUse, or std::runtime_error when the lock file cannot
+    // be opened.
+    explicit DataFolderLock(const QString &dataDir);
+    ~DataFolderLock();
+    DataFolderLock(DataFolderLock &&) noexcept;
+    DataFolderLock &operator=(DataFolderLock &&) = delete;
+    DataFolderLock(const DataFolderLock &) = delete;
+    DataFolderLock &operator=(const DataFolderLock &) = delete;
+
+    // The folder's absolute path.
+    QString dir() const { return m_dir; }
+    static QString lockPath(const QString &dataDir);
+
+private:
+    QString m_dir;
+    std::unique_ptr<QFile> m_file;
+};
+
 // Files live in one folder under random names; no client text ever becomes part of a path.
 // A file is first written under a temporary name (".tmp-" and random hex) and then renamed to its key; every
 // temporary file and every key not yet recorded in the database is registered as in flight, so the cleanup of

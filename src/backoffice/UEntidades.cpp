@@ -87,27 +87,28 @@ TFEntidades::TFEntidades()
     Label1.setGeometry(10, 4, 60, 18);
     CBAno.setGeometry(10, 24, 76, 24);
 
-    GroupBox1.setGeometry(94, 2, 404, 50);
+    // The radios at their text's width, so that the count keeps one line beside the two buttons.
+    GroupBox1.setGeometry(92, 2, 352, 50);
     LGroupBox1.setText(QStringLiteral("Tipo Entidade"));
     LGroupBox1.setGeometry(8, 2, 200, 18);
     RBTT.setText(QStringLiteral("Todas"));
-    RBTT.setGeometry(8, 22, 64, 24);
+    RBTT.setGeometry(8, 22, 60, 24);
     RBGE.setText(QString::fromUtf8("Com gestão equipamentos"));
-    RBGE.setGeometry(78, 22, 196, 24);
+    RBGE.setGeometry(70, 22, 190, 24);
     RBN.setText(QStringLiteral("Normal"));
-    RBN.setGeometry(280, 22, 100, 24);
+    RBN.setGeometry(264, 22, 80, 24);
     for (tv::RadioButton *r : {&RBTT, &RBGE, &RBN})
         r->setGroupName(QStringLiteral("TipoEntidade"));
 
-    GroupBox2.setGeometry(504, 2, 298, 50);
+    GroupBox2.setGeometry(450, 2, 304, 50);
     LGroupBox2.setText(QString::fromUtf8("Selecção"));
     LGroupBox2.setGeometry(8, 2, 200, 18);
     RBT.setText(QStringLiteral("Todos"));
     RBT.setGeometry(8, 22, 62, 24);
     RBSA.setText(QStringLiteral("Sem acesso"));
-    RBSA.setGeometry(74, 22, 100, 24);
+    RBSA.setGeometry(72, 22, 100, 24);
     RBSS.setText(QString::fromUtf8("Sem submissão"));
-    RBSS.setGeometry(178, 22, 116, 24);
+    RBSS.setGeometry(174, 22, 124, 24);
     for (tv::RadioButton *r : {&RBT, &RBSA, &RBSS})
         r->setGroupName(QStringLiteral("Seleccao"));
 
@@ -115,9 +116,9 @@ TFEntidades::TFEntidades()
     RBT.setChecked(true);
 
     Button2.setText(QStringLiteral("Imprime"));
-    Button2.setGeometry(808, 12, 64, 30);
-    LTotalRegistos.setGeometry(876, 4, 108, 46);
-    LTotalRegistos.setWordWrap(true);
+    Button2.setGeometry(760, 12, 64, 30);
+    // "Total de registos: " and the count on one line, wide enough for five digits.
+    LTotalRegistos.setGeometry(830, 4, 152, 46);
     LTotalRegistos.setTextAlign(Qt::AlignCenter);
     Button1.setText(QStringLiteral("Seleciona"));
     Button1.setFontColor(QColor::fromRgba(backoffice::kVerde));

@@ -53,7 +53,9 @@ QString ClientSettings::baseAddress(EndpointKind kind) const
 
 soap::HttpSettings httpSettingsOf(const ClientSettings &settings)
 {
-    return {settings.connectTimeout, settings.lowSpeedTimeout};
+    soap::HttpSettings http{settings.connectTimeout, settings.lowSpeedTimeout};
+    http.caFile = settings.caFile;
+    return http;
 }
 
 ClientSettings readClientSettings(const QString &path)
@@ -65,6 +67,9 @@ ClientSettings readClientSettings(const QString &path)
     readText(s, "Services/Development", c.development);
     readText(s, "Services/Test", c.test);
     readText(s, "Services/Production", c.production);
+    readText(s, "Services/CaFile", c.caFile);
+    if (!c.caFile.isEmpty())
+        c.caFile = QDir::cleanPath(QFileInfo(path).absoluteDir().absoluteFilePath(c.caFile));
     readText(s, "Program/DownloadPage", c.downloadPage);
     readText(s, "Program/SuperAdminNif", c.superAdminNif);
     readNumber<qint64>(s, "Passwords/Multiplier", c.multiplier, 1);

@@ -2,6 +2,9 @@
 // The client settings file "TessariaVavevide.ini" beside the program (QSettings INI). Every key is optional:
 //   [Services] Development, Test, Production   base addresses (defaults http://127.0.0.1:8080, http://127.0.0.1:81,
 //                                              http://127.0.0.1:8080)
+//              CaFile                           a PEM file of certificates trusted for HTTPS beside the system's
+//                                              store (a relative path is taken from the program folder; default
+//                                              none)
 //   [Program]  DownloadPage, SuperAdminNif      (default empty)
 //              AutoSaveInterval                 seconds between auto-saves (default 60)
 //   [Passwords] Multiplier, Addend              (defaults 13 and 100003)
@@ -28,6 +31,7 @@ struct ClientSettings
     QString development = QStringLiteral("http://127.0.0.1:8080");
     QString test = QStringLiteral("http://127.0.0.1:81");
     QString production = QStringLiteral("http://127.0.0.1:8080");
+    QString caFile; // absolute, empty when none
     QString downloadPage;
     QString superAdminNif;
     qint64 multiplier = 13;
@@ -44,7 +48,7 @@ ClientSettings clientSettings();
 // Reads a settings file (defaults for whatever it lacks).
 ClientSettings readClientSettings(const QString &path);
 QString settingsFilePath();
-// The time-outs of the transport.
+// The time-outs of the transport and the certificates it trusts besides the system's.
 soap::HttpSettings httpSettingsOf(const ClientSettings &settings);
 
 // Whether a marker file exists beside the program.

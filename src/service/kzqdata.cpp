@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tv {
 
@@ -76,25 +77,20 @@ ServiceError::Kind serviceKind(soap::SoapError::Kind k)
 }
 
 // Every call is waited for (Application::waitFor): on the user-interface thread it goes out from a worker while the
-// windows are drawn and refuse input. The session cookie and the kept connection are the waiting thread's: the
-// worker carries them (so the call pays no connection or TLS handshake of its own) and brings back what the answer
-// set. Off that thread the call runs in place.
+// windows are drawn and refuse input. The worker uses the waiting thread's session in place, its cookie jar and its
+// kept connection (so the call pays no connection or TLS handshake of its own): whatever the answer sets is kept, the
+// call's failures included, and so is whatever a call made meanwhile (a timer's) sets. Off that thread the call runs
+// in place.
 soap::CallResult waited(const std::function<soap::CallResult()> &send)
 {
     if (app().waitsInPlace())
         return send();
     soap::CallResult result;
-    soap::SessionState session = soap::currentSession();
+    const soap::SessionState session = soap::currentSession();
     app().waitFor([&] {
-        soap::setCurrentSession(session);
-        struct Back
-        {
-            soap::SessionState &s;
-            ~Back() { s = soap::currentSession(); }
-        } back{session};
+        const soap::SessionScope scope(session);
         result = send();
     });
-    soap::setCurrentSession(session);
     return result;
 }
 
@@ -135,7 +131,7 @@ Proxy::Proxy(Interface iface, QString url, const soap::HttpSettings &http)
 {
 }
 
-soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_list<Arg> args) const
+soap::CallResult Proxy::invoke(std::string_view operationName, std::span<const Arg> args) const
 {
     const OperationDef &op = operation(m_iface, operationName);
     if (args.size() != op.params.size())
@@ -246,6 +242,11 @@ soap::CallResult Proxy::invoke(std::string_view operationName, std::initializer_
 }
 
 QString Proxy::text(std::string_view operation, std::initializer_list<Arg> args) const
+{
+    return invoke(operation, args).result.text;
+}
+
+QString Proxy::text(std::string_view operation, std::span<const Arg> args) const
 {
     return invoke(operation, args).result.text;
 }
@@ -366,30 +367,11 @@ QString IKZQData::InserirApoio_Ano_Anterior_Outros(const QString &NIF, const QSt
 QString IKZQData::InserirOrcam_Apoio_Financeiro(const QString &NIF, qint32 ANO, qint32 AnoReferencia,
                                                 const BudgetBlock &b) const
 {
-    return text("InserirOrcam_Apoio_Financeiro", {a(NIF),
-                                                  ANO,
-                                                  AnoReferencia,
-                                                  b.Sld_AnoAnterior,
-                                                  b.Rec_Quotizacoes,
-                                                  b.Rec_IniciativasRealizadas,
-                                                  b.Rec_ArrendamentoInstalacoes,
-                                                  b.Rec_ExploracaoBaresSimilares,
-                                                  b.Rec_Subsidios,
-                                                  b.Rec_PatrociniosDonativos,
-                                                  b.Rec_OutrasReceitas,
-                                                  b.Rec_Total,
-                                                  b.Des_FiliacaoOutrasOrganizacoes,
-                                                  b.Des_SalariosTempoInteiro,
-                                                  b.Des_SalariosTempoParcial,
-                                                  b.Des_Equipamento,
-                                                  b.Des_TransportesDeslocacoes,
-                                                  b.Des_ArrendamentoInstalacoes,
-                                                  b.Des_ManutencaoInstalacoes,
-                                                  b.Des_Atividades,
-                                                  b.Des_Publicidade,
-                                                  b.Des_OutrasDespesas,
-                                                  b.Des_Total,
-                                                  b.Total});
+    std::vector<Arg> args{a(NIF), ANO, AnoReferencia};
+    args.reserve(3 + service::kBudgetFieldCount);
+    for (const service::BudgetField &f : service::kBudgetFields)
+        args.emplace_back(b.*f.member);
+    return text("InserirOrcam_Apoio_Financeiro", std::span<const Arg>(args));
 }
 
 QString IKZQData::InserirAuto_Avaliacao(const QString &NIF, const QString &id, qint32 ANO, qint32 Valor,

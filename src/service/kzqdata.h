@@ -12,6 +12,7 @@
 #include "platform/soap/attachment.h"
 #include "platform/soap/transport.h"
 #include "platform/soap/values.h"
+#include "service/budget.h"
 #include "service/clientsettings.h"
 #include "service/serviceerror.h"
 
@@ -21,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <variant>
 
@@ -35,18 +37,6 @@ struct EntityBlock
     QDate DataUltimaContagem, DataConstituicao, DataPublicacaoEstatutos;
     qint32 Telefone1 = 0, Telefone2 = 0, NoSocios = 0, NoTrabAssalTempoInteiro = 0, NoTrabAssalTempoParcial = 0;
     QString Historial;
-};
-
-// The budget block of InserirOrcam_Apoio_Financeiro, in wire order. The amounts travel as their exact decimals.
-struct BudgetBlock
-{
-    soap::Decimal Sld_AnoAnterior;
-    soap::Decimal Rec_Quotizacoes, Rec_IniciativasRealizadas, Rec_ArrendamentoInstalacoes, Rec_ExploracaoBaresSimilares,
-        Rec_Subsidios, Rec_PatrociniosDonativos, Rec_OutrasReceitas, Rec_Total;
-    soap::Decimal Des_FiliacaoOutrasOrganizacoes, Des_SalariosTempoInteiro, Des_SalariosTempoParcial, Des_Equipamento,
-        Des_TransportesDeslocacoes, Des_ArrendamentoInstalacoes, Des_ManutencaoInstalacoes, Des_Atividades,
-        Des_Publicidade, Des_OutrasDespesas, Des_Total;
-    soap::Decimal Total;
 };
 
 namespace service {
@@ -68,10 +58,15 @@ public:
 
     // Calls the operation with the arguments in declaration order. A mismatch with the table (count or type) is a
     // programming error (std::logic_error).
-    soap::CallResult invoke(std::string_view operation, std::initializer_list<Arg> args) const;
+    soap::CallResult invoke(std::string_view operation, std::initializer_list<Arg> args) const
+    {
+        return invoke(operation, std::span<const Arg>(args.begin(), args.size()));
+    }
+    soap::CallResult invoke(std::string_view operation, std::span<const Arg> args) const;
 
 protected:
     QString text(std::string_view operation, std::initializer_list<Arg> args) const;
+    QString text(std::string_view operation, std::span<const Arg> args) const;
     bool boolean(std::string_view operation, std::initializer_list<Arg> args) const;
 
 private:

@@ -1,5 +1,7 @@
 #include "service/operations.h"
+#include "service/budget.h"
 
+#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -50,23 +52,6 @@ constexpr ParamDef A(std::string_view n)
         Dt("DataPublicacaoEstatutos"), I("Telefone1"), I("Telefone2"), I("NoSocios"), I("NoTrabAssalTempoInteiro"),    \
         I("NoTrabAssalTempoParcial"), S("Historial")
 
-#define BUDGET_NAMES(X)                                                                                                \
-    X("Sld_AnoAnterior"), X("Rec_Quotizacoes"), X("Rec_IniciativasRealizadas"), X("Rec_ArrendamentoInstalacoes"),      \
-        X("Rec_ExploracaoBaresSimilares"), X("Rec_Subsidios"), X("Rec_PatrociniosDonativos"), X("Rec_OutrasReceitas"), \
-        X("Rec_Total"), X("Des_FiliacaoOutrasOrganizacoes"), X("Des_SalariosTempoInteiro"),                            \
-        X("Des_SalariosTempoParcial"), X("Des_Equipamento"), X("Des_TransportesDeslocacoes"),                          \
-        X("Des_ArrendamentoInstalacoes"), X("Des_ManutencaoInstalacoes"), X("Des_Atividades"), X("Des_Publicidade"),   \
-        X("Des_OutrasDespesas"), X("Des_Total"), X("Total")
-
-#define LOWER_BUDGET_NAMES(X)                                                                                          \
-    X("sld_anoanterior"), X("rec_quotizacoes"), X("rec_iniciativasrealizadas"), X("rec_arrendamentoinstalacoes"),      \
-        X("rec_exploracaobaressimilares"), X("rec_subsidios"), X("rec_patrociniosdonativos"), X("rec_outrasreceitas"), \
-        X("rec_total"), X("des_filiacaooutrasorganizacoes"), X("des_salariostempointeiro"),                            \
-        X("des_salariostempoparcial"), X("des_equipamento"), X("des_transportesdeslocacoes"),                          \
-        X("des_arrendamentoinstalacoes"), X("des_manutencaoinstalacoes"), X("des_atividades"), X("des_publicidade"),   \
-        X("des_outrasdespesas"), X("des_total"), X("total")
-#define SV(n) std::string_view(n)
-
 constexpr ParamDef pEnt[] = {ENT_PARAMS};
 constexpr ParamDef pModalidade[] = {S("NIF"), I("ANO"), I("AnosCandidatura"), S("TipoCandidatura"),
                                     I("NumeroParticipacoes")};
@@ -92,7 +77,13 @@ constexpr ParamDef pApoioAnt[] = {S("NIF"),        I("ANO"),          D("FundosE
                                   D("OCamarasRS"), D("OCamarasExRS"), D("JFreguesias"),    D("MecenatoPatrocinios"),
                                   D("Outros"),     D("Total"),        S("DescricaoOutros")};
 constexpr ParamDef pApoioAntOutros[] = {S("NIF"), S("Entidade"), S("TipoApoio"), I("ANO"), I("Linha")};
-constexpr ParamDef pOrcam[] = {S("NIF"), I("ANO"), I("AnoReferencia"), BUDGET_NAMES(D)};
+// The key, then the budget's amounts as its table has them (service/budget.h).
+constexpr auto pOrcam = [] {
+    std::array<ParamDef, 3 + kBudgetFieldCount> out{S("NIF"), I("ANO"), I("AnoReferencia")};
+    for (std::size_t i = 0; i < kBudgetFieldCount; ++i)
+        out[3 + i] = D(kBudgetFields[i].name);
+    return out;
+}();
 constexpr ParamDef pAutoAval[] = {S("NIF"), S("id"), I("ANO"), I("Valor"), S("Justificacao")};
 constexpr ParamDef pApoioFin[] = {S("NIF"), S("TipoEntidade"), S("Codigo"),      S("Questao"),
                                   I("ANO"), I("Numero"),       S("Justificacao")};
@@ -193,7 +184,7 @@ constexpr std::string_view fApoioAnt[] = {
     "jfreguesias"sv,    "mecenatopatrocinios"sv,  "outros"sv,     "total"sv,
     "descricaooutros"sv};
 constexpr std::string_view fApoioAntOutros[] = {"entidade"sv, "tipoapoio"sv};
-constexpr std::string_view fOrcam[] = {LOWER_BUDGET_NAMES(SV)};
+constexpr const auto &fOrcam = kBudgetElements;
 constexpr std::string_view fAutoAval[] = {"valor"sv, "justificacao"sv};
 constexpr std::string_view fApoioFin[] = {"numero"sv, "questao"sv, "justificacao"sv};
 constexpr std::string_view fDocumentos[] = {"nomeficheiro"sv};
@@ -214,88 +205,103 @@ constexpr std::string_view fGrelhas[] = {"desc_alinea"sv, "fator_ponderacao"sv, 
                                          "escala_avaliacao"sv};
 
 #undef ENT_PARAMS
-#undef BUDGET_NAMES
-#undef LOWER_BUDGET_NAMES
-#undef SV
 
 using K = ResultKind;
+using L = AccessLevel;
 constexpr std::span<const ParamDef> none;
 constexpr std::span<const std::string_view> noFields;
 
 // ---- the operations, in declaration order --------------------------------------------------------------------
 
-const OperationDef kData[] = {
-    {Interface::Data, "InserirEntidadeNova", pEnt, T::String, K::Write, noFields},
-    {Interface::Data, "InserirEntidade", pEnt, T::String, K::Write, noFields},
-    {Interface::Data, "InserirModalidade_Candidatura", pModalidade, T::String, K::Write, noFields},
-    {Interface::Data, "InserirEspacos_Trabalho", pEspacos, T::String, K::Write, noFields},
-    {Interface::Data, "InserirAtividades_Ano_Anterior", pEventos, T::String, K::Write, noFields},
-    {Interface::Data, "InserirParticipacoes_Eventos_Camara", pEventos, T::String, K::Write, noFields},
-    {Interface::Data, "InserirAtividades_A_Desenvolver", pAcoes, T::String, K::Write, noFields},
-    {Interface::Data, "InserirJustificacao_Candidatura", pJustificacao, T::String, K::Write, noFields},
-    {Interface::Data, "InserirApoio_Ano_Anterior", pApoioAnt, T::String, K::Write, noFields},
-    {Interface::Data, "InserirApoio_Ano_Anterior_Outros", pApoioAntOutros, T::String, K::Write, noFields},
-    {Interface::Data, "InserirOrcam_Apoio_Financeiro", pOrcam, T::String, K::Write, noFields},
-    {Interface::Data, "InserirAuto_Avaliacao", pAutoAval, T::String, K::Write, noFields},
-    {Interface::Data, "InserirApoio_Financeiro", pApoioFin, T::String, K::Write, noFields},
-    {Interface::Data, "InserirApoio_Financeiro_Formacao", pApoioFinFormacao, T::String, K::Write, noFields, true},
-    {Interface::Data, "InserirDocumentos", pDocumentos, T::String, K::Write, noFields},
-    {Interface::Data, "InserirUtilizadores", pUtilizadores, T::String, K::Write, noFields, true},
-    {Interface::Data, "InserirConfiguracoes", pConfiguracoes, T::String, K::Write, noFields},
-    {Interface::Data, "InserirPrazos", pPrazos, T::String, K::Write, noFields},
-    {Interface::Data, "LeEntidade", pNif, T::String, K::Record, fEntidade, false, "entidade", fEntidadeAlso},
-    {Interface::Data, "LeEntidadeSeq", pNifAno, T::String, K::Rows, fEntidadeSeq, false, "entidade"},
-    {Interface::Data, "LeEntidadeHistorial", pNif, T::String, K::PlainText, noFields},
-    {Interface::Data, "LeModalidade_Candidatura", pNifAno, T::String, K::Record, fModalidade, false,
+constexpr OperationDef kData[] = {
+    {Interface::Data, "InserirEntidadeNova", pEnt, T::String, K::Write, L::BackOffice, noFields},
+    {Interface::Data, "InserirEntidade", pEnt, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirModalidade_Candidatura", pModalidade, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirEspacos_Trabalho", pEspacos, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirAtividades_Ano_Anterior", pEventos, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirParticipacoes_Eventos_Camara", pEventos, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirAtividades_A_Desenvolver", pAcoes, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirJustificacao_Candidatura", pJustificacao, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirApoio_Ano_Anterior", pApoioAnt, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirApoio_Ano_Anterior_Outros", pApoioAntOutros, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirOrcam_Apoio_Financeiro", pOrcam, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirAuto_Avaliacao", pAutoAval, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirApoio_Financeiro", pApoioFin, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirApoio_Financeiro_Formacao", pApoioFinFormacao, T::String, K::Write, L::None, noFields,
+     true},
+    {Interface::Data, "InserirDocumentos", pDocumentos, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "InserirUtilizadores", pUtilizadores, T::String, K::Write, L::None, noFields, true},
+    {Interface::Data, "InserirConfiguracoes", pConfiguracoes, T::String, K::Write, L::Admin, noFields},
+    {Interface::Data, "InserirPrazos", pPrazos, T::String, K::Write, L::Admin, noFields},
+    {Interface::Data, "LeEntidade", pNif, T::String, K::Record, L::Read, fEntidade, false, "entidade", fEntidadeAlso},
+    {Interface::Data, "LeEntidadeSeq", pNifAno, T::String, K::Rows, L::BackOffice, fEntidadeSeq, false, "entidade"},
+    {Interface::Data, "LeEntidadeHistorial", pNif, T::String, K::PlainText, L::Read, noFields},
+    {Interface::Data, "LeModalidade_Candidatura", pNifAno, T::String, K::Record, L::Read, fModalidade, false,
      "modalidade_candidatura"},
-    {Interface::Data, "LeEspacos_Trabalho", pLeEspacos, T::String, K::Record, fEspacos, false, "espacos_trabalho"},
-    {Interface::Data, "LeAtividades_Ano_Anterior", pNifAnoNumero, T::String, K::Rows, fEventos, false,
+    {Interface::Data, "LeEspacos_Trabalho", pLeEspacos, T::String, K::Record, L::Read, fEspacos, false,
+     "espacos_trabalho"},
+    {Interface::Data, "LeAtividades_Ano_Anterior", pNifAnoNumero, T::String, K::Rows, L::Read, fEventos, false,
      "atividades_ano_anterior"},
-    {Interface::Data, "LeParticipacoes_Eventos_Camara", pNifAnoNumero, T::String, K::Rows, fEventos, false,
+    {Interface::Data, "LeParticipacoes_Eventos_Camara", pNifAnoNumero, T::String, K::Rows, L::Read, fEventos, false,
      "participacoes_eventos_camara"},
-    {Interface::Data, "LeAtividades_A_Desenvolver", pNifAnoNumero, T::String, K::Rows, fAcoes, false,
+    {Interface::Data, "LeAtividades_A_Desenvolver", pNifAnoNumero, T::String, K::Rows, L::Read, fAcoes, false,
      "atividades_a_desenvolver"},
-    {Interface::Data, "LeJustificacao_Candidatura", pNifAno, T::String, K::Record, fJustificacao, false,
+    {Interface::Data, "LeJustificacao_Candidatura", pNifAno, T::String, K::Record, L::Read, fJustificacao, false,
      "justificacao_candidatura"},
-    {Interface::Data, "LeApoio_Ano_Anterior", pNifAno, T::String, K::Record, fApoioAnt, false, "apoio_ano_anterior"},
-    {Interface::Data, "LeApoio_Ano_Anterior_Outros", pNifLinhaAno, T::String, K::Rows, fApoioAntOutros, false,
+    {Interface::Data, "LeApoio_Ano_Anterior", pNifAno, T::String, K::Record, L::Read, fApoioAnt, false,
+     "apoio_ano_anterior"},
+    {Interface::Data, "LeApoio_Ano_Anterior_Outros", pNifLinhaAno, T::String, K::Rows, L::Read, fApoioAntOutros, false,
      "apoio_ano_anterior_outros"},
-    {Interface::Data, "LeOrcam_Apoio_Financeiro", pLeOrcam, T::String, K::Record, fOrcam, false,
+    {Interface::Data, "LeOrcam_Apoio_Financeiro", pLeOrcam, T::String, K::Record, L::Read, fOrcam, false,
      "orcam_apoio_financeiro"},
-    {Interface::Data, "LeAuto_Avaliacao", pNifIdAno, T::String, K::Record, fAutoAval, false, "auto_avaliacao"},
-    {Interface::Data, "LeApoio_Financeiro", pLeApoioFin, T::String, K::Record, fApoioFin, false, "apoio_financeiro"},
-    {Interface::Data, "LeApoio_Financeiro_Formacao", pLeApoioFinFormacao, T::String, K::Record, noFields, true},
-    {Interface::Data, "LeDocumentos", pLeDocumentos, T::String, K::Rows, fDocumentos, false, "documentos"},
-    {Interface::Data, "lePrazos", pLePrazos, T::String, K::Record, fPrazos, false, "prazos"},
-    {Interface::Data, "leSubmissoes", pNifAno, T::String, K::Record, fSubmissoes, false, "submissao"},
-    {Interface::Data, "leConfiguracoes", none, T::String, K::Record, fConfiguracoes, false, "configuracoes"},
-    {Interface::Data, "leUtilizadores", none, T::String, K::Record, noFields, true},
-    {Interface::Data, "InicioSubmissao", pInicio, T::String, K::Write, noFields},
-    {Interface::Data, "Submeter", pSubmeter, T::String, K::Special, noFields},
-    {Interface::Data, "login", pLogin, T::String, K::Record, fLogin, false, "login"},
-    {Interface::Data, "InserirUtilizacao", pUtilizador, T::String, K::Write, noFields},
-    {Interface::Data, "VerificaUser", pUtilizador, T::String, K::Special, noFields},
-    {Interface::Data, "Alteralogin", pAlteralogin, T::String, K::Write, noFields},
-    {Interface::Data, "Crialogin", pCrialogin, T::String, K::Write, noFields},
-    {Interface::Data, "EnviamailPwd", pNifEmail, T::Boolean, K::Boolean, noFields},
-    {Interface::Data, "AlteraSituacaoEntidade", pNifSit, T::String, K::Write, noFields, true},
-    {Interface::Data, "AlteraTipoEntidade", pNifTipo, T::String, K::Write, noFields},
-    {Interface::Data, "AlteraEMailEntidade", pNifEmail, T::String, K::Write, noFields},
-    {Interface::Data, "AtualizaJustificacoes", pAct, T::String, K::Write, noFields},
-    {Interface::Data, "QryDados", pQry, T::WideString, K::Text, noFields},
-    {Interface::Data, "CpBD", pTp, T::String, K::Write, noFields},
-    {Interface::Data, "LeConfig_Grelhas_Avaliacao", pTipo, T::String, K::Record, fConfigGrelhas, false,
+    {Interface::Data, "LeAuto_Avaliacao", pNifIdAno, T::String, K::Record, L::Read, fAutoAval, false, "auto_avaliacao"},
+    {Interface::Data, "LeApoio_Financeiro", pLeApoioFin, T::String, K::Record, L::Read, fApoioFin, false,
+     "apoio_financeiro"},
+    {Interface::Data, "LeApoio_Financeiro_Formacao", pLeApoioFinFormacao, T::String, K::Record, L::None, noFields,
+     true},
+    {Interface::Data, "LeDocumentos", pLeDocumentos, T::String, K::Rows, L::Read, fDocumentos, false, "documentos"},
+    {Interface::Data, "lePrazos", pLePrazos, T::String, K::Record, L::Public, fPrazos, false, "prazos"},
+    {Interface::Data, "leSubmissoes", pNifAno, T::String, K::Record, L::Read, fSubmissoes, false, "submissao"},
+    {Interface::Data, "leConfiguracoes", none, T::String, K::Record, L::Public, fConfiguracoes, false, "configuracoes"},
+    {Interface::Data, "leUtilizadores", none, T::String, K::Record, L::None, noFields, true},
+    {Interface::Data, "InicioSubmissao", pInicio, T::String, K::Write, L::Write, noFields},
+    {Interface::Data, "Submeter", pSubmeter, T::String, K::Special, L::Write, noFields},
+    {Interface::Data, "login", pLogin, T::String, K::Record, L::Public, fLogin, false, "login"},
+    {Interface::Data, "InserirUtilizacao", pUtilizador, T::String, K::Write, L::Public, noFields},
+    {Interface::Data, "VerificaUser", pUtilizador, T::String, K::Special, L::Admin, noFields},
+    {Interface::Data, "Alteralogin", pAlteralogin, T::String, K::Write, L::Public, noFields},
+    {Interface::Data, "Crialogin", pCrialogin, T::String, K::Write, L::Admin, noFields},
+    {Interface::Data, "EnviamailPwd", pNifEmail, T::Boolean, K::Boolean, L::Public, noFields},
+    {Interface::Data, "AlteraSituacaoEntidade", pNifSit, T::String, K::Write, L::None, noFields, true},
+    {Interface::Data, "AlteraTipoEntidade", pNifTipo, T::String, K::Write, L::BackOffice, noFields},
+    {Interface::Data, "AlteraEMailEntidade", pNifEmail, T::String, K::Write, L::BackOffice, noFields},
+    {Interface::Data, "AtualizaJustificacoes", pAct, T::String, K::Write, L::BackOffice, noFields},
+    {Interface::Data, "QryDados", pQry, T::WideString, K::Text, L::SuperAdmin, noFields},
+    {Interface::Data, "CpBD", pTp, T::String, K::Write, L::SuperAdmin, noFields},
+    {Interface::Data, "LeConfig_Grelhas_Avaliacao", pTipo, T::String, K::Record, L::BackOffice, fConfigGrelhas, false,
      "config_grelhas_avaliacao"},
-    {Interface::Data, "AtualizaConfig_Grelhas_Avaliacao", pAtualizaConfigGrelhas, T::String, K::Write, noFields},
-    {Interface::Data, "LeGrelhas_Avaliacao", pLeGrelhas, T::String, K::Record, fGrelhas, false, "grelhas_avaliacao"},
-    {Interface::Data, "InserirGrelhas_Avaliacao", pInserirGrelhas, T::String, K::Write, noFields},
-    {Interface::Data, "ValidaPrazos", pValidaPrazos, T::String, K::Special, noFields},
+    {Interface::Data, "AtualizaConfig_Grelhas_Avaliacao", pAtualizaConfigGrelhas, T::String, K::Write, L::BackOffice,
+     noFields},
+    {Interface::Data, "LeGrelhas_Avaliacao", pLeGrelhas, T::String, K::Record, L::BackOffice, fGrelhas, false,
+     "grelhas_avaliacao"},
+    {Interface::Data, "InserirGrelhas_Avaliacao", pInserirGrelhas, T::String, K::Write, L::BackOffice, noFields},
+    {Interface::Data, "ValidaPrazos", pValidaPrazos, T::String, K::Special, L::Public, noFields},
 };
 
-const OperationDef kTransf[] = {
-    {Interface::Transf, "UploadFile", pUpload, T::Boolean, K::Boolean, noFields},
-    {Interface::Transf, "DownloadFile", pDownload, T::Attachment, K::File, noFields},
+constexpr OperationDef kTransf[] = {
+    {Interface::Transf, "UploadFile", pUpload, T::Boolean, K::Boolean, L::Write, noFields},
+    {Interface::Transf, "DownloadFile", pDownload, T::Attachment, K::File, L::Read, noFields},
 };
+
+// An operation is served exactly when the server checks a level for it (the dispatcher relies on it).
+constexpr bool levelsAgree(std::span<const OperationDef> ops)
+{
+    for (const OperationDef &op : ops)
+        if (op.neverCalled != (op.access == AccessLevel::None))
+            return false;
+    return true;
+}
+static_assert(levelsAgree(kData) && levelsAgree(kTransf), "a served operation without an access level, or the reverse");
 
 } // namespace
 

@@ -1,15 +1,17 @@
 #pragma once
 // The one table of the operations of both services (library service_ops, Qt Core only): names as they travel,
-// parameters in declaration order with their wire names and types, result type and kind, and the record answered
-// (its root and the elements the client reads). The client proxies and the server dispatcher both use it, and the
-// client's record readers and the server's record writers go through it (service/records.h), so spellings such as
-// NaturazaJuridica, NovaPassord, the parameter Local_ travelling as "Local" or an element's name cannot drift apart.
+// parameters in declaration order with their wire names and types, result type and kind, the access level the
+// server requires, and the record answered (its root and the elements the client reads). The client proxies and the
+// server dispatcher both use it, and the client's record readers and the server's record writers go through it
+// (service/records.h), so spellings such as NaturazaJuridica, NovaPassord, the parameter Local_ travelling as "Local"
+// or an element's name cannot drift apart.
 //
 // Server side:
 //     auto iface = interfaceForPath(path);                          // std::nullopt: 404
 //     const OperationDef *op = findOperation(*iface, req.operation);  // nullptr: unknown operation -> fault
 //     if (req.ns != interfaceNamespace(*iface)) ...                 // wrong namespace -> fault
 //     if (op->neverCalled) ...                                      // declared but not served -> fault
+//     if (!sessionHas(op->access)) ...                              // refused -> fault
 //     for (const ParamDef &p : op->params) { const auto *e = req.child(p.wire()); ... decode by p.type ... }
 //     answer with writeResponse(interfaceNamespace(*iface), op->qname(), Param of op->resultType named "return")
 #include "platform/soap/values.h"
@@ -37,6 +39,17 @@ enum class ResultKind {
     File,      // an attachment
 };
 
+// Who may call an operation, by the program's session (its cookie) as the server checks it.
+enum class AccessLevel {
+    None,       // not served (an operation the client never calls)
+    Public,     // anyone, signed in or not
+    Read,       // the back office, or the entity whose NIF the call names
+    Write,      // the entity whose NIF the call names
+    BackOffice, // the back office and the administrators
+    Admin,      // the administrators
+    SuperAdmin, // the reserved administrator, from the server's own machine
+};
+
 struct ParamDef
 {
     std::string_view name;     // declared name ("Local_")
@@ -54,6 +67,7 @@ struct OperationDef
     std::span<const ParamDef> params;
     soap::ValueType resultType; // String, WideString, Boolean or Attachment
     ResultKind kind;
+    AccessLevel access;                             // what the caller's session must be (None: not served)
     std::span<const std::string_view> recordFields; // elements of the answered record that the client reads
     bool neverCalled = false;                       // declared by the interface, never used by the client, not served
     std::string_view recordRoot = {};               // the answered record's root element (never checked by readers)

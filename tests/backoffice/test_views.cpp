@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QWidget>
 #include <functional>
@@ -73,6 +75,60 @@ TEST(BackOfficeViews, EntityListGridShowsTheFilteredRowsUnderItsHeaders)
         EXPECT_EQ(grid->columnWidth(1), 400);
         EXPECT_TRUE(grid->horizontalHeader()->sectionsMovable());
         EXPECT_EQ(f.LTotalRegistos.text(), u"Total de registos: 2"_s);
+    });
+}
+
+// The bottom bar of the list at its design size: the count reads "Total de registos: " and the number on one line
+// for a register of up to five digits, and every control of the bar shows its whole text without covering another.
+TEST(BackOfficeViews, EntityListCountKeepsOneLineBesideTheButtons)
+{
+    TFEntidades f;
+    f.FormCreate(f);
+    tv::QtViewFactory views;
+    views.attach(f);
+    tv::ClientDataSet &ds = f.CLSEntidades.dataSet();
+    for (int i = 0; i < 7; ++i) {
+        ds.append();
+        ds.setValue(u"NIF"_s, u"50000000%1"_s.arg(i));
+        ds.setValue(u"TipoEntidade"_s, u"N"_s);
+        ds.post();
+    }
+    f.filtros();
+    snapshot(f, u"FEntidadesContagem"_s, [&](QWidget &w) {
+        EXPECT_EQ(w.size(), QSize(1071, 480));
+        auto *count = widget<QLabel>(f.LTotalRegistos);
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->text(), u"Total de registos: 7"_s);
+        for (const QString &text : {count->text(), u"Total de registos: 1234"_s, u"Total de registos: 99999"_s}) {
+            count->setText(text);
+            // One line: the whole text fits the label's width.
+            EXPECT_LE(count->fontMetrics().horizontalAdvance(text), count->contentsRect().width())
+                << text.toStdString();
+            EXPECT_LT(count->sizeHint().height(), 2 * count->fontMetrics().lineSpacing()) << text.toStdString();
+        }
+        // Every control of the bar, in the window's coordinates: inside the window, its text whole, none over
+        // another (a group's radios are inside it).
+        QList<QPair<QString, QRect>> placed;
+        for (tv::Component *c : std::initializer_list<tv::Component *>{&f.CBAno, &f.GroupBox1, &f.GroupBox2, &f.Button2,
+                                                                       &f.LTotalRegistos, &f.Button1}) {
+            QWidget *v = tv::widgetOf(*c);
+            ASSERT_NE(v, nullptr) << c->name().toStdString();
+            const QRect r(v->mapTo(&w, QPoint(0, 0)), v->size());
+            EXPECT_TRUE(w.rect().contains(r)) << c->name().toStdString();
+            for (const auto &[name, other] : placed)
+                EXPECT_FALSE(r.intersects(other)) << c->name().toStdString() << " covers " << name.toStdString();
+            placed.append({c->name(), r});
+        }
+        for (tv::RadioButton *r : {&f.RBTT, &f.RBGE, &f.RBN, &f.RBT, &f.RBSA, &f.RBSS}) {
+            auto *radio = widget<QRadioButton>(*r);
+            ASSERT_NE(radio, nullptr);
+            EXPECT_GE(radio->width(), radio->sizeHint().width()) << r->name().toStdString();
+            EXPECT_TRUE(radio->parentWidget()->rect().contains(radio->geometry())) << r->name().toStdString();
+        }
+        for (tv::Button *b : {&f.Button1, &f.Button2}) {
+            auto *button = widget<QPushButton>(*b);
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->contentsRect().width());
+        }
     });
 }
 

@@ -44,10 +44,11 @@ void JourneyTest::SetUp()
     // The program's settings: the production address is the test server's (no marker file beside the program).
     QFile ini(program + u"/TessariaVavevide.ini"_s);
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(
-        "[Services]\nDevelopment=http://127.0.0.1:1\nTest=http://127.0.0.1:1\nProduction=" + serverAddress.toUtf8() +
-        "\n\n[Program]\nDownloadPage=https://exemplo.pt/descarregar\n\n[Http]\nConnectTimeout=10\n"
-        "LowSpeedTimeout=30\n");
+    const QString caFile = programCaFile();
+    ini.write("[Services]\nDevelopment=http://127.0.0.1:1\nTest=http://127.0.0.1:1\nProduction=" +
+              serverAddress.toUtf8() + (caFile.isEmpty() ? QByteArray() : "\nCaFile=" + caFile.toUtf8()) +
+              "\n\n[Program]\nDownloadPage=https://exemplo.pt/descarregar\n\n[Http]\nConnectTimeout=10\n"
+              "LowSpeedTimeout=30\n");
     ini.close();
     m_env = std::make_unique<tv::ScopedEnvironment>();
     tv::env().setProgramFolder(program);

@@ -99,6 +99,8 @@ public:
     std::function<void(kzq::ServerConfig &)> m_serverConfig;
     // The address the program's settings name for the server, asked once the server runs: the server's own here.
     virtual QString programBaseUrl() { return server().baseUrl(); }
+    // The certificates the program's settings trust besides the system's ([Services] CaFile; empty: none).
+    virtual QString programCaFile() { return {}; }
     QTemporaryDir m_root;
     QString m_base;
     int m_year = 0;

@@ -4,6 +4,7 @@
 #include "platform/ui/guard.h"
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -281,6 +282,55 @@ TEST_F(ApplicationRun, CreatesInOrderThenShowsMainAndEndsWhenItCloses)
                                 QStringLiteral("create Third"), QStringLiteral("oncreate Third with 3 forms"),
                                 QStringLiteral("show with 3 forms")}));
     EXPECT_TRUE(dlg.shown.empty());
+}
+
+// The start builds the main window alone; another form gets its window when it is first shown, before anything of
+// its show runs, and keeps it; a form never shown gets none. The forms are created as before, all in their order.
+TEST_F(ApplicationRun, EveryOtherWindowIsBuiltWhenItsFormIsFirstShown)
+{
+    struct View : FormView
+    {
+        Form &form;
+        explicit View(Form &f) : form(f) { f.setView(this); }
+        ~View() override { form.setView(nullptr); }
+        void show() override {}
+        void hide() override {}
+        void execModal() override { form.close(); }
+        void endModal() override {}
+        void syncForm() override {}
+    };
+    struct Factory : ViewFactory
+    {
+        QStringList &log;
+        std::vector<std::unique_ptr<View>> views;
+        explicit Factory(QStringList &l) : log(l) {}
+        void attach(Form &f) override
+        {
+            log << QStringLiteral("window of ") + f.name();
+            views.push_back(std::make_unique<View>(f));
+        }
+    } factory(log);
+    app().setViewFactory(&factory);
+    registerForms([this](Form &main) {
+        log << QStringLiteral("show with %1 forms").arg(app().forms().size());
+        Form &second = *app().findForm(QStringLiteral("Second"));
+        second.OnShow = [this](Form &f) {
+            log << QStringLiteral("show Second, its window %1").arg(f.view() ? u"there" : u"missing");
+        };
+        second.show();
+        second.hide();
+        second.showModal();
+        QTimer::singleShot(0, [&main]() { guard([&]() { main.close(); }); });
+    });
+    EXPECT_EQ(app().run(), 0);
+    app().setViewFactory(nullptr);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("create Main"), QStringLiteral("oncreate Main with 1 forms"),
+                                QStringLiteral("create Second"), QStringLiteral("oncreate Second with 2 forms"),
+                                QStringLiteral("create Third"), QStringLiteral("oncreate Third with 3 forms"),
+                                QStringLiteral("window of Main"), QStringLiteral("show with 3 forms"),
+                                QStringLiteral("window of Second"), QStringLiteral("show Second, its window there"),
+                                QStringLiteral("show Second, its window there")}));
+    EXPECT_EQ(factory.views.size(), 2u);
 }
 
 TEST_F(ApplicationRun, ClosingFromTheFirstShowEndsCleanly)

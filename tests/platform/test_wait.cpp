@@ -18,8 +18,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
 
 using namespace tv;
 
@@ -202,6 +206,61 @@ TEST(Wait, TheWindowIsDrawnAndShowsTheWaitDuringACall)
     EXPECT_TRUE(waitCursor);
     QApplication::processEvents();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor goes once the loop turns idle";
+}
+
+// The processor time a thread has used, in milliseconds, by its processor clock.
+double processorMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1000 + double(t.tv_nsec) / 1e6;
+}
+
+// The program is told to quit (its loop to exit) while a call is waited for: no loop runs after that, and the wait
+// goes on until the call has ended, its thread asleep meanwhile rather than turning a loop that returns at once. The
+// call is held for a time of the fixture's own once the program quits; the window thread's processor time over that
+// hold is a small part of it.
+TEST(Wait, AWaitUnderWayWhenTheProgramQuitsEndsWithoutSpinning)
+{
+    constexpr int kHeldMs = 500;
+    Window w;
+    clockid_t windowThread{};
+    ASSERT_EQ(pthread_getcpuclockid(pthread_self(), &windowThread), 0);
+    std::mutex mutex;
+    std::condition_variable told;
+    bool quit = false;
+    bool workEnded = false;
+    bool returnedAfterTheWork = false;
+    double heldMs = 0;
+    double usedMs = -1;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            QCoreApplication::exit(0);
+            std::lock_guard lock(mutex);
+            quit = true;
+            told.notify_all();
+        });
+        app().waitFor([&] {
+            {
+                std::unique_lock lock(mutex);
+                told.wait_for(lock, std::chrono::seconds(30), [&] { return quit; });
+            }
+            const double before = processorMs(windowThread);
+            const auto start = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+            usedMs = processorMs(windowThread) - before;
+            heldMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            workEnded = true;
+        });
+        returnedAfterTheWork = workEnded;
+    });
+    QCoreApplication::exec();
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(returnedAfterTheWork);
+    EXPECT_GE(heldMs, kHeldMs);
+    EXPECT_LT(usedMs, heldMs / 10) << "the window thread used " << usedMs << " ms of processor time over a hold of "
+                                   << heldMs << " ms";
+    EXPECT_FALSE(app().waiting());
 }
 
 // A dialog opened during a wait (a timer's message) takes its clicks and keys as always, while the window that waits

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "service/budget.h"
+
 #include <QDate>
 
 namespace srvtest {
@@ -209,29 +211,9 @@ QString sendApplication(const Wire &w, const QString &nif, const Application &a)
        "InserirApoio_Ano_Anterior");
     for (int y = 0; y < a.years; ++y) {
         Args b = {{"NIF", nif}, {"ANO", ano}, {"AnoReferencia", QString::number(yearOf(a) + y)}};
-        const char *fields[] = {"Sld_AnoAnterior",
-                                "Rec_Quotizacoes",
-                                "Rec_IniciativasRealizadas",
-                                "Rec_ArrendamentoInstalacoes",
-                                "Rec_ExploracaoBaresSimilares",
-                                "Rec_Subsidios",
-                                "Rec_PatrociniosDonativos",
-                                "Rec_OutrasReceitas",
-                                "Rec_Total",
-                                "Des_FiliacaoOutrasOrganizacoes",
-                                "Des_SalariosTempoInteiro",
-                                "Des_SalariosTempoParcial",
-                                "Des_Equipamento",
-                                "Des_TransportesDeslocacoes",
-                                "Des_ArrendamentoInstalacoes",
-                                "Des_ManutencaoInstalacoes",
-                                "Des_Atividades",
-                                "Des_Publicidade",
-                                "Des_OutrasDespesas",
-                                "Des_Total",
-                                "Total"};
-        for (int i = 0; i < 21; ++i)
-            b.append({QString::fromLatin1(fields[i]), QString::number(i + y * 100) + QStringLiteral(".25")});
+        int i = 0;
+        for (const tv::service::BudgetField &f : tv::service::kBudgetFields)
+            b.append({QString(f.param()), QString::number(i++ + y * 100) + QStringLiteral(".25")});
         ok(w.call("InserirOrcam_Apoio_Financeiro", b), "InserirOrcam_Apoio_Financeiro");
     }
     for (char c = 'a'; c <= 'i'; ++c)

@@ -207,3 +207,26 @@ TEST(ServerProgram, NewerDatabaseStopsTheStartWithItsReason)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 }
+
+// An entry of trusted_proxies the server cannot read stops the program's start, with the entry named, before the
+// database is opened.
+TEST(ServerProgram, AnUnreadableTrustedProxyStopsTheStartNamingIt)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString ini = data + QStringLiteral("/server.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[server]\ntrusted_proxies=127.0.0.0/8, 10.0.0.0/33\n");
+    }
+    int rc = -1;
+    const QString out = run({QStringLiteral("--data"), data, QStringLiteral("--port"), QStringLiteral("0")}, {}, &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(out,
+              QStringLiteral("erro: o valor \"10.0.0.0/33\" de trusted_proxies em \"%1\" não é um endereço IP nem "
+                             "uma rede em notação CIDR (por exemplo 10.0.0.1, 127.0.0.0/8, ::1 ou 2001:db8::/32).\n")
+                  .arg(ini));
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/kzq.sqlite")));
+}

@@ -9,6 +9,7 @@
 #include "wire.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -351,6 +352,30 @@ TEST(ServerConfigFile, TheStallAndAnswerLimits)
     EXPECT_EQ(ServerConfig::load(c.dataDir).writeSeconds, 60);
 }
 
+// An idle connection's wait: above the proxies' own by default; a fraction of a second is read as written, and a
+// value that is no positive number keeps the default.
+TEST(ServerConfigFile, TheKeepAliveWait)
+{
+    QTemporaryDir dir;
+    ServerConfig c = ServerConfig::load(dir.path() + QStringLiteral("/d"));
+    EXPECT_EQ(c.keepAliveSeconds, 75);
+    const struct
+    {
+        const char *written;
+        double read;
+    } cases[] = {{"0.25", 0.25}, {"90", 90}, {"0", 75}, {"-3", 75}, {"cinco", 75}, {"", 75}};
+    for (const auto &k : cases) {
+        {
+            QSettings ini(c.iniPath(), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("server/keep_alive_seconds"), QString::fromLatin1(k.written));
+        }
+        EXPECT_EQ(ServerConfig::load(c.dataDir).keepAliveSeconds, k.read) << k.written;
+    }
+    c.keepAliveSeconds = 0.08;
+    c.save();
+    EXPECT_EQ(ServerConfig::load(c.dataDir).keepAliveSeconds, 0.08);
+}
+
 TEST(ServerAddresses, IPv6CountsByItsNetwork)
 {
     const struct
@@ -377,7 +402,8 @@ struct PoolPlay
     HashAdmission pool{1};
     QHash<HashAdmission::Ticket, QString> waiting, running;
     qint64 now = 0;
-    QString known; // the group whose passwords are right: its hashes weigh kKnownPasswordCost, the others' 1
+    QString known;     // the group whose passwords are right: its hashes weigh kKnownPasswordCost, the others' 1
+    QString confirmed; // the group whose passwords are confirmed: its hashes weigh kConfirmedPasswordCost
 
     HashAdmission::Ticket enter(const QString &group)
     {
@@ -397,7 +423,10 @@ struct PoolPlay
     {
         if (!running.isEmpty()) {
             const auto it = running.begin();
-            pool.done(*it, now, *it == known ? HashAdmission::kKnownPasswordCost : 1);
+            pool.done(*it, now,
+                      *it == known       ? HashAdmission::kKnownPasswordCost
+                      : *it == confirmed ? HashAdmission::kConfirmedPasswordCost
+                                         : 1);
             running.erase(it);
         }
         return grant();
@@ -450,6 +479,98 @@ TEST(ServerHashing, ASignInFromAnotherAddressGetsItsTurnDuringAFlood)
                     floodStep();
             }
         }
+}
+
+// Twenty programs that never signed in sign in at once from one office address during a flood of failing sign-ins
+// spread over many addresses that move on (a hundred arrivals a second, a hash finishing every third), each trying
+// again every second while it is told busy: each of the office's right passwords makes the address lighter, so all
+// twenty are in within ten seconds, none told busy more than six times (without it, the last waited fifteen seconds
+// and was told busy twelve times). What an address's confirmed passwords weigh has a
+// floor, fades as the rest does, and is kept while other addresses are forgotten.
+TEST(ServerHashing, AnAddressWhoseSignInsSucceedGetsItsNewcomersInDuringAFlood)
+{
+    const QString office = QStringLiteral("192.0.2.1");
+    for (const int addresses : {50, 100}) {
+        SCOPED_TRACE(addresses);
+        PoolPlay p;
+        p.confirmed = office;
+        int step = 0;
+        auto floodStep = [&] {
+            const int source = step % addresses;
+            const int generation = (step / addresses + source) / 15;
+            p.enter(QStringLiteral("10.%1.%2.1").arg(generation).arg(source));
+            if (++step % 3 == 0)
+                p.finish();
+            p.now += 10;
+        };
+        while (step < 2000)
+            floodStep();
+        ASSERT_EQ(p.pool.inPool(), HashAdmission::kHardCap);
+        const qint64 startMs = p.now;
+        constexpr int kNewcomers = 20;
+        std::vector<HashAdmission::Ticket> ticket(kNewcomers, 0);
+        std::vector<int> busy(kNewcomers, 0);
+        std::vector<bool> ran(kNewcomers, false);
+        auto look = [&] {
+            for (int i = 0; i < kNewcomers; ++i) {
+                if (ticket[i] && p.running.contains(ticket[i]))
+                    ran[i] = true, ticket[i] = 0;
+                if (ticket[i] && p.lastEvicted == ticket[i])
+                    ticket[i] = 0, ++busy[i];
+            }
+        };
+        for (int second = 0; second < 30 && std::count(ran.begin(), ran.end(), false) > 0; ++second) {
+            for (int i = 0; i < kNewcomers; ++i)
+                if (!ran[i] && !ticket[i]) {
+                    ticket[i] = p.enter(office);
+                    busy[i] += ticket[i] ? 0 : 1;
+                    look();
+                }
+            for (int i = 0; i < 100; ++i) {
+                floodStep();
+                look();
+            }
+        }
+        EXPECT_EQ(std::count(ran.begin(), ran.end(), true), kNewcomers);
+        EXPECT_LE(*std::max_element(busy.begin(), busy.end()), 6);
+        EXPECT_LE(p.now - startMs, 10'000) << "the last newcomer came in after that many milliseconds";
+    }
+
+    PoolPlay p;
+    p.confirmed = office;
+    for (int i = 0; i < 20; ++i) {
+        p.enter(office);
+        p.finish();
+    }
+    EXPECT_DOUBLE_EQ(p.pool.load(office, 0), HashAdmission::kLightest);
+    EXPECT_DOUBLE_EQ(p.pool.load(office, HashAdmission::kHalfLifeMs), HashAdmission::kLightest / 2);
+    for (int i = 0; i < 10000; ++i) { // addresses enough for the pool to forget those that have faded
+        p.enter(QStringLiteral("10.%1.%2.1").arg(i / 250).arg(i % 250));
+        p.finish();
+    }
+    EXPECT_DOUBLE_EQ(p.pool.load(office, 0), HashAdmission::kLightest) << "the office's sign-ins were forgotten";
+
+    // A full pool of such addresses' waiters, every one of them lighter than nothing: a lighter newcomer still takes
+    // the place of the heaviest's newest waiter.
+    PoolPlay full;
+    auto credited = [&](int i) {
+        const QString group = QStringLiteral("192.0.2.%1").arg(10 + i);
+        full.confirmed = group;
+        for (int k = 0; k < 8; ++k) {
+            full.enter(group);
+            full.finish();
+        }
+        return group;
+    };
+    std::vector<QString> offices;
+    for (int i = 0; i < 9; ++i)
+        offices.push_back(credited(i));
+    full.confirmed.clear();
+    for (int i = 0; full.pool.inPool() < HashAdmission::kHardCap; ++i)
+        ASSERT_NE(full.enter(offices[size_t(i % 8)]), 0u);
+    ASSERT_LT(full.pool.load(offices[0], 0), -1);
+    EXPECT_NE(full.enter(offices[8]), 0u);
+    EXPECT_NE(full.lastEvicted, 0u);
 }
 
 TEST(ServerHashing, AdmissionOfAFullPool)

@@ -47,6 +47,8 @@ TEST_F(ProgramFolder, DefaultsWithoutASettingsFile)
     EXPECT_EQ(s.addend, 100003);
     EXPECT_EQ(s.connectTimeout, 30);
     EXPECT_EQ(s.lowSpeedTimeout, 60);
+    EXPECT_EQ(s.caFile, QString());
+    EXPECT_EQ(httpSettingsOf(s).caFile, QString());
     EXPECT_EQ(settingsFilePath(), QDir(m_dir.path()).filePath(QStringLiteral("TessariaVavevide.ini")));
 }
 
@@ -81,6 +83,26 @@ TEST_F(ProgramFolder, FileOverridesEachKeyAndBadNumbersKeepDefaults)
     EXPECT_EQ(clientSettings().development, QStringLiteral("http://127.0.0.1:8080"));
     remove("TessariaVavevide.ini");
     EXPECT_EQ(clientSettings().connectTimeout, 30);
+}
+
+// CaFile reaches the transport, a relative path taken from the program's folder.
+TEST_F(ProgramFolder, CaFileIsTheTransportsAndRelativeToTheProgramFolder)
+{
+    const struct
+    {
+        QByteArray written;
+        QString read;
+    } cases[] = {
+        {"certificados/municipio.pem", QDir(m_dir.path()).filePath(QStringLiteral("certificados/municipio.pem"))},
+        {"../ca.pem", QDir::cleanPath(m_dir.path() + QStringLiteral("/../ca.pem"))},
+        {"/etc/ssl/municipio/ca.pem", QStringLiteral("/etc/ssl/municipio/ca.pem")},
+        {"", QString()},
+    };
+    for (const auto &c : cases) {
+        write("TessariaVavevide.ini", "[Services]\nCaFile=" + c.written + "\n");
+        EXPECT_EQ(clientSettings().caFile, c.read) << c.written.constData();
+        EXPECT_EQ(serviceTarget(Interface::Data).http.caFile, c.read) << c.written.constData();
+    }
 }
 
 TEST_F(ProgramFolder, MarkerFilesChooseTheEndpointAtEveryCall)

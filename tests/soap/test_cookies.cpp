@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <mutex>
 #include <netinet/in.h>
@@ -249,6 +250,50 @@ TEST(CookieJar, LimitsKeepTheCookiesInUse)
     EXPECT_EQ(jar.cookies().size(), CookieJar::kMaxCookies);
 }
 
+// Past either limit the jar takes the least used of a stranger's cookies, never the program's own (the names it was
+// given) while another cookie is left to take, however much less used they are.
+TEST(CookieJar, TheProgramsOwnCookiesGoLast)
+{
+    const CookieTarget call = CookieTarget::fromUrl(QStringLiteral("http://h/soap/IKZQData"));
+    const struct
+    {
+        const char *what;
+        int hosts;    // of the strangers' cookies: "h" alone, or that many others besides
+        int perHost;  // cookies of each
+        int expected; // cookies kept in all
+    } cases[] = {
+        {"48 of the same host", 0, 48, CookieJar::kMaxPerDomain},
+        {"49 of the same host", 0, 49, CookieJar::kMaxPerDomain},
+        {"200 of the same host", 0, 200, CookieJar::kMaxPerDomain},
+        {"50 of each of seven other hosts", 7, 50, CookieJar::kMaxCookies},
+        {"200 of each of ten other hosts", 10, 200, CookieJar::kMaxCookies},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CookieJar jar({"KZQSESSION", "KZQDEVICE"});
+        ASSERT_TRUE(jar.setCookie("KZQSESSION=s; Path=/", call, 1000));
+        ASSERT_TRUE(jar.setCookie("KZQDEVICE=t; Path=/; Max-Age=7776000", call, 1000));
+        for (int h = 0; h < std::max(c.hosts, 1); ++h) {
+            const CookieTarget other =
+                c.hosts == 0 ? call : CookieTarget::fromUrl(QStringLiteral("http://d%1.example/").arg(h));
+            for (int i = 0; i < c.perHost; ++i) {
+                ASSERT_TRUE(jar.setCookie("C" + QByteArray::number(i) + "=v; Path=/", other, 1000));
+                // The strangers' cookies are used more than the program's own, which go unused meanwhile.
+                jar.cookieHeader(other, 1000);
+            }
+        }
+        EXPECT_EQ(jar.cookies().size(), c.expected);
+        const QByteArray sent = jar.cookieHeader(call, 1000);
+        EXPECT_TRUE(sent.startsWith("KZQSESSION=s; KZQDEVICE=t")) << sent.left(200).constData();
+    }
+    // A jar that was given no names of its own takes the least used whatever their names.
+    CookieJar plain;
+    plain.setCookie("KZQSESSION=s; Path=/", call, 1000);
+    for (int i = 0; i < CookieJar::kMaxPerDomain; ++i)
+        plain.setCookie("C" + QByteArray::number(i) + "=v; Path=/", call, 1000);
+    EXPECT_FALSE(plain.find("KZQSESSION", call, 1000));
+}
+
 // ---------------------------------------------------------------- over HTTP
 
 // A server on a raw socket (so that its header lines can hold any byte): one connection at a time, each request
@@ -470,6 +515,49 @@ TEST(CookieTransport, SignOutAndHandOverKeepTheOtherCookies)
     setCurrentSession({});
 }
 
+// The program's own cookies outlive any number of a proxy's, set in one answer after the server's or across
+// answers: past the jar's limit the proxy's least used go, never the session or the device token.
+TEST(CookieTransport, TheSessionAndTheTokenOutliveAProxysCookies)
+{
+    CookieServer server;
+    const struct
+    {
+        const char *what;
+        int answers;
+        int perAnswer; // the proxy's cookies in each
+    } cases[] = {
+        {"49 in one answer", 1, 49},       {"50 in one answer", 1, 50},        {"200 in one answer", 1, 200},
+        {"50 across five answers", 5, 10}, {"200 across four answers", 4, 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setCurrentSession({});
+        int proxys = 0;
+        for (int a = 0; a < c.answers; ++a) {
+            std::vector<QByteArray> lines;
+            if (a == 0)
+                lines = {"KZQSESSION=s1; Path=/", "KZQDEVICE=t1; Path=/; Max-Age=7776000"};
+            for (int i = 0; i < c.perAnswer; ++i)
+                lines.push_back("LB" + QByteArray::number(proxys++) + "=node; Path=/");
+            server.answerWith(std::move(lines));
+            ASSERT_TRUE(post(server.url()));
+        }
+        server.answerWith({});
+        ASSERT_TRUE(post(server.url()));
+        ASSERT_EQ(server.lastCookies().size(), 1u);
+        const QList<QByteArray> sent = server.lastCookies().front().split(';');
+        QList<QByteArray> names;
+        for (const QByteArray &pair : sent)
+            names.append(pair.trimmed().left(pair.trimmed().indexOf('=')));
+        EXPECT_TRUE(names.contains("KZQSESSION")) << server.lastCookies().front().left(200).constData();
+        EXPECT_TRUE(names.contains("KZQDEVICE")) << server.lastCookies().front().left(200).constData();
+        EXPECT_EQ(sessionCookie(), "KZQSESSION=s1");
+        EXPECT_EQ(names.size(), std::min(2 + proxys, int(CookieJar::kMaxPerDomain)));
+        EXPECT_TRUE(names.contains("LB" + QByteArray::number(proxys - 1))) << "the proxy's latest is kept";
+    }
+    setCurrentSession({});
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the device token between runs
@@ -585,6 +673,46 @@ TEST_F(DeviceTokenFile, ASignInSendsTheAccountsTokenAndKeepsWhatTheAnswerSets)
     EXPECT_EQ(signIn(QStringLiteral("a"), {"KZQDEVICE=; Path=/; Max-Age=0"}), "KZQSESSION=s2; KZQDEVICE=ta");
     EXPECT_FALSE(DeviceTokenStore::load(origin, QStringLiteral("a"), QDateTime::currentSecsSinceEpoch()));
     EXPECT_TRUE(DeviceTokenStore::load(origin, QStringLiteral("b"), QDateTime::currentSecsSinceEpoch()));
+}
+
+// A proxy's cookies by the hundred in the sign-in's answer, after the server's: the token set is kept in the file,
+// and at the next start the token sent is neither evicted nor forgotten; both sign-ins' sessions go with the calls.
+TEST_F(DeviceTokenFile, AProxysCookiesInTheSignInsAnswerLeaveTheTokenKept)
+{
+    CookieServer server;
+    const QString url = server.url();
+    const QString origin = tokenOrigin(url);
+    auto proxys = [](std::vector<QByteArray> lines) {
+        for (int i = 0; i < 200; ++i)
+            lines.push_back("LB" + QByteArray::number(i) + "=node; Path=/");
+        return lines;
+    };
+    auto signIn = [&](std::vector<QByteArray> setCookies) {
+        server.answerWith(std::move(setCookies));
+        const DeviceSignIn device(url, QStringLiteral("a"));
+        EXPECT_TRUE(post(url));
+        const std::vector<QByteArray> sent = server.lastCookies();
+        return sent.empty() ? QByteArray() : sent.front();
+    };
+    signIn(proxys({"KZQSESSION=s1; Path=/", "KZQDEVICE=ta; Path=/; Max-Age=7776000"}));
+    EXPECT_EQ(DeviceTokenStore::load(origin, QStringLiteral("a"), QDateTime::currentSecsSinceEpoch())
+                  .value_or(DeviceToken{})
+                  .value,
+              "ta");
+    EXPECT_EQ(sessionCookie(), "KZQSESSION=s1");
+
+    setCurrentSession({}); // the next start
+    EXPECT_EQ(signIn(proxys({"KZQSESSION=s2; Path=/"})), "KZQDEVICE=ta");
+    EXPECT_EQ(DeviceTokenStore::load(origin, QStringLiteral("a"), QDateTime::currentSecsSinceEpoch())
+                  .value_or(DeviceToken{})
+                  .value,
+              "ta");
+    EXPECT_EQ(sessionCookie(), "KZQSESSION=s2");
+    server.answerWith({});
+    ASSERT_TRUE(post(url));
+    ASSERT_EQ(server.lastCookies().size(), 1u);
+    EXPECT_TRUE(server.lastCookies().front().startsWith("KZQDEVICE=ta; KZQSESSION=s2; "))
+        << server.lastCookies().front().left(200).constData();
 }
 
 } // namespace

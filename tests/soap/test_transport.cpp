@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -129,12 +131,51 @@ TEST(SoapTransport, FailureMapping)
         SoapError::Kind kind;
         QString message; // empty: only the kind is checked
     } cases[] = {
-        {"404", {404, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 404 (Not Found)") + suffix},
+        // A status that carries no SOAP fault is told by what it means, in Portuguese.
+        {"404",
+         {404, "text/xml", "", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor respondeu com o erro HTTP 404.") + suffix},
         {"405",
          {405, "text/xml", "", {}},
          SoapError::Kind::Http,
-         QStringLiteral("Erro HTTP 405 (Method Not Allowed)") + suffix},
-        {"410", {410, "text/xml", "", {}}, SoapError::Kind::Http, QStringLiteral("Erro HTTP 410 (Gone)") + suffix},
+         QStringLiteral("O servidor respondeu com o erro HTTP 405.") + suffix},
+        {"410",
+         {410, "text/xml", "", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor respondeu com o erro HTTP 410.") + suffix},
+        {"413 page of a proxy",
+         {413, "text/html", "<html><body>413 Request Entity Too Large</body></html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O documento ou o pedido enviado é demasiado grande para o servidor (erro HTTP 413).") +
+             suffix},
+        {"413 in plain text",
+         {413, "text/plain", "too large", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O documento ou o pedido enviado é demasiado grande para o servidor (erro HTTP 413).") +
+             suffix},
+        {"502 page of a proxy",
+         {502, "text/html", "<html><body>502 Bad Gateway</body></html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor não está disponível neste momento (erro HTTP 502).") + suffix},
+        {"503 without a body",
+         {503, "", "", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor não está disponível neste momento (erro HTTP 503).") + suffix},
+        {"504 page of a proxy",
+         {504, "text/html; charset=iso-8859-1", "<html>Gateway Time-out</html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor não está disponível neste momento (erro HTTP 504).") + suffix},
+        {"500 page",
+         {500, "text/html", "<html>oops</html>", {}},
+         SoapError::Kind::Http,
+         QStringLiteral("O servidor respondeu com o erro HTTP 500.") + suffix},
+        // An error answer with a fault is told as the fault (the server's own refusal of a file too large).
+        {"fault 413", envelopeReply(writeFault(QStringLiteral("O ficheiro excede o limite de 12 MB.")), 413),
+         SoapError::Kind::Fault, QStringLiteral("O ficheiro excede o limite de 12 MB.")},
+        {"fault 503",
+         envelopeReply(writeFault(QStringLiteral("Servidor ocupado: tente de novo dentro de momentos.")), 503),
+         SoapError::Kind::Fault, QStringLiteral("Servidor ocupado: tente de novo dentro de momentos.")},
         {"html",
          {200, "text/html; charset=utf-8", "<html>proxy login</html>", {}},
          SoapError::Kind::Http,
@@ -150,11 +191,11 @@ TEST(SoapTransport, FailureMapping)
         {"500 without envelope",
          {500, "text/xml", "oops", {}},
          SoapError::Kind::Http,
-         QStringLiteral("Erro HTTP 500 (Internal Server Error)") + suffix},
+         QStringLiteral("O servidor respondeu com o erro HTTP 500.") + suffix},
         {"redirect not followed",
          {302, "text/xml", "", {{"Location", "http://127.0.0.1:1/elsewhere"}}},
          SoapError::Kind::Http,
-         QStringLiteral("Erro HTTP 302") + suffix},
+         QStringLiteral("O servidor respondeu com o erro HTTP 302.") + suffix},
         {"garbage 200", {200, "text/xml", "<<<", {}}, SoapError::Kind::Malformed, {}},
         {"empty 200", {200, "text/xml", "", {}}, SoapError::Kind::Malformed, {}},
         {"href without part",
@@ -423,4 +464,50 @@ TEST(SoapTransport, WorkerCallsGoOverTheWaitingThreadsConnection)
     cv.notify_all();
     worker.join();
     EXPECT_EQ(busy.requests().size(), 2u);
+}
+
+// A CaFile the transport cannot use is named in the call's failure, before any connection; plain HTTP does not look
+// at it.
+TEST(SoapTransport, ACaFileThatCannotBeUsedIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString empty = dir.filePath(QStringLiteral("vazio.pem"));
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("-----BEGIN CERTIFICATE-----\nnada\n-----END CERTIFICATE-----\n");
+    f.close();
+    const QString missing = dir.filePath(QStringLiteral("não existe.pem"));
+    const QString url = QStringLiteral("https://127.0.0.1:1/KZQ/KZQAppServer.dll/soap/IKZQData");
+    const QString suffix =
+        QStringLiteral(" - URL:") + url + QStringLiteral(" - SOAPAction:urn:UKZQData-IKZQData#leConfiguracoes");
+    const struct
+    {
+        QString caFile;
+        QString told;
+    } cases[] = {
+        {missing,
+         QStringLiteral("Não foi possível ler o ficheiro de certificados %1, indicado em CaFile.").arg(missing)},
+        {dir.path(),
+         QStringLiteral("Não foi possível ler o ficheiro de certificados %1, indicado em CaFile.").arg(dir.path())},
+        {empty, QStringLiteral("O ficheiro de certificados %1, indicado em CaFile, não contém nenhum certificado em "
+                               "formato PEM.")
+                    .arg(empty)},
+    };
+    for (const auto &c : cases) {
+        HttpSettings settings;
+        settings.caFile = c.caFile;
+        const SoapError e = callFails(request(url), settings);
+        EXPECT_EQ(e.kind(), SoapError::Kind::Transport);
+        EXPECT_EQ(e.message(), c.told + suffix);
+    }
+
+    TestServer server;
+    server.setHandler([](const tvtest::RecordedRequest &) {
+        return envelopeReply(
+            writeResponse(kNs, u"leConfiguracoes", Param::string(QStringLiteral("return"), QStringLiteral("ok"))));
+    });
+    HttpSettings settings;
+    settings.caFile = missing;
+    EXPECT_EQ(call(request(server.url()), settings).result.text, QStringLiteral("ok"));
 }

@@ -5,6 +5,7 @@
 #include "mainform/money/moneyfields.h"
 #include "mainwindow.h"
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 using namespace widgets;
@@ -257,7 +258,8 @@ TEST_F(Amounts, ALongPastedAmountKeepsItsCents)
 
 // An amount with a minus sign cannot be any box's amount: pasted (or typed where no key rule drops the sign) it is
 // refused whole as each box refuses a bad amount (the error box with the conversion text, or nothing said for the
-// boxes that refuse silently), the box shows what it showed and the amount and the total stay.
+// boxes that refuse silently), the box shows what it showed and the amount and the total stay. Every dash and an
+// accountant's parentheses count as the sign, with or without the euro sign and no-break spaces.
 TEST_F(Amounts, ANegativeAmountIsRefusedAndTheOldAmountKept)
 {
     struct Box
@@ -286,6 +288,15 @@ TEST_F(Amounts, ANegativeAmountIsRefusedAndTheOldAmountKept)
         {"the sign behind", "150-", true, true, "150-"},
         {"the typographic minus", "\u2212150,00", true, true, "\u2212150,00"},
         {"pasted at the end of the amount", "-5", true, false, "25,50-5"},
+        {"an en dash", "\u2013150,00", true, true, "\u2013150,00"},
+        {"a full-width hyphen-minus", "\uFF0D150", true, true, "\uFF0D150"},
+        {"an accountant's negative", "(150,00)", true, true, "(150,00)"},
+        {"an accountant's negative as this form shows it", "(1 500,00 \u20AC)", true, true, "(1 500,00 \u20AC)"},
+        {"Portuguese formatting with a minus sign", "\u22121\u00A0500,00\u00A0\u20AC", true, true,
+         "\u22121\u00A0500,00\u00A0\u20AC"},
+        {"an accountant's negative in Portuguese formatting", "(1\u202F500,00\u00A0\u20AC)", true, true,
+         "(1\u202F500,00\u00A0\u20AC)"},
+        {"an en dash pasted at the end of the amount", "\u20135", true, false, "25,50\u20135"},
     };
     for (const Box &b : boxes) {
         reveal(b.name);
@@ -323,6 +334,42 @@ TEST_F(Amounts, ANegativeAmountIsRefusedAndTheOldAmountKept)
         QTest::keyClick(widget(b.name), Qt::Key_Tab);
         EXPECT_EQ(said(), QString()) << b.name;
         EXPECT_EQ(value(b.name), 7) << b.name;
+    }
+}
+
+// A character an input method gives (no key that the amount's key rule could drop): a dash or a parenthesis is
+// refused with the box's message as a pasted one is, the box keeps what it showed; a letter is dropped silently as
+// a typed one.
+TEST_F(Amounts, AnInputMethodsDashIsRefusedItsLetterDropped)
+{
+    const char *box = "EAdministracaoCentral";
+    reveal(box);
+    retype(box, QStringLiteral("25,5"));
+    QTest::keyClick(widget(box), Qt::Key_Tab);
+    struct Case
+    {
+        const char *committed;
+        const char *said; // what the box would have held, as its message names it (none: nothing said)
+    };
+    const Case cases[] = {{"\u2013", "25,50\u2013"}, {"(", "25,50("}, {"\u2212", "25,50\u2212"}, {"a", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.committed);
+        dialogs.clear();
+        click(box);
+        auto *line = widget<QLineEdit>(box);
+        ASSERT_EQ(line->text(), QStringLiteral("25,50"));
+        QTest::keyClick(line, Qt::Key_End);
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.committed));
+        QApplication::sendEvent(line, &commit);
+        QApplication::processEvents();
+        EXPECT_EQ(said(), c.said ? tooBad(QString::fromUtf8(c.said)) : QString());
+        EXPECT_EQ(line->text(), QStringLiteral("25,50"));
+        EXPECT_EQ(line->cursorPosition(), 5);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(value(box), 25.5);
+        EXPECT_EQ(line->text(), QStringLiteral("  25,50 \u20AC"));
     }
 }
 
@@ -381,10 +428,13 @@ TEST_F(Amounts, PortugueseCurrencyFormattingIsRead)
                 EXPECT_EQ(value(box), c.value) << box;
             }
     }
-    // A euro sign in the middle of the digits, or against them with no blank before it, is no amount.
+    // A euro sign in the middle of the digits, or against them with no blank before it, is no amount; nor is one
+    // with the currency's code, which the box would keep other than as pasted (refused as it is pasted).
     // (The box keeps a refused text, so coming back to it tells it again first: the last word is the paste's.)
-    const std::pair<const char *, const char *> refused[] = {
-        {"12\u20AC5", "12\u20AC5"}, {"1234,50\u20AC", "1234,50\u20AC"}, {"1 234,50\u20AC", "1234,50\u20AC"}};
+    const std::pair<const char *, const char *> refused[] = {{"1 234,50 EUR", "1 234,50 EUR"},
+                                                             {"12\u20AC5", "12\u20AC5"},
+                                                             {"1234,50\u20AC", "1234,50\u20AC"},
+                                                             {"1 234,50\u20AC", "1234,50\u20AC"}};
     for (const auto &[clip, told] : refused) {
         SCOPED_TRACE(clip);
         dialogs.clear();

@@ -1,5 +1,6 @@
 #include "mainform/design/design.h"
 #include "platform/text/environment.h"
+#include "platform/text/signs.h"
 
 namespace design {
 
@@ -56,9 +57,10 @@ tv::Edit &edit(tv::Form &f, tv::Component *parent, const QString &name, const QR
 tv::Edit &moneyEdit(tv::Form &f, tv::Component *parent, const QString &name, const QRect &r)
 {
     auto &e = edit(f, parent, name, r, 14, kMoneyFilter);
-    // No amount takes a minus sign (the hyphen or the typographic minus); a pasted negative amount is refused
-    // rather than kept without its sign.
-    e.setRefusedChars(QStringLiteral("-\u2212"));
+    // No amount is negative: a dash, a minus sign or an accountant's parentheses refuse what brings them rather than
+    // be dropped from it, and a paste is kept as it was pasted (but for its blanks and euro sign) or refused whole.
+    e.setRefusedChars(tv::negativeMarks());
+    e.setStrictPaste(true);
     // The limit is the user's, on the characters the amount keeps (not its blanks and euro sign): display texts
     // of large amounts set by code are longer than 14 characters, and so may a pasted one be.
     e.setMaxLengthAppliesToCode(false);

@@ -72,8 +72,11 @@ void mainform::Clearing::LimpaTudo()
     lists().LimpaCamposParticipaPromovCM2();
     lists().LimpaCamposOutros4();
     lists().LimpaCamposAcoesAnoCand3();
-    // The count is 0 and its list empty: nothing is left for the count's mark to point at.
-    get<tv::Label>(QStringLiteral("ErroENumeroParticipacoes")).setVisible(false);
+    // An emptied form shows no "!" mark, as after a reset: emptying a field that held a valid text is no error of
+    // the person's, and the count is 0 with its list empty.
+    for (const char *mark :
+         {"ErroENIF", "ErroENISS", "ErroEIBAN", "ErroEEmail", "ErroECodigoPostal", "ErroENumeroParticipacoes"})
+        get<tv::Label>(QString::fromLatin1(mark)).setVisible(false);
 
     get<tv::Label>(QStringLiteral("LOutrosContactos")).setText(QString());
     get<tv::Label>(QStringLiteral("LHistorial")).setText(QString());

@@ -3,50 +3,22 @@
 // Import sections 9 and 10: the budget of the three budget years and the self-evaluation of the twelve criteria.
 #include "mainform/import/import.h"
 #include "mainform/money/moneyfields.h"
+#include "service/budget.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 
 namespace {
 
-// One field of the budget record: its name and whether years 2 and 3 have an edit for it. The edit is "E" + the
-// field + the year digit; the balance has one edit without a digit. Totals are written but have no commit.
-struct BudgetField
-{
-    const char *field;
-    bool laterYears;
-    bool total = false;
-};
+using tv::service::BudgetField;
+using tv::service::BudgetRole;
 
-const BudgetField kBudgetFields[] = {
-    {"Sld_AnoAnterior", false},
-    {"Rec_Quotizacoes", true},
-    {"Rec_IniciativasRealizadas", true},
-    {"Rec_ArrendamentoInstalacoes", true},
-    {"Rec_ExploracaoBaresSimilares", true},
-    {"Rec_Subsidios", true},
-    {"Rec_PatrociniosDonativos", true},
-    {"Rec_OutrasReceitas", true},
-    {"Rec_Total", true, true},
-    {"Des_FiliacaoOutrasOrganizacoes", true},
-    {"Des_SalariosTempoInteiro", true},
-    {"Des_SalariosTempoParcial", true},
-    {"Des_Equipamento", false},
-    {"Des_TransportesDeslocacoes", true},
-    {"Des_ArrendamentoInstalacoes", true},
-    {"Des_ManutencaoInstalacoes", true},
-    {"Des_Atividades", true},
-    {"Des_Publicidade", true},
-    {"Des_OutrasDespesas", true},
-    {"Des_Total", true, true},
-};
-
+// The box of a budget field: "E" + the field + the year digit; the balance has one box without a digit.
 QString editOf(const BudgetField &f, int year)
 {
-    const QString field = QString::fromLatin1(f.field);
-    if (field == QLatin1String("Sld_AnoAnterior"))
-        return QStringLiteral("ESld_AnoAnterior");
-    return QLatin1Char('E') + field + QString::number(year);
+    if (f.role == BudgetRole::Balance)
+        return QLatin1Char('E') + QString(f.param());
+    return QLatin1Char('E') + QString(f.param()) + QString::number(year);
 }
 
 } // namespace
@@ -64,16 +36,15 @@ bool mainform::Import::importBudgets()
                                                         fields().vAno + k));
         if (rec) {
             found = true;
-            for (const BudgetField &f : kBudgetFields) {
-                if (year > 1 && !f.laterYears)
+            for (const BudgetField &f : tv::service::kBudgetFields) {
+                if ((year > 1 && !f.everyYear) || f.role == BudgetRole::Total)
                     continue;
-                get<tv::Edit>(editOf(f, year))
-                    .setText(rec->amountText(QString::fromLatin1(f.field).toLower(), decimal));
+                get<tv::Edit>(editOf(f, year)).setText(rec->amountText(QString(f.qelement()), decimal));
             }
         }
         // Every amount of the year is committed, with or without a record; the totals follow.
-        for (const BudgetField &f : kBudgetFields) {
-            if ((year > 1 && !f.laterYears) || f.total)
+        for (const BudgetField &f : tv::service::kBudgetFields) {
+            if ((year > 1 && !f.everyYear) || f.isTotal())
                 continue;
             // A year without a record keeps its amounts; the commit reads plain numbers, so a shown amount goes
             // back to its plain form first.

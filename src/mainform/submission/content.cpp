@@ -58,10 +58,6 @@ tv::soap::Decimal exact(const tv::money::Sum &sum)
     return *tv::soap::Decimal::fromText(sum.wireText());
 }
 
-const char *const kBudgetRevenue[] = {
-    "Rec_Quotizacoes", "Rec_IniciativasRealizadas", "Rec_ArrendamentoInstalacoes", "Rec_ExploracaoBaresSimilares",
-    "Rec_Subsidios",   "Rec_PatrociniosDonativos",  "Rec_OutrasReceitas",          "Rec_Total"};
-
 } // namespace
 
 void mainform::Submission::submitLists(qint32 ano)
@@ -136,36 +132,8 @@ void mainform::Submission::submitSupports(qint32 ano)
 void mainform::Submission::submitBudget(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
-    const char *const expense[] = {"Des_FiliacaoOutrasOrganizacoes",
-                                   "Des_SalariosTempoInteiro",
-                                   "Des_SalariosTempoParcial",
-                                   "Des_TransportesDeslocacoes",
-                                   "Des_ArrendamentoInstalacoes",
-                                   "Des_ManutencaoInstalacoes",
-                                   "Des_Atividades",
-                                   "Des_Publicidade",
-                                   "Des_OutrasDespesas",
-                                   "Des_Total"};
-    tv::soap::Decimal tv::BudgetBlock::*const revenueField[] = {&tv::BudgetBlock::Rec_Quotizacoes,
-                                                                &tv::BudgetBlock::Rec_IniciativasRealizadas,
-                                                                &tv::BudgetBlock::Rec_ArrendamentoInstalacoes,
-                                                                &tv::BudgetBlock::Rec_ExploracaoBaresSimilares,
-                                                                &tv::BudgetBlock::Rec_Subsidios,
-                                                                &tv::BudgetBlock::Rec_PatrociniosDonativos,
-                                                                &tv::BudgetBlock::Rec_OutrasReceitas,
-                                                                &tv::BudgetBlock::Rec_Total};
-    tv::soap::Decimal tv::BudgetBlock::*const expenseField[] = {&tv::BudgetBlock::Des_FiliacaoOutrasOrganizacoes,
-                                                                &tv::BudgetBlock::Des_SalariosTempoInteiro,
-                                                                &tv::BudgetBlock::Des_SalariosTempoParcial,
-                                                                &tv::BudgetBlock::Des_TransportesDeslocacoes,
-                                                                &tv::BudgetBlock::Des_ArrendamentoInstalacoes,
-                                                                &tv::BudgetBlock::Des_ManutencaoInstalacoes,
-                                                                &tv::BudgetBlock::Des_Atividades,
-                                                                &tv::BudgetBlock::Des_Publicidade,
-                                                                &tv::BudgetBlock::Des_OutrasDespesas,
-                                                                &tv::BudgetBlock::Des_Total};
-    auto amount = [this](const char *item, int year) {
-        return *money().varField(QStringLiteral("VarE%1%2").arg(QString::fromLatin1(item)).arg(year));
+    auto amount = [this](const tv::service::BudgetField &f, int year) {
+        return *money().varField(QStringLiteral("VarE%1%2").arg(f.param()).arg(year));
     };
 
     for (int year = 1; year <= 3; ++year) {
@@ -174,10 +142,9 @@ void mainform::Submission::submitBudget(qint32 ano)
         if (year == 3 && !get<tv::Component>(QStringLiteral("Panel4")).visible())
             continue;
         tv::BudgetBlock b;
-        for (int k = 0; k < int(std::size(kBudgetRevenue)); ++k)
-            b.*revenueField[k] = amount(kBudgetRevenue[k], year);
-        for (int k = 0; k < int(std::size(expense)); ++k)
-            b.*expenseField[k] = amount(expense[k], year);
+        for (const tv::service::BudgetField &f : tv::service::kBudgetFields)
+            if (f.everyYear && !f.isTotal())
+                b.*f.member = amount(f, year);
         // The balance and the equipment belong to the first year only.
         b.Sld_AnoAnterior = year == 1 ? money().value(QStringLiteral("ESld_AnoAnterior")) : 0;
         b.Des_Equipamento = year == 1 ? money().value(QStringLiteral("EDes_Equipamento1")) : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Qt views of the components: one window per form, one widget per visual component. User input comes back to the
-// components as user-originated calls, always through the guard.
+// components as user-originated calls, always through the guard. The window is formwindow.cpp; the views are made by
+// family (editviews, buttonviews, listviews, containerviews) on the base they share (viewbase.h, layout.h).
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 

@@ -376,19 +376,29 @@ void CookieJar::evict(const QByteArray &domain, qint64 now)
     if (m_cookies.size() <= kMaxPerDomain && m_cookies.size() <= kMaxCookies)
         return;
     removeExpired(now);
-    auto leastUsed = [this](const auto &pred) {
+    // Of the cookies pred takes, another's before the program's own, then the least used first.
+    auto evictOne = [this](const auto &pred) {
         qsizetype victim = -1;
-        for (qsizetype i = 0; i < m_cookies.size(); ++i)
-            if (pred(m_cookies.at(i)) && (victim < 0 || m_cookies.at(i).lastAccess < m_cookies.at(victim).lastAccess))
+        bool victimOwn = false;
+        for (qsizetype i = 0; i < m_cookies.size(); ++i) {
+            const Cookie &c = m_cookies.at(i);
+            if (!pred(c))
+                continue;
+            const bool own = m_ownNames.contains(c.name);
+            if (victim < 0 || (victimOwn && !own) ||
+                (own == victimOwn && c.lastAccess < m_cookies.at(victim).lastAccess)) {
                 victim = i;
+                victimOwn = own;
+            }
+        }
         if (victim >= 0)
             m_cookies.removeAt(victim);
     };
     auto ofDomain = [&](const Cookie &c) { return c.domain == domain; };
     while (std::count_if(m_cookies.cbegin(), m_cookies.cend(), ofDomain) > kMaxPerDomain)
-        leastUsed(ofDomain);
+        evictOne(ofDomain);
     while (m_cookies.size() > kMaxCookies)
-        leastUsed([](const Cookie &) { return true; });
+        evictOne([](const Cookie &) { return true; });
 }
 
 // The indexes of the cookies of that name (any, when empty) a request to target carries, in sending order

@@ -60,6 +60,8 @@ bool isCookieValue(QByteArrayView value);
 // A token (RFC 9110): a cookie's name.
 bool isCookieName(QByteArrayView name);
 
+// Past its limits (per domain, in all) the jar evicts the least used cookies first; the program's own cookies (the
+// names given), only once no other cookie is left to take, so that no stranger's cookies push them out.
 class CookieJar
 {
 public:
@@ -67,6 +69,9 @@ public:
     static constexpr int kMaxPerDomain = 50;
     static constexpr int kMaxCookies = 300;
     static constexpr qsizetype kMaxCookieBytes = 4096; // name and value
+
+    CookieJar() = default;
+    explicit CookieJar(QList<QByteArray> ownNames) : m_ownNames(std::move(ownNames)) {}
 
     // Takes one Set-Cookie header of an answer to target; false when it was ignored. A cookie that is already
     // expired removes the one it names (same name, domain and path) and is not kept.
@@ -94,6 +99,7 @@ private:
     void evict(const QByteArray &domain, qint64 now);
 
     QList<Cookie> m_cookies;
+    QList<QByteArray> m_ownNames;
     quint64 m_clock = 0;
 };
 

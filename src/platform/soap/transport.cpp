@@ -4,7 +4,10 @@
 #include "platform/soap/soaperror.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -13,6 +16,10 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <optional>
 #include <vector>
 
@@ -169,12 +176,27 @@ struct Connection
 {
     std::mutex inUse; // one call at a time
     std::vector<curl_socket_t> sockets;
-    CURL *const h;
+    CURL *h;
+    // The CA file (empty: none) that the handle's connections and TLS sessions were verified with.
+    QString trustedWith;
 
     Connection() : h(curl_easy_init()) { keepSocketCallbacks(); }
     ~Connection() { curl_easy_cleanup(h); } // closes the kept connections through closeSocket
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
+
+    // A call that trusts other certificates than the kept connections were verified with goes over a new handle:
+    // libcurl tells neither its kept connections nor its TLS sessions apart by the certificates added to a
+    // connection's store, and would take up one verified under the others without verifying again.
+    void trust(const QString &caFile)
+    {
+        if (caFile == trustedWith)
+            return;
+        curl_easy_cleanup(h);
+        h = curl_easy_init();
+        keepSocketCallbacks();
+        trustedWith = caFile;
+    }
 
     // Set again after every reset of the handle's options, so that every socket is known.
     void keepSocketCallbacks();
@@ -252,20 +274,27 @@ int checkStall(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
-// The cookies and the connection the calls go through. The program makes its calls on its one user-interface
-// thread, so the jar is that thread's: several simulated programs on threads of one process stay apart. A worker
-// that runs a call for a waiting thread is handed that thread's jar contents.
-struct ThreadJar
+} // namespace
+
+// The cookies and the connection a program's calls go through, whichever of its threads makes them (SessionState).
+struct Session
 {
     std::mutex mutex;
-    CookieJar cookies;
-    std::shared_ptr<Connection> connection; // made at the first call or hand-over
+    CookieJar cookies{{kSessionCookieName, kDeviceCookieName}};
+    std::shared_ptr<Connection> connection; // made at the first call
 };
 
-ThreadJar &jar()
+namespace {
+
+// The session the calling thread's calls go through: its own, made at its first call, or the one a SessionScope put
+// in place for the time of a call made for another thread.
+thread_local std::shared_ptr<Session> t_session;
+
+Session &jar()
 {
-    thread_local ThreadJar j;
-    return j;
+    if (!t_session)
+        t_session = std::make_shared<Session>();
+    return *t_session;
 }
 
 qint64 nowSeconds()
@@ -311,7 +340,7 @@ std::optional<QByteArrayView> headerValue(QByteArrayView line, QByteArrayView fi
     return value;
 }
 
-// Takes each Set-Cookie header of the answer into the thread's jar. The status line (the answer's first bytes, or
+// Takes each Set-Cookie header of the answer into the session's jar. The status line (the answer's first bytes, or
 // those of an interim answer) renews the quick acknowledgement, whatever the progress callback saw of the send.
 size_t readHeader(char *data, size_t size, size_t count, void *user)
 {
@@ -321,14 +350,14 @@ size_t readHeader(char *data, size_t size, size_t count, void *user)
     if (line.startsWith("HTTP/"))
         sink->connection->renewQuickAck();
     if (const auto value = headerValue(line, "set-cookie")) {
-        ThreadJar &j = jar();
+        Session &j = jar();
         std::lock_guard g(j.mutex);
         j.cookies.setCookie(*value, sink->target, sink->now);
     }
     return n;
 }
 
-std::shared_ptr<Connection> jarConnection(ThreadJar &j)
+std::shared_ptr<Connection> jarConnection(Session &j)
 {
     if (!j.connection) {
         initCurlOnce();
@@ -337,9 +366,8 @@ std::shared_ptr<Connection> jarConnection(ThreadJar &j)
     return j.connection;
 }
 
-// The connection of the thread (its own or the one handed to it), kept between calls. A call made while another
-// call holds it (a timer's call on a thread that waits for a worker using its connection) goes through a
-// connection of its own.
+// The session's connection, kept between calls. A call made while another call holds it (a timer's call made while
+// a worker's call of the same session is under way) goes through a connection of its own.
 struct CallConnection
 {
     std::shared_ptr<Connection> connection;
@@ -348,7 +376,7 @@ struct CallConnection
     CallConnection()
     {
         {
-            ThreadJar &j = jar();
+            Session &j = jar();
             std::lock_guard g(j.mutex);
             connection = jarConnection(j);
         }
@@ -368,6 +396,88 @@ struct CallConnection
     }
 };
 
+// The certificates of a settings' CA file, read once for each version of the file and added to the trust store of
+// every TLS connection as libcurl sets it up, beside the system's certificates that libcurl loads into that store.
+struct TrustedCertificates
+{
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+    std::vector<X509 *> certificates;
+    QString error; // why the file cannot be used; empty when it can
+
+    TrustedCertificates() = default;
+    TrustedCertificates(const TrustedCertificates &) = delete;
+    TrustedCertificates &operator=(const TrustedCertificates &) = delete;
+    ~TrustedCertificates()
+    {
+        for (X509 *c : certificates)
+            X509_free(c);
+    }
+};
+
+// A CA file holds a few certificates; a system bundle, some hundreds in a few hundred KiB.
+constexpr qint64 kMaxCaFileBytes = 16 * 1024 * 1024;
+
+std::shared_ptr<const TrustedCertificates> readTrusted(const QString &path)
+{
+    auto t = std::make_shared<TrustedCertificates>();
+    t->path = path;
+    const QFileInfo info(path);
+    t->size = info.size();
+    t->modified = info.lastModified();
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        t->error = QStringLiteral("Não foi possível ler o ficheiro de certificados %1, indicado em CaFile.").arg(shown);
+        return t;
+    }
+    const QByteArray pem = file.read(kMaxCaFileBytes + 1);
+    if (pem.size() > kMaxCaFileBytes) {
+        t->error = QStringLiteral("O ficheiro de certificados %1, indicado em CaFile, é demasiado grande.").arg(shown);
+        return t;
+    }
+    BIO *bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    while (bio) {
+        X509 *c = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        if (!c)
+            break;
+        t->certificates.push_back(c);
+    }
+    BIO_free(bio);
+    ERR_clear_error(); // the end of the file reads as an error
+    if (t->certificates.empty())
+        t->error = QStringLiteral("O ficheiro de certificados %1, indicado em CaFile, não contém nenhum certificado "
+                                  "em formato PEM.")
+                       .arg(shown);
+    return t;
+}
+
+// The file as it is now: read again when its size or time changed.
+std::shared_ptr<const TrustedCertificates> trustedCertificates(const QString &path)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const TrustedCertificates> cached;
+    const QFileInfo info(path);
+    std::lock_guard g(mutex);
+    if (!cached || cached->path != path || cached->size != info.size() || cached->modified != info.lastModified() ||
+        !cached->error.isEmpty())
+        cached = readTrusted(path);
+    return cached;
+}
+
+CURLcode addTrusted(CURL *, void *sslContext, void *user)
+{
+    const auto *t = static_cast<const TrustedCertificates *>(user);
+    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+    if (!store)
+        return CURLE_SSL_CACERT_BADFILE;
+    for (X509 *c : t->certificates)
+        X509_STORE_add_cert(store, c); // one the store holds already stays as it is
+    ERR_clear_error();
+    return CURLE_OK;
+}
+
 struct HeaderList
 {
     curl_slist *list = nullptr;
@@ -375,39 +485,32 @@ struct HeaderList
     ~HeaderList() { curl_slist_free_all(list); }
 };
 
-QString reasonPhrase(long status)
-{
-    switch (status) {
-    case 404:
-        return QStringLiteral("Not Found");
-    case 405:
-        return QStringLiteral("Method Not Allowed");
-    case 410:
-        return QStringLiteral("Gone");
-    case 500:
-        return QStringLiteral("Internal Server Error");
-    default:
-        return {};
-    }
-}
-
 [[noreturn]] void httpError(const QString &what, const QString &url, const QString &soapAction)
 {
     throw SoapError(SoapError::Kind::Http, failureText(what, url, soapAction));
 }
 
+// An answer of another status than 200 that brings no SOAP fault (a proxy's error page, a refusal of the server's
+// HTTP side), told by what its status means for the person.
 QString statusText(long status)
 {
-    const QString phrase = reasonPhrase(status);
-    return phrase.isEmpty() ? QStringLiteral("Erro HTTP %1").arg(status)
-                            : QStringLiteral("Erro HTTP %1 (%2)").arg(status).arg(phrase);
+    switch (status) {
+    case 413:
+        return QStringLiteral("O documento ou o pedido enviado é demasiado grande para o servidor (erro HTTP 413).");
+    case 502:
+    case 503:
+    case 504:
+        return QStringLiteral("O servidor não está disponível neste momento (erro HTTP %1).").arg(status);
+    default:
+        return QStringLiteral("O servidor respondeu com o erro HTTP %1.").arg(status);
+    }
 }
 
 } // namespace
 
 void dropSessionCookie()
 {
-    ThreadJar &j = jar();
+    Session &j = jar();
     std::lock_guard g(j.mutex);
     j.cookies.removeNamed(kSessionCookieName);
 }
@@ -427,19 +530,22 @@ QByteArray sessionCookieIn(const CookieJar &cookies)
 
 QByteArray SessionState::sessionCookie() const
 {
-    return sessionCookieIn(cookies);
+    if (!m_session)
+        return {};
+    std::lock_guard g(m_session->mutex);
+    return sessionCookieIn(m_session->cookies);
 }
 
 QByteArray sessionCookie()
 {
-    ThreadJar &j = jar();
+    Session &j = jar();
     std::lock_guard g(j.mutex);
     return sessionCookieIn(j.cookies);
 }
 
 QByteArray keptCookies()
 {
-    ThreadJar &j = jar();
+    Session &j = jar();
     std::lock_guard g(j.mutex);
     QByteArray out;
     for (const Cookie &c : j.cookies.cookies())
@@ -450,18 +556,23 @@ QByteArray keptCookies()
 
 SessionState currentSession()
 {
-    ThreadJar &j = jar();
-    std::lock_guard g(j.mutex);
-    return {j.cookies, jarConnection(j)};
+    jar();
+    return SessionState(t_session);
 }
 
 void setCurrentSession(const SessionState &session)
 {
-    ThreadJar &j = jar();
-    std::lock_guard g(j.mutex);
-    j.cookies = session.cookies;
-    if (session.connection)
-        j.connection = session.connection;
+    t_session = session.m_session ? session.m_session : std::make_shared<Session>();
+}
+
+SessionScope::SessionScope(const SessionState &session) : m_before(std::move(t_session))
+{
+    t_session = session.m_session;
+}
+
+SessionScope::~SessionScope()
+{
+    t_session = std::move(m_before);
 }
 
 DeviceSignIn::DeviceSignIn(const QString &url, const QString &account) : m_origin(tokenOrigin(url)), m_account(account)
@@ -471,7 +582,7 @@ DeviceSignIn::DeviceSignIn(const QString &url, const QString &account) : m_origi
     const CookieTarget target = CookieTarget::fromUrl(url);
     const qint64 now = nowSeconds();
     const std::optional<DeviceToken> stored = DeviceTokenStore::load(m_origin, m_account, now);
-    ThreadJar &j = jar();
+    Session &j = jar();
     std::lock_guard g(j.mutex);
     // Another account's token says nothing for this one: only this account's own goes with its sign-in.
     j.cookies.removeNamed(kDeviceCookieName, target, now);
@@ -497,7 +608,7 @@ DeviceSignIn::~DeviceSignIn()
     const qint64 now = nowSeconds();
     std::optional<Cookie> after;
     {
-        ThreadJar &j = jar();
+        Session &j = jar();
         std::lock_guard g(j.mutex);
         after = j.cookies.find(kDeviceCookieName, *m_target, now);
     }
@@ -512,7 +623,14 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
                       const QByteArray &body, const HttpSettings &settings)
 {
     initCurlOnce();
+    std::shared_ptr<const TrustedCertificates> trusted;
+    if (!settings.caFile.isEmpty() && url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
+        trusted = trustedCertificates(settings.caFile);
+        if (!trusted->error.isEmpty())
+            throw SoapError(SoapError::Kind::Transport, failureText(trusted->error, url, soapAction));
+    }
     const CallConnection connection;
+    connection.connection->trust(trusted ? settings.caFile : QString());
     CURL *const h = connection.connection->h;
     if (!h)
         throw SoapError(
@@ -531,7 +649,7 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     headers.append("Accept: text/xml, multipart/related");
     HeaderSink sink{targetOf(url), nowSeconds(), connection.connection.get()};
     {
-        ThreadJar &j = jar();
+        Session &j = jar();
         std::lock_guard g(j.mutex);
         const QByteArray cookies = j.cookies.cookieHeader(sink.target, sink.now);
         if (!cookies.isEmpty())
@@ -546,17 +664,25 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.constData());
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(qMax(1, settings.connectTimeoutSeconds)));
-    // A kept connection idle for longer is not used: KZQAppServer keeps one for 5 s, and one closed just as a call
-    // goes out would fail that call.
+    // A kept connection idle for longer is not used: one the other end closed just as a call goes out would fail
+    // that call. This stays below the idle wait of KZQAppServer (keep_alive_seconds, 75 s by default) and of the
+    // proxies of its README in front of it (nginx 75 s, HAProxy 10 s).
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 4L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
 #ifdef _WIN32
-    else
-        curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA)); // Windows' own certificate store
+    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA)); // Windows' own certificate store
 #endif
+    if (trusted) {
+        // The store a connection verifies against is its own, never the one libcurl keeps for later connections:
+        // the file's certificates go with the setting, not with the program's life.
+        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        // With OpenSSL the file's certificates join the system's in the connection's store; a TLS library without
+        // that hook takes the file as a CA file (with the native store, besides it).
+        if (curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, addTrusted) != CURLE_OK ||
+            curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<TrustedCertificates *>(trusted.get())) != CURLE_OK)
+            curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    }
     Stall stall;
     stall.connection = connection.connection.get();
     stall.limitMs = qint64(qMax(1, settings.lowSpeedTimeoutSeconds)) * 1000;
@@ -609,9 +735,13 @@ CallResult readAnswer(const HttpResponse &response, const QString &url, const QS
     if (status == 404 || status == 405 || status == 410)
         httpError(statusText(status), url, soapAction);
     const QByteArray media = mediaType(response.contentType);
-    if (media == "text/plain" || media == "text/html")
+    if (media == "text/plain" || media == "text/html") {
+        // A page, never an envelope: an error page is told by its status.
+        if (status != 200)
+            httpError(statusText(status), url, soapAction);
         httpError(QStringLiteral("Tipo de conteúdo inválido na resposta: %1").arg(QString::fromLatin1(media)), url,
                   soapAction);
+    }
 
     MultipartParts parts;
     bool multipart = false;

@@ -47,9 +47,13 @@ public:
 
     // Creates every registered form in order (their creation handlers included), without views.
     void createForms();
-    // createForms, attach views, show the main form, first show queued in the loop, run until it closes.
-    // Returns the exit code: 0 after a normal close, 1 after an error escaping creation or the first show.
+    // createForms, attach the main form's view, show the main form, first show queued in the loop, run until it
+    // closes. Returns the exit code: 0 after a normal close, 1 after an error escaping creation or the first show.
     int run();
+    // The view of a form of this application that has none: run() builds the main window at once and every other
+    // form's window when the form is first shown (Form::show and showModal ask here before anything of the show),
+    // since no one sees it before. Does nothing for a form with a view, or outside run().
+    void ensureView(Form &form);
 
     Form *mainForm() const { return m_forms.empty() ? nullptr : m_forms.front().get(); }
     const std::vector<std::unique_ptr<Form>> &forms() const { return m_forms; }
@@ -58,13 +62,12 @@ public:
     // Processes pending messages between the calls of a long run, as a wait: the windows are drawn and the timers
     // tick, and no input reaches the program's windows (see waitFor).
     void processMessages();
-    // Runs blocking work (a service call) on a worker thread while this thread runs an event loop, so that the
-    // windows are drawn and the timers tick while a slow peer is waited for. Meanwhile the program's windows refuse
-    // input as a whole (the WaitView), so nothing given to them is acted on, during the wait or after it; a dialog
-    // opened during the wait (by a timer) takes its input. The work's error is rethrown here. Without an event loop
-    // to run (no application object, or called off the application's thread) the work runs in place. A work that
-    // ends at once costs no turn of the loop, and for its first milliseconds the wait turns the loop without sleeping,
-    // so that a call to a server nearby pays no wake-up of this thread (see application.cpp).
+    // Runs blocking work (a service call) on a kept worker thread while this thread sleeps in an event loop until the
+    // work posts its end, so that the windows are drawn and the timers tick while a slow peer is waited for.
+    // Meanwhile the program's windows refuse input as a whole (the WaitView), so nothing given to them is acted on,
+    // during the wait or after it; a dialog opened during the wait (by a timer) takes its input. The work's error is
+    // rethrown here. A wait under way when the program quits goes on, asleep, until its work has ended. Without an
+    // event loop to run (no application object, or called off the application's thread) the work runs in place.
     void waitFor(const std::function<void()> &work);
     // Whether waitFor runs its work in place (no application object, off its thread, or asked for).
     bool waitsInPlace() const;
@@ -99,6 +102,7 @@ private:
     ModalDriver m_modalDriver;
     bool m_terminated = false;
     bool m_running = false;
+    bool m_viewsOnShow = false; // run() gives a secondary form its view when the form is first shown
     WaitView *m_waitView = nullptr;
     int m_waits = 0;
     bool m_inPlace = false;

@@ -4,7 +4,6 @@
 #include "form.h"
 #include "guard.h"
 #include "platform/text/dates.h"
-#include "platform/text/usertext.h"
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -126,38 +125,46 @@ void Edit::commit(const QString &t)
     fire(OnChange);
 }
 
-bool Edit::refuses(const QString &typed) const
+LineRule Edit::rule() const
 {
-    if (m_refusedChars.isEmpty())
-        return false;
-    for (QChar ch : userText(typed, false))
-        if (m_refusedChars.contains(ch))
-            return true;
-    return false;
+    LineRule r;
+    if (!m_filterChar.isEmpty())
+        r.accepts = [this](QChar ch, const QString &, const QString &) { return m_filterChar.contains(ch); };
+    r.limit = m_maxLength;
+    r.uncounted = m_uncountedChars;
+    r.refused = m_refusedChars;
+    r.strictPaste = m_strictPaste;
+    return r;
 }
 
-void Edit::userRefused(const QString &typed)
+TextKept Edit::keeps(const TextChange &c) const
 {
-    if (OnRefused)
-        OnRefused(*this, userText(typed, false));
+    return keepLineChange(m_text, c, rule());
 }
 
-void Edit::userTyped(const QString &typed)
+TextKept Edit::userInput(const TextChange &c)
 {
-    if (refuses(typed))
-        return;
-    const QString t = userText(typed, false);
-    // A text that code set beyond the limit can be edited; typing never makes a text longer than the limit.
-    QString v = filtered(t, false);
-    if (m_maxLength > 0)
-        v.truncate(countedPrefix(v, m_uncountedChars,
-                                 std::max<qsizetype>(m_maxLength, countedLength(m_text, m_uncountedChars))));
-    if (v == m_text)
-        return;
-    m_text = v;
+    QString held;
+    const TextKept kept = keepLineChange(m_text, c, rule(), &held);
+    if (kept.refused) {
+        if (OnRefused)
+            OnRefused(*this, held);
+        return kept;
+    }
+    if (kept.text == m_text)
+        return kept;
+    m_text = kept.text;
     noteUserInput();
     changed();
     fire(OnTyping);
+    return kept;
+}
+
+void Edit::userTyped(const QString &t)
+{
+    const TextChange whole{0, m_text.size(), t};
+    if (!keeps(whole).refused)
+        userInput(whole);
 }
 
 void Edit::userConfirm()
@@ -271,9 +278,21 @@ void Memo::setText(const QString &t)
     apply(t, false);
 }
 
+TextKept Memo::keeps(const TextChange &c) const
+{
+    return keepMemoChange(m_text, c, m_maxLength);
+}
+
+TextKept Memo::userInput(const TextChange &c)
+{
+    const TextKept kept = keeps(c);
+    apply(kept.text, true);
+    return kept;
+}
+
 void Memo::userTyped(const QString &t)
 {
-    apply(userText(t, true), true);
+    userInput({0, m_text.size(), t});
 }
 
 void Memo::leaving()
@@ -349,6 +368,37 @@ void NumberBox::setText(const QString &t)
     double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     if (ok)
         setValue(v);
+}
+
+TextKept NumberBox::keeps(const TextChange &c) const
+{
+    LineRule r;
+    r.accepts = [this](QChar ch, const QString &left, const QString &right) {
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+            // No more digits than the largest value has: a longer number could never be the box's value.
+            const auto digits = [](const QString &t) {
+                return std::count_if(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+            };
+            const int room = maxDigits() + std::max(m_decimals, 0);
+            return (!left.isEmpty() || !right.startsWith(QLatin1Char('-'))) && digits(left) + digits(right) < room;
+        }
+        if (ch == QLatin1Char('-'))
+            return left.isEmpty() && !right.startsWith(QLatin1Char('-')) && m_min < 0;
+        const auto hasSeparator = [](const QString &t) {
+            return t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('.'));
+        };
+        if (ch == QLatin1Char(',') || ch == QLatin1Char('.'))
+            return m_decimals > 0 && !hasSeparator(left) && !hasSeparator(right);
+        return false;
+    };
+    return keepLineChange(m_text, c, r);
+}
+
+TextKept NumberBox::userInput(const TextChange &c)
+{
+    const TextKept kept = keeps(c);
+    userTyped(kept.text);
+    return kept;
 }
 
 void NumberBox::userTyped(const QString &t)
@@ -436,6 +486,23 @@ void DateEdit::setText(const QString &t)
     }
     if (auto d = parseShortDate(t))
         setDate(*d);
+}
+
+TextKept DateEdit::keeps(const TextChange &c) const
+{
+    LineRule r;
+    r.accepts = [](QChar ch, const QString &, const QString &) {
+        return ch.isDigit() || ch == QLatin1Char('/') || ch == QLatin1Char('-') || ch == QLatin1Char('.');
+    };
+    r.limit = 10;
+    return keepLineChange(shownText(), c, r);
+}
+
+TextKept DateEdit::userInput(const TextChange &c)
+{
+    const TextKept kept = keeps(c);
+    userTyped(kept.text);
+    return kept;
 }
 
 void DateEdit::userTyped(const QString &t)

@@ -2,6 +2,7 @@
 // The control kinds of the forms. Each setter applies the control's rules and fires its handlers; methods named
 // user...() are what the Qt view calls for user input (they follow the user-side event rules).
 #include "component.h"
+#include "textinput.h"
 #include <QColor>
 #include <QDate>
 #include <QStringList>
@@ -69,8 +70,10 @@ public:
     // filter, for edits where dropping one would change what the text means.
     void setRefusedChars(const QString &c) { m_refusedChars = c; }
     const QString &refusedChars() const { return m_refusedChars; }
-    // Whether a typed or pasted text (as the edit would hold it) is refused whole for a refused character.
-    bool refuses(const QString &typed) const;
+    // When true, a pasted text that the filter would change other than by dropping uncounted characters is refused
+    // whole, as a refused character refuses it: a paste is kept as it was brought or not at all.
+    void setStrictPaste(bool s) { m_strictPaste = s; }
+    bool strictPaste() const { return m_strictPaste; }
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n) { m_maxLength = n; }
     // Characters the edit's value drops when it is read (an amount's blanks and euro sign): the length limit on
@@ -95,9 +98,15 @@ public:
     bool canFocus() const override { return true; }
     void leaving() override { userConfirm(); }
 
+    // What the edit keeps of a change the user makes to its text (its filter, refused characters, strict paste and
+    // length limit), nothing applied.
+    TextKept keeps(const TextChange &c) const;
+    // The user's change, applied as keeps() answers it: OnTyping fires when the text changes; a refused change
+    // leaves the text as it was and OnRefused tells why (it may throw).
+    TextKept userInput(const TextChange &c);
+    // The whole text t, as a typed change of the whole text; a text the edit refuses is left out without a word
+    // (a caller that sets a whole text has no change of a person's to tell about: userInput tells).
     void userTyped(const QString &t);
-    // A text the user brought that the edit refused (refuses()): OnRefused tells why; the text stays as it was.
-    void userRefused(const QString &t);
     void userConfirm();
     // A key pressed by the user; false when the key handler dropped it (exceptions reach the caller).
     bool userKeyDown(int &key, QChar &keyChar, Qt::KeyboardModifiers shift);
@@ -107,11 +116,13 @@ public:
     Handler OnKeyEnter;
     KeyHandler OnKeyDown;
     ValidateHandler OnValidate;
-    // Given the refused text; it may raise the edit's message (the guard shows it) or abort silently.
+    // Given the text the edit would have held with the refused change; it may raise the edit's message (the guard
+    // shows it) or abort silently.
     std::function<void(Edit &sender, const QString &refused)> OnRefused;
 
 private:
     void commit(const QString &t);
+    LineRule rule() const;
     QString m_text;
     QString m_confirmed;
     QString m_filterChar;
@@ -119,6 +130,7 @@ private:
     QString m_uncountedChars;
     int m_maxLength = 0;
     bool m_maxLengthForCode = true;
+    bool m_strictPaste = false;
     bool m_password = false;
     QString m_prompt;
     QColor m_fontColor;
@@ -141,6 +153,11 @@ public:
     void setWordWrap(bool w);
     bool canFocus() const override { return true; }
     void leaving() override;
+    // What the memo keeps of a change the user makes to its text (positions in the CR LF text), nothing applied.
+    TextKept keeps(const TextChange &c) const;
+    // The user's change, applied as keeps() answers it (OnChangeTracking fires when the text changes).
+    TextKept userInput(const TextChange &c);
+    // The user makes the whole text t.
     void userTyped(const QString &t);
 
     // Normalises line breaks to CR LF.
@@ -177,9 +194,13 @@ public:
     void setText(const QString &t);
     bool canFocus() const override { return true; }
     void leaving() override { userConfirm(); }
+    // What the box keeps of a change the user makes to the text it shows: digits, no more than its widest number
+    // has; a sign in front only where its range has negative numbers; one decimal separator only with decimals.
+    TextKept keeps(const TextChange &c) const;
+    // The user's change, applied as keeps() answers it (userTyped with the text kept).
+    TextKept userInput(const TextChange &c);
+    // The text the box shows as the user made it, taken as it is.
     void userTyped(const QString &t);
-    // A text the user brought that the edit refused (refuses()): OnRefused tells why; the text stays as it was.
-    void userRefused(const QString &t);
     void userConfirm();
     void takeInQuietly() override;
     // What the user typed at the last confirmation, before the range clamped it; null once code set the box.
@@ -220,13 +241,19 @@ public:
     void takeInQuietly() override;
     // A pick from the calendar.
     void userSetDate(const QDate &d) { setDate(d); }
+    // What the edit keeps of a change the user makes to the text it shows (its date, or what is being typed):
+    // digits and the separators "/", "-" and ".", ten characters at most.
+    TextKept keeps(const TextChange &c) const;
+    // The user's change, applied as keeps() answers it (userTyped with the text kept).
+    TextKept userInput(const TextChange &c);
+    // The text the edit shows as the user made it, taken as it is until it is confirmed.
     void userTyped(const QString &t);
-    // A text the user brought that the edit refused (refuses()): OnRefused tells why; the text stays as it was.
-    void userRefused(const QString &t);
     void userConfirm();
     // Whether a typed text waits for its confirmation, and that text.
     bool typing() const { return m_typing; }
     const QString &typedText() const { return m_typed; }
+    // What the edit shows: the text being typed, else its own text.
+    const QString &shownText() const { return m_typing ? m_typed : m_text; }
     Handler OnChange;
 
 private:

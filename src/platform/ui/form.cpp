@@ -59,6 +59,7 @@ void Form::setModalResult(int r)
 
 void Form::show()
 {
+    Application::instance().ensureView(*this);
     if (m_visible) {
         if (m_view)
             m_view->show();
@@ -76,6 +77,7 @@ int Form::showModal()
     // Opened while the previous account's commands end: it belongs to one of them.
     if (sessionEnding())
         throw SessionEnded(true);
+    Application::instance().ensureView(*this);
     m_modalResult = mrNone;
     m_visible = true;
     ++m_modalDepth;

@@ -73,11 +73,17 @@ TV_FUZZ_SEEDS(soap_answer)
     const MultipartMessage plain = writeMultipartRelated(
         MimePart::envelope(writeResponse(ns, u"ValidaPrazos", Param::integer(QStringLiteral("return"), 1))),
         QList<MimePart>{});
-    return {input(200, xmlType, record),
-            input(500, xmlType, fault),
-            input(200, xmlType, writeResponse(ns, u"login", Param::boolean(QStringLiteral("return"), true))),
-            input(200, download.contentType, download.body),
-            input(200, plain.contentType, plain.body),
-            input(404, QByteArrayLiteral("text/html"), QByteArrayLiteral("<html>not found</html>")),
-            input(503, xmlType, QByteArray())};
+    std::vector<QByteArray> seeds = {
+        input(200, xmlType, record),
+        input(500, xmlType, fault),
+        input(200, xmlType, writeResponse(ns, u"login", Param::boolean(QStringLiteral("return"), true))),
+        input(200, download.contentType, download.body),
+        input(200, plain.contentType, plain.body),
+        input(404, QByteArrayLiteral("text/html"), QByteArrayLiteral("<html>not found</html>")),
+        input(503, xmlType, QByteArray())};
+    // A proxy's own error pages, and an error status with a fault.
+    seeds.push_back(input(413, QByteArrayLiteral("text/html"), QByteArrayLiteral("<html>413 Too Large</html>")));
+    seeds.push_back(input(502, QByteArrayLiteral("text/html; charset=utf-8"), QByteArrayLiteral("<html>502</html>")));
+    seeds.push_back(input(413, xmlType, fault));
+    return seeds;
 }

@@ -131,5 +131,8 @@ TV_FUZZ_SEEDS(http_request)
                     fuzzsrv::httpPostChunked("/KZQ/KZQAppServer.dll/soap/IKZQData", "text/xml", body, 1)
                         .replace("0\r\n\r\n", "000;ext=\"v\"\r\nX-Checksum: 1\r\n\r\n"));
     seeds.push_back("\x3f\x09\x00GET http://127.0.0.1:8080/a?b HTTP/1.0\r\nConnection: keep-alive\r\n\r\n");
+    // Empty lines before a request line, also between two requests, and a later minor version of HTTP/1.
+    seeds.push_back("\x3f\x0b\x00\r\n\r\n" + requests.value(0) + "\r\n" +
+                    requests.value(1).replace(" HTTP/1.1\r\n", " HTTP/1.2\r\n"));
     return seeds;
 }

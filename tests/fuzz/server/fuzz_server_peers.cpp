@@ -64,6 +64,12 @@ TV_FUZZ_TARGET(server_peers)
     else // an address in canonical form, or the unknown client a hop that is no address leaves
         check(client == QLatin1String(kzq::kUnknownClient) || (!client.isEmpty() && canonical(client) == client));
 
+    // The peer's text as an entry of trusted_proxies: a network read holds the address it was written with.
+    if (const auto network = kzq::AddressNetwork::parse(request.peer)) {
+        const QString address = request.peer.left(request.peer.indexOf(u'/'));
+        check(network->contains(address) && !canonical(address).isEmpty());
+    }
+
     for (const auto &[name, most] : {std::pair{kzq::kSessionCookie, qsizetype(128)},
                                      std::pair{kzq::kDeviceCookie, kzq::DeviceTokens::kMaxLength}}) {
         const QString value = kzq::cookieValue(cookies, name, most);
@@ -112,5 +118,8 @@ TV_FUZZ_SEEDS(server_peers)
         "fd00::1\x01\x01"
         "203.0.113.9\x01" +
             device,
+        "10.0.0.0/8\x01",
+        "2001:db8::/32\x01",
+        "::ffff:10.0.0.0/104\x01",
     };
 }

@@ -4,13 +4,15 @@
 //   'R' <url index>                      a request to one of them: what it carries is checked
 //   'T' <seconds>                        the clock moves on (digits)
 //   anything else                        read as a cookie date
-// Invariants: no crash; a Cookie line never holds a control character, a line break or a pair that is not a
-// token name and a cookie value; the jar keeps within its limits.
+// The jar is the program's, with its own cookies' names. Invariants: no crash; a Cookie line never holds a control
+// character, a line break or a pair that is not a token name and a cookie value; the jar keeps within its limits,
+// in all and per domain.
 #include "fuzz.h"
 
 #include "platform/soap/cookies.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <cstdio>
@@ -70,7 +72,7 @@ void checkHeader(const QByteArray &header)
 TV_FUZZ_TARGET(cookie_jar)
 {
     const QByteArray input = tv::fuzz::bytes(data, size);
-    CookieJar jar;
+    CookieJar jar({"KZQSESSION", "KZQDEVICE"});
     qint64 now = 1700000000;
     for (const QByteArray &line : input.split('\n')) {
         if (line.isEmpty())
@@ -90,9 +92,11 @@ TV_FUZZ_TARGET(cookie_jar)
             parseCookieDate(line);
         }
         check(jar.cookies().size() <= CookieJar::kMaxCookies);
+        QHash<QByteArray, int> perDomain;
         for (const Cookie &c : jar.cookies()) {
             check(isCookieName(c.name) && isCookieValue(c.value));
             check(c.name.size() + c.value.size() <= CookieJar::kMaxCookieBytes);
+            check(++perDomain[c.domain] <= CookieJar::kMaxPerDomain);
         }
     }
     for (int i = 0; i < kUrlCount; ++i)

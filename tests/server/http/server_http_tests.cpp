@@ -260,7 +260,8 @@ TEST_F(ServerHttp, AbsoluteFormTargetsAndHttp10Expectations)
 
 // RFC 9110 and 9112 refuse a signed or blank-split Content-Length, a control character other than HTAB in a field
 // value, a method that is no token, blanks and control characters in the target and any version but HTTP/1.0 and
-// HTTP/1.1: each is the 400 of a malformed request, and the connection closes.
+// HTTP/1.x: each is the 400 of a malformed request, and the connection closes. They ask a server to take a later
+// HTTP/1 minor version as HTTP/1.1, and to ignore an empty line before the request line (a few of them here).
 TEST_F(ServerHttp, RequestLinesAndFieldValuesOutsideTheGrammarAre400)
 {
     const Wire w = anonymous();
@@ -298,7 +299,19 @@ TEST_F(ServerHttp, RequestLinesAndFieldValuesOutsideTheGrammarAre400)
         {"a tab in the target", request("POST " + path + "\tx HTTP/1.1", length), 400},
         {"a DEL in the target", request("POST " + path + "\x7f HTTP/1.1", length), 400},
         {"a version with more after it", request("POST " + path + " HTTP/1.1x", length), 400},
-        {"HTTP/1.2", request("POST " + path + " HTTP/1.2", length), 400},
+        {"HTTP/1.2, read as HTTP/1.1", request("POST " + path + " HTTP/1.2", length), 200},
+        {"HTTP/1.9, read as HTTP/1.1", request("POST " + path + " HTTP/1.9", length), 200},
+        {"HTTP/1.10", request("POST " + path + " HTTP/1.10", length), 400},
+        {"HTTP/2.0", request("POST " + path + " HTTP/2.0", length), 400},
+        {"HTTP/0.9", request("POST " + path + " HTTP/0.9", length), 400},
+        {"HTTP/3", request("POST " + path + " HTTP/3", length), 400},
+        {"HTTP/1.x", request("POST " + path + " HTTP/1.x", length), 400},
+        {"an empty line before the request line", "\r\n" + request(post, length), 200},
+        {"eight empty lines before the request line", QByteArray("\r\n").repeated(8) + request(post, length), 200},
+        {"nine empty lines before the request line", QByteArray("\r\n").repeated(9) + request(post, length), 400},
+        {"a bare LF before the request line", "\n" + request(post, length), 400},
+        {"a blank line of a space before the request line", " \r\n" + request(post, length), 400},
+        {"a CR alone before the request line", "\r" + request(post, length), 400},
         {"a version in lower case", request("POST " + path + " http/1.1", length), 400},
         {"a version cut short", request("POST " + path + " HTTP/1.", length), 400},
     };
@@ -307,11 +320,36 @@ TEST_F(ServerHttp, RequestLinesAndFieldValuesOutsideTheGrammarAre400)
         s.send(c.request);
         const QByteArray answer = s.readAnswer(5000);
         EXPECT_EQ(status(answer), c.status) << c.what << ": " << answer.left(120).constData();
-        if (c.status == 400)
+        if (c.status == 400) {
             EXPECT_TRUE(s.closedWithin(5000)) << c.what;
-        else
+        } else {
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << c.what;
             EXPECT_TRUE(answer.contains("leConfiguracoesResponse")) << c.what;
+        }
     }
+}
+
+// An empty line after a body (RFC 9112 section 2.2) is no request: the next request on the connection is answered,
+// and a connection left with one waits for its next request as any kept connection does, closing without a word at
+// keep_alive_seconds (1 s here, well before the 10 s a request's head is given).
+TEST_F(ServerHttp, AnEmptyLineAfterABodyLeavesTheConnectionWaitingForTheNextRequest)
+{
+    const Wire w = anonymous();
+    const QByteArray body = settingsCall();
+    const QByteArray call =
+        head(w.dataPath(), "text/xml", "Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body;
+    Socket s(server().port(), QStringLiteral("127.0.0.9"));
+    s.send(call + "\r\n");
+    EXPECT_EQ(status(s.readAnswer(5000)), 200);
+    s.send(call + "\r\n\r\n");
+    EXPECT_EQ(status(s.readAnswer(5000)), 200);
+    // The empty lines arrive after the answer went out, on their own.
+    s.send("\r\n");
+    s.send(call);
+    EXPECT_EQ(status(s.readAnswer(5000)), 200);
+    s.send("\r\n");
+    EXPECT_EQ(QString::fromLatin1(s.read(15000)), QString());
+    EXPECT_TRUE(s.closedWithin(1000));
 }
 
 // A body kept in memory takes room as its bytes arrive: silent clients that each announce a megabyte and send

@@ -1,188 +1,308 @@
-// The console's LIKE and GLOB answer as SQLite's own do, and end when the statement must end.
-#include "server/operations/console_functions.h"
+// The console's LIKE and GLOB answer as the server's SQLite does, over text, BLOB, number and NULL operands, with
+// and without ESCAPE; the functions that read or register addresses of the server's memory are refused.
+#include "server/testserver.h"
+#include "tests/server/wire.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <sqlite3.h>
 
 namespace {
 
-// SQLite's own answer: 1, 0, -1 for NULL, or -2 with its error.
-struct Sqlite
-{
-    sqlite3 *db = nullptr;
-    Sqlite() { sqlite3_open(":memory:", &db); }
-    ~Sqlite() { sqlite3_close(db); }
-    int answer(const char *sql, const QByteArray &pattern, const QByteArray &text, const QByteArray *escape = nullptr)
-    {
-        sqlite3_stmt *s = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
-            return -3;
-        sqlite3_bind_text(s, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        if (escape)
-            sqlite3_bind_text(s, 3, escape->constData(), int(escape->size()), SQLITE_TRANSIENT);
-        int r = -2;
-        if (sqlite3_step(s) == SQLITE_ROW)
-            r = sqlite3_column_type(s, 0) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-        return r;
-    }
-};
+const QString kPassword = QStringLiteral("superior1");
 
-int ours(kzq::PatternMatch m)
+// An operand as the statement writes it.
+struct Operand
 {
-    return m == kzq::PatternMatch::Match ? 1 : m == kzq::PatternMatch::NoMatch ? 0 : -9;
-}
+    enum Kind { Text, Blob, Number, Null } kind = Text;
+    QByteArray bytes; // the text's or the blob's bytes (UTF-8 or not), or the number's digits
 
-TEST(ServerConsoleFunctions, LikeAndGlobAnswerAsSqlitesOwn)
-{
-    Sqlite own;
-    const struct
+    QString sql() const
     {
-        const char *pattern;
-        const char *text;
-        const char *escape; // LIKE with ESCAPE when set
-    } cases[] = {
-        {"", "", nullptr},
-        {"", "a", nullptr},
-        {"%", "", nullptr},
-        {"a%", "ABC", nullptr},
-        {"%b%", "abc", nullptr},
-        {"a_c", "abc", nullptr},
-        {"a_c", "ac", nullptr},
-        {"%a%b%c", "xaybzc", nullptr},
-        {"%a%b%c", "xaybzcd", nullptr},
-        {"%%_%", "x", nullptr},
-        {"_%_", "x", nullptr},
-        {"Ç%", "çá", nullptr},
-        {"ç%", "çá", nullptr},
-        {"_á", "çá", nullptr},
-        {"a\\%b", "a%b", "\\"},
-        {"a\\%b", "axb", "\\"},
-        {"a\\_b", "a_b", "\\"},
-        {"a\\\\b", "a\\b", "\\"},
-        {"abc\\", "abc", "\\"},
-        {"%\\", "abc", "\\"},
-        {"a%%b", "a%b", "%"},
-        {"a__b", "a_b", "_"},
-        {"aç%", "aÇx", "ç"},
-        {"ab", "ab", "çç"},
-        {"ab", "ab", ""},
-        {"%aa%aab", "aaaaaaaab", nullptr},
-        {"\xff%",
-         "\xff"
-         "a",
-         nullptr},
-        {"\xc3%", "\xc3\xa1", nullptr},
-        {"\x80_", "\x80\x80", nullptr},
-    };
-    for (const auto &c : cases) {
-        if (c.escape) {
-            const QByteArray escape(c.escape);
-            const int sqlite = own.answer("SELECT like(?1, ?2, ?3)", c.pattern, c.text, &escape);
-            if (sqlite == -2) // SQLite refuses that escape: so does the console's (checked end to end)
-                continue;
-            const QByteArray e(c.escape);
-            const unsigned code = QString::fromUtf8(e).toUcs4().value(0);
-            EXPECT_EQ(ours(kzq::likeMatch(c.pattern, c.text, code, {})), sqlite)
-                << c.pattern << " LIKE " << c.text << " ESCAPE " << c.escape;
-        } else {
-            EXPECT_EQ(ours(kzq::likeMatch(c.pattern, c.text, 0, {})),
-                      own.answer("SELECT like(?1, ?2)", c.pattern, c.text))
-                << c.pattern << " LIKE " << c.text;
+        switch (kind) {
+        case Blob:
+            return QStringLiteral("X'%1'").arg(QString::fromLatin1(bytes.toHex()));
+        case Number:
+            return QString::fromLatin1(bytes);
+        case Null:
+            return QStringLiteral("NULL");
+        default:
+            return QStringLiteral("CAST(X'%1' AS TEXT)").arg(QString::fromLatin1(bytes.toHex()));
         }
     }
-    const struct
+    std::string shown() const
     {
-        const char *pattern;
-        const char *text;
-    } globs[] = {
-        {"*", ""},
-        {"a*", "abc"},
-        {"A*", "abc"},
-        {"a?c", "abc"},
-        {"*[^0-9]*", "123456789"},
-        {"*[^0-9]*", "12345678x"},
-        {"[a-c]x", "bx"},
-        {"[c-a]x", "cx"},
-        {"[c-a]x", "bx"},
-        {"[]]", "]"},
-        {"[^]]", "]"},
-        {"[]-a]", "-"},
-        {"[a-]", "-"},
-        {"[-a]", "-"},
-        {"[a-c-e]", "d"},
-        {"[a-c-e]", "-"},
-        {"[ç-ú]", "é"},
-        {"[abc", "a"},
-        {"*[abc", "xa"},
-        {"*[ab]", "xxb"},
-        {"*[ab]*", "xxx"},
-        {"[*]", "*"},
-        {"[?]?", "?x"},
-        {"*a*b", "aaab"},
-        {"*?", ""},
-        {"?*?", "ab"},
-        {"[^]", "x"},
-        {"[", ""},
-    };
-    for (const auto &g : globs)
-        EXPECT_EQ(ours(kzq::globMatch(g.pattern, g.text, {})), own.answer("SELECT glob(?1, ?2)", g.pattern, g.text))
-            << g.pattern << " GLOB " << g.text;
+        switch (kind) {
+        case Blob:
+            return "x'" + bytes.toHex().toStdString() + "'";
+        case Null:
+            return "NULL";
+        case Number:
+            return bytes.toStdString();
+        default:
+            return "'" + bytes.toStdString() + "'";
+        }
+    }
+};
+Operand text(const char *t)
+{
+    return {Operand::Text, t};
+}
+Operand blob(const char *t)
+{
+    return {Operand::Blob, t};
+}
+Operand number(const char *t)
+{
+    return {Operand::Number, t};
+}
+const Operand kNull{Operand::Null, {}};
 
-    // And over many short patterns and texts made of the characters that mean something to them.
+struct Case
+{
+    Operand pattern, value, escape = kNull; // an escape of one character (NULL: LIKE without ESCAPE)
+};
+
+// The statement that answers every form of both operators for a batch of cases, one row each.
+QString batchSql(const QList<Case> &cases)
+{
+    QStringList rows;
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        rows << QStringLiteral("(%1, %2, %3, %4)")
+                    .arg(i)
+                    .arg(cases[i].pattern.sql(), cases[i].value.sql(), cases[i].escape.sql());
+    return QStringLiteral("WITH c(i, p, t, e) AS (VALUES ") + rows.join(QLatin1Char(',')) +
+           QStringLiteral(") SELECT i, t LIKE p AS l, t NOT LIKE p AS nl, like(p, t) AS fl, t GLOB p AS g, "
+                          "glob(p, t) AS fg, t LIKE p ESCAPE e AS le, like(p, t, e) AS fle FROM c ORDER BY i");
+}
+
+// The answer of SQLite's own on a connection of this test, written as the console writes it; a fault as the
+// console words it.
+QString sqliteAnswer(const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 10'000);
+    const QByteArray s = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db, s.constData(), int(s.size()), &stmt, nullptr) != SQLITE_OK) {
+        out = QStringLiteral("Erro na consulta: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        QStringList header;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            header << QString::fromUtf8(sqlite3_column_name(stmt, c));
+        out = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)));
+            out += row.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        }
+        if (rc != SQLITE_DONE)
+            out = QStringLiteral("Erro na consulta: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+class ServerConsoleFunctions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<kzq::TestServer>(m_dir.path() + QStringLiteral("/d"), [](kzq::ServerConfig &c) {
+            c.superAdminNif = QStringLiteral("admin");
+            c.enableQueryConsole = true;
+            c.queryConsoleSeconds = 60;
+        });
+        m_server->createAccount(QStringLiteral("admin"), QStringLiteral("admin"), 3, kPassword);
+        m_su = std::make_unique<srvtest::Wire>(m_server->port());
+        ASSERT_EQ(m_su->login(QStringLiteral("admin"), kPassword), 3);
+    }
+
+    // The console's answer, or its fault's text.
+    QString console(const QString &sql) const
+    {
+        const srvtest::Reply r = m_su->call("QryDados", {{"Qry", sql}, {"TpQry", "0"}});
+        return r.isFault ? r.faultText : r.text;
+    }
+
+    // Every case through the console, in batches within the console's statement length, against SQLite's own.
+    void expectAsSqlite(const QList<Case> &cases) const
+    {
+        for (qsizetype from = 0; from < cases.size();) {
+            QList<Case> batch;
+            while (from < cases.size()) {
+                batch << cases[from];
+                if (batchSql(batch).size() > 7900 && batch.size() > 1) {
+                    batch.removeLast();
+                    break;
+                }
+                ++from;
+            }
+            const QString sql = batchSql(batch);
+            const QStringList ours = console(sql).split(QLatin1Char('\n'));
+            const QStringList own = sqliteAnswer(sql).split(QLatin1Char('\n'));
+            ASSERT_EQ(ours.size(), own.size())
+                << ours.value(0).toStdString() << " against " << own.value(0).toStdString();
+            for (qsizetype i = 0; i < ours.size(); ++i) {
+                const Case *c = i >= 1 && i <= batch.size() ? &batch[i - 1] : nullptr;
+                EXPECT_EQ(ours[i], own[i])
+                    << (c ? c->value.shown() + " LIKE/GLOB " + c->pattern.shown() + " ESCAPE " + c->escape.shown()
+                          : std::string("the header"));
+            }
+        }
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<kzq::TestServer> m_server;
+    std::unique_ptr<srvtest::Wire> m_su;
+};
+
+TEST_F(ServerConsoleFunctions, LikeAndGlobAnswerAsSqlitesOwn)
+{
+    const QList<Case> cases = {
+        // A BLOB on either side, a NULL on either side.
+        {text("a"), blob("a")},
+        {blob("a"), text("a")},
+        {blob("a"), blob("a")},
+        {text("%"), blob("abc")},
+        {text("a%"), blob("abc"), text("\\")},
+        {text("_"), blob("\xff")},
+        {blob("%"), text("")},
+        {text("a"), kNull},
+        {kNull, text("a")},
+        {text("a"), text("a"), blob("\\")},
+        {text("a\\%"), text("a%"), blob("\\")},
+        // Numbers, read as their text.
+        {text("12%"), number("123")},
+        {text("1_3"), number("123")},
+        {number("123"), text("123")},
+        {text("1.5%"), number("1.5")},
+        // Text: wildcards, case folding (ASCII only), non-ASCII and what is no UTF-8.
+        {text(""), text("")},
+        {text(""), text("a")},
+        {text("%"), text("")},
+        {text("a%"), text("ABC")},
+        {text("A*"), text("abc")},
+        {text("%b%"), text("abc")},
+        {text("a_c"), text("abc")},
+        {text("a_c"), text("ac")},
+        {text("%a%b%c"), text("xaybzc")},
+        {text("%a%b%c"), text("xaybzcd")},
+        {text("%%_%"), text("x")},
+        {text("_%_"), text("x")},
+        {text("%aa%aab"), text("aaaaaaaab")},
+        {text("Ç%"), text("çá")},
+        {text("ç%"), text("çá")},
+        {text("_á"), text("çá")},
+        {text("É"), text("é")},
+        {text("\xff%"), text("\xff"
+                             "a")},
+        {text("\xc3%"), text("\xc3\xa1")},
+        {text("\x80_"), text("\x80\x80")},
+        {text("\xe2\x82\xac_"), text("\xe2\x82\xac\xe2\x82\xac")},
+        // ESCAPE.
+        {text("a\\%b"), text("a%b"), text("\\")},
+        {text("a\\%b"), text("axb"), text("\\")},
+        {text("a\\_b"), text("a_b"), text("\\")},
+        {text("a\\\\b"), text("a\\b"), text("\\")},
+        {text("abc\\"), text("abc"), text("\\")},
+        {text("%\\"), text("abc"), text("\\")},
+        {text("a%%b"), text("a%b"), text("%")},
+        {text("a__b"), text("a_b"), text("_")},
+        {text("aç%"), text("aÇx"), text("ç")},
+        {text("a\xe2\x82\xac%"), text("a%"), text("\xe2\x82\xac")},
+        // GLOB's sets and ranges.
+        {text("*[^0-9]*"), text("123456789")},
+        {text("*[^0-9]*"), text("12345678x")},
+        {text("[a-c]x"), text("bx")},
+        {text("[c-a]x"), text("cx")},
+        {text("[c-a]x"), text("bx")},
+        {text("[]]"), text("]")},
+        {text("[^]]"), text("]")},
+        {text("[]-a]"), text("-")},
+        {text("[a-]"), text("-")},
+        {text("[-a]"), text("-")},
+        {text("[a-c-e]"), text("d")},
+        {text("[a-c-e]"), text("-")},
+        {text("[ç-ú]"), text("é")},
+        {text("[abc"), text("a")},
+        {text("*[abc"), text("xa")},
+        {text("*[ab]"), text("xxb")},
+        {text("*[ab]*"), text("xxx")},
+        {text("[*]"), text("*")},
+        {text("[?]?"), text("?x")},
+        {text("*a*b"), text("aaab")},
+        {text("*?"), text("")},
+        {text("?*?"), text("ab")},
+        {text("[^]"), text("x")},
+        {text("["), text("")},
+        {blob("[a]*"), blob("abc")},
+    };
+    expectAsSqlite(cases);
+
+    // And many short operands made of the characters that mean something to either operator, of every kind.
     std::mt19937 random(20261217);
-    const QList<QByteArray> likeParts = {"a", "A", "b", "%", "_", "\\", "ç", "Ç", "\xe2\x82\xac"};
-    const QList<QByteArray> globParts = {"a", "A", "b", "*", "?", "[", "]", "^", "-", "ç", "\xe2\x82\xac"};
-    auto make = [&](const QList<QByteArray> &parts, int most) {
+    const QList<QByteArray> parts = QByteArray("a A b % _ \\ * ? [ ] ^ - ç Ç \xe2\x82\xac \xff").split(' ');
+    auto operand = [&](int most) {
         QByteArray t;
         for (int n = int(random() % (most + 1)); n > 0; --n)
             t += parts.at(int(random() % parts.size()));
-        return t;
+        const unsigned kind = random() % 20;
+        return Operand{kind < 15 ? Operand::Text : kind < 19 ? Operand::Blob : Operand::Null, t};
     };
-    int differ = 0;
-    for (int i = 0; i < 20000 && differ < 10; ++i) {
-        const QByteArray p = make(likeParts, 6), t = make(likeParts, 8);
-        const bool escaped = i % 2;
-        const QByteArray escape("\\");
-        const int sqlite =
-            escaped ? own.answer("SELECT like(?1, ?2, ?3)", p, t, &escape) : own.answer("SELECT like(?1, ?2)", p, t);
-        const int mine = ours(kzq::likeMatch(p.constData(), t.constData(), escaped ? '\\' : 0, {}));
-        if (mine != sqlite && ++differ)
-            ADD_FAILURE() << p.constData() << " LIKE " << t.constData() << (escaped ? " ESCAPE \\" : "") << ": " << mine
-                          << " against " << sqlite;
-        const QByteArray gp = make(globParts, 6), gt = make(globParts, 8);
-        const int g = ours(kzq::globMatch(gp.constData(), gt.constData(), {}));
-        const int gs = own.answer("SELECT glob(?1, ?2)", gp, gt);
-        if (g != gs && ++differ)
-            ADD_FAILURE() << gp.constData() << " GLOB " << gt.constData() << ": " << g << " against " << gs;
+    QList<Case> many;
+    for (int i = 0; i < 400; ++i) {
+        Case c{operand(6), operand(8)};
+        if (i % 2)
+            c.escape = i % 8 == 1 ? blob("\\") : text("\\");
+        many << c;
+    }
+    expectAsSqlite(many);
+
+    // An escape that is not one character is SQLite's own error.
+    for (const char *escape : {"", "çç", "ab"}) {
+        const QString sql = QStringLiteral("SELECT 'ab' LIKE 'ab' ESCAPE %1").arg(text(escape).sql());
+        EXPECT_EQ(console(sql), sqliteAnswer(sql)) << escape;
+        EXPECT_TRUE(console(sql).startsWith(QStringLiteral("Erro na consulta: ESCAPE"))) << escape;
     }
 }
 
-// The longest match there can be (a pattern that nearly matches at every place of a long text) looks at the
-// statement's end as it goes: told to end, it ends, after about as many looks as it was let go on for.
-TEST(ServerConsoleFunctions, ALongMatchEndsWhenTheStatementMust)
+// fts3_tokenizer answers a tokenizer's address, and registers one from a blob; fts5 hands its interface by a
+// pointer; load_extension runs a library's code. Each is refused before the statement runs, with the reason, in
+// any spelling and wherever the statement calls it; other functions answer.
+TEST_F(ServerConsoleFunctions, FunctionsThatHandAddressesAreRefused)
 {
-    const QByteArray text(1'000'000, 'a');
-    const QByteArray like = '%' + QByteArray(kzq::kConsolePatternLength - 2, 'a') + 'b';
-    const QByteArray glob = '*' + QByteArray(kzq::kConsolePatternLength - 2, 'a') + 'b';
-    for (int goOn : {0, 3}) {
-        int looks = 0;
-        const kzq::ConsoleMustEnd mustEnd = [&] { return ++looks > goOn; };
-        EXPECT_EQ(kzq::likeMatch(like.constData(), text.constData(), 0, mustEnd), kzq::PatternMatch::Ended);
-        EXPECT_EQ(looks, goOn + 1);
-        looks = 0;
-        EXPECT_EQ(kzq::globMatch(glob.constData(), text.constData(), mustEnd), kzq::PatternMatch::Ended);
-        EXPECT_EQ(looks, goOn + 1);
-    }
-    // A short one ends by itself, never asking.
-    int asked = 0;
-    EXPECT_EQ(kzq::likeMatch("%ab%", "xxabxx", 0, [&] { return ++asked > 0; }), kzq::PatternMatch::Match);
-    EXPECT_EQ(asked, 0);
+    const QString refused = QStringLiteral("Erro na consulta: instrução não permitida na consola: a função %1 não está "
+                                           "disponível (lê ou regista endereços da memória do servidor)");
+    const struct
+    {
+        const char *sql;
+        const char *function;
+    } cases[] = {
+        {"SELECT hex(fts3_tokenizer('simple'))", "fts3_tokenizer"},
+        {"SELECT FTS3_Tokenizer('simple')", "fts3_tokenizer"},
+        {"SELECT fts3_tokenizer('meu', x'4141414141414141')", "fts3_tokenizer"},
+        {"SELECT count(*) FROM conta WHERE fts3_tokenizer(utilizador) IS NOT NULL", "fts3_tokenizer"},
+        {"WITH t(v) AS (SELECT fts3_tokenizer('porter')) SELECT length(v) FROM t", "fts3_tokenizer"},
+        {"SELECT fts5(NULL)", "fts5"},
+        {"SELECT load_extension('/nao/existe')", "load_extension"},
+        {"SELECT load_extension('/nao/existe', 'entrada')", "load_extension"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(console(QString::fromUtf8(c.sql)), refused.arg(QLatin1String(c.function))) << c.sql;
+    EXPECT_EQ(console(QStringLiteral("SELECT fts5_source_id() IS NOT NULL AS f, upper('ç') AS u")),
+              QStringLiteral("f\tu\n1\tç\n"));
 }
 
 } // namespace
