@@ -291,10 +291,22 @@ void BM_ImportAsWaitsAndBlocking(benchmark::State &state)
     b.finish();
 }
 
-void BM_Submission(benchmark::State &state) { submission(state, false); }
-void BM_Import(benchmark::State &state) { import(state, false); }
-void BM_SubmissionOverNetwork(benchmark::State &state) { submission(state, true); }
-void BM_ImportOverNetwork(benchmark::State &state) { import(state, true); }
+void BM_Submission(benchmark::State &state)
+{
+    submission(state, false);
+}
+void BM_Import(benchmark::State &state)
+{
+    import(state, false);
+}
+void BM_SubmissionOverNetwork(benchmark::State &state)
+{
+    submission(state, true);
+}
+void BM_ImportOverNetwork(benchmark::State &state)
+{
+    import(state, true);
+}
 
 // Argument: the application's years (1: general kind, music, short texts; 3: three years, six rows per list,
 // four work spaces, criteria j to l, long texts).

@@ -1,8 +1,8 @@
 // Building the main form's design: every component with its properties, handlers, grids and datasets.
 #include "mainform/TTabbedForm.h"
 
-#include <QCoreApplication>
 #include "bench_main.h"
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,8 @@
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 

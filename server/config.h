@@ -16,7 +16,7 @@ struct ServerConfig
     bool enableQueryConsole = false; // QryDados
     bool enableBackup = false;       // CpBD and the backup download
     int sessionIdleHours = 8;
-    int sessionIdleSeconds = 0; // when set, the idle limit in seconds instead (short limits for trials and tests)
+    int sessionIdleSeconds = 0;     // when set, the idle limit in seconds instead (short limits for trials and tests)
     qint64 maxFileBytes = 12582912; // the client's own per-file limit
     QStringList allowedHosts = {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
     // Reverse proxies whose X-Forwarded-For names the client, as addresses and networks (AddressNetwork); from any
@@ -25,13 +25,13 @@ struct ServerConfig
     // Connections and deadlines of the HTTP side.
     int maxConnections = 512;
     int maxConnectionsPerPeer = 64; // by socket peer: raise it for a reverse proxy
-    int headerSeconds = 10;  // to send the request line and the headers
-    int requestSeconds = 30; // to send the whole request, plus one second per 16 KiB of its body
+    int headerSeconds = 10;         // to send the request line and the headers
+    int requestSeconds = 30;        // to send the whole request, plus one second per 16 KiB of its body
     // An open connection's wait for the next request: above the upstream idle time of nginx (60 s) and HAProxy (its
     // idle connections go within a few 5 s purges), so a proxy in front always ends an idle connection first and
     // never sends a call on one the server is closing. A fraction of a second is taken too (short waits for tests).
     double keepAliveSeconds = 75;
-    int idleSeconds = 30; // silence allowed while a request is read or its answer is taken
+    int idleSeconds = 30;  // silence allowed while a request is read or its answer is taken
     int writeSeconds = 60; // for the client to take the whole answer, plus one second per 16 KiB of it
     // Password hashes (Argon2id): memory in KiB and passes. Older hashes still verify and are redone at the next
     // sign-in with these.

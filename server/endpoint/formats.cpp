@@ -1,7 +1,7 @@
 #include "server/endpoint/formats.h"
 
-#include <QDateTime>
 #include "platform/xml/record.h"
+#include <QDateTime>
 #include <charconv>
 #include <cmath>
 #include <string_view>

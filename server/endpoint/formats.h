@@ -28,7 +28,7 @@ std::optional<qint64> toCents(QStringView text);
 using Record = tv::service::RecordBuilder;
 
 // ---- texts ----
-bool hasForbiddenXmlChars(const QString &text);   // XML 1.0 forbidden characters and lone surrogates
+bool hasForbiddenXmlChars(const QString &text); // XML 1.0 forbidden characters and lone surrogates
 
 // The refusal of a file over the per-file limit, which the client shows: "O ficheiro "X" excede o limite de 12 MB.",
 // or "O ficheiro excede o limite de 12 MB." when the name is not known (an upload refused from its headers).

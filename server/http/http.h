@@ -29,14 +29,14 @@ namespace kzq {
 
 struct HttpLimits
 {
-    int headerSeconds = 10;              // the request line and the headers
-    int requestSeconds = 30;             // the whole request, plus the allowance below for its body
+    int headerSeconds = 10;               // the request line and the headers
+    int requestSeconds = 30;              // the whole request, plus the allowance below for its body
     qint64 minBodyBytesPerSecond = 16384; // a body of N bytes gets N / this many seconds more
     int idleSeconds = 30;                 // silence between two reads of one request
     qint64 keepAliveMs = 75000;           // an open connection's wait for its next request
     int writeSeconds = 60;                // the answer, plus the same allowance per byte; and no stall longer than
                                           // idleSeconds
-    int maxConnections = 512;            // open at once, in all
+    int maxConnections = 512;             // open at once, in all
     int maxConnectionsPerPeer = 64;
     int backlog = 1024;
     int workers = 64; // more than the hashing pool can hold, so sign-ins never take every worker
@@ -84,11 +84,11 @@ struct HttpRequest
     QByteArray method;
     QByteArray path;
     QList<std::pair<QByteArray, QByteArray>> headers; // names in lower case
-    QString peer;                                      // the socket's peer address
+    QString peer;                                     // the socket's peer address
     qint64 contentLength = 0; // the body's size: announced, or decoded once a chunked body is complete
     bool chunked = false;     // Transfer-Encoding: chunked (the size is unknown at admission)
-    QByteArray body;  // the body, unless it went to a file
-    QString bodyFile; // a temporary file that holds the body (large bodies); removed after the answer
+    QByteArray body;          // the body, unless it went to a file
+    QString bodyFile;         // a temporary file that holds the body (large bodies); removed after the answer
 
     // The first header of that (lower-case) name; empty when missing.
     QByteArray header(const char *name) const;
@@ -103,7 +103,7 @@ struct Admission
     std::optional<HttpReply> reply;
     qint64 maxBody = 0;
     bool toFile = false;
-    std::optional<HttpReply> tooLarge = {}; // the answer to a body past maxBody; a plain 413 when none
+    std::optional<HttpReply> tooLarge = {};  // the answer to a body past maxBody; a plain 413 when none
     std::optional<HttpReply> notStored = {}; // the answer when a body for a file cannot be written whole; else 500
 };
 
@@ -136,11 +136,11 @@ public:
         std::atomic<qint64> refusedTotal{0};
         std::atomic<qint64> timedOut{0};
         std::atomic<qint64> tooLarge{0};
-        std::atomic<qint64> accepted{0}; // connections taken in (refused ones not counted)
-        std::atomic<qint64> requests{0}; // complete requests handed to the workers
-        std::atomic<qint64> sending{0};  // answers handed over by the workers and not yet taken by their readers
+        std::atomic<qint64> accepted{0};     // connections taken in (refused ones not counted)
+        std::atomic<qint64> requests{0};     // complete requests handed to the workers
+        std::atomic<qint64> sending{0};      // answers handed over by the workers and not yet taken by their readers
         std::atomic<qint64> sendTimedOut{0}; // answers dropped at their deadline (the connection closed)
-        std::atomic<qint64> closed{0}; // connections closed, by either side, counted once gone
+        std::atomic<qint64> closed{0};       // connections closed, by either side, counted once gone
     };
     const Counters &counters() const { return m_counters; }
 

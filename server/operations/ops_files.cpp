@@ -139,8 +139,8 @@ Answer FileOps::UploadFile(const Params &p, const CallContext &ctx, const Sessio
             m_db.query("SELECT id, chave FROM ficheiro WHERE sid=? AND tipo=? AND afilename=?", sid, tipo, name);
         if (existing.next()) {
             replacedKey = existing.text(1);
-            m_db.exec("UPDATE ficheiro SET chave=?, tamanho=?, sha256=?, recebido_em=? WHERE id=?", key,
-                      stored.size, stored.sha256, nowSeconds(), existing.integer(0));
+            m_db.exec("UPDATE ficheiro SET chave=?, tamanho=?, sha256=?, recebido_em=? WHERE id=?", key, stored.size,
+                      stored.sha256, nowSeconds(), existing.integer(0));
         } else {
             m_db.exec("INSERT INTO ficheiro (sid, tipo, afilename, tamanho, sha256, chave, recebido_em)"
                       " VALUES (?,?,?,?,?,?,?)",

@@ -263,8 +263,7 @@ QString hashPassword(const QString &scrambled, const QString &peer, const QStrin
     });
 }
 
-bool verifyPassword(const QString &storedHash, const QString &scrambled, const QString &peer,
-                    const QString &account)
+bool verifyPassword(const QString &storedHash, const QString &scrambled, const QString &peer, const QString &account)
 {
     ensureSodium();
     if (storedHash.isEmpty())
@@ -358,9 +357,9 @@ DeviceTokens::DeviceTokens(const QString &keyPath)
     const QString tmp = keyPath + QStringLiteral(".new");
     QFile::remove(tmp);
     QFile out(tmp);
-    const bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         out.write(m_key) == m_key.size() && out.flush();
+    const bool written =
+        out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        out.write(m_key) == m_key.size() && out.flush();
     const QString error = out.errorString();
     out.close();
     if (!written || (QFile::exists(keyPath) && !QFile::remove(keyPath)) || !QFile::rename(tmp, keyPath)) {
@@ -396,7 +395,7 @@ QString DeviceTokens::accountOf(const QString &token, qint64 now) const
         return {};
     const QByteArray text = t.left(last);
     const auto given = QByteArray::fromBase64Encoding(t.mid(last + 1), QByteArray::Base64UrlEncoding |
-                                                                          QByteArray::AbortOnBase64DecodingErrors);
+                                                                           QByteArray::AbortOnBase64DecodingErrors);
     if (!given || given.decoded.size() != crypto_auth_BYTES ||
         crypto_verify_32(reinterpret_cast<const unsigned char *>(given.decoded.constData()),
                          reinterpret_cast<const unsigned char *>(mac(text).constData())) != 0)

@@ -395,8 +395,9 @@ public:
         e.target = target;
         e.temporary = besideName(target, ".tmp");
         QFile f(e.temporary);
-        const bool ok = !injected(SaveStep::WriteTemporary, target) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-                        f.write(bytes) == bytes.size() && wroteWhole(f, bytes.size());
+        const bool ok = !injected(SaveStep::WriteTemporary, target) &&
+                        f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(bytes) == bytes.size() &&
+                        wroteWhole(f, bytes.size());
         const QFileDevice::FileError error = f.error();
         f.close();
         if (!ok) {

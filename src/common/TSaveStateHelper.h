@@ -63,10 +63,10 @@ StateFileResult LoadFormState(Form &form, const QString &FileName);
 
 // The steps of a save, for tests that make one of them fail.
 enum class SaveStep {
-    CreateFolder, // the dataset folder is made
+    CreateFolder,   // the dataset folder is made
     WriteTemporary, // a file is written beside its place
-    MoveAside, // the previous file is moved aside
-    MoveIn, // the new file takes its place
+    MoveAside,      // the previous file is moved aside
+    MoveIn,         // the new file takes its place
 };
 // While set, called before each step with the file it concerns; answering true makes that step fail.
 void setSaveFaultForTest(std::function<bool(SaveStep step, const QString &file)> fault);

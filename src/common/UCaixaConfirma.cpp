@@ -25,9 +25,11 @@ int questionHeight(const QString &question, int width)
 TFCaixaConfirma::TFCaixaConfirma()
     : tv::Form(QStringLiteral("TFCaixaConfirma"), QStringLiteral("FCaixaConfirma")),
       Panel1(create<tv::Container>(QStringLiteral("TPanel"), QStringLiteral("Panel1"), nullptr)),
-      BSim(create<tv::Button>(QStringLiteral("BSim"), &Panel1)), BNao(create<tv::Button>(QStringLiteral("BNao"), &Panel1)),
+      BSim(create<tv::Button>(QStringLiteral("BSim"), &Panel1)),
+      BNao(create<tv::Button>(QStringLiteral("BNao"), &Panel1)),
       Panel2(create<tv::Container>(QStringLiteral("TPanel"), QStringLiteral("Panel2"), nullptr)),
-      Image1(create<tv::Image>(QStringLiteral("Image1"), &Panel2)), LTexto(create<tv::Label>(QStringLiteral("LTexto"), &Panel2))
+      Image1(create<tv::Image>(QStringLiteral("Image1"), &Panel2)),
+      LTexto(create<tv::Label>(QStringLiteral("LTexto"), &Panel2))
 {
     setCaption(QStringLiteral("Aviso"));
     setClientSize(411, kNormalHeight);

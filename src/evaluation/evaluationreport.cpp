@@ -238,7 +238,8 @@ QString itemBandName(int page, QChar letter)
 QByteArray logoPng()
 {
     // The municipality's own file beside the program, else the plain logo the program carries.
-    for (const QString &path : {tv::env().programFolder() + QStringLiteral("/Logo.png"), QStringLiteral(":/evaluation/Logo.png")}) {
+    for (const QString &path :
+         {tv::env().programFolder() + QStringLiteral("/Logo.png"), QStringLiteral(":/evaluation/Logo.png")}) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             if (QByteArray png = file.readAll(); !QImage::fromData(png, "PNG").isNull())
@@ -345,7 +346,8 @@ void TFAvaliacaoCandidaturas::ImprimeClick(tv::Component *Sender)
     frxReport1.get<tv::report::Shape>(QStringLiteral("G_Totais_2_Pagina")).setVisible(pages.contains(3));
     // Page 2's row j prints only when the form shows general item j (entities with a facility).
     const eval::Grid &ga = eval::generalGrid();
-    frxReport1.findBand(eval::itemBandName(2, u'j'))->setVisible(get<tv::Component>(eval::groupBoxName(ga, u'j')).visible());
+    frxReport1.findBand(eval::itemBandName(2, u'j'))
+        ->setVisible(get<tv::Component>(eval::groupBoxName(ga, u'j')).visible());
 
     // 6. Preview or PDF.
     if (Sender && Sender->name() == QLatin1String("Image13")) {

@@ -70,8 +70,8 @@ ServiceError::Kind serviceKind(soap::SoapError::Kind k)
 {
     if (e.kind() == soap::SoapError::Kind::NoNetwork)
         throw SilentAbort();
-    if (e.kind() == soap::SoapError::Kind::Fault && (e.faultCode() == QLatin1String(kServerBusyFaultCode) ||
-                                                     e.faultCode() == QLatin1String(kHeldBackFaultCode)))
+    if (e.kind() == soap::SoapError::Kind::Fault &&
+        (e.faultCode() == QLatin1String(kServerBusyFaultCode) || e.faultCode() == QLatin1String(kHeldBackFaultCode)))
         throw ServerBusy(e.message());
     throw ServiceError(e.message(), serviceKind(e.kind()));
 }

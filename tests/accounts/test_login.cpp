@@ -452,8 +452,9 @@ TEST_F(AccountsTest, RepeatedRefusalsHoldTheAccount)
     // The right password, held back: told so and when, never as a wrong one.
     const LoginOutcome held = signIn(kNifA, kPwdA);
     EXPECT_TRUE(held.stayedOpen);
-    EXPECT_EQ(held.messages,
-              QStringList{u"Demasiadas tentativas falhadas com este utilizador: tente de novo dentro de 15 minutos."_s});
+    EXPECT_EQ(
+        held.messages,
+        QStringList{u"Demasiadas tentativas falhadas com este utilizador: tente de novo dentro de 15 minutos."_s});
     EXPECT_FALSE(held.red1Visible) << held.red1.toStdString();
     EXPECT_FALSE(held.afterClose.session);
     // Another account is not held.

@@ -36,8 +36,9 @@ TEST_F(HeldBackTest, AHeldBackSignInIsToldWhenToTryAgain)
         EXPECT_TRUE(typo.messages.isEmpty()) << typo.messages.join(u'|').toStdString();
     }
     const LoginOutcome held = signIn(kUserB, kPwdB);
-    EXPECT_EQ(held.messages,
-              QStringList{u"Demasiadas tentativas falhadas com este utilizador: tente de novo dentro de 15 minutos."_s});
+    EXPECT_EQ(
+        held.messages,
+        QStringList{u"Demasiadas tentativas falhadas com este utilizador: tente de novo dentro de 15 minutos."_s});
     EXPECT_FALSE(held.red1Visible) << held.red1.toStdString();
     EXPECT_TRUE(held.stayedOpen);
     EXPECT_FALSE(held.afterClose.session);
@@ -45,8 +46,9 @@ TEST_F(HeldBackTest, AHeldBackSignInIsToldWhenToTryAgain)
     // A third failure holds the address back: an account this program never signed in as is told so, with when.
     EXPECT_EQ(signIn(u"ninguem"_s, u"errada"_s).red1, kInvalida);
     const LoginOutcome address = signIn(kUserBO, kPwdBO);
-    EXPECT_EQ(address.messages,
-              QStringList{u"Demasiadas tentativas falhadas a partir deste endereço: tente de novo dentro de 15 minutos."_s});
+    EXPECT_EQ(
+        address.messages,
+        QStringList{u"Demasiadas tentativas falhadas a partir deste endereço: tente de novo dentro de 15 minutos."_s});
     EXPECT_FALSE(address.red1Visible);
     EXPECT_FALSE(address.afterClose.session);
 

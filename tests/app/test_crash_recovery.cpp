@@ -37,8 +37,7 @@ const QString kTyped = u"Medalha de mérito da freguesia, ação cénica 2024"_s
 
 const QString kRecoveryQuestion =
     u"Foi detetado que a aplicação não fechou de forma correta.\nPretende recuperar os dados que tinha?"_s;
-const QString kSignInOffer =
-    u"Só pode efetuar submissão dos dados se tiver sessão iniciada.\nDeseja iniciar sessão?"_s;
+const QString kSignInOffer = u"Só pode efetuar submissão dos dados se tiver sessão iniciada.\nDeseja iniciar sessão?"_s;
 
 // Generous: the program runs under the sanitizers on a loaded machine.
 constexpr int kRunDeadlineMs = 120000;
@@ -88,8 +87,9 @@ protected:
         m_server->createEntity(kNif, u"Grupo Cénico da Ribeira"_s, u"grupo@exemplo.pt"_s, u"N"_s, kPassword);
         m_server->openPeriods();
         const auto s = tv::service::clientSettings();
-        ASSERT_FALSE(
-            tv::GetIKZQData()->login(u"admin"_s, kzq::scramblePassword(u"admin123"_s, s.multiplier, s.addend)).isEmpty());
+        ASSERT_FALSE(tv::GetIKZQData()
+                         ->login(u"admin"_s, kzq::scramblePassword(u"admin123"_s, s.multiplier, s.addend))
+                         .isEmpty());
         ASSERT_EQ(tv::GetIKZQData()->InserirConfiguracoes(u"notificacoes@exemplo.pt"_s, u"admin@exemplo.pt"_s,
                                                           u"Documentos|*.pdf"_s, QStringLiteral(TV_PROGRAM_VERSION),
                                                           QStringLiteral(TV_PROGRAM_VERSION), QString(), 20, 5, 20),
@@ -203,8 +203,8 @@ TEST_F(CrashRecovery, TypedTextComesBackAfterAKill)
                                << shot(u"recovery-1-typed"_s));
     const QStringList first = played();
     ASSERT_TRUE(first.contains(u"done"_s)) << first.join(u'\n').toStdString();
-    EXPECT_EQ(first.filter(u"read LTexto"_s),
-              QStringList({u"read LTexto: "_s + kSignInOffer, u"read LTexto: Deseja preencher os dados da entidade?"_s}));
+    EXPECT_EQ(first.filter(u"read LTexto"_s), QStringList({u"read LTexto: "_s + kSignInOffer,
+                                                           u"read LTexto: Deseja preencher os dados da entidade?"_s}));
     EXPECT_TRUE(first.contains(u"read EOutrasReferencias: "_s + kTyped)) << first.join(u'\n').toStdString();
     EXPECT_TRUE(first.contains(u"read ENIF: "_s + kNif)) << "the entity did not load";
 
@@ -217,11 +217,11 @@ TEST_F(CrashRecovery, TypedTextComesBackAfterAKill)
     ASSERT_TRUE(QFile::exists(workingFolder() + u"0.rcv"_s));
 
     // The next start asks first; "Sim" recovers, and the sign-in offer follows.
-    startProgram(QStringList() << u"window Aviso"_s << shot(u"recovery-2-question"_s)
-                               << answer(u"Aviso"_s, u"BSim"_s) << answer(u"Aviso"_s, u"BNao"_s)
-                               << QStringList{u"window Tessaria Vavevide"_s, u"read EOutrasReferencias"_s,
-                                              u"read ENIF"_s}
-                               << shot(u"recovery-3-restored"_s));
+    startProgram(
+        QStringList() << u"window Aviso"_s << shot(u"recovery-2-question"_s) << answer(u"Aviso"_s, u"BSim"_s)
+                      << answer(u"Aviso"_s, u"BNao"_s)
+                      << QStringList{u"window Tessaria Vavevide"_s, u"read EOutrasReferencias"_s, u"read ENIF"_s}
+                      << shot(u"recovery-3-restored"_s));
     const QStringList second = played();
     ASSERT_TRUE(second.contains(u"done"_s)) << second.join(u'\n').toStdString();
     EXPECT_EQ(second.filter(u"read LTexto"_s),
@@ -239,7 +239,8 @@ TEST_F(CrashRecovery, DamagedRecoveryFileIsReportedAndTheProgramStartsClean)
         QByteArray content;
         QString reason;
     } cases[] = {
-        {"cut short", R"({"ENomeEntidade":{"data":"Grupo Cénico)", u"o ficheiro está danificado ou não é um ficheiro de dados deste programa"_s},
+        {"cut short", R"({"ENomeEntidade":{"data":"Grupo Cénico)",
+         u"o ficheiro está danificado ou não é um ficheiro de dados deste programa"_s},
         {"not text", QByteArray("\x00\x9f\xff\x01garbage", 11),
          u"o ficheiro está danificado ou não é um ficheiro de dados deste programa"_s},
         {"empty", QByteArray(), u"o ficheiro está vazio"_s},
@@ -257,8 +258,7 @@ TEST_F(CrashRecovery, DamagedRecoveryFileIsReportedAndTheProgramStartsClean)
 
         startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s) << u"window Erro"_s
                                    << shot(u"recovery-damaged-"_s + QString::fromLatin1(c.what).replace(u' ', u'-'))
-                                   << answer(u"Erro"_s, u"OK"_s)
-                                   << answer(u"Aviso"_s, u"BNao"_s)
+                                   << answer(u"Erro"_s, u"OK"_s) << answer(u"Aviso"_s, u"BNao"_s)
                                    << QStringList{u"window Tessaria Vavevide"_s, u"read ENomeEntidade"_s});
         const QStringList lines = played();
         ASSERT_TRUE(lines.contains(u"done"_s)) << lines.join(u'\n').toStdString();
@@ -308,12 +308,10 @@ TEST_F(CrashRecovery, DamagedListFileOfTheRecoveryIsKeptAsideAndTheRestComesBack
     const QByteArray damaged = tvtest::fieldlessDataSetFile(u"DSOutros4"_s, 0xFFFFFFFF);
     ASSERT_TRUE(tvtest::writeFile(workingFolder() + u"recover/DSOutros4.dat"_s, damaged));
 
-    startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
-                               << QStringList{u"window Aviso"_s, u"read qt_msgbox_label"_s}
-                               << shot(u"recovery-damaged-list"_s) << QStringList{u"click OK"_s}
-                               << answer(u"Aviso"_s, u"BNao"_s)
-                               << QStringList{u"window Tessaria Vavevide"_s, u"read EOutrasReferencias"_s,
-                                              u"read ENIF"_s});
+    startProgram(
+        QStringList() << answer(u"Aviso"_s, u"BSim"_s) << QStringList{u"window Aviso"_s, u"read qt_msgbox_label"_s}
+                      << shot(u"recovery-damaged-list"_s) << QStringList{u"click OK"_s} << answer(u"Aviso"_s, u"BNao"_s)
+                      << QStringList{u"window Tessaria Vavevide"_s, u"read EOutrasReferencias"_s, u"read ENIF"_s});
     const QStringList lines = played();
     ASSERT_TRUE(lines.contains(u"done"_s)) << lines.join(u'\n').toStdString();
     const QStringList reads = lines.filter(u"read "_s);
@@ -398,20 +396,19 @@ TEST_F(CrashRecovery, WhatTheBoxesShowComesBackAfterAKill)
     const QString named = u"Atenção!\nOs dados foram recuperados, mas os montantes seguintes não puderam ser lidos e "
                           "contam como 0 até serem corrigidos:\n- Orçamento para o(s) ano(s) a que se refere a "
                           "candidatura de quotizações (%1): \"1,234,5\""_s.arg(QDate::currentDate().year());
-    startProgram(QStringList() << answer(u"Aviso"_s, u"BSim"_s)
-                               << QStringList{u"window Aviso"_s, u"read qt_msgbox_label"_s}
-                               << shot(u"recovery-boxes-2-named"_s) << QStringList{u"click OK"_s}
-                               << answer(u"Aviso"_s, u"BNao"_s)
-                               << QStringList{u"window Tessaria Vavevide"_s, u"read ERec_Quotizacoes1"_s,
-                                              u"read ENoSocios"_s, u"read EDataUltimaContagem"_s,
-                                              u"read ENoTrabAssalTempoInteiro"_s});
+    startProgram(
+        QStringList() << answer(u"Aviso"_s, u"BSim"_s) << QStringList{u"window Aviso"_s, u"read qt_msgbox_label"_s}
+                      << shot(u"recovery-boxes-2-named"_s) << QStringList{u"click OK"_s}
+                      << answer(u"Aviso"_s, u"BNao"_s)
+                      << QStringList{u"window Tessaria Vavevide"_s, u"read ERec_Quotizacoes1"_s, u"read ENoSocios"_s,
+                                     u"read EDataUltimaContagem"_s, u"read ENoTrabAssalTempoInteiro"_s});
     const QStringList second = played();
     ASSERT_TRUE(second.contains(u"done"_s)) << second.join(u'\n').toStdString();
-    EXPECT_EQ(second.filter(u"read "_s),
-              QStringList({u"read LTexto: "_s + kRecoveryQuestion, u"read qt_msgbox_label: "_s + named,
-                           u"read LTexto: "_s + kSignInOffer, u"read ERec_Quotizacoes1: 1,234,5"_s,
-                           u"read ENoSocios: 120"_s, u"read EDataUltimaContagem: 15/06/2025"_s,
-                           u"read ENoTrabAssalTempoInteiro: 8"_s}));
+    EXPECT_EQ(
+        second.filter(u"read "_s),
+        QStringList({u"read LTexto: "_s + kRecoveryQuestion, u"read qt_msgbox_label: "_s + named,
+                     u"read LTexto: "_s + kSignInOffer, u"read ERec_Quotizacoes1: 1,234,5"_s, u"read ENoSocios: 120"_s,
+                     u"read EDataUltimaContagem: 15/06/2025"_s, u"read ENoTrabAssalTempoInteiro: 8"_s}));
     EXPECT_EQ(m_app.state(), QProcess::Running);
 }
 

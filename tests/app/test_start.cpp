@@ -94,8 +94,8 @@ TEST_F(ProgramStart, MainWindowPictures)
         for (tv::TabItem *s : subs) {
             s->select();
             QApplication::processEvents();
-            w->grab().save(QStringLiteral("%1/%2-%3-%4.png").arg(dir).arg(++n, 2, 10, QLatin1Char('0')).arg(t->name(),
-                                                                                                        s->name()));
+            w->grab().save(
+                QStringLiteral("%1/%2-%3-%4.png").arg(dir).arg(++n, 2, 10, QLatin1Char('0')).arg(t->name(), s->name()));
         }
     }
     delete w;

@@ -43,7 +43,7 @@ TEST(CaixaConfirma, AnswersWhateverTheEarlierAnswer)
         bool after;
     };
     const Case cases[] = {
-        {false, Act::Sim, true},         {true, Act::Nao, false},         {false, Act::Enter, true},
+        {false, Act::Sim, true},         {true, Act::Nao, false},          {false, Act::Enter, true},
         {true, Act::WindowClose, false}, {false, Act::WindowClose, false}, {true, Act::Sim, true},
     };
     TFCaixaConfirma box;
@@ -92,7 +92,8 @@ TEST(CaixaConfirma, EnterInTheRealWindowAnswersSim)
     ASSERT_TRUE(w);
     QTimer::singleShot(0, [&]() { QTest::mouseClick(tv::widgetOf(box.BNao), Qt::LeftButton); });
     EXPECT_FALSE(box.Ask(QStringLiteral("Primeira?")));
-    QTimer::singleShot(0, [&]() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return); });
+    QTimer::singleShot(
+        0, [&]() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Return); });
     EXPECT_TRUE(box.Ask(QStringLiteral("Segunda?")));
     EXPECT_TRUE(vSim);
     delete w;

@@ -204,15 +204,12 @@ TEST(DataSetFile, CraftedPayloadsAreRefused)
                << quint32(1) << quint8(7) << qint16(2020);
          })},
         // No field to carry a record in: any count passed the check of the bytes left.
-        {"no fields, every record", payload([](QDataStream &o) {
-             o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(0xFFFFFFFF);
-         })},
-        {"no fields, two million records", payload([](QDataStream &o) {
-             o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(2000000);
-         })},
-        {"no fields, one record", payload([](QDataStream &o) {
-             o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(1);
-         })},
+        {"no fields, every record",
+         payload([](QDataStream &o) { o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(0xFFFFFFFF); })},
+        {"no fields, two million records",
+         payload([](QDataStream &o) { o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(2000000); })},
+        {"no fields, one record",
+         payload([](QDataStream &o) { o << QStringLiteral("DS") << quint32(0) << qint32(1) << quint32(1); })},
         // One byte per record is there, but no list of a form holds that many.
         {"more records than a list holds", payload([](QDataStream &o) {
              o << QStringLiteral("DS") << quint32(1) << QStringLiteral("EAno") << quint8(2) << qint32(0) << qint32(1)

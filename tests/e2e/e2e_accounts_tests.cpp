@@ -153,7 +153,8 @@ TEST_F(Accounts, ASessionTheServerNoLongerKeepsIsToldApart)
         std::function<void()> end;
     };
     const Case cases[] = {
-        {"password changed", [] {
+        {"password changed",
+         [] {
              ASSERT_EQ(tv::GetIKZQData()->Alteralogin(kNifN, scrambled(kEntityPwd), scrambled(u"outra-senha1"_s)),
                        QString());
              ASSERT_EQ(tv::GetIKZQData()->Alteralogin(kNifN, scrambled(u"outra-senha1"_s), scrambled(kEntityPwd)),

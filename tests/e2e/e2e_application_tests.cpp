@@ -123,8 +123,8 @@ TEST_F(Applications, LargestFileTravelsWholeAndOneByteMoreIsRefused)
     big.truncate(kLimit);
     // One byte more is refused with its reason, which the client shows.
     try {
-        tv::GetIKZQTransfData()->UploadFile(u"Grande.pdf"_s, kNifN, u"T004"_s, tv::soap::Attachment::fromData(big + 'x'),
-                                            ano);
+        tv::GetIKZQTransfData()->UploadFile(u"Grande.pdf"_s, kNifN, u"T004"_s,
+                                            tv::soap::Attachment::fromData(big + 'x'), ano);
         ADD_FAILURE() << "a file over the limit was taken";
     } catch (const tv::ServiceError &e) {
         EXPECT_EQ(e.kind(), tv::ServiceError::Kind::Fault);

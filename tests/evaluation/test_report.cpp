@@ -95,7 +95,8 @@ TEST(EvaluationReport, LegendsAndDescriptionsPrintWholeInsideTheirBoxes)
         const QString pdf = folder.filePath(QStringLiteral("grelha.pdf"));
         ASSERT_TRUE(out.writePdf(pdf));
         const int page2 = out.pagesOf(2).back() + 1;
-        EXPECT_EQ(pdftools::text(pdf, page2, page2).value_or(QString()).contains(u8("Subtotal")), c.kind == std::string("N"));
+        EXPECT_EQ(pdftools::text(pdf, page2, page2).value_or(QString()).contains(u8("Subtotal")),
+                  c.kind == std::string("N"));
         for (auto it = printed.begin(); it != printed.end(); ++it) {
             const tv::report::Object *o = f.frxReport1.findObject(it.key());
             if (!o->band()->page()->visible() || !o->band()->visible())
@@ -188,7 +189,8 @@ TEST(EvaluationReport, ExportsHoldTheValuesAsNumbersAndTheLegendsLines)
     EXPECT_TRUE(exports::rowStarting(*csv, {u8("Escala de avaliação :"), joined}));
     EXPECT_TRUE(rtf->contains(u8("5 - muito")));
     // The subtotal of page 2 (the general kind shows it): its totals as numbers.
-    const auto subtotal = exports::rowStarting(*xml, {u8("Subtotal: Pontuação final dos critérios gerais após ponderação")});
+    const auto subtotal =
+        exports::rowStarting(*xml, {u8("Subtotal: Pontuação final dos critérios gerais após ponderação")});
     ASSERT_TRUE(subtotal);
     ASSERT_EQ(subtotal->size(), 3u);
     EXPECT_EQ((*subtotal)[1].type, u8("Number"));

@@ -53,14 +53,14 @@ std::vector<QByteArray> split(const std::uint8_t *data, std::size_t size, char m
 
 } // namespace tv::fuzz
 
-#define TV_FUZZ_TARGET(name)                                                                                          \
-    static void tvFuzzTarget_##name(const std::uint8_t *data, std::size_t size);                                      \
-    [[maybe_unused]] static const bool tvFuzzTargetRegistered_##name =                                                \
-        ::tv::fuzz::registerTarget(#name, &tvFuzzTarget_##name);                                                      \
+#define TV_FUZZ_TARGET(name)                                                                                           \
+    static void tvFuzzTarget_##name(const std::uint8_t *data, std::size_t size);                                       \
+    [[maybe_unused]] static const bool tvFuzzTargetRegistered_##name =                                                 \
+        ::tv::fuzz::registerTarget(#name, &tvFuzzTarget_##name);                                                       \
     static void tvFuzzTarget_##name(const std::uint8_t *data, std::size_t size)
 
-#define TV_FUZZ_SEEDS(name)                                                                                           \
-    static std::vector<QByteArray> tvFuzzSeeds_##name();                                                              \
-    [[maybe_unused]] static const bool tvFuzzSeedsRegistered_##name =                                                 \
-        ::tv::fuzz::registerSeeds(#name, &tvFuzzSeeds_##name);                                                        \
+#define TV_FUZZ_SEEDS(name)                                                                                            \
+    static std::vector<QByteArray> tvFuzzSeeds_##name();                                                               \
+    [[maybe_unused]] static const bool tvFuzzSeedsRegistered_##name =                                                  \
+        ::tv::fuzz::registerSeeds(#name, &tvFuzzSeeds_##name);                                                         \
     static std::vector<QByteArray> tvFuzzSeeds_##name()

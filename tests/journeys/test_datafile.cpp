@@ -1,7 +1,7 @@
 // "Abrir dados" through the main window's own toolbar: a damaged data file is refused with its reason and the
 // window keeps what the user had typed.
-#include "fixture.h"
 #include "common/TSaveStateHelper.h"
+#include "fixture.h"
 #include "platform/qt/qtviews.h"
 #include "tests/support/fieldlessdataset.h"
 

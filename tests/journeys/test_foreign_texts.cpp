@@ -1,7 +1,8 @@
 // Texts that come from elsewhere than the keyboard keep to the rule of a paste. A data file written elsewhere with
 // control characters in a one-line box, in memos and in a list row opens into a form that holds none: a vertical
 // tab, a form feed or a next-line is a memo's line break and a blank in a one-line box, the other control characters
-// go (DEL and the C1 controls too), a tab stays. The preview, the exports and the application the server stores after "Submeter" hold none either.
+// go (DEL and the C1 controls too), a tab stays. The preview, the exports and the application the server stores after
+// "Submeter" hold none either.
 #include "fixture.h"
 
 #include "mainform/printing/printing.h"

@@ -22,12 +22,19 @@ TEST_F(JourneyTest, TotalsPastFifteenDigitsReachTheServerToTheCent)
 
     // The association's budget passes 10^14 on both sides, with cents only in the small items: each item fits its
     // box (14 characters), only the sums have more digits than a double's 15; the balance, 10^13, has cents too.
-    const char *const revenues[] = {"Quotizacoes",   "IniciativasRealizadas", "ArrendamentoInstalacoes",
-                                    "ExploracaoBaresSimilares", "Subsidios", "PatrociniosDonativos",
-                                    "OutrasReceitas"};
-    const char *const expenses[] = {"FiliacaoOutrasOrganizacoes", "SalariosTempoInteiro", "SalariosTempoParcial",
-                                    "Equipamento", "TransportesDeslocacoes", "ArrendamentoInstalacoes",
-                                    "ManutencaoInstalacoes", "Atividades", "Publicidade", "OutrasDespesas"};
+    const char *const revenues[] = {
+        "Quotizacoes", "IniciativasRealizadas", "ArrendamentoInstalacoes", "ExploracaoBaresSimilares",
+        "Subsidios",   "PatrociniosDonativos",  "OutrasReceitas"};
+    const char *const expenses[] = {"FiliacaoOutrasOrganizacoes",
+                                    "SalariosTempoInteiro",
+                                    "SalariosTempoParcial",
+                                    "Equipamento",
+                                    "TransportesDeslocacoes",
+                                    "ArrendamentoInstalacoes",
+                                    "ManutencaoInstalacoes",
+                                    "Atividades",
+                                    "Publicidade",
+                                    "OutrasDespesas"};
     for (const char *r : revenues)
         money(u"ERec_"_s + QLatin1String(r) + u"1"_s, u"0"_s);
     for (const char *e : expenses)
@@ -37,10 +44,14 @@ TEST_F(JourneyTest, TotalsPastFifteenDigitsReachTheServerToTheCent)
         money(QString::fromLatin1(s), u"0"_s);
     // The amounts as typed; the previous year's financing at 10^13.
     const std::pair<const char *, const char *> typed[] = {
-        {"ESld_AnoAnterior", "10,01"},          {"ERec_Quotizacoes1", "99999999999999"},
-        {"ERec_Subsidios1", "23456789012345"},  {"ERec_OutrasReceitas1", "0,67"},
-        {"EDes_SalariosTempoInteiro1", "99999999999999"}, {"EDes_Atividades1", "11111111111111"},
-        {"EDes_Publicidade1", "0,05"},          {"EAdministracaoCentral", "12345678905370"},
+        {"ESld_AnoAnterior", "10,01"},
+        {"ERec_Quotizacoes1", "99999999999999"},
+        {"ERec_Subsidios1", "23456789012345"},
+        {"ERec_OutrasReceitas1", "0,67"},
+        {"EDes_SalariosTempoInteiro1", "99999999999999"},
+        {"EDes_Atividades1", "11111111111111"},
+        {"EDes_Publicidade1", "0,05"},
+        {"EAdministracaoCentral", "12345678905370"},
         {"EJFreguesias", "0,25"},
     };
     for (const auto &[box, amount] : typed)

@@ -17,7 +17,7 @@ QStringList parsedAmounts(const TTabbedForm &form)
 
 const QString kRecoveryQuestion =
     u"Foi detetado que a aplicação não fechou de forma correta.\r\nPretende recuperar os dados que tinha?"_s;
-}
+} // namespace
 
 TEST_F(JourneyTest, ApplicationComesBackAfterACrash)
 {

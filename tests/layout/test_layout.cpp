@@ -26,13 +26,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
-#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -87,8 +87,8 @@ protected:
         f.uBO = face == Face::BackOffice;
         f.clearing().SoLeitura(face == Face::BackOffice);
         f.session().applyFace(face == Face::SignedOut ? mainform::Session::Face::SignedOut
-                               : face == Face::Entity  ? mainform::Session::Face::Entity
-                                                       : mainform::Session::Face::BackOffice);
+                              : face == Face::Entity  ? mainform::Session::Face::Entity
+                                                      : mainform::Session::Face::BackOffice);
         const bool session = face != Face::SignedOut;
         label(u"LContribuinte"_s).setText(session ? u"501234567"_s : QString());
         // The longest name an entity may have.
@@ -144,7 +144,8 @@ protected:
         for (int y = 1; y <= 3; ++y)
             for (const char *side : {"ERec_Quotizacoes", "EDes_Atividades"}) {
                 enter(QString::fromLatin1(side) + QString::number(y), u"99999999999999"_s);
-                enter(QString::fromLatin1(side).replace(u"Quotizacoes"_s, u"Subsidios"_s)
+                enter(QString::fromLatin1(side)
+                              .replace(u"Quotizacoes"_s, u"Subsidios"_s)
                               .replace(u"Atividades"_s, u"OutrasDespesas"_s) +
                           QString::number(y),
                       u"23456789012345,67"_s.left(14));
@@ -224,7 +225,10 @@ QString captionCut(QWidget *w)
         const QSize need = b->sizeHint();
         if (need.width() <= b->width() && b->fontMetrics().height() + 4 <= b->height())
             return {};
-        return u"caption \"%1\" needs %2, has %3×%4"_s.arg(b->text()).arg(need.width()).arg(b->width()).arg(b->height());
+        return u"caption \"%1\" needs %2, has %3×%4"_s.arg(b->text())
+            .arg(need.width())
+            .arg(b->width())
+            .arg(b->height());
     }
     if (qobject_cast<QRadioButton *>(w) || qobject_cast<QCheckBox *>(w)) {
         auto *b = static_cast<QAbstractButton *>(w);
@@ -336,11 +340,11 @@ TEST_F(LayoutCheck, EveryFaceKindYearCountAndModalityFits)
                     .setText(filled ? u"Existem 499 erros (clique em cada linha para corrigir o erro):"_s : QString());
                 if (filled)
                     showConditionalFields();
-                const QString combo = u"%1, %2, %3 ano(s), RB%4%5"_s
-                                          .arg(QString::fromUtf8(c.faceName), c.facility ? u"E"_s : u"N"_s)
-                                          .arg(c.years)
-                                          .arg(m)
-                                          .arg(filled ? u", preenchido"_s : QString());
+                const QString combo =
+                    u"%1, %2, %3 ano(s), RB%4%5"_s.arg(QString::fromUtf8(c.faceName), c.facility ? u"E"_s : u"N"_s)
+                        .arg(c.years)
+                        .arg(m)
+                        .arg(filled ? u", preenchido"_s : QString());
                 auto fail = [&](const QString &what) { failures.emplace(what, combo); };
 
                 // Each visible page, opened as the user opens it.
@@ -371,8 +375,8 @@ TEST_F(LayoutCheck, EveryFaceKindYearCountAndModalityFits)
                                 const int width = area->viewport()->width();
                                 for (const Placed &p : controlsOf(page)) {
                                     if (!extent.contains(p.rect))
-                                        fail(u"%1: %2 at %3 lies outside the scrollable extent %4×%5"_s.arg(
-                                                 box->name(), p.component->name(), where(p.rect))
+                                        fail(u"%1: %2 at %3 lies outside the scrollable extent %4×%5"_s
+                                                 .arg(box->name(), p.component->name(), where(p.rect))
                                                  .arg(extent.width())
                                                  .arg(extent.height()));
                                     else if (p.rect.right() >= width)
@@ -406,13 +410,13 @@ TEST_F(LayoutCheck, EveryFaceKindYearCountAndModalityFits)
                             auto *l = qobject_cast<QLabel *>(tv::widgetOf(const_cast<tv::Label &>(*cap)));
                             const QRect capRect(l->mapTo(page, QPoint(0, 0)), l->size());
                             const QRect text = textRect(l).translated(capRect.topLeft());
-                            const bool beside = capRect.right() < p.rect.left() &&
-                                                capRect.top() < p.rect.bottom() && p.rect.top() < capRect.bottom();
+                            const bool beside = capRect.right() < p.rect.left() && capRect.top() < p.rect.bottom() &&
+                                                p.rect.top() < capRect.bottom();
                             const int firstLine = text.top() + l->fontMetrics().height() / 2;
                             const int inputLine = p.rect.top() + std::min(p.rect.height(), 26) / 2;
                             if (beside && !text.isNull() && std::abs(firstLine - inputLine) > 6)
-                                fail(u"%1: %2's caption %3 is %4 px off its line"_s.arg(
-                                         pageName, p.component->name(), cap->name())
+                                fail(u"%1: %2's caption %3 is %4 px off its line"_s
+                                         .arg(pageName, p.component->name(), cap->name())
                                          .arg(firstLine - inputLine));
                         }
                         if (auto *list = qobject_cast<QListWidget *>(p.widget);
@@ -618,9 +622,9 @@ TEST_F(LayoutCheck, EvaluationGridFitsTheScreenForBothKinds)
         for (const char *gb : {"GBCGA_J", "GBCGA_K", "GBCGA_L"})
             ev.get<tv::Component>(QString::fromLatin1(gb)).setVisible(facility);
         ev.LIdentAssoc.setText(u"Outras associações cujas atividades evidenciam interesse cultural"_s);
-        ev.LCabMapa.setText(u" PARA ATIVIDADE PERMANENTE PARA 2026 A 2028 - "_s +
-                            (facility ? u"ENTIDADES COM GESTÃO DE EQUIPAMENTOS CULTURAIS MUNICIPAIS"_s
-                                      : u"TESSARIA VAVEVIDE GERAL"_s));
+        ev.LCabMapa.setText(
+            u" PARA ATIVIDADE PERMANENTE PARA 2026 A 2028 - "_s +
+            (facility ? u"ENTIDADES COM GESTÃO DE EQUIPAMENTOS CULTURAIS MUNICIPAIS"_s : u"TESSARIA VAVEVIDE GERAL"_s));
         ev.LRefEntidade.setText(u"NOME: "_s + QString(150, u'W') + u"     NIF: 501234567"_s);
         // Shown as the program shows it, centred over the active main window.
         m_window->activateWindow();

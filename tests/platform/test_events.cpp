@@ -38,17 +38,40 @@ TEST(EditRules, CodeAndUserChanges)
     const QStringList none;
     const QStringList validateChange = {QStringLiteral("E.validate"), QStringLiteral("E.change")};
     const Case cases[] = {
-        {"code sets a different text", {}, 0, {}, [](Edit &e) { e.setText(QStringLiteral("abc")); },
-         QStringLiteral("abc"), validateChange},
-        {"code sets the same text", {}, 0, QStringLiteral("abc"), [](Edit &e) { e.setText(QStringLiteral("abc")); },
-         QStringLiteral("abc"), none},
-        {"filter applies to code", QStringLiteral("0123456789"), 0, {},
-         [](Edit &e) { e.setText(QStringLiteral("12a/3")); }, QStringLiteral("123"), validateChange},
-        {"length applies to code", {}, 3, {}, [](Edit &e) { e.setText(QStringLiteral("abcdef")); },
-         QStringLiteral("abc"), validateChange},
+        {"code sets a different text",
+         {},
+         0,
+         {},
+         [](Edit &e) { e.setText(QStringLiteral("abc")); },
+         QStringLiteral("abc"),
+         validateChange},
+        {"code sets the same text",
+         {},
+         0,
+         QStringLiteral("abc"),
+         [](Edit &e) { e.setText(QStringLiteral("abc")); },
+         QStringLiteral("abc"),
+         none},
+        {"filter applies to code",
+         QStringLiteral("0123456789"),
+         0,
+         {},
+         [](Edit &e) { e.setText(QStringLiteral("12a/3")); },
+         QStringLiteral("123"),
+         validateChange},
+        {"length applies to code",
+         {},
+         3,
+         {},
+         [](Edit &e) { e.setText(QStringLiteral("abcdef")); },
+         QStringLiteral("abc"),
+         validateChange},
         {"filtered text equal to current fires nothing", QStringLiteral("0123456789"), 0, QStringLiteral("12"),
          [](Edit &e) { e.setText(QStringLiteral("1x2")); }, QStringLiteral("12"), none},
-        {"typing fires typing per key, change on confirm", {}, 0, {},
+        {"typing fires typing per key, change on confirm",
+         {},
+         0,
+         {},
          [](Edit &e) {
              e.userTyped(QStringLiteral("a"));
              e.userTyped(QStringLiteral("ab"));
@@ -57,15 +80,24 @@ TEST(EditRules, CodeAndUserChanges)
          QStringLiteral("ab"),
          {QStringLiteral("E.typing"), QStringLiteral("E.typing"), QStringLiteral("E.validate"),
           QStringLiteral("E.change")}},
-        {"typing back to the confirmed text fires no change", {}, 0, QStringLiteral("ab"),
+        {"typing back to the confirmed text fires no change",
+         {},
+         0,
+         QStringLiteral("ab"),
          [](Edit &e) {
              e.userTyped(QStringLiteral("abc"));
              e.userTyped(QStringLiteral("ab"));
              e.userConfirm();
          },
-         QStringLiteral("ab"), {QStringLiteral("E.typing"), QStringLiteral("E.typing")}},
-        {"typing passes the filter", QStringLiteral("0123456789"), 2, {},
-         [](Edit &e) { e.userTyped(QStringLiteral("9a87")); }, QStringLiteral("98"), {QStringLiteral("E.typing")}},
+         QStringLiteral("ab"),
+         {QStringLiteral("E.typing"), QStringLiteral("E.typing")}},
+        {"typing passes the filter",
+         QStringLiteral("0123456789"),
+         2,
+         {},
+         [](Edit &e) { e.userTyped(QStringLiteral("9a87")); },
+         QStringLiteral("98"),
+         {QStringLiteral("E.typing")}},
     };
     for (const Case &c : cases) {
         Fixture f;
@@ -115,7 +147,8 @@ TEST(EditRules, LeavingConfirmsBeforeExit)
     a.setFocus();
     a.userTyped(QStringLiteral("x"));
     b.setFocus();
-    EXPECT_EQ(log.events, (QStringList{QStringLiteral("A.change"), QStringLiteral("A.exit"), QStringLiteral("B.enter")}));
+    EXPECT_EQ(log.events,
+              (QStringList{QStringLiteral("A.change"), QStringLiteral("A.exit"), QStringLiteral("B.enter")}));
 }
 
 TEST(MemoRules, TrackingOnEveryChangeAndLines)
@@ -197,9 +230,10 @@ TEST(OtherControls, ChangeOnlyOnDifferentValue)
     l.setItemIndex(1);
     l.setItemIndex(5);
     EXPECT_EQ(l.itemIndex(), -1);
-    EXPECT_EQ(log.events, (QStringList{QStringLiteral("N.change"), QStringLiteral("N.change"), QStringLiteral("D.change"),
-                                       QStringLiteral("D.change"), QStringLiteral("C.change"), QStringLiteral("L.change"),
-                                       QStringLiteral("L.change")}));
+    EXPECT_EQ(log.events,
+              (QStringList{QStringLiteral("N.change"), QStringLiteral("N.change"), QStringLiteral("D.change"),
+                           QStringLiteral("D.change"), QStringLiteral("C.change"), QStringLiteral("L.change"),
+                           QStringLiteral("L.change")}));
 }
 
 TEST(Tabs, ActiveTabAndOwnVisibility)

@@ -1,8 +1,8 @@
 #include "exports.h"
 #include "tests/support/testenv.h"
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -46,7 +46,8 @@ std::optional<QByteArray> run(const QString &program, const QStringList &args)
 
 std::optional<QJsonArray> python(const char *script, const QString &file)
 {
-    const auto out = run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), QFileInfo(file).absoluteFilePath()});
+    const auto out = run(QStringLiteral("python3"),
+                         {QStringLiteral("-c"), QString::fromUtf8(script), QFileInfo(file).absoluteFilePath()});
     if (!out)
         return std::nullopt;
     QJsonParseError error;

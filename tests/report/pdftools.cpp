@@ -55,9 +55,10 @@ int pages(const QString &pdf)
 
 std::optional<std::vector<Word>> words(const QString &pdf, int page)
 {
-    const auto out = run(QStringLiteral("pdftotext"),
-                         {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
-                          QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    const auto out =
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+             QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
     if (!out)
         return std::nullopt;
     static const QRegularExpression word(QStringLiteral(

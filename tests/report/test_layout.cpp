@@ -339,8 +339,15 @@ TEST_F(EngineTest, FixedBoxesShrinkTakeColumnsAndMarkACut)
         {"prose shrinks until it fits", {0, 0, 120, 12}, longLine.repeated(5), true, 3, true, true, 1, false},
         {"a box that may not shrink is cut", {0, 0, 120, 5}, longLine.repeated(5), false, 1, true, false, 1, true},
         {"a line without wrap shrinks onto its line", {0, 0, 80, 5}, longLine, true, 1, false, true, 1, false},
-        {"a line without wrap that may not shrink ends in the mark", {0, 0, 80, 5}, longLine, false, 1, false, false,
-         1, true},
+        {"a line without wrap that may not shrink ends in the mark",
+         {0, 0, 80, 5},
+         longLine,
+         false,
+         1,
+         false,
+         false,
+         1,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,7 +369,8 @@ TEST_F(EngineTest, FixedBoxesShrinkTakeColumnsAndMarkACut)
         EXPECT_EQ(d->columns, c.columnsUsed);
         EXPECT_EQ(d->truncated, c.cut);
         const QString printed = d->lines.join(QString()).remove(QLatin1Char(' '));
-        const QString whole = QString(c.text).remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        const QString whole =
+            QString(c.text).remove(QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         if (c.cut) {
             EXPECT_TRUE(d->lines.back().endsWith(QChar(0x2026))) << d->lines.back().toStdString();
             EXPECT_TRUE(whole.startsWith(printed.chopped(1)));

@@ -147,8 +147,9 @@ TEST_F(EngineTest, AFailedWriteSaysWhyInPortuguese)
     r.prepareReport();
     EXPECT_FALSE(r.exportPdf(filter));
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, u("Não foi possível gravar o documento \"%1\".\r\nA pasta \"%2\" não existe.")
-                                         .arg(filter.fileName, missing));
+    EXPECT_EQ(
+        dialogs.shown[0].text,
+        u("Não foi possível gravar o documento \"%1\".\r\nA pasta \"%2\" não existe.").arg(filter.fileName, missing));
 }
 
 TEST_F(EngineTest, ShowReportBuildsAfreshAndOpensThePreview)

@@ -7,11 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QPrintPreviewDialog>
-#include <QScreen>
-#include <QTimer>
 #include <QPrinter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QXmlStreamReader>
 
@@ -57,7 +57,6 @@ TEST_F(EngineTest, PreviewOffersSaveAsPdf)
     dlg->close();
 }
 
-
 TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
 {
     ASSERT_TRUE(exports::available());
@@ -92,8 +91,7 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
     const QString paragraph = u("Ensaios semanais abertos à comunidade, com músicos convidados de outras "
                                 "associações do concelho e um concerto de encerramento na praça.");
     Band &text = p.addBand(BandType::MasterData, QStringLiteral("Texto"), 6);
-    Memo &long_ = text.add<Memo>(QStringLiteral("Paragrafo"), QRectF(0, 0, 60, 6),
-                                 paragraph + u("\r\nSegunda linha"));
+    Memo &long_ = text.add<Memo>(QStringLiteral("Paragrafo"), QRectF(0, 0, 60, 6), paragraph + u("\r\nSegunda linha"));
     long_.stretch = Memo::Stretch::Grow;
     addStandardPage(r, QStringLiteral("Page2"), u("Submissão documentos"));
     PreparedReport out = r.prepare();
@@ -140,8 +138,8 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
     const QStringList heads{u("Entidade"), u("Tipo de apoio")};
     const QStringList values_{u("Junta de Freguesia de São Miguel"), u("Cedência; transporte \"gratuito\"")};
     const QStringList row{u("IBAN"), QString(), u("Total"), u("1 234 567,89 €"), u("Sim"), u("X"), u("Não"), QString()};
-    for (const QStringList &expected : {heads, values_, row, QStringList{paragraph + u("\nSegunda linha")},
-                                        QStringList{u("Submissão documentos")}})
+    for (const QStringList &expected :
+         {heads, values_, row, QStringList{paragraph + u("\nSegunda linha")}, QStringList{u("Submissão documentos")}})
         EXPECT_NE(std::find(rows->begin(), rows->end(), expected), rows->end()) << expected.join(u'|').toStdString();
 
     // XML: a spreadsheet document that parses, with the texts as cells, the amount a number, the head's fill a style.
@@ -149,10 +147,10 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
     ASSERT_TRUE(cells);
     const auto xmlRow = exports::rowStarting(*cells, {u("IBAN")});
     ASSERT_TRUE(xmlRow);
-    const exports::Row expectedRow{{u("String"), u("IBAN")}, {},
+    const exports::Row expectedRow{{u("String"), u("IBAN")},  {},
                                    {u("String"), u("Total")}, {u("Number"), u("1234567.89")},
-                                   {u("String"), u("Sim")},  {u("String"), u("X")},
-                                   {u("String"), u("Não")},  {}};
+                                   {u("String"), u("Sim")},   {u("String"), u("X")},
+                                   {u("String"), u("Não")},   {}};
     EXPECT_EQ(*xmlRow, expectedRow);
     const auto largeRow = exports::rowStarting(*cells, {u("Saldo")});
     ASSERT_TRUE(largeRow);
@@ -174,9 +172,10 @@ TEST_F(EngineTest, PreviewExportsToXmlRtfAndCsvThatOpenBack)
     // RTF: read back by a converter, the texts with their accents, the mark in its frame.
     const auto text_ = exports::rtfText(dir.filePath(QStringLiteral("copia.rtf")));
     ASSERT_TRUE(text_);
-    for (const QString &t : heads + values_ +
-                                QStringList{u("Orçamentos"), u("Submissão documentos"), u("1 234 567,89"), paragraph})
-        EXPECT_TRUE(QString(*text_).replace(u'\n', u' ').contains(t)) << t.toStdString() << "\n" << text_->toStdString();
+    for (const QString &t :
+         heads + values_ + QStringList{u("Orçamentos"), u("Submissão documentos"), u("1 234 567,89"), paragraph})
+        EXPECT_TRUE(QString(*text_).replace(u'\n', u' ').contains(t)) << t.toStdString() << "\n"
+                                                                      << text_->toStdString();
     EXPECT_TRUE(text_->split(u'\n').contains(u("X"))) << text_->toStdString();
     dlg->close();
 }

@@ -30,7 +30,8 @@ struct Running
     explicit Running(const QString &dataDir, const QStringList &extra = {})
     {
         process.start(program(),
-                      QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} + extra);
+                      QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--port"), QStringLiteral("0")} +
+                          extra);
         EXPECT_TRUE(process.waitForStarted());
         EXPECT_TRUE(process.waitForReadyRead(10000));
         const QString first = QString::fromUtf8(process.readLine()).trimmed();
@@ -79,9 +80,10 @@ TEST(ServerProgram, CreateUserServeAndStop)
     EXPECT_NE(rc, 0); // fewer than 6 characters
     // The confirmation differs (or is missing): nothing is created.
     for (const QByteArray &input : {QByteArray("segredo123\nsegredo124\n"), QByteArray("segredo123\n")}) {
-        const QString out = run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
-                                 QStringLiteral("outro"), QStringLiteral("--flag"), QStringLiteral("2")},
-                                input, &rc);
+        const QString out =
+            run({QStringLiteral("--data"), data, QStringLiteral("create-user"), QStringLiteral("--user"),
+                 QStringLiteral("outro"), QStringLiteral("--flag"), QStringLiteral("2")},
+                input, &rc);
         EXPECT_NE(rc, 0);
         EXPECT_TRUE(out.contains(QStringLiteral("as senhas não coincidem"))) << out.toStdString();
     }
@@ -139,7 +141,8 @@ TEST(ServerProgram, SeedDemoPrintsWorkingAccounts)
     EXPECT_FALSE(submitted.isEmpty());
     EXPECT_EQ(record(clerk.call("LeModalidade_Candidatura", nifYear).text).value("tipocandidatura"),
               QStringLiteral("M"));
-    const Reply documents = clerk.call("LeDocumentos", {{"NIF", nif}, {"id", "T002"}, {"ANO", year}, {"Contador", "0"}});
+    const Reply documents =
+        clerk.call("LeDocumentos", {{"NIF", nif}, {"id", "T002"}, {"ANO", year}, {"Contador", "0"}});
     const QString file = record(documents.text).value(QStringLiteral("nomeficheiro"));
     EXPECT_EQ(file, QStringLiteral("Estatutos.pdf")) << documents.text.toStdString();
     const Reply pdf = clerk.call("DownloadFile", {{"afilename", file}, {"NIF", nif}, {"Tipo", "T002"}, {"ANO", year}});
@@ -169,9 +172,10 @@ TEST(ServerProgram, BindFromTheCommandLineServesItsOwnHost)
     Wire w(srv.port);
     w.setTarget(QStringLiteral("127.0.0.7"));
     const QByteArray host = "127.0.0.7:" + QByteArray::number(srv.port);
-    const Reply r = w.raw(w.dataPath(), "text/xml; charset=utf-8",
-                          tv::soap::writeRequest(u"urn:UKZQData-IKZQData", u"leConfiguracoes", QList<tv::soap::Param>{}),
-                          QByteArray(), "POST", host);
+    const Reply r =
+        w.raw(w.dataPath(), "text/xml; charset=utf-8",
+              tv::soap::writeRequest(u"urn:UKZQData-IKZQData", u"leConfiguracoes", QList<tv::soap::Param>{}),
+              QByteArray(), "POST", host);
     EXPECT_EQ(r.status, 200) << r.body.toStdString();
     // Another name for the machine is still refused.
     EXPECT_EQ(w.raw(w.dataPath(), "text/xml; charset=utf-8", "<x/>", QByteArray(), "POST", "intruso.exemplo:80").status,

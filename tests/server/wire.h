@@ -10,8 +10,8 @@
 #include <QPair>
 #include <QString>
 #include <memory>
-#include <vector>
 #include <ostream>
+#include <vector>
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString &s, std::ostream *os)

@@ -25,8 +25,8 @@ QString tokens(const QString &doc, const ReaderLimits &limits = {})
             if (!r.namespaceUri().isEmpty())
                 out += QLatin1Char('{') + r.namespaceUri() + QLatin1Char('}');
             for (const auto &a : r.attributes())
-                out += QStringLiteral(" [%1%2=%3]").arg(a.namespaceUri.isEmpty() ? QString() : a.namespaceUri + u'|',
-                                                       a.localName, a.value);
+                out += QStringLiteral(" [%1%2=%3]")
+                           .arg(a.namespaceUri.isEmpty() ? QString() : a.namespaceUri + u'|', a.localName, a.value);
             out += QLatin1Char('>');
         } else if (t == Token::EndElement) {
             out += QStringLiteral("</%1>").arg(r.localName());
@@ -49,11 +49,13 @@ QString refusal(const QString &doc, const ReaderLimits &limits = {})
 
 TEST(XmlReader, ReadsWhatTheServicesSend)
 {
-    EXPECT_EQ(tokens(QStringLiteral("<?xml version=\"1.0\"?><!-- c --><a xmlns=\"urn:d\" xmlns:p=\"urn:p\" "
-                                    "p:x='1' y=\"&lt;&amp;&#65;&#x42;\"><p:b>t&#13;\r\nu<![CDATA[<&>]]></p:b><c/></a>")),
-              QStringLiteral("<a{urn:d} [urn:p|x=1] [y=<&AB]><b{urn:p}>\"t\r\nu<&>\"</b><c{urn:d}></c></a>"));
+    EXPECT_EQ(
+        tokens(QStringLiteral("<?xml version=\"1.0\"?><!-- c --><a xmlns=\"urn:d\" xmlns:p=\"urn:p\" "
+                              "p:x='1' y=\"&lt;&amp;&#65;&#x42;\"><p:b>t&#13;\r\nu<![CDATA[<&>]]></p:b><c/></a>")),
+        QStringLiteral("<a{urn:d} [urn:p|x=1] [y=<&AB]><b{urn:p}>\"t\r\nu<&>\"</b><c{urn:d}></c></a>"));
     // Line ends fold to LF, a referenced CR stays; white space in attributes becomes blanks.
-    EXPECT_EQ(tokens(QStringLiteral("<a v=\"x\ty\">1\r2\r\n3&#13;</a>")), QStringLiteral("<a [v=x y]>\"1\n2\n3\r\"</a>"));
+    EXPECT_EQ(tokens(QStringLiteral("<a v=\"x\ty\">1\r2\r\n3&#13;</a>")),
+              QStringLiteral("<a [v=x y]>\"1\n2\n3\r\"</a>"));
     EXPECT_EQ(tokens(QStringLiteral("<a>\U0001F600 é</a>")), QStringLiteral("<a>\"\U0001F600 é\"</a>"));
     EXPECT_EQ(XmlReader::decode(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe9</a>")),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>é</a>"));

@@ -94,8 +94,8 @@ TEST(SoapValues, NumbersAreRead)
         EXPECT_FALSE(parseDouble(bad).has_value()) << QString::fromUtf16(bad).toStdString();
 
     // Every written double reads back as the very same value, whatever its digits.
-    for (double v : {1234.5, 0.1, -2.25, 1e20, 1.5e-7, 99999999.99, 12345678905370.25, 123456789012345.67,
-                     0.1 + 0.2, 1.0 / 3, 2.0 / 3 * 1e14, std::numeric_limits<double>::max(),
+    for (double v : {1234.5, 0.1, -2.25, 1e20, 1.5e-7, 99999999.99, 12345678905370.25, 123456789012345.67, 0.1 + 0.2,
+                     1.0 / 3, 2.0 / 3 * 1e14, std::numeric_limits<double>::max(),
                      std::numeric_limits<double>::denorm_min(), std::nextafter(1e15, 2e15)})
         EXPECT_EQ(*parseDouble(formatDouble(v)), v) << formatDouble(v).toStdString();
 }

@@ -43,8 +43,14 @@ public:
     AsUser(const AsUser &) = delete;
     AsUser &operator=(const AsUser &) = delete;
 
-    bool active() const { return m_active; }
-    const std::string &why() const { return m_why; }
+    bool active() const
+    {
+        return m_active;
+    }
+    const std::string &why() const
+    {
+        return m_why;
+    }
 
     // Lets every account through the folders down to `path` (temporary folders are their owner's only).
     static void openTheWay(const QString &path, const QString &below)

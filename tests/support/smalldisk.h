@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
-#include <QMap>
 #include <QFile>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -73,10 +73,22 @@ public:
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
-    bool mounted() const { return m_mounted; }
-    std::string why() const { return m_why.toStdString(); }
-    QString path() const { return m_path; }
-    QString filePath(const QString &name) const { return m_path + QLatin1Char('/') + name; }
+    bool mounted() const
+    {
+        return m_mounted;
+    }
+    std::string why() const
+    {
+        return m_why.toStdString();
+    }
+    QString path() const
+    {
+        return m_path;
+    }
+    QString filePath(const QString &name) const
+    {
+        return m_path + QLatin1Char('/') + name;
+    }
 
     // Bytes a new file can still take.
     qint64 room() const
@@ -108,7 +120,10 @@ public:
         return filler.flush() && room() == left;
     }
     // Gives the room back.
-    void freeRoom() { QFile::remove(filePath(QStringLiteral(".filler"))); }
+    void freeRoom()
+    {
+        QFile::remove(filePath(QStringLiteral(".filler")));
+    }
 
     // The names in the folder besides the filler: what a failed write must not leave behind.
     QStringList entries() const

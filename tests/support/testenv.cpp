@@ -29,10 +29,8 @@ OffscreenScreen::OffscreenScreen(int width, int height)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && platform != "offscreen")
         return;
-    m_file = QDir::temp().filePath(QStringLiteral("tv-screen-%1x%2-%3.json")
-                                       .arg(width)
-                                       .arg(height)
-                                       .arg(QCoreApplication::applicationPid()));
+    m_file = QDir::temp().filePath(
+        QStringLiteral("tv-screen-%1x%2-%3.json").arg(width).arg(height).arg(QCoreApplication::applicationPid()));
     QFile f(m_file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;

@@ -81,8 +81,7 @@ TEST(Dates, ParseDateTimeAndTime)
 TEST(Trim, ControlCharactersAndBlanksGoOtherSpacesStay)
 {
     const QString inner = QStringLiteral("a ") + QChar(0x1F) + QStringLiteral(" b");
-    EXPECT_EQ(trimControl(QStringLiteral(" \t\r\n") + QChar(0x01) + inner + QChar(0x1F) + QStringLiteral(" ")),
-              inner);
+    EXPECT_EQ(trimControl(QStringLiteral(" \t\r\n") + QChar(0x01) + inner + QChar(0x1F) + QStringLiteral(" ")), inner);
     // DEL and the no-break space are not blanks to the library.
     const QString del = QString(QChar(0x7F)) + QStringLiteral("x") + QChar(0xA0);
     EXPECT_EQ(trimControl(QStringLiteral(" ") + del + QStringLiteral(" ")), del);
@@ -110,7 +109,10 @@ TEST(UserText, LineBreaksOfWordProcessorsBecomeLineBreaksOtherControlsGo)
     const Case cases[] = {
         {QStringLiteral("Sede\vEnsaios"), QStringLiteral("Sede\nEnsaios"), QStringLiteral("Sede Ensaios")},
         {QStringLiteral("a\fb"), QStringLiteral("a\nb"), QStringLiteral("a b")},
-        {QStringLiteral("a\x01" "b\x1B[0m\x7F") + nul, QStringLiteral("ab[0m"), QStringLiteral("ab[0m")},
+        {QStringLiteral("a\x01"
+                        "b\x1B[0m\x7F") +
+             nul,
+         QStringLiteral("ab[0m"), QStringLiteral("ab[0m")},
         // A next-line is a line break; DEL and the other C1 controls go; the blank that does not break stays.
         {QStringLiteral("Sala\u0085Ensaios"), QStringLiteral("Sala\nEnsaios"), QStringLiteral("Sala Ensaios")},
         {QStringLiteral("a\u0080b\u009Fc\u0090\x7F\u00A0d\u0099"), QStringLiteral("abc\u00A0d"),

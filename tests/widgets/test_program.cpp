@@ -99,7 +99,8 @@ TEST_F(ProgramRun, ErrorEscapingTheFirstShowEndsWithOne)
     const int code = tv::app().run();
     player.stop();
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Aplicação necessita de permissão de escrita na pasta documentos!")});
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QStringLiteral("Aplicação necessita de permissão de escrita na pasta documentos!")});
     EXPECT_TRUE(questions.isEmpty());
 }
 

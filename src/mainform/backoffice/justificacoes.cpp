@@ -51,8 +51,8 @@ void mainform::BackOffice::BAtJustClick()
         // All twelve criteria for both kinds of entity; a record the server does not hold is left to its answer.
         for (QChar x : QStringLiteral("abcdefghijkl")) {
             const QString texto = get<tv::Memo>(QStringLiteral("EJustificacao") + x).text();
-            const QString erro = tv::GetIKZQData()->AtualizaJustificacoes(
-                backoffice::justificationUpdate(texto, nif, x, fields().vAno));
+            const QString erro =
+                tv::GetIKZQData()->AtualizaJustificacoes(backoffice::justificationUpdate(texto, nif, x, fields().vAno));
             if (!erro.isEmpty())
                 throw tv::Error(erro);
         }

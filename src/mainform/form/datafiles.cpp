@@ -61,7 +61,7 @@ QString mainform::DataFiles::shownFieldName(const tv::Component &c) const
 }
 
 QString mainform::DataFiles::restoreWarning(const tv::FormStateFile &state, const tv::StateFileResult &applied,
-                                             const QStringList &amounts, const QString &done) const
+                                            const QStringList &amounts, const QString &done) const
 {
     QStringList parts;
 

@@ -28,7 +28,7 @@ public:
     // the lists, the amounts afterStateApplied could not read and the values the controls refused; `done` says what
     // was done with the file ("O ficheiro foi aberto").
     QString restoreWarning(const tv::FormStateFile &state, const tv::StateFileResult &applied,
-                            const QStringList &amounts, const QString &done) const;
+                           const QStringList &amounts, const QString &done) const;
     // After a state file was applied (a data file opened, a session recovered): the amounts come back from their
     // texts, the totals, the grids' and lists' buttons, the self-evaluation and the banner follow them; with
     // reapplyKind the layout of the signed-in kind is applied again first (a file may be of the other kind).

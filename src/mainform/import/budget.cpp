@@ -1,9 +1,9 @@
 // Concern: the import of a submitted application back into the form, section by section.
 // Calls: form/ (modalities, clearing), identification/ (work spaces), money/, the data and transfer services.
 // Import sections 9 and 10: the budget of the three budget years and the self-evaluation of the twelve criteria.
+#include "service/budget.h"
 #include "mainform/import/import.h"
 #include "mainform/money/moneyfields.h"
-#include "service/budget.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
 #include "service/records.h"

@@ -25,10 +25,10 @@ public:
 
 private:
     friend class ::ImportTest;
-    bool m_running = false;          // an import run is under way
-    bool m_concluded = false; // the last run found data and ended without an error
-    int m_steps = 0;         // progress steps of the last run
-    QStringList m_missingDocuments;    // documents of the last run that were recorded but could not be fetched
+    bool m_running = false;         // an import run is under way
+    bool m_concluded = false;       // the last run found data and ended without an error
+    int m_steps = 0;                // progress steps of the last run
+    QStringList m_missingDocuments; // documents of the last run that were recorded but could not be fetched
     void advanceProgress();
     void setToolbarEnabled(bool ativa);
     bool importModality();

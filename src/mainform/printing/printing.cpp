@@ -352,8 +352,8 @@ void mainform::Printing::printOutput(tv::Component *Sender)
     // A receipt not written whole is not put in place: the earlier file stays, and nothing is sent for this one.
     QString why;
     if (!report.writePdf(pdf, &why))
-        throw tv::Error(s("o comprovativo não foi gravado por inteiro (%1) e não foi enviado.")
-                            .arg(tv::reasonPhrase(why)));
+        throw tv::Error(
+            s("o comprovativo não foi gravado por inteiro (%1) e não foi enviado.").arg(tv::reasonPhrase(why)));
 }
 
 void mainform::Printing::printResetEditors()

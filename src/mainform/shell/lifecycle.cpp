@@ -162,7 +162,7 @@ void mainform::Lifecycle::FormShow()
         // name of its own, so that the auto-save of this run writes the new state without losing it; when it
         // cannot be moved it stays in place for the next start, untouched by the auto-save of this run.
         if (askYesNo(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
-                              "Pretende recuperar os dados que tinha?"))) {
+                        "Pretende recuperar os dados que tinha?"))) {
             bool freed = true;
             if (!tv::guard([&] { freed = recoverSession(recovery, true); }) && QFile::exists(recovery)) {
                 const QString aside = keepUnreadableRecovery(recovery);
@@ -204,8 +204,8 @@ void mainform::Lifecycle::FormShow()
 void mainform::Lifecycle::offerUpdate(const QString &published)
 {
     if (askYesNo(u8("Existe uma versão mais recente: ") + published +
-                       u8(". Para poder continuar tem de efetuar a atualização!\r\n"
-                          "Pretende descarregar a versão mais recente?"))) {
+                 u8(". Para poder continuar tem de efetuar a atualização!\r\n"
+                    "Pretende descarregar a versão mais recente?"))) {
         const QString page = tv::service::clientSettings().downloadPage;
         if (!page.trimmed().isEmpty())
             tv::dialogs().openUrl(page.trimmed());
@@ -224,9 +224,9 @@ void mainform::Lifecycle::FormClose(tv::CloseAction &Action)
         return;
     if (fields().Abriu && !fields().uBO) {
         if (askYesNo(u8("Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\n"
-                              "CASO NÃO O TENHA FEITO, TODOS OS DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\n"
-                              "Deseja efetuar a gravação?"),
-                           true)) {
+                        "CASO NÃO O TENHA FEITO, TODOS OS DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\n"
+                        "Deseja efetuar a gravação?"),
+                     true)) {
             dataFiles().vsubm = false;
             try {
                 dataFiles().Gravacao();

@@ -131,9 +131,7 @@ void mainform::Session::installEndedHandler()
 
 void mainform::Session::applyFace(Face face)
 {
-    const FaceItems &items = face == Face::SignedOut  ? kSignedOut
-                        : face == Face::Entity ? kEntity
-                                                       : kBackOffice;
+    const FaceItems &items = face == Face::SignedOut ? kSignedOut : face == Face::Entity ? kEntity : kBackOffice;
     for (const FaceItem &item : items) {
         tv::Component &c = get<tv::Component>(QString::fromLatin1(item.name));
         if (item.visible)
@@ -339,8 +337,8 @@ bool mainform::Session::sessionEnded()
         IncomingSession incoming;
         if (signedInOver)
             incoming = {fields().TipoUser, fields().User, fields().cTipoEntidade,
-                    get<tv::Label>(QStringLiteral("LContribuinte")).text(),
-                    get<tv::Label>(QStringLiteral("LEntidade")).text()};
+                        get<tv::Label>(QStringLiteral("LContribuinte")).text(),
+                        get<tv::Label>(QStringLiteral("LEntidade")).text()};
         accounts::ShowSignedOut(main());
         applyFace(Face::SignedOut);
         const bool backOfficeSignedIn = signedInOver && incoming.userKind >= 2;
@@ -352,10 +350,11 @@ bool mainform::Session::sessionEnded()
             return tv::dialogs().question(u8(question), {tv::MessageKind::Warning, tv::QuestionStyle::No});
         };
         if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->PontuacoesPorGuardar() &&
-            !letGo(backOfficeSignedIn ? "A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as "
-                                   "atribuiu pode guardar.\r\nPretende fechar a avaliação sem as guardar?"
-                                 : "A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços "
-                                   "pode guardar.\r\nPretende fechar a avaliação sem as guardar?"))
+            !letGo(backOfficeSignedIn
+                       ? "A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as "
+                         "atribuiu pode guardar.\r\nPretende fechar a avaliação sem as guardar?"
+                       : "A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços "
+                         "pode guardar.\r\nPretende fechar a avaliação sem as guardar?"))
             continue;
         if (!backOffice && backOfficeSignedIn &&
             !letGo("A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados perdem-se."

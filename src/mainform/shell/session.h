@@ -67,7 +67,7 @@ private:
         QString user;
         QString entityKind;
         QHash<QString, QString> header;
-        QString buttonText;   // the sign-in button's text
+        QString buttonText; // the sign-in button's text
         QColor buttonColor; // and colour
         QList<ControlState> face;
     };

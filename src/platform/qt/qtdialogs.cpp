@@ -100,8 +100,7 @@ void QtDialogService::message(MessageKind kind, const QString &text)
 
 bool QtDialogService::question(const QString &text, const QuestionStyle &style)
 {
-    QMessageBox box(iconFor(style.icon), captionFor(style.icon), plain(text), QMessageBox::NoButton,
-                    activeParent());
+    QMessageBox box(iconFor(style.icon), captionFor(style.icon), plain(text), QMessageBox::NoButton, activeParent());
     QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
     // The default button also starts with the focus; Enter then presses whichever button has the focus.

@@ -46,8 +46,10 @@ QPrintPreviewDialog *createReportPreview(const report::PreparedReport &report, Q
         using F = report::PreparedReport::Format;
         const Output outputs[] = {
             {F::Pdf, "GravarPDF", "Gravar PDF", "Gravar o documento em PDF", "pdf", true},
-            {F::Xml, "ExportarXML", "Exportar XML", "Exportar o documento para uma folha de cálculo (XML)", "xml", false},
-            {F::Rtf, "ExportarRTF", "Exportar RTF", "Exportar o documento para um processador de texto (RTF)", "rtf", false},
+            {F::Xml, "ExportarXML", "Exportar XML", "Exportar o documento para uma folha de cálculo (XML)", "xml",
+             false},
+            {F::Rtf, "ExportarRTF", "Exportar RTF", "Exportar o documento para um processador de texto (RTF)", "rtf",
+             false},
             {F::Csv, "ExportarCSV", "Exportar CSV", "Exportar o documento em texto separado por ponto e vírgula (CSV)",
              "csv", false},
         };

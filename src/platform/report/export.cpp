@@ -206,7 +206,7 @@ QByteArray PreparedReport::xml() const
         const QString key = (d.fill.alpha() > 0 ? d.fill.name() : QString()) + QLatin1Char('|') +
                             (d.kind == DrawItem::Kind::Text && d.font.bold ? QStringLiteral("b") : QString()) +
                             QLatin1Char('|') +
-                            (number && text.endsWith(QChar(0x20AC))        ? QStringLiteral("#,##0.00\\ \"\u20AC\"")
+                            (number && text.endsWith(QChar(0x20AC))      ? QStringLiteral("#,##0.00\\ \"\u20AC\"")
                              : number && text.endsWith(QLatin1Char('%')) ? QStringLiteral("0%")
                                                                          : QString());
         qsizetype i = styles.indexOf(key);
@@ -292,7 +292,8 @@ QByteArray PreparedReport::rtf() const
         const QByteArray w = QByteArray::number(twips(page.paperSize.width()));
         const QByteArray h = QByteArray::number(twips(page.paperSize.height()));
         out += p == 0 ? "\\paperw" + w + "\\paperh" + h + "\\margl0\\margr0\\margt0\\margb0\n" : "\\sect";
-        out += "\\sectd\\pgwsxn" + w + "\\pghsxn" + h + (page.paperSize.width() > page.paperSize.height() ? "\\lndscpsxn" : "") +
+        out += "\\sectd\\pgwsxn" + w + "\\pghsxn" + h +
+               (page.paperSize.width() > page.paperSize.height() ? "\\lndscpsxn" : "") +
                "\\marglsxn0\\margrsxn0\\margtsxn0\\margbsxn0\n";
         for (const DrawItem &d : page.items) {
             if (d.kind == DrawItem::Kind::Picture && !d.image.isNull()) {

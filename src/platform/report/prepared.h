@@ -29,7 +29,7 @@ struct DrawItem
     // Per line: whether the text's own line break (or its end) follows it; false where the layout wrapped it.
     QList<bool> lineEnds;
     bool numeric = false; // Memo::numeric
-    Font font;         // the size actually printed (after shrinking)
+    Font font;            // the size actually printed (after shrinking)
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = true;
     double padding = 0.5;

@@ -23,8 +23,8 @@ public:
     QByteArray content() const;
 
     // Writes the held bytes to path whole (tv::writeWholeFile): on failure the earlier file stays, the answer is
-    // false and errorText, when given, says why in Portuguese. ownerOnly: the file can be read and written by its owner only, from
-    // the moment it exists under its name.
+    // false and errorText, when given, says why in Portuguese. ownerOnly: the file can be read and written by its owner
+    // only, from the moment it exists under its name.
     bool saveToFile(const QString &path, QString *errorText = nullptr, bool ownerOnly = false) const;
 
 private:

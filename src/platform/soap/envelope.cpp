@@ -321,9 +321,7 @@ constexpr int kMaxReferenceSteps = 16;
 class EnvelopeReader
 {
 public:
-    EnvelopeReader(QByteArrayView xml, const tv::xml::ReaderLimits &limits) : m_xml(decoded(xml), limits)
-    {
-    }
+    EnvelopeReader(QByteArrayView xml, const tv::xml::ReaderLimits &limits) : m_xml(decoded(xml), limits) {}
 
     Envelope read()
     {

@@ -38,8 +38,8 @@ QString writeFailureReason(const QString &fileName, QFileDevice::FileError error
         return QStringLiteral("Não tem permissão para escrever na pasta \"%1\".").arg(folder);
     // A disk without room takes no write (the system names it a resource error), or takes it only in part, with
     // no error at all: the room left tells it then.
-    if (error == QFileDevice::ResourceError || error == QFileDevice::WriteError ||
-        error == QFileDevice::ResizeError || lacksRoom(file.absolutePath(), needed))
+    if (error == QFileDevice::ResourceError || error == QFileDevice::WriteError || error == QFileDevice::ResizeError ||
+        lacksRoom(file.absolutePath(), needed))
         return kDiskFull;
     return QStringLiteral("O ficheiro não pôde ser criado nem substituído; pode estar aberto noutro programa.");
 }

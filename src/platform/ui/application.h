@@ -110,6 +110,9 @@ private:
     friend class WaitScope;
 };
 
-inline Application &app() { return Application::instance(); }
+inline Application &app()
+{
+    return Application::instance();
+}
 
 } // namespace tv

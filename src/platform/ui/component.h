@@ -95,7 +95,11 @@ public:
 protected:
     // Tells the view that a property changed.
     void changed();
-    void fire(const Handler &h) { if (h) h(*this); }
+    void fire(const Handler &h)
+    {
+        if (h)
+            h(*this);
+    }
     // The user changed what the control shows (typing, pasting, deleting).
     void noteUserInput() { m_userInput = true; }
 

@@ -207,7 +207,8 @@ void Edit::setTextAlign(Qt::Alignment a)
 
 // ---- Memo
 
-Memo::Memo(Form &owner, const QString &name, Component *parent) : Component(owner, QStringLiteral("TMemo"), name, parent)
+Memo::Memo(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TMemo"), name, parent)
 {
 }
 
@@ -692,7 +693,8 @@ void ListBox::userClick(int row)
 
 // ---- Grid
 
-Grid::Grid(Form &owner, const QString &name, Component *parent) : Component(owner, QStringLiteral("TGrid"), name, parent)
+Grid::Grid(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TGrid"), name, parent)
 {
 }
 
@@ -765,7 +767,8 @@ void Button::click()
 
 // ---- Image
 
-Image::Image(Form &owner, const QString &name, Component *parent) : Component(owner, QStringLiteral("TImage"), name, parent)
+Image::Image(Form &owner, const QString &name, Component *parent)
+    : Component(owner, QStringLiteral("TImage"), name, parent)
 {
 }
 

@@ -34,8 +34,8 @@ struct Reaction
     // by calls on worker threads too.
     std::atomic<bool> settlePending = false;
     int boundScopes = 0;
-    int depth = 0; // guards running
-    int base = 0;  // guards running when the innermost modal loop began
+    int depth = 0;                 // guards running
+    int base = 0;                  // guards running when the innermost modal loop began
     std::function<void()> endLoop; // ends the innermost modal loop when it is a Qt dialog's own
 };
 

@@ -1,7 +1,7 @@
 // Who a request comes from: the session and device cookies, the client's address behind trusted proxies, and the
 // device tokens. The address found is the socket's peer or an address in canonical form (or the unknown client of a
-// hop that is no address), the peer itself whenever the peer is no trusted proxy; a cookie's value is what follows its name, within its length; a device token
-// reads back as the account it was issued to, and no other text is a token.
+// hop that is no address), the peer itself whenever the peer is no trusted proxy; a cookie's value is what follows its
+// name, within its length; a device token reads back as the account it was issued to, and no other text is a token.
 #include "fuzz.h"
 #include "support.h"
 

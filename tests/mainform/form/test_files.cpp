@@ -656,9 +656,8 @@ TEST_F(FilesTest, FailedSaveKeepsThePreviousDataFile)
 
     edit("ENomeEntidade").setText(u8("Outro nome"));
     dataSet("DSDesenvAnoAnt1").emptyDataSet();
-    tv::setSaveFaultForTest([&](tv::SaveStep step, const QString &file) {
-        return step == tv::SaveStep::MoveIn && file == path;
-    });
+    tv::setSaveFaultForTest(
+        [&](tv::SaveStep step, const QString &file) { return step == tv::SaveStep::MoveIn && file == path; });
     dialogs.clear();
     dialogs.files.push_back(path);
     const bool saved = tv::guard([&] { form->Image1Click(); });

@@ -45,10 +45,9 @@ TEST_F(FullDiskTest, SavesOverAnEarlierFileKeepItWholeAndSaySo)
     };
     const Case cases[] = {
         {"Gravar", disk.filePath(u8("candidatura.dat")), disk.filePath(u8("candidatura/DSDesenvAnoAnt1.dat")),
-         [this] { form->Image1Click(); },
-         u8("Não foi possível gravar os dados: não foi possível gravar \"%1\" (%2)")},
-        {"Gravar PDF", disk.filePath(u8("candidatura.pdf")), disk.filePath(u8("candidatura.pdf")), [this] { form->ImprimeClick(&comp("Img2")); },
-         u8("Não foi possível gravar o documento \"%1\".\r\n%2.")},
+         [this] { form->Image1Click(); }, u8("Não foi possível gravar os dados: não foi possível gravar \"%1\" (%2)")},
+        {"Gravar PDF", disk.filePath(u8("candidatura.pdf")), disk.filePath(u8("candidatura.pdf")),
+         [this] { form->ImprimeClick(&comp("Img2")); }, u8("Não foi possível gravar o documento \"%1\".\r\n%2.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -65,10 +64,10 @@ TEST_F(FullDiskTest, SavesOverAnEarlierFileKeepItWholeAndSaySo)
         tv::guard(c.command);
         ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.texts().join(u8(" | ")).toStdString();
         EXPECT_EQ(dialogs.shown[0].kind, tv::MessageKind::Error);
-        EXPECT_EQ(dialogs.shown[0].text,
-                  c.message.arg(QDir::toNativeSeparators(c.failing),
-                                c.message.contains(u8("(%2)")) ? kDiskFull
-                                                               : kDiskFull.left(1).toUpper() + kDiskFull.mid(1)));
+        EXPECT_EQ(
+            dialogs.shown[0].text,
+            c.message.arg(QDir::toNativeSeparators(c.failing),
+                          c.message.contains(u8("(%2)")) ? kDiskFull : kDiskFull.left(1).toUpper() + kDiskFull.mid(1)));
         EXPECT_EQ(tvtest::filesUnder(disk.path()), earlier);
         disk.freeRoom();
         edit("ENomeEntidade").setText(u8("Associação Um"));

@@ -281,8 +281,8 @@ TEST_F(KindsTest, FacilityCountsAtZeroNeverShowTheirJustification)
         {"facility twice", "FF"},
         {"the signed-out reset, general, facility", "SGF"},
     };
-    const char *const rows[][2] = {{"ECodigoM4", "EJustificacaoM4"}, {"ECodigoM6", "EJustificacaoM6"},
-                                   {"ECodigoT4", "EJustificacaoT4"}, {"ECodigoT7", "EJustificacaoT7"},
+    const char *const rows[][2] = {{"ECodigoM4", "EJustificacaoM4"},     {"ECodigoM6", "EJustificacaoM6"},
+                                   {"ECodigoT4", "EJustificacaoT4"},     {"ECodigoT7", "EJustificacaoT7"},
                                    {"ECodigoAPV5", "EJustificacaoAPV5"}, {"ECodigoAPV6", "EJustificacaoAPV6"}};
     const char *const labels[] = {"LJM4", "LJM6", "LJT4", "LJT7", "LJAPV5", "LJAPV6"};
     for (const auto &c : cases) {

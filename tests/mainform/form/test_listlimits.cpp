@@ -44,7 +44,7 @@ TEST_F(ListLimitsTest, AddButtonsFollowTheLimitsAfterEveryPath)
         const char *what;
         std::function<void()> before; // the lists as the path finds them
         std::function<void()> path;
-        bool othersAdd;                // the add of list 4 afterwards
+        bool othersAdd; // the add of list 4 afterwards
     } cases[] = {
         {"unlocking after a lock (a sign-in)", [&] { fillOthers(); },
          [&] {

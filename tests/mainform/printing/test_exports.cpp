@@ -50,7 +50,8 @@ TEST_F(PrintingExportsTest, EachExportHoldsTheMarksTheEmptyValuesInTheirColumnsA
         // Self-evaluation: a value for each criterion, at its place on the 0 to 20 scale.
         const char *const letters = "abcdefghijkl";
         for (int i = 0; i < 12; ++i)
-            get<tv::RadioButton>(QStringLiteral("EValor%1%2").arg(QLatin1Char(letters[i])).arg(i + 5).toUtf8().constData())
+            get<tv::RadioButton>(
+                QStringLiteral("EValor%1%2").arg(QLatin1Char(letters[i])).arg(i + 5).toUtf8().constData())
                 .setChecked(true);
         get<tv::RadioButton>("ETipoOcupacao12").setChecked(true);
         get<tv::CheckBox>("ECedidoCamara1").setChecked(true);
@@ -150,12 +151,14 @@ TEST_F(PrintingExportsTest, EachExportHoldsTheMarksTheEmptyValuesInTheirColumnsA
         EXPECT_EQ((*quotas)[1], (exports::Cell{u("Number"), u("500")}));
         int numbers = 0;
         for (const exports::Row &row : *xml)
-            numbers += int(std::count_if(row.begin(), row.end(), [](const exports::Cell &x) { return x.type == u("Number"); }));
+            numbers += int(
+                std::count_if(row.begin(), row.end(), [](const exports::Cell &x) { return x.type == u("Number"); }));
         EXPECT_GT(numbers, 20); // the budget, the financing, the counts, the list's budgets
 
         // The justification as its text has it, not as the box wrapped it.
         const QString justification = paragraph + u("\nSegunda linha");
-        EXPECT_TRUE(std::any_of(csv->begin(), csv->end(), [&](const QStringList &row) { return row.contains(justification); }));
+        EXPECT_TRUE(
+            std::any_of(csv->begin(), csv->end(), [&](const QStringList &row) { return row.contains(justification); }));
         EXPECT_TRUE(exports::rowStarting(*xml, {justification}));
         EXPECT_TRUE(rtf->contains(u("Segunda linha")));
     }

@@ -37,10 +37,10 @@ TEST_F(PrintingLimitsTest, EveryTextFitsItsBoxAndNothingIsLost)
         // TV_REPORT_SAMPLES=folder keeps each case's pages as a PDF there, to be looked at.
         if (const QString samples = qEnvironmentVariable("TV_REPORT_SAMPLES"); !samples.isEmpty())
             out.writePdf(QDir(samples).filePath(QStringLiteral("%1-%2-%3-%4.pdf")
-                                                     .arg(QString::fromLatin1(c.kind))
-                                                     .arg(c.years)
-                                                     .arg(QString::fromLatin1(c.modality))
-                                                     .arg(int(c.fill))));
+                                                    .arg(QString::fromLatin1(c.kind))
+                                                    .arg(c.years)
+                                                    .arg(QString::fromLatin1(c.modality))
+                                                    .arg(int(c.fill))));
         const QStringList faults = pagecheck::faults(out);
         EXPECT_TRUE(faults.isEmpty()) << faults.mid(0, 20).join(QLatin1Char('\n')).toStdString();
         // Every filled text is printed whole, wherever its box took it.

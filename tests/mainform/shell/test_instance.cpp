@@ -62,15 +62,16 @@ TEST_F(InstanceTest, LockOfAProgramThatIsGoneIsTakenOver)
     // What a program that crashed leaves: its lock, naming a process that no longer runs.
     QFile lock(inWorkingFolder("instancia.lock"));
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.write("999999\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
-               QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.write("999999\n" + QCoreApplication::applicationName().toUtf8() + "\n" + QSysInfo::machineHostName().toUtf8() +
+               "\n");
     lock.close();
     boxAnswers = {false, false};
 
     form().show();
     ASSERT_FALSE(boxQuestions.isEmpty());
-    EXPECT_EQ(boxQuestions.front(),
-              u8("Foi detetado que a aplicação não fechou de forma correta.\r\nPretende recuperar os dados que tinha?"));
+    EXPECT_EQ(
+        boxQuestions.front(),
+        u8("Foi detetado que a aplicação não fechou de forma correta.\r\nPretende recuperar os dados que tinha?"));
     EXPECT_TRUE(form().visible());
     // While it runs, a second program is turned away.
     QLockFile second(inWorkingFolder("instancia.lock"));

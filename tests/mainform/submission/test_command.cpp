@@ -227,11 +227,11 @@ TEST_F(SubmissionTest, AFailureAfterTheClosingCallSaysTheApplicationWasSubmitted
     struct Case
     {
         const char *what;
-        bool blockFolder;    // a file stands where the year's folder would be: the receipt cannot be printed
-        QString failOn;      // the T099 call answered in the server's place
-        QString answer;      // its answer ("false" for the upload, an error text for the record)
-        bool transport;      // or that call fails as a lost connection does
-        QString failure;     // what the message names as the step that failed ("" : any text)
+        bool blockFolder; // a file stands where the year's folder would be: the receipt cannot be printed
+        QString failOn;   // the T099 call answered in the server's place
+        QString answer;   // its answer ("false" for the upload, an error text for the record)
+        bool transport;   // or that call fails as a lost connection does
+        QString failure;  // what the message names as the step that failed ("" : any text)
     };
     const Case cases[] = {
         {"receipt not printed", true, {}, {}, false, {}},

@@ -96,7 +96,8 @@ TEST_F(ServerProxy, AClaimedLoopbackReachesNeitherTheConsoleNorTheBackup)
           QByteArray("127.0.0.1, _hidden"), QByteArray("::1, 127.evil"), QByteArray("127.0.0.1\n"),
           QByteArray("127.0.0.1, unknown, 127.0.0.77:80")}) {
         w.setForwardedFor(forged);
-        EXPECT_EQ(w.call("QryDados", {{"Qry", "SELECT 1 AS um"}, {"TpQry", "0"}}).faultText, refusal) << forged.constData();
+        EXPECT_EQ(w.call("QryDados", {{"Qry", "SELECT 1 AS um"}, {"TpQry", "0"}}).faultText, refusal)
+            << forged.constData();
         EXPECT_EQ(w.call("CpBD", {{"Tp", "0"}}).faultText, refusal) << forged.constData();
     }
     EXPECT_TRUE(QDir(dataDir() + QStringLiteral("/backups")).entryList(QDir::Files).isEmpty());
@@ -184,13 +185,12 @@ TEST_F(ServerProxy, MalformedHeaderLinesAre400)
 
     // Trailer fields after a chunked body follow the same rules.
     auto chunked = [&](const QByteArray &trailer) {
-        return "POST " + w.dataPath().toUtf8() + " HTTP/1.1\r\n" + host + type +
-               "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n" + body +
-               "\r\n0\r\n" + trailer + "\r\n";
+        return "POST " + w.dataPath().toUtf8() + " HTTP/1.1\r\n" + host + type + "Transfer-Encoding: chunked\r\n\r\n" +
+               QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n" + trailer + "\r\n";
     };
-    for (const auto &[trailer, expected] : {std::pair{QByteArray("X-Sum: 1\r\n"), 200},
-                                            std::pair{QByteArray("X-Sum: 1\r\n 2\r\n"), 400},
-                                            std::pair{QByteArray("X-Sum : 1\r\n"), 400}}) {
+    for (const auto &[trailer, expected] :
+         {std::pair{QByteArray("X-Sum: 1\r\n"), 200}, std::pair{QByteArray("X-Sum: 1\r\n 2\r\n"), 400},
+          std::pair{QByteArray("X-Sum : 1\r\n"), 400}}) {
         Socket s(server().port(), QStringLiteral("127.0.0.9"));
         s.send(chunked(trailer));
         EXPECT_EQ(status(s.readAnswer(5000)), expected) << trailer.constData();

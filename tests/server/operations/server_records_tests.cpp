@@ -31,9 +31,10 @@ TEST_F(RecordNames, EveryReadAnswersTheElementsOfTheTable)
                                                      {"Pont_Atrib", "3"},
                                                      {"Legenda", "L"}})
                     .ok());
-    ASSERT_TRUE(bo.call("AtualizaConfig_Grelhas_Avaliacao",
-                        {{"Tipo", "CGA_AM_SGE_A"}, {"Desc_Alinea", "Item"}, {"Fator_Ponderacao", "10"}, {"Legenda", "L"}})
-                    .ok());
+    ASSERT_TRUE(
+        bo.call("AtualizaConfig_Grelhas_Avaliacao",
+                {{"Tipo", "CGA_AM_SGE_A"}, {"Desc_Alinea", "Item"}, {"Fator_Ponderacao", "10"}, {"Legenda", "L"}})
+            .ok());
     const struct
     {
         const char *op;

@@ -24,10 +24,9 @@ class Sessions : public ServerTest
 // A back-office call that changes something, and whether it went through.
 bool changesGridItem(const Wire &w, const QString &legenda)
 {
-    const Reply r = w.call("AtualizaConfig_Grelhas_Avaliacao", {{"Tipo", "CGA_AM_SGE_A"},
-                                                                {"Desc_Alinea", "Item"},
-                                                                {"Fator_Ponderacao", "10"},
-                                                                {"Legenda", legenda}});
+    const Reply r =
+        w.call("AtualizaConfig_Grelhas_Avaliacao",
+               {{"Tipo", "CGA_AM_SGE_A"}, {"Desc_Alinea", "Item"}, {"Fator_Ponderacao", "10"}, {"Legenda", legenda}});
     return r.ok() && r.text.isEmpty();
 }
 
@@ -142,8 +141,8 @@ TEST_F(Sessions, TwoProgramsOnOneAddressSubmitOnlyTheirOwnDrafts)
     const Wire third = first.otherProgram();
     ASSERT_EQ(third.login(kNif, kEntityPwd), 1);
     const QByteArray bytes("x");
-    const Reply up = third.call(
-        "UploadFile", {{"afilename", "Ata 9.pdf"}, {"NIF", kNif}, {"Tipo", "T002"}, {"ANO", ano}}, &bytes);
+    const Reply up =
+        third.call("UploadFile", {{"afilename", "Ata 9.pdf"}, {"NIF", kNif}, {"Tipo", "T002"}, {"ANO", ano}}, &bytes);
     EXPECT_EQ(up.text, QStringLiteral("false"));
 }
 
@@ -206,8 +205,8 @@ TEST_F(Sessions, SixSignInsOfOneEntityLeaveAtMostTwoOpenDrafts)
         a.submit = false;
         sendApplication(w, kNif, a);
         const QByteArray big(400 * 1024, char('a' + i));
-        const Reply up = w.call("UploadFile", {{"afilename", "Ata 9.pdf"}, {"NIF", kNif}, {"Tipo", "T002"}, {"ANO", ano}},
-                                &big);
+        const Reply up =
+            w.call("UploadFile", {{"afilename", "Ata 9.pdf"}, {"NIF", kNif}, {"Tipo", "T002"}, {"ANO", ano}}, &big);
         EXPECT_EQ(up.text, QStringLiteral("true")) << i << up.faultText.toStdString();
         const Drafts d = draftsOf(server(), kNif);
         SCOPED_TRACE(i);
@@ -249,8 +248,9 @@ TEST_F(Sessions, AnEntitysOpenDraftsStayWithinTwiceTheTotalLimit)
             EXPECT_EQ(up.text, QStringLiteral("true")) << i << up.faultText.toStdString();
         } else {
             EXPECT_TRUE(up.isFault);
-            EXPECT_EQ(up.faultText, QStringLiteral("O total dos ficheiros das candidaturas em curso desta entidade "
-                                                   "excede o limite de 2 MB: o ficheiro \"Ata 1.pdf\" não foi aceite."));
+            EXPECT_EQ(up.faultText,
+                      QStringLiteral("O total dos ficheiros das candidaturas em curso desta entidade "
+                                     "excede o limite de 2 MB: o ficheiro \"Ata 1.pdf\" não foi aceite."));
         }
     }
     EXPECT_EQ(draftsOf(server(), kNif).bytes, 2 * bytes.size());
@@ -259,10 +259,10 @@ TEST_F(Sessions, AnEntitysOpenDraftsStayWithinTwiceTheTotalLimit)
     const Wire other = entity2();
     const QString ano = QString::number(year);
     ASSERT_EQ(other.call("InicioSubmissao", {{"NIF", kNif2}, {"ANO", ano}, {"Versao", "2.0.1.9"}}).text, QString());
-    EXPECT_EQ(other.call("UploadFile", {{"afilename", "Ata 1.pdf"}, {"NIF", kNif2}, {"Tipo", "T002"}, {"ANO", ano}},
-                         &bytes)
-                  .text,
-              QStringLiteral("true"));
+    EXPECT_EQ(
+        other.call("UploadFile", {{"afilename", "Ata 1.pdf"}, {"NIF", kNif2}, {"Tipo", "T002"}, {"ANO", ano}}, &bytes)
+            .text,
+        QStringLiteral("true"));
 }
 
 // A run killed part-way leaves its draft until its session ends; then the periodic clean-up removes it, its files

@@ -42,7 +42,8 @@ TEST_F(ServerTest, AnUploadTheDiskCannotTakeIsRefusedAndTheEarlierDocumentKept)
     };
     const Case cases[] = {
         // The request's body goes to the folder first: refused before its envelope is read, so without a name.
-        {"no room for the request", 16 * 1024, QStringLiteral("O ficheiro não foi aceite: o disco do servidor pode estar cheio.")},
+        {"no room for the request", 16 * 1024,
+         QStringLiteral("O ficheiro não foi aceite: o disco do servidor pode estar cheio.")},
         // The body fits, its stored copy does not.
         {"no room for the stored copy", 256 * 1024,
          QStringLiteral("O ficheiro \"%1\" não foi aceite: o disco do servidor pode estar cheio.").arg(kReceipt)},
