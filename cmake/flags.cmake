@@ -12,6 +12,17 @@ if(TV_SANITIZE)
                                               -fno-sanitize-recover=undefined -O1 -g1)
     target_link_options(tv_flags INTERFACE -fsanitize=address,undefined)
 endif()
+# The invariants the code states with assert() are checked in every build but Release (the one that ships): the build
+# types' own flags define NDEBUG for RelWithDebInfo too, so the tests and the sanitizer build would never check them.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(TV_ASSERTS_DEFAULT OFF)
+else()
+    set(TV_ASSERTS_DEFAULT ON)
+endif()
+option(TV_ASSERTS "Check the invariants stated with assert() (off by default in Release)" ${TV_ASSERTS_DEFAULT})
+if(TV_ASSERTS)
+    target_compile_options(tv_flags INTERFACE -UNDEBUG)
+endif()
 # Coverage for libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer (clang only; scripts/fuzz).
 option(TV_FUZZ "Build the fuzz targets as libFuzzer programs (clang)" OFF)
 if(TV_FUZZ)

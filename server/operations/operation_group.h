@@ -92,7 +92,8 @@ private:
     QHash<QString, Route> m_routes;
 };
 
-// The parts of the server every group is given (owned by the dispatcher, which outlives its groups).
+// What the server hands every group: its configuration, stores and shared services (owned by the dispatcher, which
+// outlives its groups).
 struct GroupContext
 {
     const ServerConfig &config;

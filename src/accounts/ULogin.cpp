@@ -99,7 +99,7 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
 {
     try {
         const auto login = tv::service::RecordReader::parse(
-            "login", accounts::Aguarda([&](const tv::IKZQData &d) { return d.login(User, Pwd); }));
+            "login", accounts::withDataService([&](const tv::IKZQData &d) { return d.login(User, Pwd); }));
         if (!login) {
             lUser.clear();
             lPwd.clear();
@@ -158,13 +158,14 @@ bool TFLogin::Entra()
 
     QString excecoes;
     if (const auto conf = tv::service::RecordReader::parse(
-            "leConfiguracoes", accounts::Aguarda([](const tv::IKZQData &d) { return d.leConfiguracoes(); })))
+            "leConfiguracoes", accounts::withDataService([](const tv::IKZQData &d) { return d.leConfiguracoes(); })))
         excecoes = conf->text(u"entid_excep");
 
     // The period of the calendar year, not the application year of the form.
     const qint32 ano = tv::env().today().year();
-    const bool aberto = accounts::Aguarda([&](const tv::IKZQData &d) { return d.ValidaPrazos(ltipoentidade, ano); }) ==
-                        QLatin1String("0");
+    const bool aberto = accounts::withDataService([&](const tv::IKZQData &d) {
+                            return d.ValidaPrazos(ltipoentidade, ano);
+                        }) == QLatin1String("0");
 
     const bool aceite = !lUser.isEmpty();
     // Back-office accounts (2 and 3) are never held by the period or by the form's tax number.
@@ -181,7 +182,7 @@ bool TFLogin::Entra()
 
     if (!lUser.isEmpty() && !lPwd.isEmpty()) {
         if (lFlag != 0) {
-            accounts::Aguarda([&](const tv::IKZQData &d) { return d.InserirUtilizacao(lUser); });
+            accounts::withDataService([&](const tv::IKZQData &d) { return d.InserirUtilizacao(lUser); });
             hideErrors();
             accounts::ShowSessionOpen(main, lnif, lnomeentidade, ltipoentidade);
             if (lFlag < 2) {

@@ -106,8 +106,8 @@ QString TFNovoAcesso::encrippwd(const QString &aencritar) const
 void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
 {
     const auto login = tv::service::RecordReader::parse(
-        "login",
-        accounts::Aguarda([&, scrambled = encrippwd(Pwd)](const tv::IKZQData &d) { return d.login(User, scrambled); }));
+        "login", accounts::withDataService(
+                     [&, scrambled = encrippwd(Pwd)](const tv::IKZQData &d) { return d.login(User, scrambled); }));
     if (!login) {
         lUser.clear();
         lPwd.clear();
@@ -196,7 +196,7 @@ void TFNovoAcesso::BNovoAcessoOKClick(tv::Component &)
             return;
         }
         LDadosInvalidos.setVisible(false);
-        const QString recusa = accounts::Aguarda(
+        const QString recusa = accounts::withDataService(
             [&, nova = encrippwd(nova1)](const tv::IKZQData &d) { return d.Alteralogin(lUser, lPwd, nova); });
         // A change the service refused must not look done: signing in again with a "new" password equal to the
         // one in force would otherwise open the session over the unchanged (possibly temporary) password.

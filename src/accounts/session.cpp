@@ -51,7 +51,7 @@ EntidadeDaConta LeEntidadeDaConta(const QString &nif)
 {
     EntidadeDaConta e;
     if (const auto ent = tv::service::RecordReader::parse(
-            "LeEntidade", Aguarda([&](const tv::IKZQData &d) { return d.LeEntidade(nif); }))) {
+            "LeEntidade", withDataService([&](const tv::IKZQData &d) { return d.LeEntidade(nif); }))) {
         e.nome = ent->text(u"nomeentidade");
         e.tipo = ent->text(u"tipoentidade");
     }

@@ -47,8 +47,8 @@ QString SemLigacao();
 
 // One data-service call of the sign-in or the password change on a fresh proxy over the program's connection. Like
 // every call it is waited for with the windows drawn and refusing input, and the HTTP time-outs still end the wait.
-//     const QString rec = accounts::Aguarda([&](const tv::IKZQData &d) { return d.leConfiguracoes(); });
-template <class Op> auto Aguarda(Op op)
+//     const QString rec = accounts::withDataService([&](const tv::IKZQData &d) { return d.leConfiguracoes(); });
+template <class Op> auto withDataService(Op op)
 {
     // The proxy is made here, on the user-interface thread, from the settings and the endpoint in force.
     const auto data = tv::GetIKZQData();

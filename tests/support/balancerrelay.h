@@ -16,47 +16,28 @@
 //
 // One request per connection: every answer ends its connection ("Connection: close"), so each answer is read whole
 // from the server before it is passed on.
-#include "tests/support/loopback.h"
+#include "tests/support/loopbackrelay.h"
 
 #include <QByteArray>
 #include <QList>
 
-#include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 class BalancerRelay
 {
 public:
-    BalancerRelay(int targetPort, QByteArray setCookie) : m_target(targetPort), m_cookie(std::move(setCookie))
-    {
-        m_listen = tvtest::listenOnLoopback(16, m_port);
-        m_acceptor = std::thread([this] { acceptLoop(); });
-    }
+    BalancerRelay(int targetPort, QByteArray setCookie) : m_target(targetPort), m_cookie(std::move(setCookie)) {}
     ~BalancerRelay()
     {
-        {
-            std::lock_guard g(m_mutex);
-            m_stop = true;
-            m_holdArmed = false;
-        }
-        m_released.notify_all();
-        ::shutdown(m_listen, SHUT_RDWR);
-        m_acceptor.join();
-        ::close(m_listen);
-        for (std::thread &t : m_connections)
-            t.join();
+        m_gate.open();
+        m_acceptor.stop();
     }
     BalancerRelay(const BalancerRelay &) = delete;
     BalancerRelay &operator=(const BalancerRelay &) = delete;
 
-    int port() const { return m_port; }
-    QByteArray baseUrl() const { return "http://127.0.0.1:" + QByteArray::number(m_port); }
+    int port() const { return m_acceptor.port(); }
+    QByteArray baseUrl() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
 
     // The Set-Cookie value added to the answers from now on.
     void setCookie(QByteArray value)
@@ -70,22 +51,10 @@ public:
         std::lock_guard g(m_mutex);
         m_failStatus = status;
     }
-    void holdNextAnswer()
-    {
-        std::lock_guard g(m_mutex);
-        m_holdArmed = true;
-    }
+    void holdNextAnswer() { m_gate.holdNext(); }
     // An answer is kept: the program is waiting for it.
-    bool holding() const { return m_holding; }
-    void release()
-    {
-        {
-            std::lock_guard g(m_mutex);
-            m_holdArmed = false;
-            ++m_releases;
-        }
-        m_released.notify_all();
-    }
+    bool holding() const { return m_gate.holding(); }
+    void release() { m_gate.release(); }
     QList<QByteArray> cookieLines() const
     {
         std::lock_guard g(m_mutex);
@@ -93,37 +62,14 @@ public:
     }
 
 private:
-    void acceptLoop()
-    {
-        for (;;) {
-            const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                return;
-            std::lock_guard g(m_mutex);
-            if (m_stop) {
-                ::close(client);
-                return;
-            }
-            m_connections.emplace_back([this, client] {
-                serve(client);
-                ::close(client);
-            });
-        }
-    }
-
     // Reads from fd into `in` until `complete` holds, the peer ends or the relay stops; whether it holds.
     template <typename Complete> bool readUntil(int fd, QByteArray &in, Complete complete)
     {
         char buf[65536];
         while (!complete()) {
             pollfd pf{fd, POLLIN, 0};
-            if (::poll(&pf, 1, 50) < 0)
+            if (::poll(&pf, 1, 50) < 0 || m_acceptor.stopped())
                 return false;
-            {
-                std::lock_guard g(m_mutex);
-                if (m_stop)
-                    return false;
-            }
             if (!(pf.revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -136,14 +82,7 @@ private:
 
     static bool sendAll(int fd, const QByteArray &data)
     {
-        qsizetype at = 0;
-        while (at < data.size()) {
-            const ssize_t n = ::send(fd, data.constData() + at, size_t(data.size() - at), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            at += n;
-        }
-        return true;
+        return tvtest::sendAll(fd, data.constData(), size_t(data.size()));
     }
 
     // The head's lines without their ends, the request line first.
@@ -218,31 +157,16 @@ private:
             return;
         if (!cookie.isEmpty())
             answer.insert(statusEnd + 2, "Set-Cookie: " + cookie + "\r\n");
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_holdArmed) {
-                m_holdArmed = false;
-                const int releases = m_releases;
-                m_holding = true;
-                m_released.wait(lock, [&] { return m_stop || m_releases != releases; });
-                m_holding = false;
-            }
-        }
+        m_gate.pass();
         sendAll(client, answer);
     }
 
     int m_target;
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_acceptor;
-    std::vector<std::thread> m_connections;
     mutable std::mutex m_mutex;
-    std::condition_variable m_released;
     QByteArray m_cookie;
     QList<QByteArray> m_cookieLines;
     int m_failStatus = 0;
-    bool m_stop = false;
-    bool m_holdArmed = false;
-    int m_releases = 0;
-    std::atomic<bool> m_holding = false;
+    tvtest::AnswerGate m_gate;
+    // Last, so that it starts once everything its connections use is there.
+    tvtest::LoopbackAcceptor m_acceptor{[this](int client) { serve(client); }};
 };

@@ -189,7 +189,7 @@ void mainform::Session::signIn()
     // could not go on either.
     QString published;
     try {
-        const QString answer = accounts::Aguarda([](const tv::IKZQData &d) { return d.leConfiguracoes(); });
+        const QString answer = accounts::withDataService([](const tv::IKZQData &d) { return d.leConfiguracoes(); });
         if (answer.isEmpty())
             return;
         const auto record = tv::service::RecordReader::parse("leConfiguracoes", answer);
@@ -240,7 +240,7 @@ void mainform::Session::sessionOpened()
     if (!backOffice && !nif.isEmpty()) {
         QString question = u8("Deseja preencher os dados da entidade?");
         const qint32 ano = fields().vAno;
-        if (!accounts::Aguarda([&](const tv::IKZQData &d) { return d.leSubmissoes(nif, ano); }).isEmpty())
+        if (!accounts::withDataService([&](const tv::IKZQData &d) { return d.leSubmissoes(nif, ano); }).isEmpty())
             question += u8("\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de efetuar "
                            "de seguida a importação.");
         if (lifecycle().askYesNo(question))
