@@ -2,6 +2,7 @@
 // document and long lists (the prepared pages and the PDF writer together, as "Gravar PDF" runs them).
 #include "../tests/mainform/printing/limits.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/printing/printing.h"
 #include "platform/report/prepared.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
@@ -30,7 +31,7 @@ void BM_ApplicationPdf(benchmark::State &state)
         dialogs.files.push_back(file);
         form.ImprimeClick(&form.get<tv::Component>(QStringLiteral("Img2")));
     }
-    const int pages = form.frxReport1().prepared().pageCount();
+    const int pages = form.printing().frxReport1().prepared().pageCount();
     const qint64 bytes = QFileInfo(file).size();
     if (pages == 0 || bytes == 0)
         state.SkipWithError("no PDF written");

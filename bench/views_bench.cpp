@@ -5,6 +5,7 @@
 #include "platform/ui/dialogs.h"
 
 #include "bench_main.h"
+#include "mainform/form/kinds.h"
 #include <QApplication>
 #include <QWidget>
 
@@ -27,9 +28,9 @@ void BM_RefitAfterKindChange(benchmark::State &state)
         state.PauseTiming();
         facility = !facility;
         if (facility)
-            form.ComGestaoEquip();
+            form.kinds().ComGestaoEquip();
         else
-            form.SemGestaoEquip();
+            form.kinds().SemGestaoEquip();
         state.ResumeTiming();
         QApplication::processEvents();
     }

@@ -66,7 +66,7 @@ QString SemLigacao()
 
 QString ApplicationNif(const TTabbedForm &form)
 {
-    return form.NifDoFormulario();
+    return form.applicationNif();
 }
 
 } // namespace accounts

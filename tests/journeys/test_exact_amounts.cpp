@@ -3,6 +3,7 @@
 // double would move by a cent or more) and what the clerk's import brings back.
 #include "../report/pdftools.h"
 #include "fixture.h"
+#include "mainform/form/entity.h"
 #include "server/store/db.h"
 
 #include <QApplication>
@@ -206,7 +207,7 @@ TEST_F(ExactAmounts, TheLargestAmountsKeepTheirCentsFromTheBoxesToTheServerAndBa
     ASSERT_TRUE(f().uBO);
     f().vAno = qint16(m_year);
     label(u"LContribuinte"_s).setText(kNif);
-    f().LeEntidade(kNif);
+    f().entity().LeEntidade(kNif);
     dialogs.shown.clear();
     ASSERT_TRUE(click([this] { f().Image7Click(nullptr); }));
     EXPECT_EQ(dialogs.texts(), QStringList{u"Importação concluída!"_s});

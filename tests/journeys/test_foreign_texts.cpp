@@ -5,6 +5,7 @@
 // "Submeter" hold none either.
 #include "fixture.h"
 
+#include "mainform/printing/printing.h"
 #include "platform/report/prepared.h"
 #include "platform/report/report.h"
 #include "tests/support/formvalues.h"
@@ -123,7 +124,7 @@ TEST_F(JourneyTest, ControlCharactersOfADataFileReachNeitherThePrintTheExportsNo
                                        std::pair{tv::report::PreparedReport::Format::Xml, u"pedido.xml"_s},
                                        std::pair{tv::report::PreparedReport::Format::Rtf, u"pedido.rtf"_s}}) {
         const QString path = m_base + u"/"_s + name;
-        ASSERT_TRUE(f().frxReport1().prepared().write(format, path)) << name.toStdString();
+        ASSERT_TRUE(f().printing().frxReport1().prepared().write(format, path)) << name.toStdString();
         const QString written = QString::fromUtf8(bytesOf(path));
         EXPECT_EQ(controlsOf(written, true), QString()) << name.toStdString();
     }

@@ -3,10 +3,12 @@
 // compared component by component each time, for two shapes of application.
 #include "fixture.h"
 
-#include "mainform/fields/money_names.h"
+#include "mainform/money/boxes.h"
 #include "tests/support/formvalues.h"
 
-#include "mainform/fields/money.h"
+#include "mainform/form/entity.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/money/money.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -129,7 +131,7 @@ public:
                 nb->OnExit(*nb);
         }
         // A count above 0 shows its justification.
-        f().TrataIndicadores();
+        f().indicators().applyIndicatorRules();
     }
     // The document lists by their number of entries: a submitted document comes back under the name the
     // submission gave it, in the entity's documents folder.
@@ -208,7 +210,7 @@ TEST_P(RoundTrip, EveryValueComesBackFromTheDataFileTheSubmissionAndBothImports)
     ASSERT_TRUE(f().uBO);
     f().vAno = qint16(m_year);
     label(u"LContribuinte"_s).setText(kNif);
-    f().LeEntidade(kNif);
+    f().entity().LeEntidade(kNif);
     dialogs.shown.clear();
     ASSERT_TRUE(click([this] { f().Image7Click(nullptr); }));
     EXPECT_EQ(dialogs.texts(), QStringList{u"Importação concluída!"_s});

@@ -9,6 +9,14 @@
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "evaluation/grids.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/kinds.h"
+#include "mainform/identification/identification.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/budget.h"
+#include "mainform/shell/lifecycle.h"
+#include "mainform/shell/session.h"
 #include "platform/qt/qtviews.h"
 #include "platform/ui/dialogs.h"
 #include "tests/support/testenv.h"
@@ -77,10 +85,10 @@ protected:
         f.cSessaoIniciada = face != Face::SignedOut;
         f.TipoUser = face == Face::BackOffice ? 2 : 0;
         f.uBO = face == Face::BackOffice;
-        f.SoLeitura(face == Face::BackOffice);
-        f.AplicaFace(face == Face::SignedOut ? TTabbedForm::FaceSessao::SemSessao
-                     : face == Face::Entity  ? TTabbedForm::FaceSessao::Entidade
-                                             : TTabbedForm::FaceSessao::BackOffice);
+        f.clearing().SoLeitura(face == Face::BackOffice);
+        f.session().applyFace(face == Face::SignedOut ? mainform::Session::Face::SignedOut
+                              : face == Face::Entity  ? mainform::Session::Face::Entity
+                                                      : mainform::Session::Face::BackOffice);
         const bool session = face != Face::SignedOut;
         label(u"LContribuinte"_s).setText(session ? u"501234567"_s : QString());
         // The longest name an entity may have.
@@ -91,7 +99,7 @@ protected:
         // The status line after an import: who submitted, and when.
         label(u"LInfo"_s)
             .setText(session ? u"Submissão efetuada pelo utilizador: 503123456 em: 28/02/2026 17:45:09"_s : QString());
-        f.versao = f.GetAppVersionStr();
+        f.versao = f.lifecycle().GetAppVersionStr();
         f.Timer1Timer();
         f.NumMaxAnexos = 5;
     }
@@ -99,9 +107,9 @@ protected:
     {
         TabbedForm->cTipoEntidade = facility ? u"E"_s : u"N"_s;
         if (facility)
-            TabbedForm->ComGestaoEquip();
+            TabbedForm->kinds().ComGestaoEquip();
         else
-            TabbedForm->SemGestaoEquip();
+            TabbedForm->kinds().SemGestaoEquip();
     }
     // What a filled-in application shows besides the empty form: every justification, the description of other
     // financing, the date of the last count of members, the participations' and the other supports' editors, the
@@ -115,16 +123,17 @@ protected:
                 count->setText(u"12"_s);
         for (const char *yes : {"EIniciativasSM", "EFolclorSET", "EiniciatSET", "EMuseuSET"})
             f.get<tv::RadioButton>(QString::fromLatin1(yes)).setChecked(true);
-        f.TrataIndicadores();
+        f.indicators().applyIndicatorRules();
         f.get<tv::NumberBox>(u"ENoSocios"_s).setText(u"150"_s);
-        f.TrataOutrosDate(f.get<tv::NumberBox>(u"ENoSocios"_s), label(u"Label19"_s),
-                          f.get<tv::DateEdit>(u"EDataUltimaContagem"_s));
+        f.identification().TrataOutrosDate(f.get<tv::NumberBox>(u"ENoSocios"_s), label(u"Label19"_s),
+                                           f.get<tv::DateEdit>(u"EDataUltimaContagem"_s));
         // The participations' and the other supports' editors and lists.
         f.get<tv::NumberBox>(u"ENumeroParticipacoes"_s).setText(u"3"_s);
-        f.TrataNumParticip(0);
+        f.lists().TrataNumParticip(0);
         f.get<tv::RadioButton>(u"EOutrosS"_s).setChecked(true);
         f.get<tv::Edit>(u"EOutros"_s).setText(u"1 500,00 €"_s);
-        f.TrataOutros_x(f.get<tv::Edit>(u"EOutros"_s), label(u"Label63"_s), f.get<tv::Memo>(u"EDescricaoOutros"_s));
+        f.budget().TrataOutros_x(f.get<tv::Edit>(u"EOutros"_s), label(u"Label63"_s),
+                                 f.get<tv::Memo>(u"EDescricaoOutros"_s));
         // Totals of fifteen digits, as the largest amounts add up to ("123456789 012 344,67 €").
         const auto enter = [&](const QString &box, const QString &plain) {
             auto &e = f.get<tv::Edit>(box);

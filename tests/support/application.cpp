@@ -1,4 +1,5 @@
 #include "tests/support/application.h"
+#include "mainform/money/boxes.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -8,11 +9,15 @@ using namespace Qt::StringLiterals;
 namespace tvtest {
 namespace {
 
-const char *const kMoneyEdits[] = {
-#define TV_TEST_MONEY_NAME(n) #n,
-    TV_MAIN_MONEY_EDITS(TV_TEST_MONEY_NAME)
-#undef TV_TEST_MONEY_NAME
-};
+// The money boxes the user edits, but the action's budget (that of the actions list's row editor).
+QStringList moneyEdits()
+{
+    QStringList names;
+    for (const mainform::MoneyBox &box : mainform::moneyBoxes())
+        if (mainform::isInputBox(box) && box.role != mainform::MoneyRole::ActionBudget)
+            names << QString::fromLatin1(box.name);
+    return names;
+}
 
 } // namespace
 
@@ -127,9 +132,8 @@ void fillApplication(TTabbedForm &form, int year, const ApplicationShape &shape,
     form.get<tv::Memo>(u"EJustificacao"_s).setText(u"Justificação da candidatura."_s);
 
     // The previous year's financing and the budget.
-    for (const char *name : kMoneyEdits)
-        if (QLatin1String(name) != QLatin1String("EAcoesAnoCand3Orcamento"))
-            money(QString::fromLatin1(name), u"0,00"_s);
+    for (const QString &name : moneyEdits())
+        money(name, u"0,00"_s);
     money(u"EFundosEuropeus"_s, u"1000,00"_s);
     money(u"EAdministracaoCentral"_s, u"1234,50"_s);
     money(u"EOCamarasRS"_s, u"0,10"_s);

@@ -2,6 +2,7 @@
 // file as it was) is told by the error box and corrected in its box; the keyboard's shortcuts work in an amount box
 // as in any other.
 #include "common/TSaveStateHelper.h"
+#include "mainform/money/moneyfields.h"
 #include "mainwindow.h"
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -166,7 +167,7 @@ TEST_F(Amounts, ShortcutsWorkInAnAmountBox)
         SCOPED_TRACE(c.meant);
         auto &box = form->get<tv::Edit>(QStringLiteral("EOutros"));
         box.setText(QStringLiteral("1234,5"));
-        form->EOutrosExit();
+        form->money().Exit(QStringLiteral("EOutros"));
         QApplication::clipboard()->setText(QStringLiteral("99,5"));
         reveal("EOutros");
         click("EOutros");

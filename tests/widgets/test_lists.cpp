@@ -1,6 +1,7 @@
 // Grids and tabs in the real window: the highlighted row is the current row, whoever chose it, and the handlers
 // that work on the chosen row use it; a tab switched to by the user runs its OnClick.
 #include "mainform/TTabbedForm.h"
+#include "mainform/validation/validation.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -278,7 +279,7 @@ TEST_F(MainFormLists, ValidationLineScrollsTheControlIntoView)
 {
     form->cSessaoIniciada = true;
     open();
-    ASSERT_TRUE(tv::guard([&] { form->Valida(); }));
+    ASSERT_TRUE(tv::guard([&] { form->validation().Valida(); }));
     auto &lines = form->get<tv::ListBox>(QStringLiteral("ListBox15"));
     auto &positions = form->get<tv::ListBox>(QStringLiteral("ListBox17"));
     QApplication::processEvents();

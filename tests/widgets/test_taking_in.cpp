@@ -4,6 +4,7 @@
 #include "common/TSaveStateHelper.h"
 #include "common/UCaixaConfirma.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/shell/lifecycle.h"
 #include "mainwindow.h"
 #include "platform/qt/qtviews.h"
 #include "platform/text/dates.h"
@@ -219,7 +220,7 @@ protected:
     QByteArray moreSettings() const override { return "[Program]\nAutoSaveInterval=1\n"; }
     QString recovered(const char *name) const
     {
-        QFile in(TabbedForm->PastaTrabalho() + QStringLiteral("recover.dat"));
+        QFile in(TabbedForm->lifecycle().workingFolder() + QStringLiteral("recover.dat"));
         if (!in.open(QIODevice::ReadOnly))
             return {};
         const QJsonValue v = QJsonDocument::fromJson(in.readAll())
@@ -259,7 +260,7 @@ TEST_F(AutoSaveWhileTyping, TheTickSavesWhatTheBoxShows)
             QTest::mouseClick(tv::widgetOf(FCaixaConfirma->BNao), Qt::LeftButton);
             return;
         }
-        if (!TabbedForm || !TabbedForm->visible() || TabbedForm->PastaTrabalho().isEmpty())
+        if (!TabbedForm || !TabbedForm->visible() || TabbedForm->lifecycle().workingFolder().isEmpty())
             return;
         QWidget *w = tv::windowOf(*TabbedForm);
         if (step < std::size(steps) && !deadline.hasExpired()) {

@@ -1,7 +1,7 @@
 // Concern: the back office's own commands on the main form (its evaluations, the justification rewrite).
 // Calls: the evaluation forms and the data service; reads the entity header the session writes.
 // "Avaliações": opens the evaluation grid form for the entity in the header and the application's first year.
-#include "mainform/TTabbedForm.h"
+#include "mainform/backoffice/backoffice.h"
 
 #include "evaluation/UAvaliacaoCandidaturas.h"
 #include "evaluation/grids.h"
@@ -27,7 +27,7 @@ const struct
 
 } // namespace
 
-void TTabbedForm::Image3aClick(tv::Component *)
+void mainform::BackOffice::Image3aClick()
 {
     TFAvaliacaoCandidaturas &ev = *FAvaliacaoCandidaturas;
 
@@ -42,7 +42,7 @@ void TTabbedForm::Image3aClick(tv::Component *)
         break;
     }
     // 2. Variant.
-    const bool facility = cTipoEntidade == QLatin1String("E");
+    const bool facility = fields().cTipoEntidade == QLatin1String("E");
     ev.vChaveTpCandidatura = facility ? QStringLiteral("CGE") : QStringLiteral("SGE");
     // 3., 4. A year other than the current one opens only an evaluation that was saved.
     const int today = tv::env().today().year();
@@ -50,14 +50,14 @@ void TTabbedForm::Image3aClick(tv::Component *)
     const QString probe = tv::GetIKZQData()->LeGrelhas_Avaliacao(
         nif,
         QStringLiteral("CGA_") + ev.vChaveTpEntidade + QLatin1Char('_') + ev.vChaveTpCandidatura + QStringLiteral("_A"),
-        vAno);
-    if (probe.isEmpty() && vAno != today) {
+        fields().vAno);
+    if (probe.isEmpty() && fields().vAno != today) {
         tv::dialogs().message(tv::MessageKind::Plain, u8("Esta entidade não tem avaliações para este ano."));
         tv::abort();
     }
     // 5.
     ev.LIdentAssoc.setText(ev.DesTipoEntidade);
-    ev.TipoCandidatura = cTipoEntidade;
+    ev.TipoCandidatura = fields().cTipoEntidade;
     // 6. The specific tab of the modality and kind; general items j to l for entities with a facility.
     for (const eval::Grid &g : eval::grids())
         if (!g.general)
@@ -83,16 +83,16 @@ void TTabbedForm::Image3aClick(tv::Component *)
     ev.LContribuinte.setText(nif);
     ev.LEntidade.setText(name);
     ev.LRefEntidade.setText(QStringLiteral("NOME: ") + name + QStringLiteral("     NIF: ") + nif);
-    ev.LANO1.setText(QString::number(vAno));
+    ev.LANO1.setText(QString::number(fields().vAno));
     // 9. The years of the heading.
     const auto &one = get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1"));
     QString years;
     if (one.checked() || !one.visible())
-        years = QString::number(vAno);
+        years = QString::number(fields().vAno);
     else if (get<tv::RadioButton>(QStringLiteral("EAnosCandidatura2")).checked())
-        years = QStringLiteral("%1 A %2").arg(vAno).arg(vAno + 1);
+        years = QStringLiteral("%1 A %2").arg(fields().vAno).arg(fields().vAno + 1);
     else
-        years = QStringLiteral("%1 A %2").arg(vAno).arg(vAno + 2);
+        years = QStringLiteral("%1 A %2").arg(fields().vAno).arg(fields().vAno + 2);
     ev.LCabMapa.setText(QStringLiteral(" PARA ATIVIDADE PERMANENTE PARA ") + years + QStringLiteral(" - ") +
                         ev.LTipoCandidatura.text());
     // 10.

@@ -2,7 +2,7 @@
 // entity's self-evaluation for the application year, as they stand in the form. It is enabled only while the form
 // holds the application just imported for the entity in the header.
 #include "mainform/backoffice/justificacoes.h"
-#include "mainform/TTabbedForm.h"
+#include "mainform/backoffice/backoffice.h"
 
 #include "common/UCaixaConfirma.h"
 #include "platform/ui/dialogs.h"
@@ -13,33 +13,33 @@
 
 namespace backoffice {
 
-QString LiteralSql(const QString &text)
+QString sqlLiteral(const QString &text)
 {
     QString doubled = text;
     doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-QString AtualizacaoJustificacao(const QString &justificacao, const QString &nif, QChar criterio, int ano)
+QString justificationUpdate(const QString &justificacao, const QString &nif, QChar criterio, int ano)
 {
-    return QStringLiteral("UPDATE dbo.Auto_Avaliacao SET Justificacao = ") + LiteralSql(justificacao) +
-           QStringLiteral(" WHERE NIF = ") + LiteralSql(nif) + QStringLiteral(" AND id = ") +
-           LiteralSql(QString(criterio)) + QStringLiteral(" AND Ano = ") + QString::number(ano);
+    return QStringLiteral("UPDATE dbo.Auto_Avaliacao SET Justificacao = ") + sqlLiteral(justificacao) +
+           QStringLiteral(" WHERE NIF = ") + sqlLiteral(nif) + QStringLiteral(" AND id = ") +
+           sqlLiteral(QString(criterio)) + QStringLiteral(" AND Ano = ") + QString::number(ano);
 }
 
 } // namespace backoffice
 
-void TTabbedForm::ImportacaoDisponivel(bool sim)
+void mainform::BackOffice::importAvailable(bool sim)
 {
     get<tv::Component>(QStringLiteral("Image3a")).setEnabled(sim);
     // For an entity user Label1 is the caption of "Novo", which stays as it is.
-    if (TipoUser >= 2)
+    if (fields().TipoUser >= 2)
         get<tv::Component>(QStringLiteral("Label1")).setEnabled(sim);
     // Without an imported application the memos hold nothing the server should get instead of what it keeps.
     get<tv::Component>(QStringLiteral("BAtJust")).setEnabled(sim);
 }
 
-void TTabbedForm::BAtJustClick(tv::Component *)
+void mainform::BackOffice::BAtJustClick()
 {
     // One click rewrites every justification of the entity on the server, empty memos included: ask first.
     if (!FCaixaConfirma)
@@ -52,7 +52,7 @@ void TTabbedForm::BAtJustClick(tv::Component *)
         for (QChar x : QStringLiteral("abcdefghijkl")) {
             const QString texto = get<tv::Memo>(QStringLiteral("EJustificacao") + x).text();
             const QString erro =
-                tv::GetIKZQData()->AtualizaJustificacoes(backoffice::AtualizacaoJustificacao(texto, nif, x, vAno));
+                tv::GetIKZQData()->AtualizaJustificacoes(backoffice::justificationUpdate(texto, nif, x, fields().vAno));
             if (!erro.isEmpty())
                 throw tv::Error(erro);
         }

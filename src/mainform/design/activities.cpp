@@ -1,5 +1,6 @@
 // Concern: the main form's design tables, in component order (every page, control, limit and handler binding).
-// Calls: only the platform's component model; the handlers it binds live in the other folders.
+// Calls: only the platform's component model; the named handlers it binds forward to the concerns, and the
+// concerns bind the families of their tables (Concerns::bind) after the design.
 // Activity pages: the previous year's activities and participations, the actions of the application years.
 #include "mainform/TTabbedForm.h"
 #include "mainform/design/design.h"
@@ -8,25 +9,6 @@
 using namespace design;
 
 namespace {
-
-struct RowMemoHandlers
-{
-    const char *name;
-    void (TTabbedForm::*changeTracking)(tv::Component *);
-    void (TTabbedForm::*exit)(tv::Component *);
-};
-
-#define TV_ROW_MEMO_ENTRY(n) {#n, &TTabbedForm::n##ChangeTracking, &TTabbedForm::n##Exit},
-const RowMemoHandlers kRowMemoHandlers[] = {TV_MAIN_ROW_MEMOS(TV_ROW_MEMO_ENTRY)};
-#undef TV_ROW_MEMO_ENTRY
-
-const RowMemoHandlers &rowMemoHandlers(const char *name)
-{
-    for (const RowMemoHandlers &h : kRowMemoHandlers)
-        if (std::strcmp(h.name, name) == 0)
-            return h;
-    throw std::logic_error(std::string("no row memo handlers for ") + name);
-}
 
 // One input of a row editor: its caption label above it, with room for two lines (a memo's caption also shows its
 // counter while the memo is edited). The editors carry no mandatory mark (their list's grid does), and no field
@@ -102,12 +84,7 @@ void placeRowEditors(TTabbedForm &f, tv::Component *box, const std::vector<RowEd
         tv::Component *input = nullptr;
         switch (e.kind) {
         case RowEditor::Memo: {
-            auto &m = memo(f, box, s(e.name), r, e.limit);
-            const RowMemoHandlers &h = rowMemoHandlers(e.name);
-            m.OnChangeTracking = [&f, h](tv::Component &sender) { (f.*h.changeTracking)(&sender); };
-            m.OnEnter = m.OnChangeTracking;
-            m.OnExit = [&f, h](tv::Component &sender) { (f.*h.exit)(&sender); };
-            input = &m;
+            input = &memo(f, box, s(e.name), r, e.limit);
             break;
         }
         case RowEditor::Date:
@@ -227,8 +204,6 @@ void TTabbedForm::designActionsApplicationYears()
     };
     placeRowEditors(*this, &box, editors,
                     [this](tv::Component &input, tv::Label &caption) { linkCaption(input, caption); });
-    // The action's budget: a money edit of its own, with no total and no key filter.
-    auto &budget = get<tv::Edit>(QStringLiteral("EAcoesAnoCand3Orcamento"));
-    budget.OnEnter = on(&TTabbedForm::EAcoesAnoCand3OrcamentoEnter);
-    budget.OnExit = on(&TTabbedForm::EAcoesAnoCand3OrcamentoExit);
+    // The action's budget is a money box of its own, with no total and no key filter: its handlers come from the
+    // money table.
 }

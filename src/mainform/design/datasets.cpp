@@ -1,4 +1,5 @@
 #include "datasets.h"
+#include "platform/ui/datasetcomponent.h"
 
 namespace design {
 

@@ -35,12 +35,6 @@ const DocumentList kDocuments[] = {
     {"Label341", "Outros documentos considerados relevantes", false},
 };
 
-using Method = void (TTabbedForm::*)(tv::Component *);
-
-#define TV_BUTTON_ENTRY(n) &TTabbedForm::Button##n##Click,
-const Method kButtonClicks[] = {TV_MAIN_DOCUMENT_BUTTONS(TV_BUTTON_ENTRY)};
-#undef TV_BUTTON_ENTRY
-
 constexpr int kFirstRow = 55;
 constexpr int kRowStep = 48;
 constexpr int kOneLine = 21;
@@ -78,9 +72,9 @@ void TTabbedForm::designDocuments()
         auto &caption =
             wrappedLabel(*this, &box, s(doc.caption), s(doc.captionText), {kCaptionLeft, y, kCaptionWidth, 42});
         const int select = 2 * n + 7;
+        // The buttons' clicks are bound by the document lists (DocumentLists::bind).
         button(*this, &box, QStringLiteral("Button%1").arg(select), QStringLiteral("Selecionar ficheiro"),
-               {kSelectLeft, y, kButtonWidth, 25})
-            .OnClick = on(kButtonClicks[select - 9]);
+               {kSelectLeft, y, kButtonWidth, 25});
         auto &list = create<tv::ListBox>(QStringLiteral("ListBox%1").arg(n), &box);
         list.setGeometry(kListLeft, y, kListWidth, documentListHeight(n, 1));
         list.setHint(titleOf(caption.text()));
@@ -88,8 +82,7 @@ void TTabbedForm::designDocuments()
             list.setTag(1);
         linkCaption(list, caption);
         button(*this, &box, QStringLiteral("Button%1").arg(select + 1), QStringLiteral("Remover ficheiro"),
-               {kRemoveLeft, y, kButtonWidth, 25})
-            .OnClick = on(kButtonClicks[select + 1 - 9]);
+               {kRemoveLeft, y, kButtonWidth, 25});
     }
     // Hidden copies of the lists for the local data file.
     for (int n = 1; n <= 14; ++n) {

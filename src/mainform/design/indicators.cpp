@@ -1,28 +1,12 @@
 // The eight type tabs: the indicators of each modality, a count or a yes/no question with its justification.
 #include "mainform/TTabbedForm.h"
 #include "mainform/design/design.h"
-#include <QHash>
 
 using namespace design;
 
 namespace {
 
 using Method = void (TTabbedForm::*)(tv::Component *);
-
-Method countTyping(const QString &name)
-{
-    static const QHash<QString, Method> table = [] {
-        QHash<QString, Method> t;
-#define TV_COUNT_ENTRY(n) t.insert(QStringLiteral(#n), &TTabbedForm::n##Typing);
-        TV_MAIN_INDICATOR_COUNTS(TV_COUNT_ENTRY)
-#undef TV_COUNT_ENTRY
-        return t;
-    }();
-    auto it = table.constFind(name);
-    if (it == table.cend())
-        throw std::logic_error("no typing handler for " + name.toStdString());
-    return *it;
-}
 
 struct Indicator
 {
@@ -43,8 +27,6 @@ struct TypeTab
     const char *scrollBox;
     const char *notice;
     const char *counter;
-    Method changeTracking;
-    Method exit;
     const char *group; // group of the yes/no questions' radios, numbered from the first
     Method questionHandlers[3];
     std::initializer_list<Indicator> indicators;
@@ -60,8 +42,7 @@ const char *const kEmergentes = "Número de projetos/criadores emergentes acolhi
 
 // clang-format off
 const TypeTab kTypeTabs[] = {
-    {"ScrollBox12", "Label154", "LJustM", &TTabbedForm::EJustificacaoMChangeTracking,
-     &TTabbedForm::EJustificacaoMExit, "GrpIniciativasM", {&TTabbedForm::EIniciativasMChange},
+    {"ScrollBox12", "Label154", "LJustM", "GrpIniciativasM", {&TTabbedForm::EIniciativasMChange},
      {
          {"ECodigoM1", nullptr, "LM1", kEventos, "LJM1", "EJustificacaoM1",
           "Justificação para número de eventos organizados no ano anterior ao da candidatura"},
@@ -87,8 +68,7 @@ const TypeTab kTypeTabs[] = {
           "musical portuguesa, designadamente a de tradição selvorense, incluindo a criação/adaptação de obras a "
           "partir do património existente"},
      }},
-    {"ScrollBox22", "Label76", "LJustDa", &TTabbedForm::EJustificacaoDaChangeTracking,
-     &TTabbedForm::EJustificacaoDaExit, nullptr, {},
+    {"ScrollBox22", "Label76", "LJustDa", nullptr, {},
      {
          {"ECodigoD1", nullptr, "LD1", kEventos, "LJD1", "EJustificacaoD1", nullptr},
          {"ECodigoD2", nullptr, "LD2", "Número de atuações realizadas no ano anterior ao da candidatura *", "LJD2",
@@ -100,8 +80,7 @@ const TypeTab kTypeTabs[] = {
           "Número de participações em eventos nacionais e/ou internacionais no ano anterior ao da  candidatura *",
           "LJD5", "EJustificacaoD5", nullptr},
      }},
-    {"ScrollBox13", "Label243", "LJustET", &TTabbedForm::EJustificacaoETChangeTracking,
-     &TTabbedForm::EJustificacaoETExit, nullptr,
+    {"ScrollBox13", "Label243", "LJustET", nullptr,
      {&TTabbedForm::EFolclorETChange, &TTabbedForm::EiniciatETChange, &TTabbedForm::EMuseuETChange},
      {
          {"ECodigoET1", nullptr, "Label245", kEventos, "Label244", "EJustificacaoET1",
@@ -127,8 +106,7 @@ const TypeTab kTypeTabs[] = {
           "EJustificacaoET7", "Justificação para mantém organizado um espólio museológico", nullptr,
           "Justifique, com evidências", false},
      }},
-    {"ScrollBox14", "Label256", "LJustT", &TTabbedForm::EJustificacaoTChangeTracking,
-     &TTabbedForm::EJustificacaoTExit, nullptr, {},
+    {"ScrollBox14", "Label256", "LJustT", nullptr, {},
      {
          {"ECodigoT1", nullptr, "LT1", kEventos, "LJT1", "EJustificacaoT1", nullptr},
          {"ECodigoT2", nullptr, "LT2", "Número de produções próprias levadas a cena no ano anterior ao da candidatura *",
@@ -140,8 +118,7 @@ const TypeTab kTypeTabs[] = {
          {"ECodigoT6", nullptr, "LT6", kParticipantes, "LJT6", "EJustificacaoT6", nullptr},
          {"ECodigoT7", nullptr, "LT7", kFrequentadores, "LJT7", "EJustificacaoT7", nullptr},
      }},
-    {"ScrollBox15", "Label271", "LJustCA", &TTabbedForm::EJustificacaoCAChangeTracking,
-     &TTabbedForm::EJustificacaoCAExit, nullptr, {},
+    {"ScrollBox15", "Label271", "LJustCA", nullptr, {},
      {
          {"ECodigoCA1", nullptr, "Label273", kEventos, "Label272", "EJustificacaoCA1", nullptr},
          {"ECodigoCA2", nullptr, "Label269", "Número de sessões realizadas no ano anterior ao da candidatura *",
@@ -155,8 +132,7 @@ const TypeTab kTypeTabs[] = {
           "EJustificacaoCA6", nullptr},
          {"ECodigoCA7", nullptr, "Label284", kEmergentes, "Label285", "EJustificacaoCA7", nullptr},
      }},
-    {"ScrollBox16", "Label280", "LJustAPV", &TTabbedForm::EJustificacaoAPVChangeTracking,
-     &TTabbedForm::EJustificacaoAPVExit, nullptr, {},
+    {"ScrollBox16", "Label280", "LJustAPV", nullptr, {},
      {
          {"ECodigoAPV1", nullptr, "LAPV1", kEventos, "LJAPV1", "EJustificacaoAPV1",
           "Justificação para número de eventos organizados no ano anterior ao da candidatura"},
@@ -170,8 +146,7 @@ const TypeTab kTypeTabs[] = {
          {"ECodigoAPV6", nullptr, "LAPV6", kFrequentadores, "LJAPV6", "EJustificacaoAPV6", nullptr},
          {"ECodigoAPV7", nullptr, "LAPV7", kEmergentes, "LJAPV7", "EJustificacaoAPV7", nullptr},
      }},
-    {"ScrollBox17", "Label290", "LJustCR", &TTabbedForm::EJustificacaoCRChangeTracking,
-     &TTabbedForm::EJustificacaoCRExit, nullptr, {},
+    {"ScrollBox17", "Label290", "LJustCR", nullptr, {},
      {
          {"ECodigoCR1", nullptr, "Label303", " Número de secções culturais *", "Label302", "EJustificacaoCR1",
           "Justificação para número de secções culturais"},
@@ -184,8 +159,7 @@ const TypeTab kTypeTabs[] = {
           "Média mensal de frequentadores, considerando todas as iniciativas realizadas *", "Label307",
           "EJustificacaoCR5", nullptr},
      }},
-    {"ScrollBox18", "Label296", "LJustOA", &TTabbedForm::EJustificacaoOAChangeTracking,
-     &TTabbedForm::EJustificacaoOAExit, nullptr, {},
+    {"ScrollBox18", "Label296", "LJustOA", nullptr, {},
      {
          {"ECodigoOA1", nullptr, "Label316", kEventos, "Label315", "EJustificacaoOA1", nullptr},
          {"ECodigoOA2", nullptr, "Label312",
@@ -227,7 +201,6 @@ void TTabbedForm::designIndicatorTabs()
             if (!ind.no) {
                 auto &count = numberBox(*this, &box, s(ind.input), {620, y, 100, 22}, 9999);
                 mandatory(count, title);
-                count.OnChangeTracking = on(countTyping(count.name()));
                 count.OnExit = on(&TTabbedForm::ECodigoExit);
                 linkCaption(count, q);
             } else {
@@ -250,9 +223,6 @@ void TTabbedForm::designIndicatorTabs()
             m.setHint(ind.memoTitle ? s(ind.memoTitle) : title);
             if (ind.memoMandatory)
                 m.setTag(1);
-            m.OnChangeTracking = on(tab.changeTracking);
-            m.OnEnter = on(tab.changeTracking);
-            m.OnExit = on(tab.exit);
             linkCaption(m, jl);
             y += kRowStep;
         }

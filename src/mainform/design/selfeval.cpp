@@ -11,39 +11,31 @@ struct Criterion
     char letter;
     const char *caption; // the facility kind's text, with the mandatory mark
     const char *title;   // nullptr: the caption without " *"
-    void (TTabbedForm::*changeTracking)(tv::Component *);
-    void (TTabbedForm::*exit)(tv::Component *);
 };
-
-#define TV_CRITERION_HANDLERS(x) &TTabbedForm::EJustificacao##x##ChangeTracking, &TTabbedForm::EJustificacao##x##Exit
 
 const Criterion kCriteria[] = {
     {'a',
      "a) Interesse público municipal do plano de atividades para o(s) ano(s) a que se refere a candidatura e seu "
      "contributo para o desenvolvimento artístico-cultural do Município de Selvora *",
-     nullptr, TV_CRITERION_HANDLERS(a)},
-    {'b', "b) Consistência do projeto de comunicação *", nullptr, TV_CRITERION_HANDLERS(b)},
-    {'c', "c) Apoio e participação em iniciativas promovidas pela Câmara Municipal de Selvora *", nullptr,
-     TV_CRITERION_HANDLERS(c)},
-    {'d', "d) Efetivação de parcerias *", nullptr, TV_CRITERION_HANDLERS(d)},
-    {'e', "e) Desenvolvimento de projetos de intervenção comunitária *", nullptr, TV_CRITERION_HANDLERS(e)},
+     nullptr},
+    {'b', "b) Consistência do projeto de comunicação *", nullptr},
+    {'c', "c) Apoio e participação em iniciativas promovidas pela Câmara Municipal de Selvora *", nullptr},
+    {'d', "d) Efetivação de parcerias *", nullptr},
+    {'e', "e) Desenvolvimento de projetos de intervenção comunitária *", nullptr},
     // The design spells this field title differently from the caption; applying a kind rewrites it.
     {'f', "f) Contributo para a criação de hábitos culturais assentes em ações pedagógicas *",
-     "f) Contributo para a criaçao de hábitos culturais assentes em ações pedagógicas", TV_CRITERION_HANDLERS(f)},
-    {'g', "g) Impacto nas comunidades envolventes *", nullptr, TV_CRITERION_HANDLERS(g)},
-    {'h', "h) Internacionalização de projetos artístico-culturais *", nullptr, TV_CRITERION_HANDLERS(h)},
-    {'i', "i) Programação do equipamento cultural municipal *", nullptr, TV_CRITERION_HANDLERS(i)},
-    {'j', "j) Dinamização do equipamento com atividades culturais complementares à área artística principal *", nullptr,
-     TV_CRITERION_HANDLERS(j)},
+     "f) Contributo para a criaçao de hábitos culturais assentes em ações pedagógicas"},
+    {'g', "g) Impacto nas comunidades envolventes *", nullptr},
+    {'h', "h) Internacionalização de projetos artístico-culturais *", nullptr},
+    {'i', "i) Programação do equipamento cultural municipal *", nullptr},
+    {'j', "j) Dinamização do equipamento com atividades culturais complementares à área artística principal *",
+     nullptr},
     {'k',
      "k) Capacidade de gerar receitas próprias e angariar financiamento e outros apoios para investir diretamente "
      "na sua atividade *",
-     nullptr, TV_CRITERION_HANDLERS(k)},
-    {'l', "l) Justificação da proposta orçamental em relação aos objetivos enunciados *", nullptr,
-     TV_CRITERION_HANDLERS(l)},
+     nullptr},
+    {'l', "l) Justificação da proposta orçamental em relação aos objetivos enunciados *", nullptr},
 };
-
-#undef TV_CRITERION_HANDLERS
 
 constexpr int kTop = 64;
 constexpr int kBlock = 196;
@@ -85,9 +77,6 @@ void TTabbedForm::designSelfEvaluation()
         auto &just = label(*this, &box, QStringLiteral("LJust") + x, kJustifique, {16, y + 70, 300, 21});
         auto &m = memo(*this, &box, QStringLiteral("EJustificacao") + x, {16, y + 92, 1000, 90}, 2000);
         mandatory(m, title);
-        m.OnChangeTracking = on(c.changeTracking);
-        m.OnEnter = on(c.changeTracking);
-        m.OnExit = on(c.exit);
         linkCaption(m, just);
         label(*this, &box, QStringLiteral("LMax") + x, s("(Máx. 2000 carateres)"), {330, y + 70, 200, 21});
         label(*this, &box, QStringLiteral("LJustAutoAval") + x, QString(), {1030, y + 92, 240, 21});

@@ -3,6 +3,8 @@
 #include "mainform/TTabbedForm.h"
 #include "mainform/design/datasets.h"
 #include "mainform/design/design.h"
+#include "mainform/lists/lists.h"
+#include "platform/ui/datasetcomponent.h"
 
 using namespace design;
 
@@ -304,6 +306,6 @@ void TTabbedForm::designDataSets()
     }
 
     get<tv::DataSetComponent>(QStringLiteral("DSAcoesAnoCand3")).dataSet().OnNewRecord = [this](tv::ClientDataSet &ds) {
-        DSAcoesAnoCand3NewRecord(ds);
+        lists().DSAcoesAnoCand3NewRecord(ds);
     };
 }

@@ -2,123 +2,30 @@
 // budget of the application years.
 #include "mainform/TTabbedForm.h"
 #include "mainform/design/design.h"
-#include <QHash>
+#include "mainform/money/boxes.h"
 
 using namespace design;
 
 namespace {
 
-struct MoneyHandlers
-{
-    void (TTabbedForm::*enter)(tv::Component *) = nullptr;
-    void (TTabbedForm::*exit)(tv::Component *) = nullptr;
-};
+using TotalHandler = void (TTabbedForm::*)(tv::Component *);
 
-const MoneyHandlers &moneyHandlers(const QString &name)
+// The change handler of each total, which its boxes' changes run too.
+TotalHandler totalHandler(const QString &total)
 {
-    static const QHash<QString, MoneyHandlers> table = [] {
-        QHash<QString, MoneyHandlers> t;
-#define TV_MONEY_ENTRY(n) t.insert(QStringLiteral(#n), {&TTabbedForm::n##Enter, &TTabbedForm::n##Exit});
-        TV_MAIN_MONEY_EDITS(TV_MONEY_ENTRY)
-#undef TV_MONEY_ENTRY
-        return t;
-    }();
-    auto it = table.constFind(name);
-    if (it == table.cend())
-        throw std::logic_error("no money handlers for " + name.toStdString());
-    return *it;
+    static const std::pair<const char *, TotalHandler> handlers[] = {
+        {"ETotal", &TTabbedForm::ETotalChange},           {"ERec_Total1", &TTabbedForm::ERec_Total1Change},
+        {"EDes_Total1", &TTabbedForm::EDes_Total1Change}, {"ERec_Total2", &TTabbedForm::ERec_Total2Change},
+        {"EDes_Total2", &TTabbedForm::EDes_Total2Change}, {"ERec_Total3", &TTabbedForm::ERec_Total3Change},
+        {"EDes_Total3", &TTabbedForm::EDes_Total3Change},
+    };
+    for (const auto &[name, handler] : handlers)
+        if (total == QLatin1String(name))
+            return handler;
+    throw std::logic_error("no change handler for the total " + total.toStdString());
 }
 
-struct Support
-{
-    const char *edit;
-    const char *caption;
-    const char *captionText;
-    const char *hint;
-    int y; // of the edit; its caption 3 lower
-};
-
-const char *const kFinanciamentos = "Financiamentos recebidos no ano anterior ao da candidatura de ";
-
-// Top to bottom; the positions of the general kind, with the parish councils' row.
-const Support kSupports[] = {
-    {"EFundosEuropeus", "Label59", "Fundos Europeus, resultantes de projetos aprovados no quadro comunitário vigente *",
-     "particulares", 77},
-    {"EAdministracaoCentral", "Label54", "Administração Central *", "Administração Central", 109},
-    {"EOCamarasRS", "Label56", "Outras Câmaras Municipais da Região de Selvora *",
-     "outras Câmaras Municipais da Região de Selvora", 141},
-    {"EOCamarasExRS", "Label57", "Outras Câmaras Municipais do país, exceto da Região de Selvora *",
-     "outras Câmaras Municipais do país, exceto da Região de Selvora", 173},
-    {"EJFreguesias", "Label67", "Junta(s) de Freguesia *", nullptr, 205},
-    {"EMecenatoPatrocinios", "Label58", "Mecenato e patrocínios *", "mecenato e patrocínios", 237},
-    {"EOutros", "Label61", "Outro(s)", "outro(s)", 269},
-};
-
-struct BudgetRow
-{
-    const char *item;        // edit name without the year digit
-    const char *captionText; // "Total" for the column's total
-    const char *hintSuffix;  // nullptr for a total
-    const char *labels[3];   // caption label of years 1, 2 and 3 (nullptr: no edit that year)
-};
-
-const char *const kOrcamento = "Orçamento para o(s) ano(s) a que se refere a candidatura";
-
-const BudgetRow kRevenues[] = {
-    {"ERec_Quotizacoes", "Quotizações *", "quotizações", {"Label113", "Label92", "Label188"}},
-    {"ERec_IniciativasRealizadas",
-     "Atividades a realizar *",
-     "atividades a realizar",
-     {"Label115", "Label94", "Label190"}},
-    {"ERec_ArrendamentoInstalacoes",
-     "Arrendamento de instalações *",
-     "arrendamento de instalações ",
-     {"Label116", "Label136", "Label191"}},
-    {"ERec_ExploracaoBaresSimilares",
-     "Exploração de bares e similares *",
-     "exploração de bares e similares",
-     {"Label117", "Label143", "Label192"}},
-    {"ERec_Subsidios", "Subsídios *", "subsídios", {"Label118", "Label155", "Label193"}},
-    {"ERec_PatrociniosDonativos",
-     "Patrocínios/donativos *",
-     "patrocínios/ donativos",
-     {"Label119", "Label156", "Label194"}},
-    {"ERec_OutrasReceitas", "Outras receitas *", "outras receitas", {"Label131", "Label168", "Label206"}},
-    {"ERec_Total", "Total", nullptr, {"Label120", "Label157", "Label195"}},
-};
-
-const BudgetRow kExpenses[] = {
-    {"EDes_FiliacaoOutrasOrganizacoes",
-     "Filiação em outras organizações *",
-     "filiação em outras organizações",
-     {"Label132", "Label169", "Label207"}},
-    {"EDes_SalariosTempoInteiro",
-     "Salários trabalhadores a tempo inteiro *",
-     "salários trabalhadores a tempo inteiro",
-     {"Label134", "Label171", "Label209"}},
-    {"EDes_SalariosTempoParcial",
-     "Salários trabalhadores a tempo parcial *",
-     "salários trabalhadores a tempo parcial",
-     {"Label135", "Label172", "Label210"}},
-    {"EDes_Equipamento", "Equipamento *", "equipamento", {"Label50", nullptr, nullptr}},
-    {"EDes_TransportesDeslocacoes",
-     "Transportes/deslocações *",
-     "transportes/ deslocações",
-     {"Label137", "Label173", "Label211"}},
-    {"EDes_ArrendamentoInstalacoes",
-     "Arrendamento de instalações *",
-     "arrendamento de instalações",
-     {"Label138", "Label174", "Label212"}},
-    {"EDes_ManutencaoInstalacoes",
-     "Manutenção de instalações *",
-     "manutenção de instalações",
-     {"Label237", "Label183", "Label221"}},
-    {"EDes_Atividades", "Atividades a realizar *", "atividades a realizar", {"Label239", "Label185", "Label223"}},
-    {"EDes_Publicidade", "Publicidade *", "publicidade", {"Label129", "Label66", "Label204"}},
-    {"EDes_OutrasDespesas", "Outras despesas *", "outras despesas", {"Label240", "Label186", "Label224"}},
-    {"EDes_Total", "Total", nullptr, {"Label139", "Label175", "Label213"}},
-};
-
+// The header of a budget year's columns; its boxes are the year's rows of the money table.
 struct BudgetYear
 {
     const char *panel;
@@ -127,20 +34,17 @@ struct BudgetYear
     const char *revenueHeading;
     const char *expenseHeading;
     int top; // of the year's header panel
-    void (TTabbedForm::*revenueTotal)(tv::Component *);
-    void (TTabbedForm::*expenseTotal)(tv::Component *);
 };
 
 const BudgetYear kYears[] = {
-    {"Panel1", "EAno1", "2017", "Label114", "Label133", 100, &TTabbedForm::ERec_Total1Change,
-     &TTabbedForm::EDes_Total1Change},
-    {"Panel3", "EAno2", "2018", "Label93", "Label170", 540, &TTabbedForm::ERec_Total2Change,
-     &TTabbedForm::EDes_Total2Change},
-    {"Panel4", "EAno3", "2019", "Label189", "Label208", 980, &TTabbedForm::ERec_Total3Change,
-     &TTabbedForm::EDes_Total3Change},
+    {"Panel1", "EAno1", "2017", "Label114", "Label133", 100},
+    {"Panel3", "EAno2", "2018", "Label93", "Label170", 540},
+    {"Panel4", "EAno3", "2019", "Label189", "Label208", 980},
 };
 
 constexpr int kRowStep = 32;
+// The supports page: the first amount's top; the others follow a row lower each.
+constexpr int kFirstSupportTop = 77;
 
 // The financing page: the captions (the longest, the European funds, on one line), the amounts beside them, the
 // description of other financing to their right.
@@ -180,23 +84,20 @@ void TTabbedForm::designSupports()
     label(*this, &box, QStringLiteral("Label55"),
           QStringLiteral("Financiamentos recebidos no ano anterior ao da candidatura"), {16, 48, 800, 21});
 
-    for (const Support &sp : kSupports) {
-        auto &caption = label(*this, &box, s(sp.caption), s(sp.captionText), {16, sp.y + 3, kSupportCaptionWidth, 21});
-        auto &e = moneyEdit(*this, &box, s(sp.edit), {kSupportLeft, sp.y, 150, 22});
-        mandatory(e, sp.hint ? s(kFinanciamentos) + s(sp.hint) : titleOf(caption.text()));
-        const MoneyHandlers &h = moneyHandlers(e.name());
-        e.OnEnter = on(h.enter);
-        e.OnExit = on(h.exit);
-        e.OnChange = on(&TTabbedForm::ETotalChange);
+    // The amounts and their total, as the money table lists them.
+    int y = kFirstSupportTop;
+    for (const mainform::MoneyBox &row : mainform::moneyBoxes()) {
+        if (row.role != mainform::MoneyRole::Support && row.role != mainform::MoneyRole::SupportsTotal)
+            continue;
+        const bool total = row.role == mainform::MoneyRole::SupportsTotal;
+        auto &caption = label(*this, &box, s(row.caption), s(row.captionText), {16, y + 3, kSupportCaptionWidth, 21});
+        auto &e = total ? totalEdit(*this, &box, s(row.name), {kSupportLeft - kTotalExtra, y, 150 + kTotalExtra, 22})
+                        : moneyEdit(*this, &box, s(row.name), {kSupportLeft, y, 150, 22});
+        mandatory(e, mainform::fieldTitleOf(row));
+        e.OnChange = on(totalHandler(mainform::totalFedBy(row)));
         linkCaption(e, caption);
+        y += kRowStep;
     }
-    auto &totalCaption =
-        label(*this, &box, QStringLiteral("Label62"), QStringLiteral("Total"), {16, 304, kSupportCaptionWidth, 21});
-    auto &total =
-        totalEdit(*this, &box, QStringLiteral("ETotal"), {kSupportLeft - kTotalExtra, 301, 150 + kTotalExtra, 22});
-    mandatory(total, QStringLiteral("Total"));
-    total.OnChange = on(&TTabbedForm::ETotalChange);
-    linkCaption(total, totalCaption);
 
     // Describes the financing counted in EOutros; shown while that amount is not zero.
     auto &descCaption = label(*this, &box, QStringLiteral("Label63"),
@@ -238,14 +139,6 @@ void TTabbedForm::designSupports()
         auto &m = memo(*this, &box, s(name), r, limit);
         linkCaption(m, caption);
     }
-    auto &entidades = get<tv::Memo>(QStringLiteral("MEntidadesOutros4"));
-    entidades.OnChangeTracking = on(&TTabbedForm::MEntidadesOutros4ChangeTracking);
-    entidades.OnEnter = on(&TTabbedForm::MEntidadesOutros4ChangeTracking);
-    entidades.OnExit = on(&TTabbedForm::MEntidadesOutros4Exit);
-    auto &tipo = get<tv::Memo>(QStringLiteral("MTipoOutros4"));
-    tipo.OnChangeTracking = on(&TTabbedForm::MTipoOutros4ChangeTracking);
-    tipo.OnEnter = on(&TTabbedForm::MTipoOutros4ChangeTracking);
-    tipo.OnExit = on(&TTabbedForm::MTipoOutros4Exit);
 
     button(*this, &box, QStringLiteral("BtAOutros4"), QStringLiteral("Adicionar linha"), {1090, 377, 140, 33}).OnClick =
         on(&TTabbedForm::BtAOutros4Click);
@@ -261,16 +154,13 @@ void TTabbedForm::designSupports()
 void TTabbedForm::designBudget()
 {
     auto &box = get<tv::ScrollBox>(QStringLiteral("ScrollBox11"));
-    const QString prefix = s(kOrcamento);
     label(*this, &box, QStringLiteral("Label49"), s("Orçamento para o(s) ano(s) a que se refere a candidatura:"),
           {16, 16, 800, 21})
         .setBold(true);
-    auto &saldoCaption =
-        label(*this, &box, QStringLiteral("Label74"), QStringLiteral("Saldo do ano anterior *"), {16, 51, 300, 21});
-    auto &saldo = moneyEdit(*this, &box, QStringLiteral("ESld_AnoAnterior"), {320, 48, 150, 22});
-    mandatory(saldo, prefix + QStringLiteral(" de saldo do ano anterior"));
-    saldo.OnEnter = on(&TTabbedForm::ESld_AnoAnteriorEnter);
-    saldo.OnExit = on(&TTabbedForm::ESld_AnoAnteriorExit);
+    const mainform::MoneyBox &balance = *mainform::moneyBox(u"ESld_AnoAnterior");
+    auto &saldoCaption = label(*this, &box, s(balance.caption), s(balance.captionText), {16, 51, 300, 21});
+    auto &saldo = moneyEdit(*this, &box, s(balance.name), {320, 48, 150, 22});
+    mandatory(saldo, mainform::fieldTitleOf(balance));
     linkCaption(saldo, saldoCaption);
 
     for (int year = 1; year <= 3; ++year) {
@@ -278,38 +168,27 @@ void TTabbedForm::designBudget()
         auto &header = panel(*this, &box, QStringLiteral("TPanel"), s(by.panel), {16, by.top, 980, 30});
         label(*this, &header, s(by.yearLabel), s(by.yearText), {8, 4, 200, 22}).setBold(true);
 
-        auto column = [&](const BudgetRow *begin, const BudgetRow *end, const char *heading, const char *headingText,
-                          int left, Method totalHandler) {
+        // A column: its heading, then the year's rows of the money table of its two roles, the total last.
+        auto column = [&](mainform::MoneyRole amounts, mainform::MoneyRole totalRole, const char *heading,
+                          const char *headingText, int left) {
             label(*this, &box, s(heading), s(headingText), {left, by.top + 43, 300, 21}).setBold(true);
             int y = by.top + 72;
-            for (const BudgetRow *row = begin; row != end; ++row) {
-                if (!row->labels[year - 1])
+            for (const mainform::MoneyBox &row : mainform::moneyBoxes()) {
+                if (row.year != year || (row.role != amounts && row.role != totalRole))
                     continue;
-                const QString name = s(row->item) + QString::number(year);
-                auto &caption =
-                    label(*this, &box, s(row->labels[year - 1]), s(row->captionText), {left, y + 3, 300, 21});
+                auto &caption = label(*this, &box, s(row.caption), s(row.captionText), {left, y + 3, 300, 21});
                 const QRect r(left + 310, y, 150, 22);
-                tv::Edit *e = nullptr;
-                if (!row->hintSuffix) {
-                    // A total of the largest amounts has fifteen digits: its box reaches further left than the
-                    // amounts' so that it shows whole with its "€".
-                    e = &totalEdit(*this, &box, name, r.adjusted(-kTotalExtra, 0, 0, 0));
-                    mandatory(*e, prefix + QStringLiteral(" total"));
-                } else {
-                    e = &moneyEdit(*this, &box, name, r);
-                    // Year 3's part-time salaries carry the bare title.
-                    const bool bare = name == QStringLiteral("EDes_SalariosTempoParcial3");
-                    mandatory(*e, bare ? prefix : prefix + QStringLiteral(" de ") + s(row->hintSuffix));
-                    const MoneyHandlers &h = moneyHandlers(name);
-                    e->OnEnter = on(h.enter);
-                    e->OnExit = on(h.exit);
-                }
-                e->OnChange = on(totalHandler);
-                linkCaption(*e, caption);
+                // A total of the largest amounts has fifteen digits: its box reaches further left than the
+                // amounts' so that it shows whole with its "€".
+                auto &e = row.role == totalRole ? totalEdit(*this, &box, s(row.name), r.adjusted(-kTotalExtra, 0, 0, 0))
+                                                : moneyEdit(*this, &box, s(row.name), r);
+                mandatory(e, mainform::fieldTitleOf(row));
+                e.OnChange = on(totalHandler(mainform::totalFedBy(row)));
+                linkCaption(e, caption);
                 y += kRowStep;
             }
         };
-        column(std::begin(kRevenues), std::end(kRevenues), by.revenueHeading, "Receitas", 16, by.revenueTotal);
-        column(std::begin(kExpenses), std::end(kExpenses), by.expenseHeading, "Despesas", 500, by.expenseTotal);
+        column(mainform::MoneyRole::Revenue, mainform::MoneyRole::RevenueTotal, by.revenueHeading, "Receitas", 16);
+        column(mainform::MoneyRole::Expense, mainform::MoneyRole::ExpenseTotal, by.expenseHeading, "Despesas", 500);
     }
 }

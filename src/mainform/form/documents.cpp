@@ -1,13 +1,14 @@
 // The fourteen lists of attached documents: picking a file into a list, removing an entry, opening the entity's
 // documents folder. A list entry is the full local path of the file; nothing is copied.
-#include "mainform/TTabbedForm.h"
+#include "mainform/form/documents.h"
+#include "mainform/form/entity.h"
 #include "mainform/form/modalities.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include <QDir>
 #include <QFileInfo>
 
-qint64 TTabbedForm::FileSize(const QString &fileName)
+qint64 mainform::DocumentLists::FileSize(const QString &fileName)
 {
     // The name is taken as it is (no wildcards); a folder is no file.
     const QFileInfo info(fileName);
@@ -16,7 +17,7 @@ qint64 TTabbedForm::FileSize(const QString &fileName)
     return info.size();
 }
 
-bool TTabbedForm::JaConstanaLista(tv::ListBox &LB, const QString &Texto)
+bool mainform::DocumentLists::JaConstanaLista(tv::ListBox &LB, const QString &Texto)
 {
     if (!LB.items().contains(Texto, Qt::CaseSensitive))
         return false;
@@ -24,7 +25,7 @@ bool TTabbedForm::JaConstanaLista(tv::ListBox &LB, const QString &Texto)
     return true;
 }
 
-void TTabbedForm::InsereFicheiroLista(tv::ListBox &LB, qint32 MaxItemLista)
+void mainform::DocumentLists::InsereFicheiroLista(tv::ListBox &LB, qint32 MaxItemLista)
 {
     auto &dialog = get<tv::FileDialog>(QStringLiteral("ODSubmissao"));
     dialog.setFileName(QString());
@@ -44,7 +45,7 @@ void TTabbedForm::InsereFicheiroLista(tv::ListBox &LB, qint32 MaxItemLista)
     LB.setItemIndex(LB.count() - 1);
 }
 
-void TTabbedForm::ApagaItemLista(tv::ListBox &LB)
+void mainform::DocumentLists::ApagaItemLista(tv::ListBox &LB)
 {
     const int selected = LB.itemIndex();
     if (selected >= 0 && selected < LB.count())
@@ -53,14 +54,38 @@ void TTabbedForm::ApagaItemLista(tv::ListBox &LB)
     LB.setItemIndex(LB.count() - 1);
 }
 
-void TTabbedForm::AbrePastaFicheiros()
+void mainform::DocumentLists::AbrePastaFicheiros()
 {
     // The path goes to the shell as one argument, never through a command line.
-    tv::dialogs().openFolder(QDir::toNativeSeparators(PastaDocumentos()));
+    tv::dialogs().openFolder(QDir::toNativeSeparators(entity().documentsFolder()));
 }
 
 // Select (odd) and remove (even) handlers: list n has Button(2n+7) and Button(2n+8).
-void TTabbedForm::documentButton(int button)
+namespace {
+
+// The fourteen lists: list n (1 to 14) is ListBox<n>, with the select button Button(2n+7) and the remove button
+// Button(2n+8).
+constexpr int kDocumentLists = 14;
+
+int selectButton(int list)
+{
+    return 2 * list + 7;
+}
+
+} // namespace
+
+void mainform::DocumentLists::bind()
+{
+    for (int list = 1; list <= kDocumentLists; ++list) {
+        for (const int button : {selectButton(list), selectButton(list) + 1}) {
+            const QString name = QStringLiteral("Button%1").arg(button);
+            Q_ASSERT_X(form().find(name), "DocumentLists::bind", "a document list's button is not in the form");
+            get<tv::Button>(name).OnClick = [this, button](tv::Component &) { documentButton(button); };
+        }
+    }
+}
+
+void mainform::DocumentLists::documentButton(int button)
 {
     const int list = (button - 7) / 2;
     auto &lb = get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list));
@@ -74,14 +99,6 @@ void TTabbedForm::documentButton(int button)
     else if (list == 9)
         max = get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).checked() ? 1 : 0;
     else if (list == 14)
-        max = NumMaxAnexos;
+        max = fields().NumMaxAnexos;
     InsereFicheiroLista(lb, max);
 }
-
-#define TV_DOCUMENT_BUTTON_CLICK(n)                                                                                    \
-    void TTabbedForm::Button##n##Click(tv::Component *)                                                                \
-    {                                                                                                                  \
-        documentButton(n);                                                                                             \
-    }
-TV_MAIN_DOCUMENT_BUTTONS(TV_DOCUMENT_BUTTON_CLICK)
-#undef TV_DOCUMENT_BUTTON_CLICK

@@ -1,9 +1,15 @@
 // Loading an entity from the data service into the form (LeEntidade): identification, history, the latest
 // modality, the work spaces and the three identification documents, downloaded into the entity's documents
 // folder. MostraEntidades is the back office's way to pick the entity.
-#include "mainform/TTabbedForm.h"
+#include "mainform/form/entity.h"
+#include "mainform/backoffice/backoffice.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/kinds.h"
 #include "mainform/form/modalities.h"
-#include "mainform/form/workspaces.h"
+#include "mainform/identification/identification.h"
+#include "mainform/identification/workspaces.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/shell/session.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
 #include "platform/ui/guard.h"
@@ -40,24 +46,24 @@ QString fieldText(const tv::service::RecordReader &r, const char *name)
 
 } // namespace
 
-QString TTabbedForm::PastaDocumentos() const
+QString mainform::EntityLoad::documentsFolder() const
 {
     // Only digits reach the folder name, whatever wrote the tax number.
     QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     nif.removeIf([](QChar c) { return c < QLatin1Char('0') || c > QLatin1Char('9'); });
-    return tv::env().documentsFolder() + QStringLiteral("/TessariaVavevide/") + QString::number(vAno) +
+    return tv::env().documentsFolder() + QStringLiteral("/TessariaVavevide/") + QString::number(fields().vAno) +
            QLatin1Char('/') + nif;
 }
 
-void TTabbedForm::advanceProgress()
+void mainform::EntityLoad::advanceProgress()
 {
     auto &pb = get<tv::ProgressBar>(QStringLiteral("PB"));
     pb.setValue(pb.value() + 1);
     tv::app().processMessages();
 }
 
-void TTabbedForm::downloadDocument(tv::ListBox &list, const QString &folder, const QString &storedName,
-                                   const QString &type, int year)
+void mainform::EntityLoad::downloadDocument(tv::ListBox &list, const QString &folder, const QString &storedName,
+                                            const QString &type, int year)
 {
     // A name that is not a bare file name is neither listed nor written.
     const QString name = mainform::bareFileName(storedName);
@@ -82,11 +88,11 @@ void TTabbedForm::downloadDocument(tv::ListBox &list, const QString &folder, con
         file->saveToFile(path);
 }
 
-void TTabbedForm::LeEntidade(const QString &nif)
+void mainform::EntityLoad::LeEntidade(const QString &nif)
 {
-    if (TipoUser >= 2) {
-        LimpaTudo();
-        RepoeForms(false);
+    if (fields().TipoUser >= 2) {
+        clearing().LimpaTudo();
+        session().RepoeForms(false);
     }
 
     // 1. The entity record.
@@ -114,7 +120,7 @@ void TTabbedForm::LeEntidade(const QString &nif)
     get<tv::Edit>(QStringLiteral("ENomeContacto")).setText(r.text(u"nomecontacto"));
     get<tv::Edit>(QStringLiteral("ECargoOcupadoContacto")).setText(r.text(u"cargoocupadocontacto"));
     get<tv::Memo>(QStringLiteral("EOutrosContactos")).setText(r.text(u"outroscontactos"));
-    cTipoEntidade = r.text(u"tipoentidade");
+    fields().cTipoEntidade = r.text(u"tipoentidade");
     for (const auto &[field, control] : {std::pair{"dataconstituicao", "EDataConstituicao"},
                                          std::pair{"datapublicacaoestatutos", "EDataPublicacaoEstatutos"},
                                          std::pair{"dataultimacontagem", "EDataUltimaContagem"}}) {
@@ -133,41 +139,42 @@ void TTabbedForm::LeEntidade(const QString &nif)
 
     // 2. History (plain text) and the last count's date.
     get<tv::Memo>(QStringLiteral("EHistorial")).setText(tv::GetIKZQData()->LeEntidadeHistorial(nif));
-    TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")), get<tv::Label>(QStringLiteral("Label19")),
-                    get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
+    identification().TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")),
+                                     get<tv::Label>(QStringLiteral("Label19")),
+                                     get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
 
     // Every later read uses the tax number of the record just loaded.
     const QString enif = get<tv::Edit>(QStringLiteral("ENIF")).text();
 
     // 3. Modality of this year's application, else of the year before.
-    QString answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, vAno);
+    QString answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, fields().vAno);
     if (answer.isEmpty())
-        answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, vAno - 1);
+        answer = tv::GetIKZQData()->LeModalidade_Candidatura(enif, fields().vAno - 1);
     if (const auto rec = tv::service::RecordReader::parse("LeModalidade_Candidatura", answer)) {
         if (const mainform::Modality *m = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
-            mainform::mostraModalidade(*this, *m);
+            indicators().showModality(*m);
     }
 
     // 4. Work spaces, each row with the same year fallback; a row answered in neither year stays as it is.
     for (const mainform::WorkSpaceRow &ws : mainform::kWorkSpaceRows) {
         const QString tipo = QString::fromLatin1(ws.tipo);
-        QString row = tv::GetIKZQData()->LeEspacos_Trabalho(enif, tipo, vAno, ws.linha);
+        QString row = tv::GetIKZQData()->LeEspacos_Trabalho(enif, tipo, fields().vAno, ws.linha);
         if (row.isEmpty())
-            row = tv::GetIKZQData()->LeEspacos_Trabalho(enif, tipo, vAno - 1, ws.linha);
+            row = tv::GetIKZQData()->LeEspacos_Trabalho(enif, tipo, fields().vAno - 1, ws.linha);
         const auto rec = tv::service::RecordReader::parse("LeEspacos_Trabalho", row);
         if (!rec)
             continue;
-        mainform::mostraEspacoTrabalho(*this, ws.linha, *rec);
+        mainform::showWorkSpace(form(), ws.linha, *rec);
     }
 
     // 5. The identification documents, into the entity's documents folder.
-    const QString folder = PastaDocumentos();
+    const QString folder = documentsFolder();
     auto readDocument = [&](const QString &type, int row, int &year) {
-        year = vAno;
-        QString doc = tv::GetIKZQData()->LeDocumentos(enif, type, vAno, row);
+        year = fields().vAno;
+        QString doc = tv::GetIKZQData()->LeDocumentos(enif, type, fields().vAno, row);
         if (doc.isEmpty()) {
-            year = vAno - 1;
-            doc = tv::GetIKZQData()->LeDocumentos(enif, type, vAno - 1, row);
+            year = fields().vAno - 1;
+            doc = tv::GetIKZQData()->LeDocumentos(enif, type, fields().vAno - 1, row);
         }
         return tv::service::RecordReader::parse("LeDocumentos", doc);
     };
@@ -199,10 +206,10 @@ void TTabbedForm::LeEntidade(const QString &nif)
     singleDocument(3);
 
     // The server's texts follow the rule of a paste, as what the user types does.
-    tv::takeInTexts(*this);
+    tv::takeInTexts(form());
 }
 
-void TTabbedForm::MostraEntidades()
+void mainform::EntityLoad::MostraEntidades()
 {
     tv::Form *list = tv::app().findForm(QStringLiteral("FEntidades"));
     if (!list)
@@ -210,7 +217,7 @@ void TTabbedForm::MostraEntidades()
     list->showModal();
     const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     // The evaluations follow an import of the entity in the header: closed without a pick, there is none.
-    ImportacaoDisponivel(false);
+    backOffice().importAvailable(false);
     if (nif.isEmpty())
         return;
     // The load clears the form first: the name of the entity it held goes too, also when the load fails.
@@ -218,8 +225,8 @@ void TTabbedForm::MostraEntidades()
     entidade.setText(QString());
     LeEntidade(nif);
     entidade.setText(get<tv::Edit>(QStringLiteral("ENomeEntidade")).text());
-    if (cTipoEntidade == QLatin1String("E"))
-        ComGestaoEquip();
+    if (fields().cTipoEntidade == QLatin1String("E"))
+        kinds().ComGestaoEquip();
     else
-        SemGestaoEquip();
+        kinds().SemGestaoEquip();
 }

@@ -1,9 +1,13 @@
 // The two application kinds (general: SemGestaoEquip; entities that manage a municipal cultural facility:
 // ComGestaoEquip), the equipment row of the budget and the modality radios' handler.
+#include "mainform/form/kinds.h"
 #include "common/TSaveStateHelper.h"
-#include "mainform/TTabbedForm.h"
-#include "mainform/fields/money_names.h"
 #include "mainform/form/modalities.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/boxes.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/moneyfields.h"
 #include <QJsonObject>
 
 namespace {
@@ -108,7 +112,7 @@ void setTop(tv::Component &c, int y)
 
 } // namespace
 
-QString TTabbedForm::LetraModalidade() const
+QString mainform::Kinds::checkedModalityLetter() const
 {
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
         if (get<tv::RadioButton>(QString::fromLatin1(m->radio)).checked())
@@ -116,17 +120,17 @@ QString TTabbedForm::LetraModalidade() const
     return {};
 }
 
-void TTabbedForm::kindTabs(bool facility)
+void mainform::Kinds::kindTabs(bool facility)
 {
     get<tv::TabItem>(QStringLiteral("TbEnt5")).setVisible(facility);
     get<tv::TabItem>(QStringLiteral("TbEnt3")).setVisible(!facility);
     for (const char *t : {"TbEnt2", "TbEnt4", "TbAtividades", "TbApoios"})
         get<tv::TabItem>(QString::fromLatin1(t)).setVisible(true);
     // The back office has no documents tab (its session face hides it), whatever kind it looks at.
-    get<tv::TabItem>(QStringLiteral("TbDocs")).setVisible(TipoUser < 2);
+    get<tv::TabItem>(QStringLiteral("TbDocs")).setVisible(fields().TipoUser < 2);
 }
 
-void TTabbedForm::kindCriteria(bool facility)
+void mainform::Kinds::kindCriteria(bool facility)
 {
     for (const char x : {'j', 'k', 'l'}) {
         const QString l = QString(QLatin1Char(x));
@@ -147,7 +151,7 @@ void TTabbedForm::kindCriteria(bool facility)
     }
 }
 
-void TTabbedForm::kindRows(bool facility)
+void mainform::Kinds::kindRows(bool facility)
 {
     // The question and its count; the justification is shown by the count's rule (kindCounts), never at 0.
     for (const auto &row : kFacilityRows) {
@@ -160,7 +164,7 @@ void TTabbedForm::kindRows(bool facility)
     }
 }
 
-void TTabbedForm::kindPositions(bool facility)
+void mainform::Kinds::kindPositions(bool facility)
 {
     // Modality radios: the general kind lists all eight; the facility kind music, theatre and visual arts.
     if (facility) {
@@ -186,7 +190,7 @@ void TTabbedForm::kindPositions(bool facility)
         setTop(get<tv::Component>(QString::fromLatin1(name)), facility ? y - 32 : y);
 }
 
-void TTabbedForm::kindCounts(bool facility)
+void mainform::Kinds::kindCounts(bool facility)
 {
     // The six counts that only the facility kind asks are reset when the kind changes; applying the facility kind
     // again (a sign-in after opening a file) keeps what the user wrote. The general kind hides them, so there they
@@ -197,7 +201,8 @@ void TTabbedForm::kindCounts(bool facility)
         auto &count = get<tv::NumberBox>(QString::fromLatin1(row[1]));
         if (kind != m_formKind || !facility)
             count.setText(QStringLiteral("0"));
-        TrataOutros(count, get<tv::Label>(QString::fromLatin1(row[2])), get<tv::Memo>(QString::fromLatin1(row[3])));
+        indicators().TrataOutros(count, get<tv::Label>(QString::fromLatin1(row[2])),
+                                 get<tv::Memo>(QString::fromLatin1(row[3])));
     }
     m_formKind = kind;
     const QString t6 = u(facility ? kT6Facility : kT6General);
@@ -205,33 +210,33 @@ void TTabbedForm::kindCounts(bool facility)
     get<tv::Component>(QStringLiteral("ECodigoT6")).setHint(t6);
     get<tv::Component>(QStringLiteral("EJustificacaoT6")).setHint(t6);
     get<tv::Label>(QStringLiteral("Label328")).setText(facility ? u("Máx. 15 registos") : u("Máx. 10 registos"));
-    vLinhas = facility ? 15 : 10;
+    lists().vLinhas = facility ? 15 : 10;
 }
 
-void TTabbedForm::kindTitle(bool facility)
+void mainform::Kinds::kindTitle(bool facility)
 {
     auto &title = get<tv::Label>(QStringLiteral("LTipoCandidatura"));
-    if (!cSessaoIniciada)
+    if (!fields().cSessaoIniciada)
         title.setText(QString());
     else
         title.setText(facility ? u("Entidade com gestão de equipamentos") : u("Tessaria Vavevide Geral"));
 }
 
-void TTabbedForm::applyKind()
+void mainform::Kinds::applyKind()
 {
-    if (cSessaoIniciada && cTipoEntidade != QLatin1String("E"))
+    if (fields().cSessaoIniciada && fields().cTipoEntidade != QLatin1String("E"))
         SemGestaoEquip();
     else
         ComGestaoEquip();
 }
 
-void TTabbedForm::fitStateToKind(tv::FormStateFile &state) const
+void mainform::Kinds::fitStateToKind(tv::FormStateFile &state) const
 {
     auto set = [&](const QString &name, const QJsonValue &value) {
         if (state.members.contains(name))
             state.members[name] = QJsonObject{{QStringLiteral("data"), value}};
     };
-    const bool facility = !(cSessaoIniciada && cTipoEntidade != QLatin1String("E"));
+    const bool facility = !(fields().cSessaoIniciada && fields().cTipoEntidade != QLatin1String("E"));
     if (!facility) {
         // One year; the facility counts are not asked; the budget of years 2 and 3 is not kept.
         set(QStringLiteral("EAnosCandidatura1"), true);
@@ -273,11 +278,11 @@ void TTabbedForm::fitStateToKind(tv::FormStateFile &state) const
         }
     }
     // Without the equipment row its expense is not kept.
-    if (cTipoEntidade != QLatin1String("N"))
+    if (fields().cTipoEntidade != QLatin1String("N"))
         state.members.remove(QStringLiteral("EDes_Equipamento1"));
 }
 
-void TTabbedForm::SemGestaoEquip()
+void mainform::Kinds::SemGestaoEquip()
 {
     kindTabs(false);
     for (const char *rb : {"RB1", "RB8", "RB2", "RB3", "RB4", "RB5", "RB6", "RB7"})
@@ -295,12 +300,12 @@ void TTabbedForm::SemGestaoEquip()
     EquipamentoVisivelSN();
     // The general kind always applies for one year.
     get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setChecked(true);
-    TrataCompOrcamentos(1);
-    TrataApoioRecAnosAnt();
+    budget().TrataCompOrcamentos(1);
+    lists().TrataApoioRecAnosAnt();
     kindTitle(false);
 }
 
-void TTabbedForm::ComGestaoEquip()
+void mainform::Kinds::ComGestaoEquip()
 {
     kindTabs(true);
     for (const char *rb : {"RB1", "RB3", "RB5"})
@@ -322,29 +327,29 @@ void TTabbedForm::ComGestaoEquip()
                          get<tv::RadioButton>(QStringLiteral("RB5")).checked();
     if (years && !offered)
         get<tv::RadioButton>(QStringLiteral("RB1")).setChecked(true);
-    GAcoesAnoCand3AnoVisivelSN();
+    lists().GAcoesAnoCand3AnoVisivelSN();
     EquipamentoVisivelSN();
-    TrataApoioRecAnosAnt();
+    lists().TrataApoioRecAnosAnt();
     kindTitle(true);
 }
 
-void TTabbedForm::EquipamentoVisivelSN()
+void mainform::Kinds::EquipamentoVisivelSN()
 {
-    const bool shown = cTipoEntidade == QLatin1String("N");
+    const bool shown = fields().cTipoEntidade == QLatin1String("N");
     get<tv::Component>(QStringLiteral("Label50")).setVisible(shown);
     auto &equipment = get<tv::Edit>(QStringLiteral("EDes_Equipamento1"));
     equipment.setVisible(shown);
     if (!shown) {
         // The hidden expense is no longer counted, in its value as in its text.
         equipment.setText(QStringLiteral("0"));
-        VarEDes_Equipamento1 = 0;
-        EDes_Total1Change();
+        money().value(QStringLiteral("EDes_Equipamento1")) = 0;
+        budget().yearTotal(1, false);
     }
     for (const auto &[name, y] : kExpenseRows)
         setTop(get<tv::Component>(QString::fromLatin1(name)), shown ? y : y - 32);
 }
 
-void TTabbedForm::RBChange(tv::Component *)
+void mainform::Kinds::RBChange()
 {
     using mainform::Modality;
     for (const Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
@@ -358,10 +363,23 @@ void TTabbedForm::RBChange(tv::Component *)
             }
         }
         for (const auto &row : m->indicators)
-            mainform::trataIndicador(*this, row);
+            indicators().indicatorRule(row);
         get<tv::Component>(QString::fromLatin1(m->notice)).setVisible(false);
     }
     for (const Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
         if (get<tv::RadioButton>(QString::fromLatin1(m->radio)).checked())
             get<tv::TabItem>(QString::fromLatin1(m->tab)).setVisible(true);
+}
+
+void mainform::Kinds::restoreCaptions()
+{
+    if (m_formKind == 0)
+        return;
+    const bool facility = m_formKind == 2;
+    kindCriteria(facility);
+    const QString t6 = get<tv::Component>(QStringLiteral("ECodigoT6")).hint();
+    get<tv::Label>(QStringLiteral("LT6")).setText(t6 + QStringLiteral(" *"));
+    get<tv::Label>(QStringLiteral("Label328"))
+        .setText(facility ? QString::fromUtf8("Máx. 15 registos") : QString::fromUtf8("Máx. 10 registos"));
+    kindTitle(facility);
 }

@@ -1,5 +1,4 @@
 #include "mainform/form/modalities.h"
-#include "mainform/TTabbedForm.h"
 #include <QRegularExpression>
 
 namespace mainform {
@@ -95,23 +94,6 @@ const Modality *modalityOf(QStringView letter)
         if (letter == QLatin1String(m.letter))
             return &m;
     return nullptr;
-}
-
-void trataIndicador(TTabbedForm &f, const IndicatorRow &row)
-{
-    auto &label = f.get<tv::Label>(QString::fromLatin1(row.justification));
-    auto &memo = f.get<tv::Memo>(QString::fromLatin1(row.memo));
-    if (row.yesNo())
-        f.TrataOutrosSN(f.get<tv::RadioButton>(QString::fromLatin1(row.input)), label, memo);
-    else
-        f.TrataOutros(f.get<tv::NumberBox>(QString::fromLatin1(row.input)), label, memo);
-}
-
-void mostraModalidade(TTabbedForm &f, const Modality &chosen)
-{
-    f.get<tv::RadioButton>(QString::fromLatin1(chosen.radio)).setChecked(true);
-    for (const Modality &m : kModalities)
-        f.get<tv::TabItem>(QString::fromLatin1(m.tab)).setVisible(&m == &chosen);
 }
 
 IndicatorOfInput indicatorOfInput(QStringView input)

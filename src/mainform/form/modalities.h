@@ -5,8 +5,6 @@
 #include <QString>
 #include <initializer_list>
 
-class TTabbedForm;
-
 namespace mainform {
 
 struct IndicatorRow
@@ -47,11 +45,6 @@ template <typename F> void forEachIndicator(F &&f)
         for (const IndicatorRow &row : m->indicators)
             f(*m, row);
 }
-
-// The justification rule of one row: TrataOutros for a count, TrataOutrosSN for a question.
-void trataIndicador(TTabbedForm &form, const IndicatorRow &row);
-// A modality chosen: its radio checked and its type tab the only one shown.
-void mostraModalidade(TTabbedForm &form, const Modality &m);
 
 // An indicator row found by its count box or "Sim" radio, with the modality it belongs to.
 struct IndicatorOfInput

@@ -1,34 +1,14 @@
 // Concern: the import of a submitted application back into the form, section by section.
-// Calls: form/ (modalities, work spaces, clearing), fields/ (money), the data and transfer services.
+// Calls: form/ (modalities, clearing), identification/ (work spaces), money/, the data and transfer services.
 // Import sections 9 and 10: the budget of the three budget years and the self-evaluation of the twelve criteria.
 #include "service/budget.h"
-#include "mainform/TTabbedForm.h"
+#include "mainform/import/import.h"
+#include "mainform/money/moneyfields.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
-#include <QHash>
 
 namespace {
-
-using Handler = void (TTabbedForm::*)(tv::Component *);
-
-struct MoneyHandlers
-{
-    Handler enter = nullptr;
-    Handler exit = nullptr;
-};
-
-const QHash<QString, MoneyHandlers> &moneyHandlers()
-{
-    static const QHash<QString, MoneyHandlers> handlers = [] {
-        QHash<QString, MoneyHandlers> h;
-#define TV_IMPORT_MONEY_HANDLERS(n) h.insert(QStringLiteral(#n), {&TTabbedForm::n##Enter, &TTabbedForm::n##Exit});
-        TV_MAIN_MONEY_EDITS(TV_IMPORT_MONEY_HANDLERS)
-#undef TV_IMPORT_MONEY_HANDLERS
-        return h;
-    }();
-    return handlers;
-}
 
 using tv::service::BudgetField;
 using tv::service::BudgetRole;
@@ -43,7 +23,7 @@ QString editOf(const BudgetField &f, int year)
 
 } // namespace
 
-bool TTabbedForm::importaOrcamentos()
+bool mainform::Import::importBudgets()
 {
     bool found = false;
     const QChar decimal = SimboloDecimal().at(0);
@@ -52,7 +32,8 @@ bool TTabbedForm::importaOrcamentos()
         // The first year is the key of all three; only the reference year moves.
         const auto rec = tv::service::RecordReader::parse(
             "LeOrcam_Apoio_Financeiro",
-            tv::GetIKZQData()->LeOrcam_Apoio_Financeiro(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, vAno + k));
+            tv::GetIKZQData()->LeOrcam_Apoio_Financeiro(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno,
+                                                        fields().vAno + k));
         if (rec) {
             found = true;
             for (const BudgetField &f : tv::service::kBudgetFields) {
@@ -65,19 +46,18 @@ bool TTabbedForm::importaOrcamentos()
         for (const BudgetField &f : tv::service::kBudgetFields) {
             if ((year > 1 && !f.everyYear) || f.isTotal())
                 continue;
-            const MoneyHandlers &h = moneyHandlers().value(editOf(f, year));
             // A year without a record keeps its amounts; the commit reads plain numbers, so a shown amount goes
             // back to its plain form first.
             if (!rec)
-                (this->*h.enter)(nullptr);
-            (this->*h.exit)(nullptr);
+                money().Enter(editOf(f, year));
+            money().Exit(editOf(f, year));
         }
     }
-    passoImportacao();
+    advanceProgress();
     return found;
 }
 
-bool TTabbedForm::importaAutoavaliacao()
+bool mainform::Import::importSelfEvaluation()
 {
     bool found = false;
     for (QChar id : QStringLiteral("abcdefghijkl")) {
@@ -85,12 +65,12 @@ bool TTabbedForm::importaAutoavaliacao()
         if (id >= QLatin1Char('j') && !get<tv::RadioButton>(QStringLiteral("EValor") + id + QLatin1Char('0')).visible())
             continue;
         const auto rec = tv::service::RecordReader::parse(
-            "LeAuto_Avaliacao",
-            tv::GetIKZQData()->LeAuto_Avaliacao(get<tv::Edit>(QStringLiteral("ENIF")).text(), QString(id), vAno));
+            "LeAuto_Avaliacao", tv::GetIKZQData()->LeAuto_Avaliacao(get<tv::Edit>(QStringLiteral("ENIF")).text(),
+                                                                    QString(id), fields().vAno));
         if (rec) {
             found = true;
             const qint32 valor = rec->integer(u"valor");
-            auto *radio = findAs<tv::RadioButton>(QStringLiteral("EValor%1%2").arg(id).arg(valor));
+            auto *radio = form().findAs<tv::RadioButton>(QStringLiteral("EValor%1%2").arg(id).arg(valor));
             if (!radio)
                 throw tv::Error(QStringLiteral("'%1' não é uma pontuação de 0 a 20 do critério %2")
                                     .arg(rec->text(u"valor"), QString(id)));
@@ -98,7 +78,7 @@ bool TTabbedForm::importaAutoavaliacao()
             get<tv::Memo>(QStringLiteral("EJustificacao") + id).setText(rec->text(u"justificacao"));
         }
         if (id == QLatin1Char('a') || rec)
-            passoImportacao();
+            advanceProgress();
     }
     return found;
 }

@@ -1,7 +1,8 @@
 // Import section 12: the fourteen document lists rebuilt from the documents recorded for the application, each
 // document downloaded into the entity's documents folder.
-#include "mainform/TTabbedForm.h"
+#include "mainform/form/entity.h"
 #include "mainform/form/modalities.h"
+#include "mainform/import/import.h"
 #include "platform/text/filereason.h"
 #include "platform/ui/guard.h"
 #include "service/kzqdata.h"
@@ -19,7 +20,7 @@ bool severalDocuments(int list)
 
 } // namespace
 
-bool TTabbedForm::importaDocumento(const QString &record, int list, const QString &folder)
+bool mainform::Import::importDocument(const QString &record, int list, const QString &folder)
 {
     const auto rec = tv::service::RecordReader::parse("LeDocumentos", record);
     if (!rec)
@@ -30,14 +31,15 @@ bool TTabbedForm::importaDocumento(const QString &record, int list, const QStrin
     // so it is neither listed nor downloaded.
     const QString name = mainform::bareFileName(stored);
     if (name.isEmpty()) {
-        m_documentosEmFalta << (stored.isEmpty() ? QString::fromUtf8("(documento %1 sem nome)").arg(type) : stored);
+        m_missingDocuments << (stored.isEmpty() ? QString::fromUtf8("(documento %1 sem nome)").arg(type) : stored);
         return true;
     }
     const QString path = folder + QLatin1Char('/') + name;
 
     std::optional<tv::soap::Attachment> file;
     try {
-        file = tv::GetIKZQTransfData()->DownloadFile(stored, get<tv::Edit>(QStringLiteral("ENIF")).text(), type, vAno);
+        file = tv::GetIKZQTransfData()->DownloadFile(stored, get<tv::Edit>(QStringLiteral("ENIF")).text(), type,
+                                                     fields().vAno);
     } catch (const tv::SessionEnded &) {
         throw; // not a missing document: the run ends
     } catch (const std::exception &) {
@@ -48,31 +50,31 @@ bool TTabbedForm::importaDocumento(const QString &record, int list, const QStrin
     // Listed only when its file is there: a failed download or write leaves an older copy of that name alone
     // (the write replaces it only once the new content is complete) and the document is named at the end.
     if (!file) {
-        m_documentosEmFalta << name;
+        m_missingDocuments << name;
         return true;
     }
     // One that came but could not be written is named with the reason (a full disk stops every later one too).
     if (QString why; !file->saveToFile(path, &why)) {
-        m_documentosEmFalta << name + QStringLiteral(" (") + tv::reasonPhrase(why) + QLatin1Char(')');
+        m_missingDocuments << name + QStringLiteral(" (") + tv::reasonPhrase(why) + QLatin1Char(')');
         return true;
     }
     get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list)).addItem(path);
     return true;
 }
 
-bool TTabbedForm::importaDocumentos()
+bool mainform::Import::importDocuments()
 {
-    const QString folder = PastaDocumentos();
+    const QString folder = entity().documentsFolder();
     bool found = false;
     for (int list = 1; list <= 14; ++list) {
         const QString type = mainform::documentTypeCode(list);
         get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list)).clear();
         for (qint32 Cont = 0;; ++Cont) {
-            const QString answer =
-                tv::GetIKZQData()->LeDocumentos(get<tv::Edit>(QStringLiteral("ENIF")).text(), type, vAno, Cont);
-            const bool recorded = importaDocumento(answer, list, folder);
+            const QString answer = tv::GetIKZQData()->LeDocumentos(get<tv::Edit>(QStringLiteral("ENIF")).text(), type,
+                                                                   fields().vAno, Cont);
+            const bool recorded = importDocument(answer, list, folder);
             found |= recorded;
-            passoImportacao();
+            advanceProgress();
             // A list of one document reads position 0 only.
             if (!recorded || !severalDocuments(list))
                 break;

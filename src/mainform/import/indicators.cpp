@@ -1,7 +1,10 @@
 // Import section 11, the fifty modality indicators of all eight modalities, and the refresh of the form's
 // dependent states that the values set by the run did not trigger.
-#include "mainform/TTabbedForm.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/counters/counters.h"
 #include "mainform/form/modalities.h"
+#include "mainform/import/import.h"
+#include "mainform/lists/lists.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 
@@ -14,7 +17,7 @@ QString l1(const char *s)
 
 } // namespace
 
-bool TTabbedForm::importaIndicadores()
+bool mainform::Import::importIndicators()
 {
     bool found = false;
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
@@ -25,7 +28,7 @@ bool TTabbedForm::importaIndicadores()
             const QString code = letter + QString::number(++number);
             const auto rec = tv::service::RecordReader::parse(
                 "LeApoio_Financeiro", tv::GetIKZQData()->LeApoio_Financeiro(
-                                          get<tv::Edit>(QStringLiteral("ENIF")).text(), letter, code, vAno));
+                                          get<tv::Edit>(QStringLiteral("ENIF")).text(), letter, code, fields().vAno));
             if (!rec)
                 continue;
             found = true;
@@ -40,30 +43,30 @@ bool TTabbedForm::importaIndicadores()
             }
             get<tv::Memo>(l1(ind.memo)).setText(rec->text(u"justificacao"));
         }
-        passoImportacao();
+        advanceProgress();
     }
     return found;
 }
 
-void TTabbedForm::refrescaImportacao()
+void mainform::Import::applyRulesAfterSections()
 {
     // Justifications shown with their counts and answers (a count of 0 drops its justification), tab notices.
-    TrataIndicadores();
-    TrataNumParticip(1);
-    LimpaCamposDesenvAnoAnt1();
-    LimpaCamposParticipaPromovCM2();
-    LimpaCamposOutros4();
-    LimpaCamposAcoesAnoCand3();
-    TrataBtGrelhas();
-    TrataAutoavaliacao();
+    indicators().applyIndicatorRules();
+    lists().TrataNumParticip(1);
+    lists().LimpaCamposDesenvAnoAnt1();
+    lists().LimpaCamposParticipaPromovCM2();
+    lists().LimpaCamposOutros4();
+    lists().LimpaCamposAcoesAnoCand3();
+    lists().TrataBtGrelhas();
+    counters().TrataAutoavaliacao();
 
     // Only a list at exactly its limit closes its add button; the participations follow their count both ways.
-    closeAddAtLimit(1);
-    ENumeroParticipacoesExit(nullptr);
-    closeAddAtLimit(3);
-    closeAddAtLimit(4);
+    lists().closeAddAtLimit(1);
+    lists().ENumeroParticipacoesExit();
+    lists().closeAddAtLimit(3);
+    lists().closeAddAtLimit(4);
 
     for (const char *grid : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Grid>(l1(grid)).setReadOnly(true);
-    passoImportacao();
+    advanceProgress();
 }

@@ -2,7 +2,14 @@
 // application year is read back into the form section by section (sections.cpp, budget.cpp,
 // indicators.cpp, documents.cpp), then the submission line of the status bar.
 #include "common/TSaveStateHelper.h"
-#include "mainform/TTabbedForm.h"
+#include "mainform/backoffice/backoffice.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/datafiles.h"
+#include "mainform/form/entity.h"
+#include "mainform/import/import.h"
+#include "mainform/lists/lists.h"
+#include "mainform/shell/lifecycle.h"
+#include "mainform/shell/session.h"
 #include "platform/text/dates.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
@@ -45,7 +52,7 @@ QString importErrorText(const std::exception &e)
 
 // The closing message of a run that found data: the documents that were recorded but did not arrive are named,
 // since they are not in the lists.
-QString concluida(const QStringList &emFalta)
+QString concludedMessage(const QStringList &emFalta)
 {
     QString text = u8("Importação concluída!");
     if (!emFalta.isEmpty())
@@ -56,29 +63,29 @@ QString concluida(const QStringList &emFalta)
 
 } // namespace
 
-QString TTabbedForm::SimboloDecimal()
+QString mainform::Import::SimboloDecimal()
 {
     return QString(tv::env().decimalSeparator());
 }
 
-void TTabbedForm::passoImportacao()
+void mainform::Import::advanceProgress()
 {
     auto &pb = get<tv::ProgressBar>(QStringLiteral("PB"));
     // The bar never shows more than full.
     pb.setValue(std::min(pb.value() + 1, pb.max()));
-    ++m_passosImportacao;
+    ++m_steps;
     tv::app().processMessages();
 }
 
-void TTabbedForm::barraImportacao(bool ativa)
+void mainform::Import::setToolbarEnabled(bool ativa)
 {
     for (const char *name : kToolbar)
         get<tv::Component>(QString::fromLatin1(name)).setEnabled(ativa);
     if (ativa) {
         // Only for the entity whose application was just read: after a failed or empty run the form holds no
         // application of this year to evaluate or to write back.
-        ImportacaoDisponivel(m_importacaoConcluida);
-        get<tv::Label>(QStringLiteral("Label69")).setVisible(TipoUser < 2);
+        backOffice().importAvailable(m_concluded);
+        get<tv::Label>(QStringLiteral("Label69")).setVisible(fields().TipoUser < 2);
         get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
     } else {
         get<tv::Label>(QStringLiteral("Label69")).setVisible(false);
@@ -88,47 +95,49 @@ void TTabbedForm::barraImportacao(bool ativa)
     }
 }
 
-void TTabbedForm::Image7Click(tv::Component *)
+void mainform::Import::Image7Click()
 {
-    if (m_importando)
+    if (m_running)
         return;
-    if (!cSessaoIniciada) {
+    if (!fields().cSessaoIniciada) {
         notice(u8("Importação NÃO efetuada!\r\nTem de iniciar sessão antes de importar informação."));
         return;
     }
-    if (TipoUser >= 2 && get<tv::Edit>(QStringLiteral("ENIF")).text().isEmpty()) {
+    if (fields().TipoUser >= 2 && get<tv::Edit>(QStringLiteral("ENIF")).text().isEmpty()) {
         notice(u8("Deve efetuar a selecção de uma entidade antes de importar informação."));
         return;
     }
-    if (tv::GetIKZQData()->leSubmissoes(get<tv::Label>(QStringLiteral("LContribuinte")).text(), vAno).isEmpty()) {
+    if (tv::GetIKZQData()
+            ->leSubmissoes(get<tv::Label>(QStringLiteral("LContribuinte")).text(), fields().vAno)
+            .isEmpty()) {
         notice(u8("Não existem dados para importar!"));
         return;
     }
 
-    m_importacaoConcluida = false;
-    m_importando = true;
-    barraImportacao(false);
+    m_concluded = false;
+    m_running = true;
+    setToolbarEnabled(false);
     // The toolbar and the sign-in button come back whatever happens, also when the error handler's own reload
     // fails and its error goes on to the error box.
     struct GiveBack
     {
-        TTabbedForm &form;
+        mainform::Import &run;
         ~GiveBack()
         {
-            form.m_importando = false;
-            form.barraImportacao(true);
+            run.m_running = false;
+            run.setToolbarEnabled(true);
         }
     } giveBack{*this};
     Importar();
 }
 
-void TTabbedForm::Importar()
+void mainform::Import::Importar()
 {
-    const bool backOffice = TipoUser >= 2;
+    const bool backOffice = fields().TipoUser >= 2;
     const QString contribuinte = get<tv::Label>(QStringLiteral("LContribuinte")).text();
-    m_importacaoConcluida = false;
-    m_passosImportacao = 0;
-    m_documentosEmFalta.clear();
+    m_concluded = false;
+    m_steps = 0;
+    m_missingDocuments.clear();
 
     // An entity user's form is not cleared by the run: what it held (unsaved work included) is kept aside so
     // that a failed run can give it back whole instead of leaving a cleared form for the next auto-save.
@@ -139,8 +148,8 @@ void TTabbedForm::Importar()
         estadoAntes = antes->isValid() ? antes->filePath(QStringLiteral("antes.dat")) : QString();
         tv::StateFileResult saved;
         if (!estadoAntes.isEmpty()) {
-            GravaDados();
-            saved = tv::SaveFormState(*this, estadoAntes);
+            dataFiles().GravaDados();
+            saved = tv::SaveFormState(form(), estadoAntes);
         } else {
             saved.ok = false;
             saved.error = antes->errorString();
@@ -148,79 +157,79 @@ void TTabbedForm::Importar()
         if (!saved) {
             notice(u8("Importação NÃO efetuada!\r\nNão foi possível guardar o estado atual do formulário: ") +
                    saved.error);
-            TrataBtAdicionar();
+            lists().updateAddButtons();
             return;
         }
     }
 
     if (backOffice)
-        SoLeitura(false);
+        clearing().SoLeitura(false);
     try {
-        LeEntidade(contribuinte);
+        entity().LeEntidade(contribuinte);
         // Every section runs, whatever the earlier ones found.
         bool found = false;
-        found |= importaModalidade();
-        found |= importaEspacosTrabalho();
-        found |= importaAtividades(3);
-        found |= importaAtividades(4);
-        found |= importaAtividades(5);
-        found |= importaJustificacao();
-        found |= importaApoioAnoAnterior();
-        found |= importaOutrosApoios();
-        found |= importaOrcamentos();
-        found |= importaAutoavaliacao();
-        found |= importaIndicadores();
-        refrescaImportacao();
-        found |= importaDocumentos();
-        found |= importaSubmissao();
+        found |= importModality();
+        found |= importWorkSpaces();
+        found |= importActivities(3);
+        found |= importActivities(4);
+        found |= importActivities(5);
+        found |= importJustification();
+        found |= importPreviousYearSupport();
+        found |= importOtherSupports();
+        found |= importBudgets();
+        found |= importSelfEvaluation();
+        found |= importIndicators();
+        applyRulesAfterSections();
+        found |= importDocuments();
+        found |= importSubmission();
         // What the sections wrote follows the rule of a paste, as what the user types does.
-        tv::takeInTexts(*this);
+        tv::takeInTexts(form());
 
         if (found) {
-            notice(concluida(m_documentosEmFalta));
+            notice(concludedMessage(m_missingDocuments));
         } else {
-            LeEntidade(contribuinte);
+            entity().LeEntidade(contribuinte);
             notice(u8("Não existem dados para importar!"));
         }
         if (backOffice)
-            SoLeitura(true);
-        m_importacaoConcluida = found;
+            clearing().SoLeitura(true);
+        m_concluded = found;
     } catch (const tv::SessionEnded &) {
         // An ended session is said where the command was entered, once the form is put back: the entity's as it
         // was, the back office's cleared (its entity is read again by the next import).
         if (backOffice) {
             // Without a session the entity cannot be read again: the form stays cleared as a reset leaves it
             // (no mark of a field left empty), and the header names no entity the form does not show.
-            LimpaTudo();
-            RepoeForms(false);
+            clearing().LimpaTudo();
+            session().RepoeForms(false);
             for (const char *l : {"LContribuinte", "LEntidade"})
                 get<tv::Label>(QString::fromLatin1(l)).setText(QString());
         } else {
-            RecuperaSessao(estadoAntes);
+            lifecycle().recoverSession(estadoAntes);
         }
-        TrataBtAdicionar();
+        lists().updateAddButtons();
         throw;
     } catch (const std::exception &e) {
         const QString why = importErrorText(e);
         if (backOffice) {
             // The run had cleared the form: what the sections wrote before the failure goes; the entity's own
             // data comes back.
-            LimpaTudo();
-            LeEntidade(contribuinte);
+            clearing().LimpaTudo();
+            entity().LeEntidade(contribuinte);
             notice(u8("Ocorreu um erro ao importar: ") + why);
         } else {
-            RecuperaSessao(estadoAntes);
+            lifecycle().recoverSession(estadoAntes);
             notice(u8("Ocorreu um erro ao importar: ") + why +
                    u8("\r\nA importação não foi efetuada: o formulário ficou como estava antes de importar."));
         }
     }
-    TrataBtAdicionar();
+    lists().updateAddButtons();
 }
 
-bool TTabbedForm::importaSubmissao()
+bool mainform::Import::importSubmission()
 {
     const auto rec = tv::service::RecordReader::parse(
-        "leSubmissoes", tv::GetIKZQData()->leSubmissoes(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+        "leSubmissoes", tv::GetIKZQData()->leSubmissoes(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));
     if (!rec)
         return false;
     // A date the client cannot read is shown as it came: the application itself has been read whole.

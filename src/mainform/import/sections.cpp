@@ -1,9 +1,13 @@
 // Import sections 1 to 8: the modality with its years and participations, the four work spaces, the three
 // activity lists, the justification, the supports of the previous year and the list of other supports.
-#include "mainform/TTabbedForm.h"
 #include "mainform/form/modalities.h"
-#include "mainform/form/workspaces.h"
+#include "mainform/identification/workspaces.h"
+#include "mainform/import/import.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/moneyfields.h"
 #include "platform/ui/application.h"
+#include "platform/ui/datasetcomponent.h"
 #include "service/kzqdata.h"
 #include "service/records.h"
 #include <string>
@@ -79,11 +83,11 @@ template <class Fill> void addRow(tv::ClientDataSet &ds, Fill fill)
 
 } // namespace
 
-bool TTabbedForm::importaModalidade()
+bool mainform::Import::importModality()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeModalidade_Candidatura",
-        tv::GetIKZQData()->LeModalidade_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+        tv::GetIKZQData()->LeModalidade_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));
     if (!rec)
         return false;
 
@@ -97,7 +101,7 @@ bool TTabbedForm::importaModalidade()
     const int anos = rec->integer(u"anoscandidatura");
     if (anos >= 1 && anos <= 3)
         get<tv::RadioButton>(QStringLiteral("EAnosCandidatura%1").arg(anos)).setChecked(true);
-    passoImportacao();
+    advanceProgress();
 
     // Every indicator of every modality back to nothing answered, tab by tab.
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
@@ -113,30 +117,30 @@ bool TTabbedForm::importaModalidade()
 
     // Exact letters only: anything else chooses no modality and leaves the tabs as they are.
     if (const mainform::Modality *chosen = mainform::modalityOf(rec->text(u"tipocandidatura").left(1)))
-        mainform::mostraModalidade(*this, *chosen);
+        indicators().showModality(*chosen);
 
     get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")).setText(rec->text(u"numeroparticipacoes"));
-    passoImportacao();
+    advanceProgress();
     return true;
 }
 
-bool TTabbedForm::importaEspacosTrabalho()
+bool mainform::Import::importWorkSpaces()
 {
     bool found = false;
     for (const mainform::WorkSpaceRow &ws : mainform::kWorkSpaceRows) {
         const auto rec = tv::service::RecordReader::parse(
             "LeEspacos_Trabalho", tv::GetIKZQData()->LeEspacos_Trabalho(get<tv::Edit>(QStringLiteral("ENIF")).text(),
-                                                                        l1(ws.tipo), vAno, ws.linha));
+                                                                        l1(ws.tipo), fields().vAno, ws.linha));
         if (!rec)
             continue;
         found = true;
-        mainform::mostraEspacoTrabalho(*this, ws.linha, *rec);
+        mainform::showWorkSpace(form(), ws.linha, *rec);
     }
-    passoImportacao();
+    advanceProgress();
     return found;
 }
 
-bool TTabbedForm::importaAtividades(int section)
+bool mainform::Import::importActivities(int section)
 {
     const ListSection *list = nullptr;
     for (const ListSection &s : kListSections)
@@ -148,13 +152,13 @@ bool TTabbedForm::importaAtividades(int section)
     tv::ClientDataSet &ds = get<tv::DataSetComponent>(l1(list->dataSet)).dataSet();
     deleteRows(ds);
     qint32 Cont = 1;
-    passoImportacao();
+    advanceProgress();
 
     bool found = false;
     for (;;) {
         const auto rec = tv::service::RecordReader::parse(
-            list->operation,
-            (tv::GetIKZQData().get()->*(list->read))(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno, Cont));
+            list->operation, (tv::GetIKZQData().get()->*(list->read))(get<tv::Edit>(QStringLiteral("ENIF")).text(),
+                                                                      fields().vAno, Cont));
         if (!rec)
             break;
         found = true;
@@ -179,63 +183,63 @@ bool TTabbedForm::importaAtividades(int section)
     return found;
 }
 
-bool TTabbedForm::importaJustificacao()
+bool mainform::Import::importJustification()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeJustificacao_Candidatura",
-        tv::GetIKZQData()->LeJustificacao_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+        tv::GetIKZQData()->LeJustificacao_Candidatura(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));
     if (rec)
         get<tv::Memo>(QStringLiteral("EJustificacao")).setText(rec->text(u"justificacao"));
-    passoImportacao();
+    advanceProgress();
     return rec.has_value();
 }
 
-bool TTabbedForm::importaApoioAnoAnterior()
+bool mainform::Import::importPreviousYearSupport()
 {
     const auto rec = tv::service::RecordReader::parse(
         "LeApoio_Ano_Anterior",
-        tv::GetIKZQData()->LeApoio_Ano_Anterior(get<tv::Edit>(QStringLiteral("ENIF")).text(), vAno));
+        tv::GetIKZQData()->LeApoio_Ano_Anterior(get<tv::Edit>(QStringLiteral("ENIF")).text(), fields().vAno));
     if (rec) {
         const QChar decimal = SimboloDecimal().at(0);
         for (const auto &[element, edit] : kSupports)
             get<tv::Edit>(l1(edit)).setText(rec->amountText(element, decimal));
         get<tv::Memo>(QStringLiteral("EDescricaoOutros")).setText(rec->text(u"descricaooutros"));
-        TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
-                      get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+        budget().TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                               get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
     } else {
         // The amounts stay; the commit below reads plain numbers, so a shown amount goes back to its plain form.
-        EFundosEuropeusEnter();
-        EAdministracaoCentralEnter();
-        EOCamarasRSEnter();
-        EOCamarasExRSEnter();
-        EJFreguesiasEnter();
-        EMecenatoPatrociniosEnter();
-        EOutrosEnter();
+        money().Enter(QStringLiteral("EFundosEuropeus"));
+        money().Enter(QStringLiteral("EAdministracaoCentral"));
+        money().Enter(QStringLiteral("EOCamarasRS"));
+        money().Enter(QStringLiteral("EOCamarasExRS"));
+        money().Enter(QStringLiteral("EJFreguesias"));
+        money().Enter(QStringLiteral("EMecenatoPatrocinios"));
+        money().Enter(QStringLiteral("EOutros"));
     }
     // The total follows the seven amounts, whatever the record's total said.
-    EFundosEuropeusExit();
-    EAdministracaoCentralExit();
-    EOCamarasRSExit();
-    EOCamarasExRSExit();
-    EJFreguesiasExit();
-    EMecenatoPatrociniosExit();
-    EOutrosExit();
+    money().Exit(QStringLiteral("EFundosEuropeus"));
+    money().Exit(QStringLiteral("EAdministracaoCentral"));
+    money().Exit(QStringLiteral("EOCamarasRS"));
+    money().Exit(QStringLiteral("EOCamarasExRS"));
+    money().Exit(QStringLiteral("EJFreguesias"));
+    money().Exit(QStringLiteral("EMecenatoPatrocinios"));
+    money().Exit(QStringLiteral("EOutros"));
     return rec.has_value();
 }
 
-bool TTabbedForm::importaOutrosApoios()
+bool mainform::Import::importOtherSupports()
 {
     tv::ClientDataSet &ds = get<tv::DataSetComponent>(QStringLiteral("DSOutros4")).dataSet();
     deleteRows(ds);
     qint32 Cont = 1;
-    passoImportacao();
+    advanceProgress();
     get<tv::RadioButton>(QStringLiteral("EOutrosN")).setChecked(true);
 
     bool found = false;
     for (;;) {
         const auto rec = tv::service::RecordReader::parse(
-            "LeApoio_Ano_Anterior_Outros",
-            tv::GetIKZQData()->LeApoio_Ano_Anterior_Outros(get<tv::Edit>(QStringLiteral("ENIF")).text(), Cont, vAno));
+            "LeApoio_Ano_Anterior_Outros", tv::GetIKZQData()->LeApoio_Ano_Anterior_Outros(
+                                               get<tv::Edit>(QStringLiteral("ENIF")).text(), Cont, fields().vAno));
         if (!rec)
             break;
         found = true;

@@ -1,17 +1,20 @@
 // Concern: printing the application and the receipt through the report engine.
-// Calls: fields/ for money texts, the report template beside it, the dialog service for preview and PDF.
+// Calls: money/ for money texts, the report template beside it, the dialog service for preview and PDF.
 // Printing of the application: the form's values go into the report objects of the same names, the footers,
 // headers and year captions are written, the pages and rows of the entity's kind and modality are chosen, and the
 // report is previewed ("Imprimir"), written as a PDF the user names ("Gravar PDF") or, in receipt mode, written
 // as the submission receipt into the entity's folder of the working folder.
-#include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
+#include "mainform/printing/printing.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/money.h"
 #include "mainform/printing/template.h"
+#include "mainform/shell/lifecycle.h"
 #include "platform/data/dataset.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
 #include "platform/text/filereason.h"
 #include "platform/text/trim.h"
+#include "platform/ui/datasetcomponent.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include <QDir>
@@ -47,7 +50,7 @@ void setChecked(CheckBox &box, bool checked)
 
 } // namespace
 
-tv::report::Report &TTabbedForm::frxReport1()
+tv::report::Report &mainform::Printing::frxReport1()
 {
     if (!m_frxReport1) {
         m_frxReport1 = printing::buildApplicationReport();
@@ -64,19 +67,19 @@ tv::report::Report &TTabbedForm::frxReport1()
     return *m_frxReport1;
 }
 
-tv::report::PdfExport &TTabbedForm::frxPDFExport1()
+tv::report::PdfExport &mainform::Printing::frxPDFExport1()
 {
     if (!m_frxPDFExport1)
         m_frxPDFExport1 = std::make_shared<tv::report::PdfExport>();
     return *m_frxPDFExport1;
 }
 
-void TTabbedForm::ImprimeClick(tv::Component *Sender)
+void mainform::Printing::ImprimeClick(tv::Component *Sender)
 {
     tv::report::Report &report = frxReport1();
 
     // 1. The form's texts, normalised in place (they stay so for later saves and submissions).
-    for (tv::Component *c : components()) {
+    for (tv::Component *c : form().components()) {
         if (c->className() == QStringLiteral("TEdit")) {
             if (auto *e = dynamic_cast<tv::Edit *>(c))
                 e->setText(tv::cleanedLine(e->text()));
@@ -107,12 +110,14 @@ void TTabbedForm::ImprimeClick(tv::Component *Sender)
     }
 
     // 7. Year captions.
-    report.get<Memo>(QStringLiteral("Ano1")).setText(QStringLiteral("(%1)").arg(vAno));
-    report.get<Memo>(QStringLiteral("Ano2")).setText(QStringLiteral("(%1/%2)").arg(vAno).arg(vAno + 1));
-    report.get<Memo>(QStringLiteral("Ano3")).setText(QStringLiteral("(%1/%2)").arg(vAno).arg(vAno + 2));
-    report.get<Memo>(QStringLiteral("Ano1Orc")).setText(QString::number(vAno));
-    report.get<Memo>(QStringLiteral("Ano2Orc")).setText(QString::number(vAno + 1));
-    report.get<Memo>(QStringLiteral("Ano3Orc")).setText(QString::number(vAno + 2));
+    report.get<Memo>(QStringLiteral("Ano1")).setText(QStringLiteral("(%1)").arg(fields().vAno));
+    report.get<Memo>(QStringLiteral("Ano2"))
+        .setText(QStringLiteral("(%1/%2)").arg(fields().vAno).arg(fields().vAno + 1));
+    report.get<Memo>(QStringLiteral("Ano3"))
+        .setText(QStringLiteral("(%1/%2)").arg(fields().vAno).arg(fields().vAno + 2));
+    report.get<Memo>(QStringLiteral("Ano1Orc")).setText(QString::number(fields().vAno));
+    report.get<Memo>(QStringLiteral("Ano2Orc")).setText(QString::number(fields().vAno + 1));
+    report.get<Memo>(QStringLiteral("Ano3Orc")).setText(QString::number(fields().vAno + 2));
 
     // 8 and 9.
     printPages();
@@ -123,10 +128,10 @@ void TTabbedForm::ImprimeClick(tv::Component *Sender)
     printResetEditors();
 }
 
-void TTabbedForm::printTransfer()
+void mainform::Printing::printTransfer()
 {
     tv::report::Report &report = frxReport1();
-    for (tv::Component *c : components()) {
+    for (tv::Component *c : form().components()) {
         // The parish number it carries is not what the report prints under that name.
         if (c->name() == QStringLiteral("EFreg"))
             continue;
@@ -168,13 +173,13 @@ void TTabbedForm::printTransfer()
     }
 }
 
-void TTabbedForm::printFootersAndHeaders()
+void mainform::Printing::printFootersAndHeaders()
 {
     tv::report::Report &report = frxReport1();
     const QString info = get<tv::Label>(QStringLiteral("LInfo")).text();
     const QString tail = QStringLiteral("          Documento emitido em: [Date]");
     const QString footer =
-        Origem == 1
+        fields().Origem == 1
             ? s("Documento comprovativo de submissão.   Submissão efetuada pelo utilizador: ") + info.right(34) + tail
             : info + tail;
     for (int n = 1; n <= 36; ++n)
@@ -188,7 +193,7 @@ void TTabbedForm::printFootersAndHeaders()
         report.get<Memo>(QStringLiteral("CabEntidade%1").arg(n)).setText(header);
 }
 
-void TTabbedForm::printPages()
+void mainform::Printing::printPages()
 {
     static const std::pair<const char *, int> modalities[] = {{"RB1", 20}, {"RB8", 22}, {"RB2", 24}, {"RB3", 26},
                                                               {"RB4", 28}, {"RB5", 30}, {"RB6", 32}, {"RB7", 34}};
@@ -200,10 +205,10 @@ void TTabbedForm::printPages()
     }
 }
 
-void TTabbedForm::printKindRules()
+void mainform::Printing::printKindRules()
 {
-    const bool general = cTipoEntidade == QStringLiteral("N");
-    if (!general && cTipoEntidade != QStringLiteral("E"))
+    const bool general = fields().cTipoEntidade == QStringLiteral("N");
+    if (!general && fields().cTipoEntidade != QStringLiteral("E"))
         return;
     tv::report::Report &report = frxReport1();
     auto show = [&](const QString &name, bool visible) { report.get<tv::report::Object>(name).setVisible(visible); };
@@ -307,7 +312,7 @@ void TTabbedForm::printKindRules()
     report.get<Memo>(QStringLiteral("Memo247")).setText(hint("ECodigoT6"));
 }
 
-void TTabbedForm::printOutput(tv::Component *Sender)
+void mainform::Printing::printOutput(tv::Component *Sender)
 {
     tv::report::Report &report = frxReport1();
     tv::report::PdfExport &pdf = frxPDFExport1();
@@ -321,7 +326,7 @@ void TTabbedForm::printOutput(tv::Component *Sender)
 
     pdf.showDialog = false;
     pdf.title = report.pdf.title;
-    if (Origem == 0) {
+    if (fields().Origem == 0) {
         auto &dialog = get<tv::FileDialog>(QStringLiteral("SDGrava"));
         dialog.setDefaultExt(QStringLiteral(".pdf"));
         dialog.setFilter(QStringLiteral("pdf|*.pdf"));
@@ -337,11 +342,12 @@ void TTabbedForm::printOutput(tv::Component *Sender)
     }
 
     // Receipt mode: into the entity's folder of the working folder, no dialog and no notice.
-    const QString folder = rcvpath + get<tv::Edit>(QStringLiteral("ENIF")).text() + QDir::separator();
+    const QString folder =
+        lifecycle().workingFolder() + get<tv::Edit>(QStringLiteral("ENIF")).text() + QDir::separator();
     if (!QDir().mkpath(folder))
         throw tv::Error(QStringLiteral("Impossivel criar pasta"));
-    pdf.fileName =
-        folder + nif + s(" - comprovativo de submissão para ") + QString::number(vAno) + QStringLiteral(".pdf");
+    pdf.fileName = folder + nif + s(" - comprovativo de submissão para ") + QString::number(fields().vAno) +
+                   QStringLiteral(".pdf");
     report.prepareReport();
     // A receipt not written whole is not put in place: the earlier file stays, and nothing is sent for this one.
     QString why;
@@ -350,13 +356,13 @@ void TTabbedForm::printOutput(tv::Component *Sender)
             s("o comprovativo não foi gravado por inteiro (%1) e não foi enviado.").arg(tv::reasonPhrase(why)));
 }
 
-void TTabbedForm::printResetEditors()
+void mainform::Printing::printResetEditors()
 {
-    LimpaCamposDesenvAnoAnt1();
-    LimpaCamposParticipaPromovCM2();
-    LimpaCamposOutros4();
-    LimpaCamposAcoesAnoCand3();
+    lists().LimpaCamposDesenvAnoAnt1();
+    lists().LimpaCamposParticipaPromovCM2();
+    lists().LimpaCamposOutros4();
+    lists().LimpaCamposAcoesAnoCand3();
     // A full list closes its add button; nothing is enabled here.
     for (int list = 1; list <= 4; ++list)
-        closeAddAtLimit(list);
+        lists().closeAddAtLimit(list);
 }

@@ -1,12 +1,15 @@
-// Concern: the window's life (start, recovery, close), the session, the timers and the toolbar.
+// Concern: the window's life (start, recovery, close), the session and the timers.
 // Calls: accounts/ for the sign-in, form/ for clearing and kinds, common/ for the state files.
 // The main window's life cycle: creation, first show (working folder, running marker, recovery of an
 // interrupted session, version check, sign-in offer), activation and close (save offer, clean-up).
-#include "mainform/TTabbedForm.h"
+#include "mainform/shell/lifecycle.h"
 
 #include "common/TSaveStateHelper.h"
 #include "common/UCaixaConfirma.h"
-#include "mainform/fields/money.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/datafiles.h"
+#include "mainform/money/money.h"
+#include "mainform/shell/session.h"
 #include "platform/text/compare.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
@@ -73,7 +76,7 @@ const char *const kLayoutCaptions[] = {"LContribuinte", "LEntidade", "LTipoCandi
 
 // ---- Banner and version
 
-void TTabbedForm::MostraBanner()
+void mainform::Lifecycle::showBanner()
 {
     QString text;
     if (tv::service::demoMarkerPresent())
@@ -83,7 +86,7 @@ void TTabbedForm::MostraBanner()
     get<tv::StyleTextObject>(QStringLiteral("StyleTextObject1")).setText(text);
 }
 
-QString TTabbedForm::GetAppVersionStr() const
+QString mainform::Lifecycle::GetAppVersionStr() const
 {
     QString v = QCoreApplication::applicationVersion();
     if (v.isEmpty())
@@ -95,13 +98,13 @@ QString TTabbedForm::GetAppVersionStr() const
 
 // ---- Working folder
 
-QString TTabbedForm::PastaTrabalhoDoAno(qint16 Ano)
+QString mainform::Lifecycle::workingFolderOfYear(qint16 Ano)
 {
     return QDir::toNativeSeparators(tv::env().documentsFolder() + QLatin1Char('/') + QLatin1String(kProgramFolder) +
                                     QLatin1Char('/') + QString::number(Ano) + QLatin1Char('/'));
 }
 
-bool TTabbedForm::PerguntaSimNao(const QString &question, bool enlarged)
+bool mainform::Lifecycle::askYesNo(const QString &question, bool enlarged)
 {
     if (!FCaixaConfirma)
         throw std::logic_error("the yes/no box does not exist");
@@ -110,38 +113,24 @@ bool TTabbedForm::PerguntaSimNao(const QString &question, bool enlarged)
 
 // ---- Form events
 
-void TTabbedForm::FormCreate(tv::Form &)
+void mainform::Lifecycle::FormCreate()
 {
     // A command refused for an ended session reacts through the main form, whichever form it ran in.
-    tv::setSessionEndedHandler(
-        [] {
-            if (TabbedForm)
-                return TabbedForm->SessaoTerminada();
-            tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
-            return false;
-        },
-        [] {
-            if (TabbedForm)
-                TabbedForm->SessaoSubstituida();
-        },
-        [] {
-            if (TabbedForm)
-                TabbedForm->FechaJanelasDaSessao();
-        });
-    MostraBanner();
-    LimpaTudo();
-    RepoeForms(true);
+    session().installEndedHandler();
+    showBanner();
+    clearing().LimpaTudo();
+    session().RepoeForms(true);
     get<tv::Label>(QStringLiteral("Label63")).setVisible(false);
     get<tv::Memo>(QStringLiteral("EDescricaoOutros")).setVisible(false);
     get<tv::Edit>(QStringLiteral("EDes_Equipamento1")).setText(tv::money::displayText(0));
     // (The parish items' font size is the view's: the combo box draws its items at the form's size 11.)
 }
 
-void TTabbedForm::FormShow(tv::Form &)
+void mainform::Lifecycle::FormShow()
 {
-    vNaoAvisa = false;
-    uBO = false;
-    rcvpath = PastaTrabalhoDoAno(vAno);
+    fields().vNaoAvisa = false;
+    fields().uBO = false;
+    rcvpath = workingFolderOfYear(fields().vAno);
     const QString marker = rcvpath + QLatin1String(kRunningMarker);
     const QString recovery = rcvpath + QLatin1String(kRecoveryFile);
 
@@ -159,7 +148,7 @@ void TTabbedForm::FormShow(tv::Form &)
             tv::dialogs().message(tv::MessageKind::Warning,
                                   u8("O programa já está aberto neste computador, com a mesma pasta de trabalho.\r\n"
                                      "Continue a trabalhar nessa janela; esta vai ser fechada."));
-            close();
+            form().close();
             return;
         }
         // A lock file that cannot be written is the folder's permission problem, reported as such.
@@ -172,11 +161,11 @@ void TTabbedForm::FormShow(tv::Form &)
         // A recovery that fails is shown and the start goes on. What could not be read is moved aside under a
         // name of its own, so that the auto-save of this run writes the new state without losing it; when it
         // cannot be moved it stays in place for the next start, untouched by the auto-save of this run.
-        if (PerguntaSimNao(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
-                              "Pretende recuperar os dados que tinha?"))) {
+        if (askYesNo(u8("Foi detetado que a aplicação não fechou de forma correta.\r\n"
+                        "Pretende recuperar os dados que tinha?"))) {
             bool freed = true;
-            if (!tv::guard([&] { freed = RecuperaSessao(recovery, true); }) && QFile::exists(recovery)) {
-                const QString aside = GuardaRecuperacaoIlegivel(recovery);
+            if (!tv::guard([&] { freed = recoverSession(recovery, true); }) && QFile::exists(recovery)) {
+                const QString aside = keepUnreadableRecovery(recovery);
                 freed = !aside.isEmpty();
                 if (freed)
                     tv::dialogs().message(tv::MessageKind::Warning, u8("Os dados da sessão interrompida ficaram "
@@ -199,48 +188,48 @@ void TTabbedForm::FormShow(tv::Form &)
     autoSave.setInterval(tv::service::clientSettings().autoSaveInterval * 1000);
     autoSave.setTimerEnabled(true);
 
-    versao = GetAppVersionStr();
+    fields().versao = GetAppVersionStr();
 
-    const QString published = newerPublishedVersion(versao);
+    const QString published = newerPublishedVersion(fields().versao);
     if (!published.isEmpty()) {
-        OfereceAtualizacao(published);
-        close();
+        offerUpdate(published);
+        form().close();
         return;
     }
 
-    if (PerguntaSimNao(u8("Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?")))
-        BInicioSessaoClick(nullptr);
+    if (askYesNo(u8("Só pode efetuar submissão dos dados se tiver sessão iniciada.\r\nDeseja iniciar sessão?")))
+        session().BInicioSessaoClick();
 }
 
-void TTabbedForm::OfereceAtualizacao(const QString &published)
+void mainform::Lifecycle::offerUpdate(const QString &published)
 {
-    if (PerguntaSimNao(u8("Existe uma versão mais recente: ") + published +
-                       u8(". Para poder continuar tem de efetuar a atualização!\r\n"
-                          "Pretende descarregar a versão mais recente?"))) {
+    if (askYesNo(u8("Existe uma versão mais recente: ") + published +
+                 u8(". Para poder continuar tem de efetuar a atualização!\r\n"
+                    "Pretende descarregar a versão mais recente?"))) {
         const QString page = tv::service::clientSettings().downloadPage;
         if (!page.trimmed().isEmpty())
             tv::dialogs().openUrl(page.trimmed());
     }
 }
 
-void TTabbedForm::FormActivate(tv::Form &)
+void mainform::Lifecycle::FormActivate()
 {
-    Abriu = true;
+    fields().Abriu = true;
 }
 
-void TTabbedForm::FormClose(tv::Form &, tv::CloseAction &Action)
+void mainform::Lifecycle::FormClose(tv::CloseAction &Action)
 {
     // A second program ends without a question and leaves the working folder to the first.
     if (m_otherInstance)
         return;
-    if (Abriu && !uBO) {
-        if (PerguntaSimNao(u8("Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\n"
-                              "CASO NÃO O TENHA FEITO, TODOS OS DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\n"
-                              "Deseja efetuar a gravação?"),
-                           true)) {
-            vsubm = false;
+    if (fields().Abriu && !fields().uBO) {
+        if (askYesNo(u8("Aconselhamos que efetue a gravação da informação antes de sair.\r\n\r\n"
+                        "CASO NÃO O TENHA FEITO, TODOS OS DADOS INSERIDOS OU ALTERADOS SERÃO PERDIDOS.\r\n\r\n"
+                        "Deseja efetuar a gravação?"),
+                     true)) {
+            dataFiles().vsubm = false;
             try {
-                Gravacao();
+                dataFiles().Gravacao();
             } catch (const tv::SilentAbort &) {
                 // The save dialog was cancelled or the save failed: the program stays open.
                 Action = tv::CloseAction::None;
@@ -248,11 +237,11 @@ void TTabbedForm::FormClose(tv::Form &, tv::CloseAction &Action)
             }
         }
     }
-    LimpaPastaTrabalho();
+    cleanWorkingFolder();
     m_instanceLock.reset();
 }
 
-void TTabbedForm::LimpaPastaTrabalho()
+void mainform::Lifecycle::cleanWorkingFolder()
 {
     if (rcvpath.isEmpty())
         return;
@@ -269,17 +258,17 @@ void TTabbedForm::LimpaPastaTrabalho()
 
 // ---- Recovery of an interrupted session
 
-QString TTabbedForm::GuardaRecuperacaoIlegivel(const QString &recovery)
+QString mainform::Lifecycle::keepUnreadableRecovery(const QString &recovery)
 {
     return tv::KeepStateFileAside(recovery, QStringLiteral("recover-danificado-") +
                                                 tv::env().now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
-bool TTabbedForm::RecuperaSessao(const QString &recovery, bool keepUnreadable)
+bool mainform::Lifecycle::recoverSession(const QString &recovery, bool keepUnreadable)
 {
     // Captions that follow the session, the kind and the year, not the file: kept as the form shows them now.
     QHash<tv::Component *, QString> captions;
-    for (tv::Component *c : components()) {
+    for (tv::Component *c : form().components()) {
         if (auto *tab = dynamic_cast<tv::TabItem *>(c))
             captions.insert(c, tab->text());
     }
@@ -288,12 +277,12 @@ bool TTabbedForm::RecuperaSessao(const QString &recovery, bool keepUnreadable)
 
     // A recovery file that cannot be read is said so, and the program starts with the form as it was created.
     tv::FormStateFile state;
-    if (const tv::StateFileResult read = tv::ReadFormState(*this, recovery, state); !read) {
+    if (const tv::StateFileResult read = tv::ReadFormState(form(), recovery, state); !read) {
         QString text =
             u8("Não foi possível recuperar os dados da sessão interrompida: ") + read.error + QLatin1Char('.');
         bool freed = true;
         if (keepUnreadable && QFile::exists(recovery)) {
-            const QString aside = GuardaRecuperacaoIlegivel(recovery);
+            const QString aside = keepUnreadableRecovery(recovery);
             freed = !aside.isEmpty();
             text += freed ? u8("\r\nO ficheiro foi guardado, tal como estava, em \"%1\".")
                                 .arg(QDir::toNativeSeparators(aside))
@@ -304,20 +293,20 @@ bool TTabbedForm::RecuperaSessao(const QString &recovery, bool keepUnreadable)
         tv::dialogs().message(tv::MessageKind::Error, text);
         return freed;
     }
-    const tv::StateFileResult applied = tv::ApplyFormState(*this, state);
+    const tv::StateFileResult applied = tv::ApplyFormState(form(), state);
     // Lists whose files could not be read would be written over, empty, by the next auto-save: the set is kept
     // aside, and the warning names the folder where they are now.
     bool freed = true;
     if (keepUnreadable && !state.damagedDataSets.isEmpty()) {
-        const QString aside = GuardaRecuperacaoIlegivel(recovery);
+        const QString aside = keepUnreadableRecovery(recovery);
         freed = !aside.isEmpty();
         if (freed)
             state.fileName = aside;
     }
-    CarregaDados();
+    dataFiles().CarregaDados();
 
     // The parsed amounts come back from the restored texts as after opening a data file.
-    const QStringList unreadable = afterStateApplied(false);
+    const QStringList unreadable = dataFiles().afterStateApplied(false);
 
     for (auto it = captions.cbegin(); it != captions.cend(); ++it) {
         if (auto *tab = dynamic_cast<tv::TabItem *>(it.key()))
@@ -325,9 +314,10 @@ bool TTabbedForm::RecuperaSessao(const QString &recovery, bool keepUnreadable)
         else
             static_cast<tv::Label *>(it.key())->setText(it.value());
     }
-    AtribuiAno(vAno);
+    session().AtribuiAno(fields().vAno);
 
-    const QString warning = AvisoDoRestauro(state, applied, unreadable, QStringLiteral("Os dados foram recuperados"));
+    const QString warning =
+        dataFiles().restoreWarning(state, applied, unreadable, QStringLiteral("Os dados foram recuperados"));
     if (!warning.isEmpty())
         tv::dialogs().message(tv::MessageKind::Warning, warning);
     return freed;

@@ -1,10 +1,19 @@
 // Session start and end (the sign-in button), the toolbar faces of the three session states, and the reset of
 // the application form's layout (RepoeForms).
-#include "mainform/TTabbedForm.h"
+#include "mainform/shell/session.h"
 
 #include "accounts/session.h"
 #include "accounts/session_start.h"
 #include "evaluation/UAvaliacaoCandidaturas.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/datafiles.h"
+#include "mainform/form/entity.h"
+#include "mainform/form/kinds.h"
+#include "mainform/identification/identification.h"
+#include "mainform/indicators/indicators.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/budget.h"
+#include "mainform/shell/lifecycle.h"
 #include "platform/text/compare.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
@@ -33,10 +42,10 @@ struct FaceItem
     const char *text = nullptr;
 };
 
-using Face = std::initializer_list<FaceItem>;
+using FaceItems = std::initializer_list<FaceItem>;
 
 // clang-format off
-const Face kSemSessao = {
+const FaceItems kSignedOut = {
     {"Splitter1", {}, true},
     {"CalloutPanel1", {}, true},
     {"TbDocs", true, {}},
@@ -55,7 +64,7 @@ const Face kSemSessao = {
     {"BAtJust", false, {}},
 };
 
-const Face kEntidade = {
+const FaceItems kEntity = {
     {"Splitter1", {}, true},
     {"CalloutPanel1", {}, true},
     {"TbDocs", true, {}},
@@ -76,7 +85,7 @@ const Face kEntidade = {
 
 // "Importar" keeps its state: the back office reaches the import through "Entidades". "Avaliações" and
 // "Atualiza Servidor" wait for an imported application.
-const Face kBackOffice = {
+const FaceItems kBackOffice = {
     {"Splitter1", {}, false},
     {"CalloutPanel1", {}, false},
     {"TbDocs", false, {}},
@@ -97,13 +106,32 @@ const Face kBackOffice = {
 
 } // namespace
 
+// ---- An ended session
+
+void mainform::Session::installEndedHandler()
+{
+    tv::setSessionEndedHandler(
+        [] {
+            if (Session *s = currentSession())
+                return s->sessionEnded();
+            tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
+            return false;
+        },
+        [] {
+            if (Session *s = currentSession())
+                s->sessionReplaced();
+        },
+        [] {
+            if (Session *s = currentSession())
+                s->closeSessionWindows();
+        });
+}
+
 // ---- Faces
 
-void TTabbedForm::AplicaFace(FaceSessao face)
+void mainform::Session::applyFace(Face face)
 {
-    const Face &items = face == FaceSessao::SemSessao  ? kSemSessao
-                        : face == FaceSessao::Entidade ? kEntidade
-                                                       : kBackOffice;
+    const FaceItems &items = face == Face::SignedOut ? kSignedOut : face == Face::Entity ? kEntity : kBackOffice;
     for (const FaceItem &item : items) {
         tv::Component &c = get<tv::Component>(QString::fromLatin1(item.name));
         if (item.visible)
@@ -117,44 +145,44 @@ void TTabbedForm::AplicaFace(FaceSessao face)
 
 // ---- The sign-in button
 
-void TTabbedForm::BInicioSessaoClick(tv::Component *)
+void mainform::Session::BInicioSessaoClick()
 {
-    if (cSessaoIniciada) {
+    if (fields().cSessaoIniciada) {
         if (tv::dialogs().question(u8("Confirma que pretende terminar sessão?"),
                                    {tv::MessageKind::Warning, tv::QuestionStyle::Yes}))
-            TerminaSessao();
+            signOut();
     } else {
-        IniciaSessao();
+        signIn();
     }
     // Rows change only through the row editors.
     for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
         get<tv::Grid>(QString::fromLatin1(g)).setReadOnly(true);
 }
 
-void TTabbedForm::TerminaSessao(bool endServiceSession)
+void mainform::Session::signOut(bool endServiceSession)
 {
     auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
     button.setText(u8("Iniciar sessão"));
     button.setFontColor(QColor::fromRgba(accounts::kSemSessaoCor));
-    if (TipoUser > 1) {
+    if (fields().TipoUser > 1) {
         // Still with the session open, so that the reset lays the form out for the current kind.
-        LimpaTudo();
+        clearing().LimpaTudo();
         RepoeForms(true);
     }
     for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
         get<tv::Label>(QString::fromLatin1(l)).setText(QString());
-    cSessaoIniciada = false;
-    TipoUser = 0;
+    fields().cSessaoIniciada = false;
+    fields().TipoUser = 0;
     if (endServiceSession)
         tv::EndServiceSession();
     // Signed out, the form is no longer in back-office mode: closing offers the save again and the row editors
     // check their dates.
-    uBO = false;
-    SoLeitura(false);
-    AplicaFace(FaceSessao::SemSessao);
+    fields().uBO = false;
+    clearing().SoLeitura(false);
+    applyFace(Face::SignedOut);
 }
 
-void TTabbedForm::IniciaSessao()
+void mainform::Session::signIn()
 {
     // A newer published version closes the program, whatever the answer to the download offer. Settings that
     // cannot be read end the command quietly, but a service that cannot be reached at all is said: the sign-in
@@ -177,70 +205,70 @@ void TTabbedForm::IniciaSessao()
     } catch (const std::exception &) {
         return;
     }
-    if (!published.trimmed().isEmpty() && tv::isNewerVersion(published, versao)) {
-        OfereceAtualizacao(published);
-        uBO = false;
-        close();
+    if (!published.trimmed().isEmpty() && tv::isNewerVersion(published, fields().versao)) {
+        lifecycle().offerUpdate(published);
+        fields().uBO = false;
+        form().close();
         return;
     }
 
-    if (!accounts::MostraIniciarSessao(*this))
+    if (!accounts::MostraIniciarSessao(main()))
         return;
-    SessaoAberta();
+    sessionOpened();
 }
 
-void TTabbedForm::SessaoAberta()
+void mainform::Session::sessionOpened()
 {
-    get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(cTipoEntidade);
-    const bool backOffice = TipoUser >= 2;
+    get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(fields().cTipoEntidade);
+    const bool backOffice = fields().TipoUser >= 2;
     if (!backOffice) {
-        uBO = false;
-        SoLeitura(false);
-        AplicaFace(FaceSessao::Entidade);
+        fields().uBO = false;
+        clearing().SoLeitura(false);
+        applyFace(Face::Entity);
     } else {
-        uBO = true;
-        LimpaTudo();
+        fields().uBO = true;
+        clearing().LimpaTudo();
         // The entity list starts again at the current year in every back-office session.
         if (tv::Form *list = tv::app().findForm(QStringLiteral("FEntidades")); list && list->OnCreate)
-            list->OnCreate(*this);
-        SoLeitura(true);
-        AplicaFace(FaceSessao::BackOffice);
+            list->OnCreate(form());
+        clearing().SoLeitura(true);
+        applyFace(Face::BackOffice);
     }
-    applyKind();
+    kinds().applyKind();
 
     const QString nif = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     if (!backOffice && !nif.isEmpty()) {
         QString question = u8("Deseja preencher os dados da entidade?");
-        const qint32 ano = vAno;
+        const qint32 ano = fields().vAno;
         if (!accounts::withDataService([&](const tv::IKZQData &d) { return d.leSubmissoes(nif, ano); }).isEmpty())
             question += u8("\r\n\r\nAtenção: Se pretender visualizar os dados já submetidos este ano, tem de efetuar "
                            "de seguida a importação.");
-        if (PerguntaSimNao(question))
-            LeEntidade(nif);
+        if (lifecycle().askYesNo(question))
+            entity().LeEntidade(nif);
     }
 }
 
 // ---- A session the server no longer keeps
 
-QString TTabbedForm::NifDoFormulario() const
+QString mainform::Session::applicationNif() const
 {
-    return m_formularioSai ? QString() : get<tv::Edit>(QStringLiteral("ENIF")).text();
+    return m_formLeaves ? QString() : get<tv::Edit>(QStringLiteral("ENIF")).text();
 }
 
-TTabbedForm::SessaoAnterior TTabbedForm::SessaoAtual()
+mainform::Session::ShownSession mainform::Session::shownSession()
 {
-    SessaoAnterior s;
-    s.sessaoIniciada = cSessaoIniciada;
-    s.tipoUser = TipoUser;
-    s.user = User;
-    s.tipoEntidade = cTipoEntidade;
+    ShownSession s;
+    s.sessionOpen = fields().cSessaoIniciada;
+    s.userKind = fields().TipoUser;
+    s.user = fields().User;
+    s.entityKind = fields().cTipoEntidade;
     for (const char *l : {"LContribuinte", "LEntidade", "LTipoCandidatura"})
-        s.cabecalho.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
+        s.header.insert(QString::fromLatin1(l), get<tv::Label>(QString::fromLatin1(l)).text());
     const auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
-    s.botao = button.text();
-    s.corBotao = button.fontColor();
+    s.buttonText = button.text();
+    s.buttonColor = button.fontColor();
     // Every face sets the same controls.
-    for (const FaceItem &item : kSemSessao) {
+    for (const FaceItem &item : kSignedOut) {
         const tv::Component &c = get<tv::Component>(QString::fromLatin1(item.name));
         const auto *label = dynamic_cast<const tv::Label *>(&c);
         s.face.append({c.name(), c.visible(), c.enabled(), label ? label->text() : QString()});
@@ -248,18 +276,18 @@ TTabbedForm::SessaoAnterior TTabbedForm::SessaoAtual()
     return s;
 }
 
-void TTabbedForm::RepoeSessao(const SessaoAnterior &s)
+void mainform::Session::showSession(const ShownSession &s)
 {
-    for (auto it = s.cabecalho.cbegin(); it != s.cabecalho.cend(); ++it)
+    for (auto it = s.header.cbegin(); it != s.header.cend(); ++it)
         get<tv::Label>(it.key()).setText(it.value());
-    cSessaoIniciada = s.sessaoIniciada;
-    TipoUser = s.tipoUser;
-    User = s.user;
-    cTipoEntidade = s.tipoEntidade;
+    fields().cSessaoIniciada = s.sessionOpen;
+    fields().TipoUser = s.userKind;
+    fields().User = s.user;
+    fields().cTipoEntidade = s.entityKind;
     auto &button = get<tv::Button>(QStringLiteral("BInicioSessao"));
-    button.setText(s.botao);
-    button.setFontColor(s.corBotao);
-    for (const EstadoControlo &e : s.face) {
+    button.setText(s.buttonText);
+    button.setFontColor(s.buttonColor);
+    for (const ControlState &e : s.face) {
         tv::Component &c = get<tv::Component>(e.name);
         c.setVisible(e.visible);
         c.setEnabled(e.enabled);
@@ -268,49 +296,52 @@ void TTabbedForm::RepoeSessao(const SessaoAnterior &s)
     }
 }
 
-bool TTabbedForm::SessaoTerminada()
+bool mainform::Session::sessionEnded()
 {
     tv::dialogs().message(tv::MessageKind::Plain, tv::SessionEnded().message());
 
     // What the session showed: the sign-in dialog empties the header and writes the new account's own.
-    SessaoAnterior anterior = SessaoAtual();
-    const bool backOffice = TipoUser >= 2;
-    struct Sai
+    ShownSession previous = shownSession();
+    const bool backOffice = fields().TipoUser >= 2;
+    struct ResetOnExit
     {
         bool &b;
-        ~Sai() { b = false; }
-    } sai{m_formularioSai = backOffice};
+        ~ResetOnExit() { b = false; }
+    } resetOnExit{m_formLeaves = backOffice};
 
     for (;;) {
         // While the new sign-in is open the program shows no session: the sign-in button, the header and the
         // toolbar as without one, and no account kind or user, which only the new sign-in writes (a first access
         // opens an entity's session without writing them).
-        accounts::ShowSignedOut(*this);
-        AplicaFace(FaceSessao::SemSessao);
-        TipoUser = 0;
-        User.clear();
-        const bool entrou = accounts::MostraIniciarSessao(*this);
+        accounts::ShowSignedOut(main());
+        applyFace(Face::SignedOut);
+        fields().TipoUser = 0;
+        fields().User.clear();
+        const bool signedInOver = accounts::MostraIniciarSessao(main());
         // The same account is the same user: an entity as itself and of the same kind, the back office as the
         // same back-office user (user names are told apart as the server tells them, letter case aside).
-        const bool same = entrou && (backOffice ? TipoUser >= 2 && User.compare(anterior.user, Qt::CaseInsensitive) == 0
-                                                : TipoUser < 2 && cTipoEntidade == anterior.tipoEntidade &&
-                                                      get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
-                                                          anterior.cabecalho.value(QStringLiteral("LContribuinte")));
+        const bool same =
+            signedInOver &&
+            (backOffice ? fields().TipoUser >= 2 && fields().User.compare(previous.user, Qt::CaseInsensitive) == 0
+                        : fields().TipoUser < 2 && fields().cTipoEntidade == previous.entityKind &&
+                              get<tv::Label>(QStringLiteral("LContribuinte")).text() ==
+                                  previous.header.value(QStringLiteral("LContribuinte")));
         if (same) {
             // The form and its lock never changed: the header and the face come back as they were.
-            RepoeSessao(anterior);
+            showSession(previous);
             return true;
         }
         // Another account's sign-in takes effect only once the questions below are answered and the previous
         // account's commands have ended: until then the header and the toolbar show no session, as during the
         // sign-in, never the new account over the previous account's form.
-        SessaoNova nova;
-        if (entrou)
-            nova = {TipoUser, User, cTipoEntidade, get<tv::Label>(QStringLiteral("LContribuinte")).text(),
-                    get<tv::Label>(QStringLiteral("LEntidade")).text()};
-        accounts::ShowSignedOut(*this);
-        AplicaFace(FaceSessao::SemSessao);
-        const bool outroServicos = entrou && nova.tipoUser >= 2;
+        IncomingSession incoming;
+        if (signedInOver)
+            incoming = {fields().TipoUser, fields().User, fields().cTipoEntidade,
+                        get<tv::Label>(QStringLiteral("LContribuinte")).text(),
+                        get<tv::Label>(QStringLiteral("LEntidade")).text()};
+        accounts::ShowSignedOut(main());
+        applyFace(Face::SignedOut);
+        const bool backOfficeSignedIn = signedInOver && incoming.userKind >= 2;
         // Work of the previous account that the next one would lose goes only on the user's word, else the sign-in
         // comes again: scores typed into an open grid, which only the same back-office account saves, and an
         // entity's form, which a back-office session clears. Each question gives the reason that holds for the
@@ -319,58 +350,59 @@ bool TTabbedForm::SessaoTerminada()
             return tv::dialogs().question(u8(question), {tv::MessageKind::Warning, tv::QuestionStyle::No});
         };
         if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->PontuacoesPorGuardar() &&
-            !letGo(outroServicos ? "A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as "
-                                   "atribuiu pode guardar.\r\nPretende fechar a avaliação sem as guardar?"
-                                 : "A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços "
-                                   "pode guardar.\r\nPretende fechar a avaliação sem as guardar?"))
+            !letGo(backOfficeSignedIn
+                       ? "A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as "
+                         "atribuiu pode guardar.\r\nPretende fechar a avaliação sem as guardar?"
+                       : "A avaliação aberta tem pontuações por guardar, que só uma sessão dos serviços "
+                         "pode guardar.\r\nPretende fechar a avaliação sem as guardar?"))
             continue;
-        if (!backOffice && outroServicos &&
+        if (!backOffice && backOfficeSignedIn &&
             !letGo("A sessão dos serviços limpa o formulário: os dados da entidade que não foram gravados perdem-se."
                    "\r\nPretende continuar?"))
             continue;
-        anterior.entrou = entrou;
-        m_sessaoNova = nova;
+        previous.signedInOver = signedInOver;
+        m_incoming = incoming;
         break;
     }
     // Another account's session takes effect only once every command of the previous one has ended: until then
     // the form is the previous account's, so that what each command puts back is its own, and no call is sent.
-    RepoeSessao(anterior);
-    m_sessaoAnterior = anterior;
+    showSession(previous);
+    m_previous = previous;
     return false;
 }
 
-void TTabbedForm::FechaJanelasDaSessao()
+void mainform::Session::closeSessionWindows()
 {
     // The grid's scores were let go when the sign-in ended.
     if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->visible())
         FAvaliacaoCandidaturas->FechaSemGuardar();
-    for (const auto &form : tv::app().forms())
-        if (form.get() != this && form->visible())
-            form->close();
+    for (const auto &other : tv::app().forms())
+        if (other.get() != &form() && other->visible())
+            other->close();
 }
 
-void TTabbedForm::SessaoSubstituida()
+void mainform::Session::sessionReplaced()
 {
-    const SessaoAnterior anterior = std::exchange(m_sessaoAnterior, SessaoAnterior());
-    const SessaoNova nova = std::exchange(m_sessaoNova, SessaoNova());
+    const ShownSession previous = std::exchange(m_previous, ShownSession());
+    const IncomingSession incoming = std::exchange(m_incoming, IncomingSession());
     // Nothing the previous account had open stays in front of the next one, and it signs out as "Terminar sessão"
     // takes it: a back-office form is cleared, an entity's form stays as it is.
-    FechaJanelasDaSessao();
-    TerminaSessao(!anterior.entrou);
-    if (!anterior.entrou)
+    closeSessionWindows();
+    signOut(!previous.signedInOver);
+    if (!previous.signedInOver)
         return;
     // The account that signed in, as a fresh sign-in gives it: its header, its face and kind, its load offer.
-    accounts::ShowSessionOpen(*this, nova.nif, nova.entidade, nova.tipoEntidade);
-    TipoUser = nova.tipoUser;
-    User = nova.user;
-    SessaoAberta();
+    accounts::ShowSessionOpen(main(), incoming.nif, incoming.entityName, incoming.entityKind);
+    fields().TipoUser = incoming.userKind;
+    fields().User = incoming.user;
+    sessionOpened();
 }
 
 // ---- Reset of the layout
 
-void TTabbedForm::AtribuiAno(qint16)
+void mainform::Session::AtribuiAno(qint16)
 {
-    const int y = vAno;
+    const int y = fields().vAno;
     get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setText(QStringLiteral("1 ano (%1)").arg(y));
     get<tv::RadioButton>(QStringLiteral("EAnosCandidatura2"))
         .setText(QStringLiteral("2 anos (%1/%2)").arg(y).arg(y + 1));
@@ -381,49 +413,50 @@ void TTabbedForm::AtribuiAno(qint16)
 }
 
 // The indicator rules of every type tab: the same pass the indicators run after a load.
-void TTabbedForm::RegrasIndicadores()
+void mainform::Session::indicatorRules()
 {
-    TrataIndicadores();
+    indicators().applyIndicatorRules();
 }
 
-void TTabbedForm::RepoeForms(bool RepoeAno)
+void mainform::Session::RepoeForms(bool RepoeAno)
 {
     if (RepoeAno)
-        vAno = qint16(tv::env().today().year());
-    AtribuiAno(vAno);
+        fields().vAno = qint16(tv::env().today().year());
+    AtribuiAno(fields().vAno);
     get<tv::ComboBox>(QStringLiteral("DAcoesAnoCand3Ano")).clear();
-    vPermiteSubmissao = QStringLiteral("N");
-    GAcoesAnoCand3AnoVisivelSN();
-    if (cSessaoIniciada) {
-        if (cTipoEntidade != QLatin1String("E"))
-            SemGestaoEquip();
+    fields().vPermiteSubmissao = QStringLiteral("N");
+    lists().GAcoesAnoCand3AnoVisivelSN();
+    if (fields().cSessaoIniciada) {
+        if (fields().cTipoEntidade != QLatin1String("E"))
+            kinds().SemGestaoEquip();
         else
-            ComGestaoEquip();
+            kinds().ComGestaoEquip();
     } else {
         // Signed out the form takes the facility layout with music and one year, for an entity of the other kind.
         get<tv::RadioButton>(QStringLiteral("EAnosCandidatura1")).setChecked(true);
         get<tv::RadioButton>(QStringLiteral("RB1")).setChecked(true);
-        ComGestaoEquip();
-        cTipoEntidade = QStringLiteral("N");
+        kinds().ComGestaoEquip();
+        fields().cTipoEntidade = QStringLiteral("N");
         get<tv::Edit>(QStringLiteral("ETipoEntidade")).setText(QStringLiteral("N"));
         get<tv::Label>(QStringLiteral("LInfo")).setText(QString());
     }
-    vsubm = false;
-    if (TipoUser < 2)
+    dataFiles().vsubm = false;
+    if (fields().TipoUser < 2)
         get<tv::Label>(QStringLiteral("Label69")).setVisible(true);
     get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
-    TrataEspacosTrabalho();
-    TrataNumParticip(1);
+    identification().TrataEspacosTrabalho();
+    lists().TrataNumParticip(1);
     for (const char *mark :
          {"ErroENIF", "ErroENISS", "ErroEIBAN", "ErroEEmail", "ErroECodigoPostal", "ErroENumeroParticipacoes"})
         get<tv::Label>(QString::fromLatin1(mark)).setVisible(false);
     get<tv::RadioButton>(QStringLiteral("EOutrosS")).setChecked(false);
     get<tv::RadioButton>(QStringLiteral("EOutrosN")).setChecked(false);
-    TrataCompOrcamentos(1);
-    TrataApoioRecAnosAnt();
-    TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")), get<tv::Label>(QStringLiteral("Label19")),
-                    get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
-    RegrasIndicadores();
+    budget().TrataCompOrcamentos(1);
+    lists().TrataApoioRecAnosAnt();
+    identification().TrataOutrosDate(get<tv::NumberBox>(QStringLiteral("ENoSocios")),
+                                     get<tv::Label>(QStringLiteral("Label19")),
+                                     get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
+    indicatorRules();
 
     get<tv::TabItem>(QStringLiteral("TbApoios4")).setVisible(true);
     for (const char *tab :
@@ -437,6 +470,6 @@ void TTabbedForm::RepoeForms(bool RepoeAno)
     get<tv::TabItem>(QStringLiteral("TbIdentMest")).select();
     get<tv::TabItem>(QStringLiteral("TbEnt1")).select();
 
-    TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
-                  get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+    budget().TrataOutros_x(get<tv::Edit>(QStringLiteral("EOutros")), get<tv::Label>(QStringLiteral("Label63")),
+                           get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
 }

@@ -1,32 +1,33 @@
 // The status clock, the auto-save into the working folder's recovery files, and the top tabs that always open on
 // their first page.
-#include "mainform/TTabbedForm.h"
+#include "mainform/shell/lifecycle.h"
 
 #include "common/TSaveStateHelper.h"
+#include "mainform/form/datafiles.h"
 #include "platform/text/dates.h"
 #include "platform/text/environment.h"
 
 #include <QFile>
 
-void TTabbedForm::Timer1Timer(tv::Component *)
+void mainform::Lifecycle::Timer1Timer()
 {
     get<tv::Label>(QStringLiteral("LVersao"))
-        .setText(QStringLiteral("(V") + versao + QStringLiteral(")    ") + tv::formatDateTime(tv::env().now()) +
-                 QStringLiteral("  "));
+        .setText(QStringLiteral("(V") + fields().versao + QStringLiteral(")    ") +
+                 tv::formatDateTime(tv::env().now()) + QStringLiteral("  "));
 }
 
-void TTabbedForm::TAutoSave_RecoverTimer(tv::Component *)
+void mainform::Lifecycle::TAutoSave_RecoverTimer()
 {
     // Not before the first show has settled the working folder and the recovery question: until then the files
     // there may hold an interrupted session the user has not decided about.
     if (!m_autoSaveArmed || rcvpath.isEmpty())
         return;
     if (QFile::exists(rcvpath + QStringLiteral("0.rcv")))
-        GravaDados();
-    tv::SaveFormState(*this, rcvpath + QStringLiteral("recover.dat")); // a failed auto-save waits for the next tick
+        dataFiles().GravaDados();
+    tv::SaveFormState(form(), rcvpath + QStringLiteral("recover.dat")); // a failed auto-save waits for the next tick
 }
 
-void TTabbedForm::TC1Change(tv::Component *)
+void mainform::Lifecycle::TC1Change()
 {
     static const char *const kFirstPages[][3] = {
         {"TbIdentMest", "TabControl2", "TbEnt1"},

@@ -3,12 +3,13 @@
 // The toolbar command "Submeter": the service settings, the application period, the program version and the
 // validation before the run; the receipt after it; and the toolbar given back whatever happens once the run has
 // taken it.
-#include "mainform/TTabbedForm.h"
+#include "mainform/submission/submission.h"
 #include "mainform/submission/util.h"
 
 using submission::failureText;
 
 #include "common/UCaixaConfirma.h"
+#include "mainform/validation/validation.h"
 #include "platform/text/compare.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
@@ -18,7 +19,7 @@ using submission::failureText;
 #include "service/kzqdata.h"
 #include "service/records.h"
 
-void TTabbedForm::Image6Click(tv::Component *)
+void mainform::Submission::Image6Click()
 {
     // The attachments must fit the limits of the service settings the form read when it was cleared: a run the
     // server would refuse half-way is not started.
@@ -42,7 +43,7 @@ void TTabbedForm::Image6Click(tv::Component *)
     const QString excepcoes = record->text(u"entid_excep");
 
     // 2: the period of the entity's kind for this calendar year, unless the entity is exempted.
-    const QString prazo = tv::GetIKZQData()->ValidaPrazos(cTipoEntidade, tv::env().today().year());
+    const QString prazo = tv::GetIKZQData()->ValidaPrazos(fields().cTipoEntidade, tv::env().today().year());
     if (prazo != QLatin1String("0") &&
         !tv::containsText(excepcoes, get<tv::Label>(QStringLiteral("LContribuinte")).text())) {
         tv::dialogs().message(
@@ -53,40 +54,40 @@ void TTabbedForm::Image6Click(tv::Component *)
 
     // 3: a program older than the version required for submission may not submit.
     const QString required = record->text(u"versao_para_submissao");
-    if (tv::isNewerVersion(required, versao)) {
+    if (tv::isNewerVersion(required, fields().versao)) {
         FCaixaConfirma->Ask(QString::fromUtf8("Existe uma versão mais recente: ") + required +
                             QString::fromUtf8(". Para poder submeter tem de efetuar a atualização!\r\n"
                                               "Pretende descarregar a versão mais recente?"));
-        if (vSim)
+        if (fields().vSim)
             tv::dialogs().openUrl(tv::service::clientSettings().downloadPage);
         tv::abort();
     }
 
     // 4: validation, always again before a submission.
-    if (vPermiteSubmissao == QLatin1String("N"))
+    if (fields().vPermiteSubmissao == QLatin1String("N"))
         tv::dialogs().message(tv::MessageKind::Plain,
                               QString::fromUtf8("Vai ser efetuada uma validação da informação antes da submissão!\r\n"
                                                 "Caso não existam erros efetue a submissão!"));
-    Valida();
-    if (vPermiteSubmissao == QLatin1String("E")) {
+    validation().Valida();
+    if (fields().vPermiteSubmissao == QLatin1String("E")) {
         tv::dialogs().message(tv::MessageKind::Plain,
                               QString::fromUtf8("Submissão NÃO efetuada!\r\n"
                                                 "Ainda existem erros que devem ser corrigidos antes da submissão."));
         return;
     }
-    if (vPermiteSubmissao != QLatin1String("S"))
+    if (fields().vPermiteSubmissao != QLatin1String("S"))
         return;
 
     // 5 to 7: the run, the receipt, and the toolbar given back however they end (an error of the receipt is shown
     // by the error box after the restore).
     struct Restore
     {
-        TTabbedForm &form;
+        mainform::Submission &run;
         bool returned = false;
         ~Restore()
         {
-            if (returned || form.m_submissionBusy)
-                form.submissionIdle();
+            if (returned || run.m_submissionBusy)
+                run.submissionIdle();
         }
     } restore{*this};
     get<tv::Label>(QStringLiteral("LInfo")).setText(QString());

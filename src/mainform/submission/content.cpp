@@ -1,10 +1,13 @@
 // The content of the application in the submission run: the three activity lists, the previous year's financing
 // with its other supports, the budget years, the self-evaluation and the indicators of the chosen modality. Each
 // call goes through a fresh proxy and its error answer ends the run (Submeter's handler).
-#include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/money.h"
+#include "mainform/money/moneyfields.h"
+#include "mainform/submission/submission.h"
 #include "mainform/submission/util.h"
 
+#include "platform/ui/datasetcomponent.h"
 #include "service/kzqdata.h"
 
 using namespace submission;
@@ -57,7 +60,7 @@ tv::soap::Decimal exact(const tv::money::Sum &sum)
 
 } // namespace
 
-void TTabbedForm::submitLists(qint32 ano)
+void mainform::Submission::submitLists(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
 
@@ -96,19 +99,21 @@ void TTabbedForm::submitLists(qint32 ano)
     submissionProgress();
 }
 
-void TTabbedForm::submitSupports(qint32 ano)
+void mainform::Submission::submitSupports(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
 
     // 9: the financing of the previous year. A hidden parish amount is not part of the application; the total sent
     // is the sum of the amounts sent.
     if (!get<tv::Edit>(QStringLiteral("EJFreguesias")).visible())
-        VarEJFreguesias = 0;
-    RecalculaTotais();
+        money().value(QStringLiteral("EJFreguesias")) = 0;
+    budget().recalculateTotals();
     written(tv::GetIKZQData()->InserirApoio_Ano_Anterior(
-        nif, ano, VarEFundosEuropeus, VarEAdministracaoCentral, VarEOCamarasRS, VarEOCamarasExRS, VarEJFreguesias,
-        VarEMecenatoPatrocinios, VarEOutros, exact(supportsSum()),
-        cut(get<tv::Memo>(QStringLiteral("EDescricaoOutros")).text(), 500)));
+        nif, ano, money().value(QStringLiteral("EFundosEuropeus")),
+        money().value(QStringLiteral("EAdministracaoCentral")), money().value(QStringLiteral("EOCamarasRS")),
+        money().value(QStringLiteral("EOCamarasExRS")), money().value(QStringLiteral("EJFreguesias")),
+        money().value(QStringLiteral("EMecenatoPatrocinios")), money().value(QStringLiteral("EOutros")),
+        exact(budget().supportsSum()), cut(get<tv::Memo>(QStringLiteral("EDescricaoOutros")).text(), 500)));
     submissionProgress();
 
     // 10: the other supports, only when the entity declared it received some.
@@ -124,11 +129,11 @@ void TTabbedForm::submitSupports(qint32 ano)
     submissionProgress();
 }
 
-void TTabbedForm::submitBudget(qint32 ano)
+void mainform::Submission::submitBudget(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     auto amount = [this](const tv::service::BudgetField &f, int year) {
-        return *varField(QStringLiteral("VarE%1%2").arg(f.param()).arg(year));
+        return *money().varField(QStringLiteral("VarE%1%2").arg(f.param()).arg(year));
     };
 
     for (int year = 1; year <= 3; ++year) {
@@ -141,20 +146,20 @@ void TTabbedForm::submitBudget(qint32 ano)
             if (f.everyYear && !f.isTotal())
                 b.*f.member = amount(f, year);
         // The balance and the equipment belong to the first year only.
-        b.Sld_AnoAnterior = year == 1 ? VarESld_AnoAnterior : 0;
-        b.Des_Equipamento = year == 1 ? VarEDes_Equipamento1 : 0;
+        b.Sld_AnoAnterior = year == 1 ? money().value(QStringLiteral("ESld_AnoAnterior")) : 0;
+        b.Des_Equipamento = year == 1 ? money().value(QStringLiteral("EDes_Equipamento1")) : 0;
         // The totals and the balance, summed from their rows as exactly as they are: past fifteen digits a double
         // would lose their cents.
-        b.Rec_Total = exact(yearSum(year, true));
-        b.Des_Total = exact(yearSum(year, false));
-        b.Total = exact(budgetBalance(year));
+        b.Rec_Total = exact(budget().yearSum(year, true));
+        b.Des_Total = exact(budget().yearSum(year, false));
+        b.Total = exact(budget().budgetBalance(year));
         const qint32 referencia = StrToInt(get<tv::Label>(QStringLiteral("EAno%1").arg(year)).text());
         written(tv::GetIKZQData()->InserirOrcam_Apoio_Financeiro(nif, ano, referencia, b));
         submissionProgress();
     }
 }
 
-void TTabbedForm::submitSelfEvaluation(qint32 ano)
+void mainform::Submission::submitSelfEvaluation(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     for (char c = 'a'; c <= 'l'; ++c) {
@@ -173,7 +178,7 @@ void TTabbedForm::submitSelfEvaluation(qint32 ano)
     }
 }
 
-void TTabbedForm::submitIndicators(qint32 ano)
+void mainform::Submission::submitIndicators(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     for (const IndicatorGroup &g : kIndicatorGroups) {

@@ -1,9 +1,11 @@
 // The attached documents of the submission run: each file of the fourteen lists is uploaded through the file
 // transfer service and then recorded on the data service under the list's type code and base name.
-#include "mainform/TTabbedForm.h"
+#include "mainform/submission/submission.h"
 #include "mainform/submission/util.h"
 
 #include "mainform/form/modalities.h"
+#include "mainform/printing/printing.h"
+#include "mainform/shell/lifecycle.h"
 #include "platform/soap/attachment.h"
 #include "platform/text/environment.h"
 #include "service/kzqdata.h"
@@ -59,7 +61,7 @@ QString extensionOf(const QString &path)
 
 // The files of list 1 to 14 that a submission sends: every entry of the lists of several files, the first of
 // the others.
-QStringList filesToSend(const TTabbedForm &form, int list)
+QStringList filesToSend(const tv::Form &form, int list)
 {
     const QStringList items = form.get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list)).items();
     const bool every = QString::fromUtf8(kDocumentLists[list - 1].baseName).endsWith(QLatin1Char('_'));
@@ -113,7 +115,7 @@ QString documentName(int list, int position, const QString &localPath)
 
 } // namespace submission
 
-void TTabbedForm::submitDocuments(qint32 ano)
+void mainform::Submission::submitDocuments(qint32 ano)
 {
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
     tv::soap::Attachment afile;
@@ -121,7 +123,7 @@ void TTabbedForm::submitDocuments(qint32 ano)
         auto &lb = get<tv::ListBox>(QStringLiteral("ListBox%1").arg(list));
         const QString type = QString::fromLatin1(kDocumentLists[list - 1].type);
         const bool every = QString::fromUtf8(kDocumentLists[list - 1].baseName).endsWith(QLatin1Char('_'));
-        const QStringList files = filesToSend(*this, list);
+        const QStringList files = filesToSend(form(), list);
         for (int i = 0; i < files.size(); ++i) {
             lb.setItemIndex(i);
             const QString path = files.at(i);
@@ -136,12 +138,12 @@ void TTabbedForm::submitDocuments(qint32 ano)
     }
 }
 
-QStringList TTabbedForm::attachmentsOverLimits() const
+QStringList mainform::Submission::attachmentsOverLimits() const
 {
     QStringList over;
     qint64 total = 0;
     for (int list = 1; list <= 14; ++list) {
-        for (const QString &path : filesToSend(*this, list)) {
+        for (const QString &path : filesToSend(form(), list)) {
             const qint64 size = QFileInfo(path).size();
             total += size;
             if (size > mainform::kMaxDocumentBytes)
@@ -150,40 +152,41 @@ QStringList TTabbedForm::attachmentsOverLimits() const
         }
     }
     const int others = get<tv::ListBox>(QStringLiteral("ListBox14")).count();
-    if (NumMaxAnexos > 1 && others > NumMaxAnexos)
+    if (fields().NumMaxAnexos > 1 && others > fields().NumMaxAnexos)
         over << QString::fromUtf8("A lista \"Outros documentos considerados relevantes\" tem %1 ficheiros; o máximo "
                                   "é %2.")
                     .arg(others)
-                    .arg(NumMaxAnexos);
-    if (TamanhoMaxAnexosMb > 0 && total > qint64(TamanhoMaxAnexosMb) * 1024 * 1024)
+                    .arg(fields().NumMaxAnexos);
+    if (fields().TamanhoMaxAnexosMb > 0 && total > qint64(fields().TamanhoMaxAnexosMb) * 1024 * 1024)
         over << QString::fromUtf8("Os ficheiros a enviar somam %1 Mb; o total permitido é %2 Mb.")
                     .arg(megabytes(total))
-                    .arg(TamanhoMaxAnexosMb);
+                    .arg(fields().TamanhoMaxAnexosMb);
     return over;
 }
 
-QString TTabbedForm::submitReceipt()
+QString mainform::Submission::submitReceipt()
 {
     const QString name = get<tv::Label>(QStringLiteral("LContribuinte")).text() +
-                         QString::fromUtf8(" - comprovativo de submissão para ") + QString::number(vAno) +
+                         QString::fromUtf8(" - comprovativo de submissão para ") + QString::number(fields().vAno) +
                          QStringLiteral(".pdf");
     const QString nif = get<tv::Edit>(QStringLiteral("ENIF")).text();
-    const QString path = rcvpath + nif + QDir::separator() + name;
+    const QString path = lifecycle().workingFolder() + nif + QDir::separator() + name;
 
     // The printing puts the new receipt in place only when written whole, else it ends the command with the
     // reason: a receipt left by an earlier submission is never sent for this one.
-    Origem = 1;
+    fields().Origem = 1;
     struct ResetOrigem
     {
         qint32 &origem;
         ~ResetOrigem() { origem = 0; }
-    } resetOrigem{Origem};
-    ImprimeClick(&get<tv::Component>(QStringLiteral("Img2")));
-    Origem = 0;
+    } resetOrigem{fields().Origem};
+    printing().ImprimeClick(&get<tv::Component>(QStringLiteral("Img2")));
+    fields().Origem = 0;
 
     const auto receipt = tv::soap::Attachment::fromFile(path);
-    if (!upload(name, nif, QStringLiteral("T099"), receipt, vAno, name))
+    if (!upload(name, nif, QStringLiteral("T099"), receipt, fields().vAno, name))
         throw tv::Error(QStringLiteral("Erro ao gravar: ") + name);
-    written(tv::GetIKZQData()->InserirDocumentos(nif, QStringLiteral("T099"), name, rcvpath, vAno, 0));
+    written(tv::GetIKZQData()->InserirDocumentos(nif, QStringLiteral("T099"), name, lifecycle().workingFolder(),
+                                                 fields().vAno, 0));
     return name;
 }

@@ -2,10 +2,12 @@
 // fixed order of the calls and their one error handler, the opening, the entity, the modality, the work spaces
 // and the closing. The content of the application and the documents are in content.cpp and
 // documents.cpp.
-#include "mainform/TTabbedForm.h"
+#include "mainform/submission/submission.h"
 #include "mainform/submission/util.h"
 
 #include "common/UCaixaConfirma.h"
+#include "mainform/form/datafiles.h"
+#include "mainform/validation/validation.h"
 #include "platform/text/dates.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -46,7 +48,7 @@ qint32 countOf(const tv::NumberBox &box)
 
 } // namespace
 
-void TTabbedForm::submissionBusy()
+void mainform::Submission::submissionBusy()
 {
     get<tv::Label>(QStringLiteral("LInfo")).setText(QString());
     get<tv::Label>(QStringLiteral("Label69")).setVisible(false);
@@ -57,27 +59,27 @@ void TTabbedForm::submissionBusy()
     // The window's close box is no toolbar button but would run the close (its save offer, the end of the
     // program) inside the run: it is refused until the run is over.
     m_submissionBusy = true;
-    m_closeQueryOutsideSubmission = OnCloseQuery;
-    OnCloseQuery = [](tv::Form &, bool &canClose) { canClose = false; };
+    m_closeQueryOutsideSubmission = form().OnCloseQuery;
+    form().OnCloseQuery = [](tv::Form &, bool &canClose) { canClose = false; };
     pb.setMin(0);
     pb.setMax(kProgressMax);
     pb.setValue(0);
     tv::app().processMessages();
 }
 
-void TTabbedForm::submissionIdle()
+void mainform::Submission::submissionIdle()
 {
     get<tv::Label>(QStringLiteral("Label69")).setVisible(true);
     get<tv::ProgressBar>(QStringLiteral("PB")).setVisible(false);
     for (const char *name : kBusyControls)
         get<tv::Component>(QString::fromLatin1(name)).setEnabled(true);
     if (m_submissionBusy)
-        OnCloseQuery = std::move(m_closeQueryOutsideSubmission);
+        form().OnCloseQuery = std::move(m_closeQueryOutsideSubmission);
     m_closeQueryOutsideSubmission = nullptr;
     m_submissionBusy = false;
 }
 
-void TTabbedForm::submissionProgress()
+void mainform::Submission::submissionProgress()
 {
     auto &pb = get<tv::ProgressBar>(QStringLiteral("PB"));
     // The bar has fewer places than a large run has points: it stays full once it reaches the end.
@@ -85,7 +87,7 @@ void TTabbedForm::submissionProgress()
     tv::app().processMessages();
 }
 
-void TTabbedForm::Submeter()
+void mainform::Submission::Submeter()
 {
     auto &enif = get<tv::Edit>(QStringLiteral("ENIF"));
     const QString contribuinte = get<tv::Label>(QStringLiteral("LContribuinte")).text();
@@ -100,39 +102,39 @@ void TTabbedForm::Submeter()
     }
 
     // P2: a validation without errors, quietly.
-    vNaoAvisa = true;
-    Valida();
-    if (vPermiteSubmissao != QLatin1String("S")) {
-        if (vPermiteSubmissao == QLatin1String("E")) {
+    fields().vNaoAvisa = true;
+    validation().Valida();
+    if (fields().vPermiteSubmissao != QLatin1String("S")) {
+        if (fields().vPermiteSubmissao == QLatin1String("E")) {
             tv::dialogs().message(
                 tv::MessageKind::Plain,
                 QString::fromUtf8("Submissão NÃO EFETUADA!\r\n"
                                   "Ainda existem erros que devem ser corrigidos antes da submissão."));
-            Valida();
+            validation().Valida();
         }
         return;
     }
 
     // P3: replacing an earlier submission needs the user's word.
-    const QString earlier = tv::GetIKZQData()->leSubmissoes(contribuinte, vAno);
+    const QString earlier = tv::GetIKZQData()->leSubmissoes(contribuinte, fields().vAno);
     if (const auto rec = tv::service::RecordReader::parse("leSubmissoes", earlier)) {
         const QString when = submissionDateTime(rec->text(u"data"));
         const QString user = trimmed(rec->text(u"utilizador"));
         FCaixaConfirma->Ask(QString::fromUtf8("Já foi efetuada uma submissão por ") + user + QStringLiteral(" em ") +
                             when + QStringLiteral("\r\n") + QStringLiteral("Deseja submeter e substituir?"));
-        if (!vSim)
+        if (!fields().vSim)
             tv::abort();
     }
 
     // P4: the local data file is saved first (a cancelled dialog ends here with the save's own message).
     tv::dialogs().message(tv::MessageKind::Plain,
                           QString::fromUtf8("Antes de submeter, tem de efetuar uma gravação da informação!"));
-    vsubm = true;
-    Gravacao();
-    vsubm = false;
+    dataFiles().vsubm = true;
+    dataFiles().Gravacao();
+    dataFiles().vsubm = false;
 
     submissionBusy();
-    const qint32 ano = vAno;
+    const qint32 ano = fields().vAno;
     try {
         for (;;) {
             try {
@@ -141,12 +143,12 @@ void TTabbedForm::Submeter()
                 // the user's answers as they were given.
                 const tv::SessionBoundScope draft;
                 // 1: opening.
-                written(tv::GetIKZQData()->InicioSubmissao(enif.text(), ano, versao));
+                written(tv::GetIKZQData()->InicioSubmissao(enif.text(), ano, fields().versao));
                 submissionProgress();
                 submitEntity(); // 2
                 // 3: modality and duration.
                 written(tv::GetIKZQData()->InserirModalidade_Candidatura(
-                    enif.text(), ano, applicationYears(*this), modalityLetter(*this),
+                    enif.text(), ano, applicationYears(form()), modalityLetter(form()),
                     countOf(get<tv::NumberBox>(QStringLiteral("ENumeroParticipacoes")))));
                 submissionProgress();
                 submitWorkSpaces(ano); // 4
@@ -177,7 +179,7 @@ void TTabbedForm::Submeter()
     }
 }
 
-void TTabbedForm::submitEntity()
+void mainform::Submission::submitEntity()
 {
     auto text = [this](const char *name) { return get<tv::Edit>(QString::fromLatin1(name)).text(); };
     auto &tel2 = get<tv::Edit>(QStringLiteral("ETelefone2"));
@@ -206,7 +208,7 @@ void TTabbedForm::submitEntity()
     e.NomeContacto = text("ENomeContacto");
     e.CargoOcupadoContacto = text("ECargoOcupadoContacto");
     e.OutrosContactos = cut(get<tv::Memo>(QStringLiteral("EOutrosContactos")).text(), 200);
-    e.TipoEntidade = cTipoEntidade;
+    e.TipoEntidade = fields().cTipoEntidade;
     e.DataUltimaContagem = dateOf(get<tv::DateEdit>(QStringLiteral("EDataUltimaContagem")));
     e.DataConstituicao = dateOf(get<tv::DateEdit>(QStringLiteral("EDataConstituicao")));
     e.DataPublicacaoEstatutos = dateOf(get<tv::DateEdit>(QStringLiteral("EDataPublicacaoEstatutos")));
@@ -220,7 +222,7 @@ void TTabbedForm::submitEntity()
     submissionProgress();
 }
 
-void TTabbedForm::submitWorkSpaces(qint32 ano)
+void mainform::Submission::submitWorkSpaces(qint32 ano)
 {
     static const char kTipo[] = "SEAO";
     static const char kOcupacao[] = "ACP";
@@ -242,7 +244,7 @@ void TTabbedForm::submitWorkSpaces(qint32 ano)
     }
 }
 
-void TTabbedForm::submitClosing(qint32 ano)
+void mainform::Submission::submitClosing(qint32 ano)
 {
     const QString contribuinte = get<tv::Label>(QStringLiteral("LContribuinte")).text();
     const QString answer = tv::GetIKZQData()->Submeter(contribuinte, get<tv::Edit>(QStringLiteral("ENIF")).text(), ano);

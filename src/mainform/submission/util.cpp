@@ -47,7 +47,7 @@ const Modality kModalities[] = {{"RB1", 'M'}, {"RB8", 'D'}, {"RB2", 'E'}, {"RB3"
                                 {"RB4", 'A'}, {"RB5", 'P'}, {"RB6", 'C'}, {"RB7", 'O'}};
 } // namespace
 
-QString modalityLetter(const TTabbedForm &form)
+QString modalityLetter(const tv::Form &form)
 {
     for (const Modality &m : kModalities)
         if (form.get<tv::RadioButton>(QString::fromLatin1(m.radio)).checked())
@@ -55,7 +55,7 @@ QString modalityLetter(const TTabbedForm &form)
     return {};
 }
 
-qint32 applicationYears(const TTabbedForm &form)
+qint32 applicationYears(const tv::Form &form)
 {
     if (form.get<tv::RadioButton>(QStringLiteral("EAnosCandidatura2")).checked())
         return 2;

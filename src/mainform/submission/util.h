@@ -1,7 +1,7 @@
 #pragma once
 // Small conversions and checks shared by the files of the submission.
-#include "mainform/TTabbedForm.h"
 #include "platform/text/conversion.h"
+#include "platform/ui/form.h"
 #include "platform/ui/guard.h"
 #include "service/serviceerror.h"
 
@@ -31,10 +31,10 @@ inline void written(const QString &answer)
 }
 
 // The modality letter of the first checked of RB1, RB8, RB2 ... RB7; "" when none is checked.
-QString modalityLetter(const TTabbedForm &form);
+QString modalityLetter(const tv::Form &form);
 
 // The application's duration: 2 or 3 by the checked years radio, else 1.
-qint32 applicationYears(const TTabbedForm &form);
+qint32 applicationYears(const tv::Form &form);
 
 // The name a document of list 1 to 14 is sent under: the list's base name, the position for the lists of
 // several files, and the local file's extension.

@@ -1,8 +1,8 @@
-// Concern: validating the application (number checks, the whole-form walk, the result panel).
-// Calls: fields/ for the amounts and counts; submission/ reads its verdict.
 // Check digits of the tax number (NIF), of the social security number (NISS) and of the IBAN, and the syntax of an
 // e-mail address. Characters are UTF-16 code units; only the ASCII digits count as digits.
-#include "mainform/TTabbedForm.h"
+#include "mainform/validation/checks.h"
+
+namespace mainform {
 
 namespace {
 
@@ -36,7 +36,7 @@ QString asciiUpper(const QString &s)
 
 } // namespace
 
-bool TTabbedForm::ValidaNIF(const QString &strNIF)
+bool ValidaNIF(const QString &strNIF)
 {
     if (strNIF.size() != 9)
         return false;
@@ -54,7 +54,7 @@ bool TTabbedForm::ValidaNIF(const QString &strNIF)
     return check == digit(strNIF[8]);
 }
 
-bool TTabbedForm::ValidaNISS(const QString &strNISS)
+bool ValidaNISS(const QString &strNISS)
 {
     // Only legal persons, whose numbers begin with 2.
     if (strNISS.size() != 11 || strNISS[0] != QLatin1Char('2'))
@@ -68,14 +68,14 @@ bool TTabbedForm::ValidaNISS(const QString &strNISS)
     return 9 - sum % 10 == digit(strNISS[10]);
 }
 
-bool TTabbedForm::ValidaIBAN(const QString &iban)
+bool ValidaIBAN(const QString &iban)
 {
     QString s = iban;
     s.remove(QLatin1Char(' '));
     return CalculaDigitos(s) == 1;
 }
 
-qint32 TTabbedForm::CalculaDigitos(const QString &iban)
+qint32 CalculaDigitos(const QString &iban)
 {
     QString s = asciiUpper(iban);
     const qsizetype word = s.indexOf(QLatin1String("IBAN"));
@@ -101,7 +101,7 @@ qint32 TTabbedForm::CalculaDigitos(const QString &iban)
     return remainder;
 }
 
-QString TTabbedForm::AlteraAlfa(const QString &s)
+QString AlteraAlfa(const QString &s)
 {
     QString out;
     out.reserve(s.size() * 2);
@@ -114,7 +114,7 @@ QString TTabbedForm::AlteraAlfa(const QString &s)
     return out;
 }
 
-bool TTabbedForm::ValidaEmail(const QString &email)
+bool ValidaEmail(const QString &email)
 {
     bool at = false;
     bool dotAfterAt = false;
@@ -135,3 +135,5 @@ bool TTabbedForm::ValidaEmail(const QString &email)
     }
     return dotAfterAt && !email.endsWith(QLatin1Char('.'));
 }
+
+} // namespace mainform

@@ -1,8 +1,8 @@
 // The validation result panel: a click on an error line opens the field's tabs and focuses it; "Fechar janela"
 // collapses the panel and keeps its lines.
-#include "mainform/TTabbedForm.h"
+#include "mainform/validation/validation.h"
 
-void TTabbedForm::ListBox15Click(tv::Component *)
+void mainform::Validation::ListBox15Click()
 {
     auto &messages = get<tv::ListBox>(QStringLiteral("ListBox15"));
     auto &classes = get<tv::ListBox>(QStringLiteral("ListBox16"));
@@ -20,9 +20,9 @@ void TTabbedForm::ListBox15Click(tv::Component *)
     try {
         bool ok = false;
         const int index = positions.selectedText().toInt(&ok, 10);
-        if (!ok || index < 0 || index >= componentCount())
+        if (!ok || index < 0 || index >= form().componentCount())
             return;
-        tv::Component *control = components()[size_t(index)];
+        tv::Component *control = form().components()[size_t(index)];
         // Control, scroll box, sub tab item, sub tab control, top tab item, TC1.
         tv::Component *chain[6] = {control, nullptr, nullptr, nullptr, nullptr, nullptr};
         for (int i = 1; i < 6; ++i) {
@@ -54,7 +54,7 @@ void TTabbedForm::ListBox15Click(tv::Component *)
     }
 }
 
-void TTabbedForm::BFechaPainelLogClick(tv::Component *)
+void mainform::Validation::BFechaPainelLogClick()
 {
     get<tv::Component>(QStringLiteral("CalloutPanel1")).setHeight(10);
 }

@@ -1,10 +1,15 @@
 // Validation of the whole application: every problem becomes one line of the error list (ListBox15, with the
 // control's class name in ListBox16 and its component position in ListBox17), and the result panel and
 // vPermiteSubmissao tell whether the application may be submitted.
-#include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
-#include "mainform/fields/money_names.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/boxes.h"
+#include "mainform/money/budget.h"
+#include "mainform/money/money.h"
+#include "mainform/money/moneyfields.h"
+#include "mainform/validation/checks.h"
+#include "mainform/validation/validation.h"
 #include "platform/text/trim.h"
+#include "platform/ui/datasetcomponent.h"
 #include <QFileInfo>
 #include <vector>
 
@@ -46,14 +51,15 @@ const QStringList &revalidatedAmounts()
 
 } // namespace
 
-void TTabbedForm::addValidationLine(const QString &message, const tv::Component &control, const QString &className)
+void mainform::Validation::addValidationLine(const QString &message, const tv::Component &control,
+                                             const QString &className)
 {
     get<tv::ListBox>(QStringLiteral("ListBox15")).addItem(message);
     get<tv::ListBox>(QStringLiteral("ListBox16")).addItem(className);
     get<tv::ListBox>(QStringLiteral("ListBox17")).addItem(QString::number(control.index()));
 }
 
-void TTabbedForm::Valida()
+void mainform::Validation::Valida()
 {
     // 1. Reset; "E" until the validation has run to its end.
     get<tv::ListBox>(QStringLiteral("ListBox15")).clear();
@@ -61,18 +67,18 @@ void TTabbedForm::Valida()
     get<tv::ListBox>(QStringLiteral("ListBox17")).clear();
     auto &panel = get<tv::Component>(QStringLiteral("CalloutPanel1"));
     panel.setHeight(10);
-    vPermiteSubmissao = QStringLiteral("E");
+    fields().vPermiteSubmissao = QStringLiteral("E");
 
     // 2. Every amount is read again from its text, hidden years included; a text that is not a number ends the
     // validation here with the conversion error.
     for (const QString &name : revalidatedAmounts()) {
-        moneyVar(name) = tv::money::parseShown(get<tv::Edit>(name).text());
+        money().value(name) = tv::money::parseShown(get<tv::Edit>(name).text());
         if (name == QLatin1String("EOutros"))
-            TrataOutros_x(get<tv::Edit>(name), get<tv::Label>(QStringLiteral("Label63")),
-                          get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
+            budget().TrataOutros_x(get<tv::Edit>(name), get<tv::Label>(QStringLiteral("Label63")),
+                                   get<tv::Memo>(QStringLiteral("EDescricaoOutros")));
     }
     // The totals follow the amounts just read, so that what is shown and sent adds up.
-    RecalculaTotais();
+    budget().recalculateTotals();
 
     // 3 to 5.
     validationWalk();
@@ -80,17 +86,17 @@ void TTabbedForm::Valida()
     validationRadioGroups();
 
     // 6. A half-filled row editor is emptied.
-    LimpaCamposDesenvAnoAnt1();
-    LimpaCamposParticipaPromovCM2();
-    LimpaCamposOutros4();
-    LimpaCamposAcoesAnoCand3();
+    lists().LimpaCamposDesenvAnoAnt1();
+    lists().LimpaCamposParticipaPromovCM2();
+    lists().LimpaCamposOutros4();
+    lists().LimpaCamposAcoesAnoCand3();
 
     // 7. Result.
     auto &result = get<tv::Label>(QStringLiteral("LResultaValida"));
     const int count = get<tv::ListBox>(QStringLiteral("ListBox15")).count();
     if (count == 0) {
-        vPermiteSubmissao = QStringLiteral("S");
-        if (!vNaoAvisa) {
+        fields().vPermiteSubmissao = QStringLiteral("S");
+        if (!fields().vNaoAvisa) {
             panel.setHeight(130);
             result.setFontColor(QColor::fromRgba(0xFF008000));
             result.setText(u8("Validação efetuada sem erros!"));
@@ -102,17 +108,17 @@ void TTabbedForm::Valida()
             result.setText(QStringLiteral("Existe 1 erro (clique na linha para corrigir o erro):"));
         else
             result.setText(QStringLiteral("Existem %1 erros (clique em cada linha para corrigir o erro):").arg(count));
-        vPermiteSubmissao = QStringLiteral("E");
+        fields().vPermiteSubmissao = QStringLiteral("E");
     }
-    vNaoAvisa = false;
+    fields().vNaoAvisa = false;
 }
 
 // 3. The components in form order: mandatory inputs of visible pages, the identification checks, and the
 // normalisation of every edit and memo.
-void TTabbedForm::validationWalk()
+void mainform::Validation::validationWalk()
 {
     const QString tEdit = QStringLiteral("TEdit");
-    const std::vector<tv::Component *> order = components();
+    const std::vector<tv::Component *> order = form().components();
     for (tv::Component *c : order) {
         if (auto *e = dynamic_cast<tv::Edit *>(c)) {
             // Normalised before the mandatory test, so that an edit holding only blanks counts as empty.
@@ -127,12 +133,12 @@ void TTabbedForm::validationWalk()
             const QString &name = e->name();
             QString problem;
             if (name == QLatin1String("ENIF")) {
-                if (!ValidaNIF(text))
+                if (!mainform::ValidaNIF(text))
                     problem = u8("O NIF introduzido não é válido!");
-                else if (cSessaoIniciada && text != get<tv::Label>(QStringLiteral("LContribuinte")).text())
+                else if (fields().cSessaoIniciada && text != get<tv::Label>(QStringLiteral("LContribuinte")).text())
                     problem = u8("O NIF inserido não é igual ao da identidade que iniciou sessão.");
             } else if (name == QLatin1String("EIBAN")) {
-                if (!ValidaIBAN(text))
+                if (!mainform::ValidaIBAN(text))
                     problem = u8("O IBAN introduzido não é válido!");
             } else if (name == QLatin1String("ECodigoPostal1")) {
                 if (text.size() < 4)
@@ -141,10 +147,10 @@ void TTabbedForm::validationWalk()
                 if (text.size() < 3)
                     problem = u8("O Código postal introduzido não é válido!");
             } else if (name == QLatin1String("ENISS")) {
-                if (!ValidaNISS(text))
+                if (!mainform::ValidaNISS(text))
                     problem = u8("O NISS introduzido não é válido!");
             } else if (name == QLatin1String("EEmail")) {
-                if (!ValidaEmail(text))
+                if (!mainform::ValidaEmail(text))
                     problem = u8("O e-mail introduzido não é válido!");
             }
             if (!problem.isEmpty())
@@ -179,7 +185,7 @@ void TTabbedForm::validationWalk()
 
 // One of the two event lists: every field but the numbering and the other information is required, and the date
 // must lie in the calendar year before today's.
-void TTabbedForm::validationEventList(tv::Grid &grid, const QString &prefix)
+void mainform::Validation::validationEventList(tv::Grid &grid, const QString &prefix)
 {
     const tv::ClientDataSet &ds = *grid.dataSet();
     const QString tGrid = QStringLiteral("TGrid");
@@ -196,7 +202,7 @@ void TTabbedForm::validationEventList(tv::Grid &grid, const QString &prefix)
                                       tGrid);
                 continue;
             }
-            if (def.name == QLatin1String("EData") && !ValidaData(text, 1, 1))
+            if (def.name == QLatin1String("EData") && !lists().ValidaData(text, 1, 1))
                 addValidationLine(prefix + label + u8("] na linha ") + line + u8(", só pode ser do ano anterior"), grid,
                                   tGrid);
         }
@@ -204,7 +210,7 @@ void TTabbedForm::validationEventList(tv::Grid &grid, const QString &prefix)
 }
 
 // 4. The four lists, each only while its grid is shown.
-void TTabbedForm::validationLists()
+void mainform::Validation::validationLists()
 {
     const QString tGrid = QStringLiteral("TGrid");
     const auto requiredFields = [&](tv::Grid &grid, const QString &prefix, const QString &optional) {
@@ -239,7 +245,7 @@ void TTabbedForm::validationLists()
             addValidationLine(
                 u8("Indique pelo menos uma participação em eventos promovidos pela Câmara Municipal de Selvora"),
                 participations, tGrid);
-        else if (participationCount() < rows) // a count that is not a whole number raises here
+        else if (lists().participationCount() < rows) // a count that is not a whole number raises here
             addValidationLine(u8("O número de participações em eventos promovidos pela Câmara Municipal de Selvora "
                                  "tem de ser igual ou superior aos eventos indicados na grelha!"),
                               participations, tGrid);
@@ -273,7 +279,7 @@ void TTabbedForm::validationLists()
 }
 
 // 5. Radio groups that need an answer: a group fails when it applies and none of its buttons is checked.
-void TTabbedForm::validationRadioGroups()
+void mainform::Validation::validationRadioGroups()
 {
     enum Wording { Filled, Option, Evaluation };
     struct Group

@@ -4,6 +4,7 @@
 // call's parameters, or throw like the transport does).
 #include "app/forms.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/form/datafiles.h"
 #include "platform/text/environment.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -101,7 +102,7 @@ protected:
     }
 
     // The save is asked for on behalf of a submission.
-    void setSubmissionSave(bool on) { form->vsubm = on; }
+    void setSubmissionSave(bool on) { form->dataFiles().vsubm = on; }
 
     template <class T> T &get(const QString &name) { return form->get<T>(name); }
     template <class T> T &get(const char *name) { return form->get<T>(QString::fromUtf8(name)); }

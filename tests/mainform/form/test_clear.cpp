@@ -1,6 +1,7 @@
 // Clearing the form, the money texts of 0 and the read-only mode.
 #include "fixture.h"
-#include "mainform/fields/money.h"
+#include "mainform/form/clearing.h"
+#include "mainform/money/money.h"
 #include "service/serviceerror.h"
 
 class ClearTest : public FormTest
@@ -44,7 +45,7 @@ TEST_F(ClearTest, EveryInputListAndDatasetIsEmptied)
 {
     fillForm();
     const bool cedido = get<tv::CheckBox>("ECedidoCamara3").checked();
-    form->LimpaTudo();
+    form->clearing().LimpaTudo();
 
     EXPECT_EQ(edit("ENomeEntidade").text(), QString());
     EXPECT_EQ(edit("ENIF").text(), QString());
@@ -80,7 +81,7 @@ TEST_F(ClearTest, EveryInputListAndDatasetIsEmptied)
 TEST_F(ClearTest, FormattingTheAmountsLeavesTheirValues)
 {
     ASSERT_TRUE(typeInto("ERec_Quotizacoes1", QStringLiteral("1500")));
-    form->FormataCamposValores();
+    form->clearing().FormataCamposValores();
     EXPECT_EQ(edit("ERec_Quotizacoes1").text(), tv::money::displayText(0));
     EXPECT_EQ(edit("ESld_AnoAnterior").text(), tv::money::displayText(0));
     EXPECT_EQ(var("ERec_Quotizacoes1"), 1500);
@@ -131,7 +132,7 @@ TEST_F(ClearTest, AttachmentSettingsAreReadAndEveryFailureSwallowed)
         label("Ltf").setText(u8("old"));
         form->NumMaxAnexos = 7;
         c.answer();
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
         EXPECT_EQ(get<tv::FileDialog>("ODSubmissao").filter(), c.filter) << c.name;
         EXPECT_EQ(label("Ltm").text(), c.ltm) << c.name;
         EXPECT_EQ(label("Ltf").text(), c.ltf) << c.name;
@@ -144,7 +145,7 @@ TEST_F(ClearTest, ReadOnlyModeLocksInputsAndButtonsButNotTheSessionButton)
     get<tv::Button>("BInicioSessao").setEnabled(true);
     get<tv::Button>("BFechaPainelLog").setEnabled(false);
     get<tv::CheckBox>("ECedidoCamara1").setEnabled(true);
-    form->SoLeitura(true);
+    form->clearing().SoLeitura(true);
     for (const char *c : {"ENIF", "ENoSocios", "EDataConstituicao", "EHistorial", "GOutros4", "ERec_Quotizacoes1"})
         EXPECT_TRUE(comp(c).readOnly()) << c;
     for (const char *c : {"RB1", "EValora0", "ListBox1", "EFreguesia", "Button9", "BtAOutros4", "BtRDesenvAnoAnt1"})
@@ -155,7 +156,7 @@ TEST_F(ClearTest, ReadOnlyModeLocksInputsAndButtonsButNotTheSessionButton)
     EXPECT_TRUE(comp("ECedidoCamara1").enabled());
     EXPECT_TRUE(comp("Image1").enabled());
 
-    form->SoLeitura(false);
+    form->clearing().SoLeitura(false);
     for (const char *c : {"ENIF", "ENoSocios", "EDataConstituicao", "EHistorial", "ERec_Quotizacoes1"})
         EXPECT_FALSE(comp(c).readOnly()) << c;
     // Every button is enabled again, the row editors' update and remove ones on empty lists too.
@@ -169,15 +170,15 @@ TEST_F(ClearTest, ReadOnlyModeLocksInputsAndButtonsButNotTheSessionButton)
 TEST_F(ClearTest, ClearingKeepsTheBackOfficeLockAndLeavesAnEntityUsersState)
 {
     form->TipoUser = 2;
-    form->SoLeitura(true);
-    form->LimpaTudo();
+    form->clearing().SoLeitura(true);
+    form->clearing().LimpaTudo();
     EXPECT_TRUE(comp("ENIF").readOnly());
     EXPECT_FALSE(comp("Button9").enabled());
 
     form->TipoUser = 0;
-    form->SoLeitura(false);
+    form->clearing().SoLeitura(false);
     comp("BtUOutros4").setEnabled(false);
-    form->LimpaTudo();
+    form->clearing().LimpaTudo();
     EXPECT_FALSE(comp("ENIF").readOnly());
     EXPECT_TRUE(comp("Button9").enabled());
 }

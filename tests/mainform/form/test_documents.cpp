@@ -1,5 +1,6 @@
 // The document lists: picking files under each list's limit, removing entries, the documents folder.
 #include "fixture.h"
+#include "mainform/form/documents.h"
 #include <QDir>
 #include <QFile>
 
@@ -101,9 +102,9 @@ TEST_F(DocumentsTest, FilesOverTwelveMebibytesAreRefused)
     // A name with no file behind it passes (the validation reports it later).
     EXPECT_TRUE(pick(15, documents.path() + u8("/gone.pdf")));
     EXPECT_EQ(list(4).count(), 1);
-    EXPECT_EQ(TTabbedForm::FileSize(exact), limit);
-    EXPECT_EQ(TTabbedForm::FileSize(documents.path() + u8("/gone.pdf")), -1);
-    EXPECT_EQ(TTabbedForm::FileSize(documents.path()), -1);
+    EXPECT_EQ(mainform::DocumentLists::FileSize(exact), limit);
+    EXPECT_EQ(mainform::DocumentLists::FileSize(documents.path() + u8("/gone.pdf")), -1);
+    EXPECT_EQ(mainform::DocumentLists::FileSize(documents.path()), -1);
 }
 
 TEST_F(DocumentsTest, RemovingTakesTheSelectedEntryAndSelectsTheLast)
@@ -133,9 +134,9 @@ TEST_F(DocumentsTest, FolderOfTheEntityIsOpenedAsOnePath)
 {
     form->vAno = 2025;
     edit("ENIF").setText(u8("500000000"));
-    form->AbrePastaFicheiros();
+    form->documents().AbrePastaFicheiros();
     edit("ENIF").setText(QString());
-    form->AbrePastaFicheiros();
+    form->documents().AbrePastaFicheiros();
     EXPECT_EQ(dialogs.folders,
               (QStringList{QDir::toNativeSeparators(documents.path() + u8("/TessariaVavevide/2025/500000000")),
                            QDir::toNativeSeparators(documents.path() + u8("/TessariaVavevide/2025/"))}));

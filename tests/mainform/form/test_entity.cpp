@@ -1,5 +1,7 @@
 // Loading an entity from scripted service answers, and picking one in the entity list.
 #include "fixture.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/entity.h"
 #include "service/serviceerror.h"
 #include <QDir>
 #include <QFile>
@@ -97,7 +99,7 @@ protected:
 
 TEST_F(EntityTest, RecordFillsTheIdentificationControls)
 {
-    form->LeEntidade(kNif);
+    form->entity().LeEntidade(kNif);
     EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Cultural Um"));
     EXPECT_EQ(edit("ENIF").text(), kNif);
     EXPECT_EQ(edit("EIBAN").text(), u8("PT50000201231234567890154"));
@@ -125,7 +127,7 @@ TEST_F(EntityTest, NoSecondPhoneComesBackEmpty)
     for (const auto &[stored, shown] : cases) {
         text(u8("LeEntidade"), entityRecord({{u8("telefone2"), stored}}));
         edit("ETelefone2").setText(u8("999"));
-        form->LeEntidade(kNif);
+        form->entity().LeEntidade(kNif);
         EXPECT_EQ(edit("ETelefone2").text(), shown) << stored.toStdString();
         EXPECT_EQ(edit("ETelefone1").text(), u8("239000000"));
     }
@@ -158,7 +160,7 @@ TEST_F(EntityTest, PostalCodeParishAndDateRules)
         get<tv::ComboBox>("EFreguesia").setItemIndex(3);
         get<tv::DateEdit>("EDataConstituicao").setDate(QDate(2000, 1, 1));
         text(u8("LeEntidade"), entityRecord({{QString::fromLatin1(c.field), QString::fromUtf8(c.value)}}));
-        form->LeEntidade(kNif);
+        form->entity().LeEntidade(kNif);
         const QString name = QString::fromLatin1(c.control);
         QString got;
         if (auto *cb = form->findAs<tv::ComboBox>(name))
@@ -175,14 +177,14 @@ TEST_F(EntityTest, ErrorsEndTheLoadWhereTheyHappen)
 {
     // A date in neither form: the load stops after what it filled.
     text(u8("LeEntidade"), entityRecord({{u8("dataconstituicao"), u8("ontem")}}));
-    EXPECT_THROW(form->LeEntidade(kNif), std::exception);
+    EXPECT_THROW(form->entity().LeEntidade(kNif), std::exception);
     EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Cultural Um"));
     EXPECT_TRUE(callsOf(u8("LeEntidadeHistorial")).isEmpty());
 
     // No record for the tax number.
     text(u8("LeEntidade"), QString());
     try {
-        form->LeEntidade(u8("999999990"));
+        form->entity().LeEntidade(u8("999999990"));
         FAIL() << "no error";
     } catch (const tv::Error &e) {
         EXPECT_EQ(e.message(), u8("Não existe nenhuma entidade com o NIF 999999990"));
@@ -200,7 +202,7 @@ TEST_F(EntityTest, ModalityAndWorkSpacesFallBackToThePreviousYear)
                                      "<cedidocamara></cedidocamara></espaco>"));
     edit("ETipo4").setText(u8("Typed by the user"));
     get<tv::CheckBox>("ECedidoCamara1").setChecked(true);
-    form->LeEntidade(kNif);
+    form->entity().LeEntidade(kNif);
 
     EXPECT_TRUE(radio("RB3").checked());
     EXPECT_TRUE(comp("TbApoios6").visible());
@@ -239,7 +241,7 @@ TEST_F(EntityTest, DocumentsAreListedAndDownloadedWithTheYearThatAnswered)
     auto &pb = get<tv::ProgressBar>("PB");
     pb.setValue(10);
 
-    form->LeEntidade(kNif);
+    form->entity().LeEntidade(kNif);
 
     EXPECT_EQ(list(1).items(), QStringList{folder() + u8("/nif.pdf")});
     EXPECT_EQ(list(2).items(), (QStringList{folder() + u8("/estatutos.pdf"), folder() + u8("/alteracao.pdf"),
@@ -272,7 +274,7 @@ TEST_F(EntityTest, ServerFileNamesThatAreNoBareNamesAreSkipped)
     document("T002", 2026, 2, u8("C:evil.pdf"), "X");
     document("T002", 2026, 3, u8("con.pdf"), "X");
     document("T003", 2026, 0, u8("sub\\evil.pdf"), "X");
-    form->LeEntidade(kNif);
+    form->entity().LeEntidade(kNif);
     EXPECT_EQ(list(1).count(), 0);
     EXPECT_EQ(list(2).items(), QStringList{folder() + u8("/ok.pdf")});
     EXPECT_EQ(list(3).count(), 0);
@@ -290,7 +292,7 @@ TEST_F(EntityTest, FolderThatCannotBeMadeEndsTheLoad)
     tv::env().setDocumentsFolder(documents.path() + u8("/blocker"));
     document("T001", 2026, 0, u8("nif.pdf"), "NIF");
     try {
-        form->LeEntidade(kNif);
+        form->entity().LeEntidade(kNif);
         FAIL() << "no error";
     } catch (const tv::Error &e) {
         EXPECT_EQ(e.message(), u8("Impossivel gravar ficheiro"));
@@ -306,15 +308,15 @@ TEST_F(EntityTest, BackOfficeFormIsClearedFirstAnEntityUsersIsNot)
     ds.setValue(u8("EEntidade"), u8("Junta"));
     ds.post();
     edit("ESite").setText(u8("www.um.pt"));
-    form->LeEntidade(kNif);
+    form->entity().LeEntidade(kNif);
     EXPECT_EQ(ds.recordCount(), 1);
     EXPECT_EQ(edit("ESite").text(), QString()); // written over by the record's empty site
 
     edit("ETipo4").setText(u8("Rua D"));
     form->TipoUser = 2;
     form->vAno = 2024;
-    form->SoLeitura(true);
-    form->LeEntidade(kNif);
+    form->clearing().SoLeitura(true);
+    form->entity().LeEntidade(kNif);
     EXPECT_TRUE(ds.isEmpty());
     EXPECT_EQ(edit("ETipo4").text(), QString());
     EXPECT_EQ(form->vAno, 2024);
@@ -334,7 +336,7 @@ TEST_F(EntityTest, PickingAnEntityLoadsItAndAppliesItsKind)
             form->vAno = 2025;
         }
     };
-    form->MostraEntidades();
+    form->entity().MostraEntidades();
     EXPECT_EQ(label("LEntidade").text(), u8("Associação Cultural Um"));
     EXPECT_EQ(form->vAno, 2025);
     EXPECT_TRUE(comp("TbEnt5").visible()); // "E": the facility kind
@@ -351,7 +353,7 @@ TEST_F(EntityTest, PickingAnEntityLoadsItAndAppliesItsKind)
         if (f.name() == QLatin1String("FEntidades"))
             label("LContribuinte").setText(QString());
     };
-    form->MostraEntidades();
+    form->entity().MostraEntidades();
     EXPECT_TRUE(callsOf(u8("LeEntidade")).isEmpty());
     EXPECT_FALSE(comp("Image3a").enabled());
     EXPECT_FALSE(comp("Label1").enabled());
@@ -380,7 +382,7 @@ TEST_F(EntityTest, ALoadThatFailsAfterThePickLeavesNoNameOfThePreviousEntity)
             fail();
             return tv::service::textAnswer(QString());
         };
-        EXPECT_ANY_THROW(form->MostraEntidades());
+        EXPECT_ANY_THROW(form->entity().MostraEntidades());
         EXPECT_EQ(label("LContribuinte").text(), kNif);
         EXPECT_EQ(label("LEntidade").text(), QString());
     }

@@ -2,8 +2,12 @@
 // toolbar after an open; failed and cancelled saves.
 #include "common/TSaveStateHelper.h"
 #include "fixture.h"
-#include "mainform/fields/money.h"
-#include "mainform/fields/money_names.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/datafiles.h"
+#include "mainform/form/kinds.h"
+#include "mainform/lists/lists.h"
+#include "mainform/money/boxes.h"
+#include "mainform/money/money.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,9 +52,9 @@ protected:
         label("LContribuinte").setText(kNif);
         label("LEntidade").setText(u8("Associação Um"));
         if (kind == QLatin1String("E"))
-            form->ComGestaoEquip();
+            form->kinds().ComGestaoEquip();
         else
-            form->SemGestaoEquip();
+            form->kinds().SemGestaoEquip();
     }
     QString typed(double v) { return tv::money::editText(v); }
 
@@ -88,7 +92,7 @@ protected:
         events.setValue(u8("ELocal"), u8("Sé"));
         events.post();
         number("ENumeroParticipacoes").setText(QStringLiteral("2"));
-        ASSERT_TRUE(tv::guard([&] { form->TrataNumParticip(0); }));
+        ASSERT_TRUE(tv::guard([&] { form->lists().TrataNumParticip(0); }));
         auto &part = dataSet("DSParticipaPromovCM2");
         part.append();
         part.setValue(u8("EEvento"), u8("Feira"));
@@ -145,7 +149,7 @@ TEST_F(FilesTest, SavedApplicationComesBackWhole)
 
     // Another day, another year: the file's year captions must not come back.
     tv::env().setFixedNow(QDateTime(QDate(2027, 2, 1), QTime(9, 0)));
-    form->LimpaTudo();
+    form->clearing().LimpaTudo();
     ASSERT_EQ(edit("ENomeEntidade").text(), QString());
     dialogs.clear();
     ASSERT_TRUE(open(path));
@@ -243,7 +247,7 @@ TEST_F(FilesTest, AmountsCrossTheDecimalSeparator)
     for (const QChar writer : {QLatin1Char(','), QLatin1Char('.')}) {
         const QChar reader = writer == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
         tv::env().setDecimalSeparator(writer);
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
         signIn(QStringLiteral("N"));
         edit("ENIF").setText(kNif);
         ASSERT_TRUE(typeInto("ERec_Subsidios1", tv::money::editText(2750.25)));
@@ -296,7 +300,7 @@ TEST_F(FilesTest, HeaderAfterAnOpenFollowsTheSessionNotTheFile)
     // A cancelled open dialog changes nothing.
     edit("ESite").setText(u8("www.um.pt"));
     form->TipoUser = 0;
-    form->SoLeitura(false);
+    form->clearing().SoLeitura(false);
     dialogs.files.push_back(std::nullopt);
     ASSERT_TRUE(tv::guard([&] { form->Image2Click(); }));
     EXPECT_EQ(edit("ESite").text(), u8("www.um.pt"));
@@ -306,11 +310,11 @@ TEST_F(FilesTest, CancelledOrFailedSavesStopTheCaller)
 {
     // Cancelled: a silent stop, with the submission's message when it asked.
     dialogs.files.push_back(std::nullopt);
-    EXPECT_THROW(form->Gravacao(), tv::SilentAbort);
+    EXPECT_THROW(form->dataFiles().Gravacao(), tv::SilentAbort);
     EXPECT_TRUE(dialogs.texts().isEmpty());
     setSubmissionSave(true);
     dialogs.files.push_back(std::nullopt);
-    EXPECT_THROW(form->Gravacao(), tv::SilentAbort);
+    EXPECT_THROW(form->dataFiles().Gravacao(), tv::SilentAbort);
     EXPECT_EQ(dialogs.texts(), QStringList{u8("Submissão NÃO efetuada!\r\nNão pode submeter enquando não efetuar uma "
                                               "gravação da informação.")});
 
@@ -321,7 +325,7 @@ TEST_F(FilesTest, CancelledOrFailedSavesStopTheCaller)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     dialogs.files.push_back(folder.filePath(u8("blocker/pedido.dat")));
-    EXPECT_THROW(form->Gravacao(), tv::SilentAbort);
+    EXPECT_THROW(form->dataFiles().Gravacao(), tv::SilentAbort);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(u8("Não foi possível gravar os dados: ")))
         << dialogs.shown[0].text.toStdString();
@@ -330,7 +334,7 @@ TEST_F(FilesTest, CancelledOrFailedSavesStopTheCaller)
     // A name without an extension gets ".dat", so that its datasets' folder is not the file itself.
     dialogs.clear();
     dialogs.files.push_back(folder.filePath(u8("semextensao")));
-    EXPECT_NO_THROW(form->Gravacao());
+    EXPECT_NO_THROW(form->dataFiles().Gravacao());
     EXPECT_TRUE(QFileInfo(folder.filePath(u8("semextensao.dat"))).isFile());
     EXPECT_TRUE(QFileInfo(folder.filePath(u8("semextensao"))).isDir());
 }
@@ -341,7 +345,7 @@ TEST_F(FilesTest, SaveFillsTheMirrorsAndTheParishIndex)
     list(5).setItems({u8("/a.pdf"), u8("/b.pdf")});
     list(14).setItems({u8("/c.pdf"), u8("/d.pdf")});
     memo("Memo7Es").setText(u8("stale"));
-    form->GravaDados();
+    form->dataFiles().GravaDados();
     EXPECT_EQ(edit("EFreg").text(), u8("-1"));
     EXPECT_EQ(memo("Memo5Es").lines(), QStringList{u8("/a.pdf")});
     EXPECT_EQ(memo("Memo14Es").lines(), (QStringList{u8("/c.pdf"), u8("/d.pdf")}));
@@ -462,7 +466,7 @@ TEST_F(FilesTest, TheFileHoldsNoBindingComponent)
     const QString older = folder.filePath(u8("anterior.dat"));
     ASSERT_TRUE(writeBytes(older, earlier));
     ASSERT_TRUE(QDir().rename(folder.filePath(u8("pedido")), folder.filePath(u8("anterior"))));
-    form->LimpaTudo();
+    form->clearing().LimpaTudo();
     dialogs.clear();
     ASSERT_TRUE(open(older));
     EXPECT_EQ(dialogs.texts(), QStringList());
@@ -689,7 +693,7 @@ TEST_F(FilesTest, ValuesThatCannotBeReadOpenWithTheRestAndAreNamed)
     }
     ASSERT_TRUE(writeBytes(path, json));
 
-    form->LimpaTudo();
+    form->clearing().LimpaTudo();
     signIn(QStringLiteral("E"));
     dialogs.clear();
     ASSERT_TRUE(open(path)) << dialogs.texts().join(u8(" | ")).toStdString();
@@ -740,14 +744,14 @@ TEST_F(FilesTest, AnUnreadableAmountKeepsItsTextUnderEveryKind)
 {
     for (const char *kind : {"E", "G"}) {
         SCOPED_TRACE(kind);
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
         signIn(u8(kind));
         fillApplication();
         ASSERT_FALSE(typeInto("EDes_Publicidade1", u8("1.234,5")));
         ASSERT_EQ(edit("EDes_Publicidade1").text(), u8("1,234,5"));
         const QString path = folder.filePath(u8("pedido-%1.dat").arg(u8(kind)));
         ASSERT_TRUE(save(path));
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
         signIn(u8(kind));
         dialogs.clear();
         ASSERT_TRUE(open(path));

@@ -4,6 +4,7 @@
 #include "../../support/asuser.h"
 #include "../../support/smalldisk.h"
 #include "fixture.h"
+#include "mainform/form/kinds.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -22,7 +23,7 @@ protected:
         FormTest::SetUp();
         form->cSessaoIniciada = true;
         form->cTipoEntidade = QStringLiteral("N");
-        form->SemGestaoEquip();
+        form->kinds().SemGestaoEquip();
         label("LContribuinte").setText(QStringLiteral("500000000"));
         edit("ENomeEntidade").setText(u8("Associação Um"));
         memo("EHistorial").setText(u8("Fundada em 1990."));

@@ -1,7 +1,9 @@
 // The two application kinds, the equipment row and the modality radios.
 #include "fixture.h"
-#include "mainform/fields/money.h"
+#include "mainform/form/kinds.h"
 #include "mainform/form/modalities.h"
+#include "mainform/money/money.h"
+#include "mainform/shell/session.h"
 
 namespace {
 
@@ -57,9 +59,9 @@ protected:
     {
         form->cTipoEntidade = kind == 'F' ? QStringLiteral("E") : QStringLiteral("N");
         if (kind == 'F')
-            form->ComGestaoEquip();
+            form->kinds().ComGestaoEquip();
         else
-            form->SemGestaoEquip();
+            form->kinds().SemGestaoEquip();
     }
 };
 
@@ -146,7 +148,7 @@ TEST_F(KindsTest, EquipmentRowFollowsTheEntityKindNotTheLayout)
     for (const auto &[kind, shown, y] : {std::tuple{"N", true, 492}, {"E", false, 460}, {"X", false, 460}}) {
         form->cTipoEntidade = QString::fromLatin1(kind);
         edit("EDes_Equipamento1").setText(QStringLiteral("5"));
-        form->EquipamentoVisivelSN();
+        form->kinds().EquipamentoVisivelSN();
         EXPECT_EQ(comp("EDes_Equipamento1").visible(), shown) << kind;
         EXPECT_EQ(comp("Label50").visible(), shown) << kind;
         EXPECT_EQ(comp("EDes_Total1").top(), y) << kind;
@@ -231,7 +233,7 @@ TEST_F(KindsTest, ChoosingAModalityShowsItsTabWithEveryIndicatorReset)
     ASSERT_TRUE(comp("EJustificacaoM1").visible());
 
     radio("RB3").setChecked(true);
-    EXPECT_EQ(form->LetraModalidade(), u8("T"));
+    EXPECT_EQ(form->kinds().checkedModalityLetter(), u8("T"));
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m)
         EXPECT_EQ(comp(m->tab).visible(), QLatin1String(m->letter) == QLatin1String("T")) << m->tab;
     EXPECT_EQ(number("ECodigoM1").text(), u8("0"));
@@ -255,10 +257,10 @@ TEST_F(KindsTest, ModalityLetterFollowsTheRadiosTestOrder)
 {
     for (const mainform::Modality *m = mainform::modalitiesBegin(); m != mainform::modalitiesEnd(); ++m) {
         radio(m->radio).setChecked(true);
-        EXPECT_EQ(form->LetraModalidade(), QLatin1String(m->letter));
+        EXPECT_EQ(form->kinds().checkedModalityLetter(), QLatin1String(m->letter));
     }
     radio("RB7").setChecked(false);
-    EXPECT_EQ(form->LetraModalidade(), QString());
+    EXPECT_EQ(form->kinds().checkedModalityLetter(), QString());
     EXPECT_EQ(mainform::modalityOf(u"D")->radio, QByteArray("RB8"));
     EXPECT_EQ(mainform::modalityOf(u"X"), nullptr);
 }
@@ -288,7 +290,7 @@ TEST_F(KindsTest, FacilityCountsAtZeroNeverShowTheirJustification)
         for (const char *o = c.orders; *o; ++o) {
             if (*o == 'S') {
                 form->cSessaoIniciada = false;
-                form->RepoeForms(true);
+                form->session().RepoeForms(true);
             } else {
                 form->cSessaoIniciada = true;
                 apply(*o);

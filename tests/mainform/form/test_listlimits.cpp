@@ -1,6 +1,9 @@
 // The row editors' buttons after the paths that change a list or the session: the add buttons follow the lists'
 // limits, an update needs a row, and a refused event date adds nothing.
 #include "fixture.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/kinds.h"
+#include "mainform/lists/lists.h"
 #include <QFileInfo>
 
 class ListLimitsTest : public FormTest
@@ -29,7 +32,7 @@ TEST_F(ListLimitsTest, AddButtonsFollowTheLimitsAfterEveryPath)
     const QString empty = folder.filePath(u8("vazio.dat"));
     form->cSessaoIniciada = true;
     form->cTipoEntidade = u8("N");
-    form->SemGestaoEquip();
+    form->kinds().SemGestaoEquip();
     dialogs.files.push_back(empty);
     ASSERT_TRUE(tv::guard([&] { form->Image1Click(); }));
     fillOthers();
@@ -45,18 +48,18 @@ TEST_F(ListLimitsTest, AddButtonsFollowTheLimitsAfterEveryPath)
     } cases[] = {
         {"unlocking after a lock (a sign-in)", [&] { fillOthers(); },
          [&] {
-             form->SoLeitura(true);
-             form->SoLeitura(false);
+             form->clearing().SoLeitura(true);
+             form->clearing().SoLeitura(false);
          },
          false},
-        {"LimpaTudo", [&] { fillOthers(); }, [&] { form->LimpaTudo(); }, true},
+        {"LimpaTudo", [&] { fillOthers(); }, [&] { form->clearing().LimpaTudo(); }, true},
         {"Novo", [&] { fillOthers(); },
          [&] {
              dialogs.answers.push_back(true);
              form->Image3Click();
          },
          true},
-        {"opening a file with a full list", [&] { form->LimpaTudo(); },
+        {"opening a file with a full list", [&] { form->clearing().LimpaTudo(); },
          [&] {
              dialogs.files.push_back(full);
              form->Image2Click();
@@ -79,19 +82,19 @@ TEST_F(ListLimitsTest, AddButtonsFollowTheLimitsAfterEveryPath)
     }
 
     // Locked, no add button is offered, whatever the lists hold.
-    form->LimpaTudo();
-    form->SoLeitura(true);
-    form->TrataBtAdicionar();
+    form->clearing().LimpaTudo();
+    form->clearing().SoLeitura(true);
+    form->lists().updateAddButtons();
     EXPECT_FALSE(addEnabled("BtADesenvAnoAnt1"));
     EXPECT_FALSE(addEnabled("BtAOutros4"));
-    form->SoLeitura(false);
+    form->clearing().SoLeitura(false);
     EXPECT_TRUE(addEnabled("BtAOutros4"));
 }
 
 TEST_F(ListLimitsTest, UpdateOnAnEmptyListChangesNothing)
 {
-    form->SoLeitura(true);
-    form->SoLeitura(false); // unlocking enables "Atualizar linha" of the empty lists too
+    form->clearing().SoLeitura(true);
+    form->clearing().SoLeitura(false); // unlocking enables "Atualizar linha" of the empty lists too
     ASSERT_TRUE(comp("BtUOutros4").enabled());
     memo("MEntidadesOutros4").setText(u8("Junta"));
     memo("MTipoOutros4").setText(u8("Sala"));
@@ -116,7 +119,7 @@ TEST_F(ListLimitsTest, RefusedEventDateStopsTheAdd)
         dialogs.clear();
         if (list == 2) {
             number("ENumeroParticipacoes").setText(u8("3"));
-            form->TrataNumParticip(0);
+            form->lists().TrataNumParticip(0);
         }
         const QString n = QString::number(list);
         auto &date = get<tv::DateEdit>(QStringLiteral("DData") + n);

@@ -1,5 +1,8 @@
 #include "fixture.h"
 
+#include "mainform/form/clearing.h"
+#include "mainform/form/entity.h"
+#include "mainform/form/kinds.h"
 #include "platform/ui/application.h"
 
 #include <QDir>
@@ -117,9 +120,9 @@ void ImportTest::signInEntity(QChar kind)
     get<tv::Label>("LContribuinte").setText(kNif);
     edit("ENIF").setText(kNif);
     if (kind == QLatin1Char('E'))
-        form->ComGestaoEquip();
+        form->kinds().ComGestaoEquip();
     else
-        form->SemGestaoEquip();
+        form->kinds().SemGestaoEquip();
 }
 
 void ImportTest::signInBackOffice(QChar kind)
@@ -128,14 +131,14 @@ void ImportTest::signInBackOffice(QChar kind)
     form->TipoUser = 2;
     form->uBO = true;
     form->vAno = kAno;
-    form->SoLeitura(true);
+    form->clearing().SoLeitura(true);
     // The entity list's choice: the entity in the header and its data loaded, in the shape of its kind.
     get<tv::Label>("LContribuinte").setText(kNif);
-    form->LeEntidade(kNif);
+    form->entity().LeEntidade(kNif);
     if (kind == QLatin1Char('E'))
-        form->ComGestaoEquip();
+        form->kinds().ComGestaoEquip();
     else
-        form->SemGestaoEquip();
+        form->kinds().SemGestaoEquip();
     get<tv::Component>("Image3a").setEnabled(false);
     get<tv::Component>("Label1").setEnabled(false);
     calls.clear();

@@ -4,6 +4,9 @@
 // operation and its parameters' wire texts in wire order ("LeEspacos_Trabalho|123456789|S|2026|1"), so a call
 // made with its parameters in another order gets no answer. Anything not scripted answers "".
 #include "mainform/TTabbedForm.h"
+#include "mainform/import/import.h"
+#include "mainform/lists/lists.h"
+#include "mainform/shell/lifecycle.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -99,15 +102,15 @@ public:
     {
         return *form->varField(QStringLiteral("Var") + QString::fromUtf8(editName));
     }
-    int steps() const { return form->m_passosImportacao; }
+    int steps() const { return form->import().m_steps; }
     // The auto-save writing into this working folder (with a trailing separator), or not at all.
     void autoSaveInto(const QString &folder)
     {
-        form->rcvpath = folder;
-        form->m_autoSaveArmed = !folder.isEmpty();
+        form->lifecycle().rcvpath = folder;
+        form->lifecycle().m_autoSaveArmed = !folder.isEmpty();
     }
-    bool concluded() const { return form->m_importacaoConcluida; }
-    int linhas() const { return form->vLinhas; }
+    bool concluded() const { return form->import().m_concluded; }
+    int linhas() const { return form->lists().vLinhas; }
     // The entity's documents folder of kAno.
     QString entityFolder() const;
     // The texts of the messages shown, in order.

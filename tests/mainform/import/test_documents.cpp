@@ -1,5 +1,6 @@
 // The document lists and their files in the entity's documents folder.
 #include "fixture.h"
+#include "mainform/form/clearing.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ TEST_F(ImportTest, ADocumentThatDidNotArriveIsNotListedKeepsItsOlderFileAndIsNam
             EXPECT_EQ(readAll(dir + u8("Estatutos_1.pdf")), QByteArray("antigo"));
         EXPECT_TRUE(concluded());
         fail(QString());
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
     }
 }
 

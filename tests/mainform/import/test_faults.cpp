@@ -3,6 +3,8 @@
 #include "fixture.h"
 
 #include "common/TSaveStateHelper.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/datafiles.h"
 #include "platform/soap/soaperror.h"
 #include "service/operations.h"
 
@@ -70,7 +72,7 @@ TEST_F(ImportTest, AFailedRunGivesTheEntityUsersFormBackWhole)
         get<tv::Button>("BtADesenvAnoAnt1").setEnabled(false);
         const QString ata = root.filePath(u8("docs/ata.pdf"));
         list(5).addItem(ata);
-        form->GravaDados();
+        form->dataFiles().GravaDados();
         const QByteArray before = tv::FormStateJson(*form);
         QHash<QString, bool> shownBefore;
         for (tv::Component *comp : form->components())
@@ -87,7 +89,7 @@ TEST_F(ImportTest, AFailedRunGivesTheEntityUsersFormBackWhole)
             const QString failing = calls.last();
             EXPECT_TRUE(failing.startsWith(QString::fromUtf8(c.failOn))) << failing.toStdString();
         }
-        form->GravaDados();
+        form->dataFiles().GravaDados();
         EXPECT_EQ(tv::FormStateJson(*form), before);
         for (tv::Component *comp : form->components())
             if (comp->name() != u8("PB") && comp->name() != u8("Label69"))
@@ -106,7 +108,7 @@ TEST_F(ImportTest, AFailedRunGivesTheEntityUsersFormBackWhole)
         EXPECT_EQ(readAll(work + u8("recover.dat")), before);
         autoSaveInto(QString());
         fail(QString());
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
     }
 }
 
@@ -127,7 +129,7 @@ TEST_F(ImportTest, ASubmissionDateTheClientCannotReadIsShownAsItCame)
         EXPECT_EQ(dataSet("DSAcoesAnoCand3").recordCount(), 3);
         EXPECT_EQ(list(2).count(), 2);
         EXPECT_TRUE(concluded());
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
     }
 }
 

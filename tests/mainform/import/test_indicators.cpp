@@ -1,5 +1,6 @@
 // Self-evaluation, the fifty indicators of all modalities and the refresh of the form after them.
 #include "fixture.h"
+#include "mainform/form/clearing.h"
 
 using namespace imptest;
 
@@ -30,7 +31,7 @@ TEST_F(ImportTest, SelfEvaluationSelectsTheScoreAndAsksForJToLOnlyForTheFacility
             EXPECT_EQ(radio(u8("EValor") + x + u8("20")).checked(), facility);
         }
         EXPECT_EQ(label("LJustAutoAvala").text(), u8("Restam 1996 carateres"));
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
     }
 }
 
@@ -182,6 +183,6 @@ TEST_F(ImportTest, RefreshClosesOnlyListsAtTheirLimit)
         EXPECT_EQ(get<tv::Button>("BtRParticipaPromovCM2").enabled(), c.participationsKept > 0);
         for (const char *g : {"GDesenvAnoAnt1", "GParticipaPromovCM2", "GAcoesAnoCand3", "GOutros4"})
             EXPECT_TRUE(get<tv::Grid>(g).readOnly()) << g;
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
     }
 }

@@ -1,6 +1,8 @@
 // The command "Importar" and its run: preconditions, the toolbar while it runs and after every kind of ending,
 // the error handler, the progress steps and the submission line.
 #include "fixture.h"
+#include "mainform/form/clearing.h"
+#include "mainform/import/import.h"
 
 #include <QRegularExpression>
 
@@ -80,14 +82,14 @@ TEST_F(ImportTest, EntityUserGetsTheSubmittedApplicationBack)
             EXPECT_FALSE(get<tv::Component>(name).enabled()) << name.toStdString();
         EXPECT_FALSE(label("Label69").visible());
         EXPECT_TRUE(get<tv::ProgressBar>("PB").visible());
-        EXPECT_TRUE(form->ImportacaoEmCurso());
+        EXPECT_TRUE(form->import().running());
     };
 
     ASSERT_TRUE(importar());
     EXPECT_TRUE(busyLooked);
     EXPECT_EQ(shown(), QStringList{kConcluida});
     EXPECT_TRUE(concluded());
-    EXPECT_FALSE(form->ImportacaoEmCurso());
+    EXPECT_FALSE(form->import().running());
 
     // Modality, years, participations.
     EXPECT_TRUE(radio("RB3").checked());
@@ -188,11 +190,11 @@ TEST_F(ImportTest, EveryEndingGivesTheToolbarBack)
         EXPECT_FALSE(label("Label69").visible());
         EXPECT_TRUE(edit("ENIF").readOnly());
         EXPECT_FALSE(radio("RB1").enabled());
-        EXPECT_FALSE(form->ImportacaoEmCurso());
+        EXPECT_FALSE(form->import().running());
         fail(QString());
-        form->SoLeitura(false);
+        form->clearing().SoLeitura(false);
         form->TipoUser = 0;
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
     }
 }
 

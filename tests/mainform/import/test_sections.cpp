@@ -1,8 +1,10 @@
 // The reading rules of the sections: modality, work spaces, dates of the lists, amounts under either decimal
 // separator, budgets and their totals, self-evaluation, indicators and the refresh that follows them.
 #include "fixture.h"
+#include "mainform/money/moneyfields.h"
 
-#include "mainform/fields/money.h"
+#include "mainform/form/clearing.h"
+#include "mainform/money/money.h"
 
 using namespace imptest;
 
@@ -39,7 +41,7 @@ TEST_F(ImportTest, ModalityRecordChoosesExactLettersAndResetsEveryIndicator)
         for (int i = 1; i <= 7; ++i)
             answer(u8("LeApoio_Financeiro|123456789|T|T%1|2026").arg(i), QString());
         signInEntity();
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
         radio("EAnosCandidatura3").setChecked(true);
         number("ECodigoET4").setValue(5);
         number("ECodigoOA5").setValue(7);
@@ -215,7 +217,7 @@ TEST_F(ImportTest, TheClearingOfABackOfficeSignInTakesTheCountsMarkAway)
     ASSERT_TRUE(importar());
     ASSERT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 2);
     ASSERT_TRUE(get<tv::Label>("ErroENumeroParticipacoes").visible());
-    form->LimpaTudo(); // as a back-office sign-in clears the form
+    form->clearing().LimpaTudo(); // as a back-office sign-in clears the form
     EXPECT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 0);
     EXPECT_EQ(number("ENumeroParticipacoes").text(), u8("0"));
     EXPECT_FALSE(get<tv::Label>("ErroENumeroParticipacoes").visible());
@@ -238,7 +240,7 @@ TEST_F(ImportTest, WorkSpacesReadTrimmedOccupationsAndLeaveRowsWithoutARecord)
         answer("LeEspacos_Trabalho|123456789|S|2026|1",
                rec({{"morada", u8("Sede")}, {"tipoocupacao", u8("C")}, {"cedidocamara", u8("N")}}));
         signInEntity();
-        form->LimpaTudo();
+        form->clearing().LimpaTudo();
         radio("ETipoOcupacao12").setChecked(true);
         get<tv::CheckBox>("ECedidoCamara1").setChecked(true);
         edit("ETipo2").setText(u8("Sala que o servidor não tem"));
@@ -275,11 +277,11 @@ TEST_P(ImportAmounts, AmountsAreReadWhateverTheDecimalSeparatorAndTotalsAreRecom
     answer("LeModalidade_Candidatura|123456789|2026",
            rec({{"anoscandidatura", u8("3")}, {"tipocandidatura", u8("T")}, {"numeroparticipacoes", u8("3")}}));
     signInEntity();
-    form->LimpaTudo();
+    form->clearing().LimpaTudo();
     radio("EAnosCandidatura3").setChecked(true);
     // Year 3 has no record: what it held stays, an amount of a thousand or more included.
     edit("ERec_Subsidios3").setText(QStringLiteral("2500") + sep + QStringLiteral("4"));
-    form->ERec_Subsidios3Exit();
+    form->money().Exit(QStringLiteral("ERec_Subsidios3"));
     ASSERT_EQ(edit("ERec_Subsidios3").text(), tv::money::displayText(2500.4));
 
     ASSERT_TRUE(importar());
@@ -319,7 +321,7 @@ TEST_P(ImportAmounts, AmountsAreReadWhateverTheDecimalSeparatorAndTotalsAreRecom
     auto &actions = dataSet("DSAcoesAnoCand3");
     ASSERT_EQ(actions.recordCount(), 2);
     EXPECT_DOUBLE_EQ(actions.valueAt(1, actions.fieldIndex(u8("EOrcamento"))).toDouble(), 1234.5);
-    EXPECT_EQ(TTabbedForm::SimboloDecimal(), QString(sep));
+    EXPECT_EQ(mainform::Import::SimboloDecimal(), QString(sep));
 }
 
 TEST_F(ImportTest, SupportsWithoutARecordKeepTheUsersAmounts)
@@ -330,9 +332,9 @@ TEST_F(ImportTest, SupportsWithoutARecordKeepTheUsersAmounts)
     // The years the server has (a change of years resets every amount, the supports included).
     radio("EAnosCandidatura2").setChecked(true);
     edit("EMecenatoPatrocinios").setText(u8("1234567,5"));
-    form->EMecenatoPatrociniosExit();
+    form->money().Exit(QStringLiteral("EMecenatoPatrocinios"));
     edit("EOutros").setText(u8("20"));
-    form->EOutrosExit();
+    form->money().Exit(QStringLiteral("EOutros"));
     memo("EDescricaoOutros").setText(u8("Quermesse"));
 
     ASSERT_TRUE(importar());

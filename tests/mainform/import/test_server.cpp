@@ -2,7 +2,11 @@
 // client's proxies in the order of the submission run is imported by "Importar", by the entity itself and by
 // the back office, and every field, list row, amount, indicator and downloaded document is compared.
 #include "mainform/TTabbedForm.h"
-#include "mainform/fields/money.h"
+#include "mainform/form/clearing.h"
+#include "mainform/form/entity.h"
+#include "mainform/form/kinds.h"
+#include "mainform/import/import.h"
+#include "mainform/money/money.h"
 #include "platform/soap/transport.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
@@ -390,18 +394,18 @@ protected:
             signIn(kOffice, kOfficePwd);
             f.TipoUser = 2;
             f.uBO = true;
-            f.SoLeitura(true);
+            f.clearing().SoLeitura(true);
         } else {
             signIn(nif, kPwd);
             f.TipoUser = 0;
         }
         // What the sign-in or the entity list does before the import.
-        f.LeEntidade(nif);
+        f.entity().LeEntidade(nif);
         f.cTipoEntidade = QString(kind);
         if (kind == u'E')
-            f.ComGestaoEquip();
+            f.kinds().ComGestaoEquip();
         else
-            f.SemGestaoEquip();
+            f.kinds().SemGestaoEquip();
         f.get<tv::Component>(u8("Image3a")).setEnabled(false);
         return f;
     }
@@ -660,7 +664,7 @@ TEST_F(ImportFromServer, ServerLostMidRunLeavesTheToolbarUsable)
     // Nothing to evaluate after a failed run.
     EXPECT_FALSE(f.get<tv::Component>(u8("Image3a")).enabled());
     EXPECT_FALSE(f.get<tv::ProgressBar>(u8("PB")).visible());
-    EXPECT_FALSE(f.ImportacaoEmCurso());
+    EXPECT_FALSE(f.import().running());
     EXPECT_TRUE(f.get<tv::Edit>(u8("ETipo1")).readOnly());
 }
 

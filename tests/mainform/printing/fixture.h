@@ -1,6 +1,9 @@
 #pragma once
 // A headless main form, a fixed clock, scripted dialogs and a temporary working folder, for the printing.
 #include "mainform/TTabbedForm.h"
+#include "mainform/lists/lists.h"
+#include "mainform/printing/printing.h"
+#include "mainform/shell/lifecycle.h"
 #include "platform/report/prepared.h"
 #include "platform/report/report.h"
 #include "platform/text/environment.h"
@@ -28,20 +31,20 @@ protected:
         tv::env().setDecimalSeparator(QLatin1Char(','));
         form = std::make_unique<TTabbedForm>();
         form->vAno = 2026;
-        form->vLinhas = 10;
+        form->lists().vLinhas = 10;
         form->cTipoEntidade = QStringLiteral("N");
-        form->rcvpath = dir.path() + QStringLiteral("/TessariaVavevide/2026/");
+        form->lifecycle().rcvpath = dir.path() + QStringLiteral("/TessariaVavevide/2026/");
     }
     void TearDown() override { form.reset(); }
 
 public:
     static QString u(const char *s) { return QString::fromUtf8(s); }
     template <class T> T &get(const char *name) { return form->get<T>(u(name)); }
-    tv::report::Report &report() { return form->frxReport1(); }
+    tv::report::Report &report() { return form->printing().frxReport1(); }
     template <class T> T &object(const QString &name) { return report().get<T>(name); }
     template <class T> T &object(const char *name) { return report().get<T>(u(name)); }
-    QString &rcvpath() { return form->rcvpath; }
-    void setLinhas(int n) { form->vLinhas = n; }
+    QString &rcvpath() { return form->lifecycle().rcvpath; }
+    void setLinhas(int n) { form->lists().vLinhas = n; }
 
     void print(const char *sender) { form->ImprimeClick(&get<tv::Component>(sender)); }
     // A preview print, then the pages as the preview showed them.

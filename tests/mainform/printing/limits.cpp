@@ -1,4 +1,5 @@
 #include "limits.h"
+#include "mainform/printing/printing.h"
 #include "platform/data/dataset.h"
 #include "platform/report/report.h"
 #include "platform/ui/controls.h"
@@ -84,7 +85,7 @@ QHash<QString, QString> fillApplication(TTabbedForm &form, int years, const char
     printed.insert(QStringLiteral("frxDBDCamposMemosEJustificacao"), printed.take(QStringLiteral("EJustificacao")));
     // Memos the report does not print.
     for (auto it = printed.begin(); it != printed.end();)
-        it = form.frxReport1().findObject(it.key()) ? std::next(it) : printed.erase(it);
+        it = form.printing().frxReport1().findObject(it.key()) ? std::next(it) : printed.erase(it);
 
     // Files on every document.
     const int files = fill == Fill::SixFiles ? 6 : 12;

@@ -1,5 +1,6 @@
 // The printing's rules, read on the report it fills and on the pages it prepares.
 #include "fixture.h"
+#include "mainform/printing/printing.h"
 
 using tv::report::CheckBox;
 using tv::report::Memo;
@@ -240,8 +241,8 @@ TEST_F(PrintingTest, OutputByCaller)
     EXPECT_TRUE(r.overwritePrompt);
     EXPECT_TRUE(QFileInfo(chosen).isFile());
     EXPECT_EQ(dialogs.texts(), QStringList{u("Criação do documento efetuada.")});
-    EXPECT_FALSE(form->frxPDFExport1().showDialog);
-    EXPECT_EQ(form->frxPDFExport1().fileName, chosen);
+    EXPECT_FALSE(form->printing().frxPDFExport1().showDialog);
+    EXPECT_EQ(form->printing().frxPDFExport1().fileName, chosen);
 
     // Cancelled, or confirmed without a name: nothing written, nothing said. No signed-in NIF: no name proposed.
     dialogs.clear();

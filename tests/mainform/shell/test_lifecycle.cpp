@@ -2,7 +2,8 @@
 // clean-up), the auto-save, the status clock and the top tabs.
 #include "common/TSaveStateHelper.h"
 #include "fixture.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/money.h"
+#include "mainform/shell/lifecycle.h"
 #include "platform/ui/guard.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(FirstShow, RecoveryQuestionAndRunningMarker)
         expected << kSignInOffer;
         EXPECT_EQ(boxQuestions, expected);
         EXPECT_TRUE(QFile::exists(inWorkingFolder("0.rcv")));
-        EXPECT_EQ(form().PastaTrabalho(), QDir::toNativeSeparators(workingFolder()));
+        EXPECT_EQ(form().lifecycle().workingFolder(), QDir::toNativeSeparators(workingFolder()));
         EXPECT_EQ(text("ENomeEntidade"), row.restored ? u8("Associação Interrompida") : QString());
         if (row.restored) {
             // The amounts are parsed again, so the total adds the restored ones; the header is not the file's.

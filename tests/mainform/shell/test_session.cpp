@@ -2,6 +2,8 @@
 // sessions, the offer to load the entity, the sign-out; and the toolbar commands of the shell.
 #include "backoffice/UEntidades.h"
 #include "fixture.h"
+#include "mainform/form/clearing.h"
+#include "mainform/shell/session.h"
 #include "platform/qt/qtviews.h"
 #include "platform/ui/guard.h"
 
@@ -180,9 +182,9 @@ TEST_F(Session, SignOut)
         if (row.backOffice) {
             // The entity list picked an entity of another year.
             form().vAno = 2023;
-            form().SoLeitura(false);
+            form().clearing().SoLeitura(false);
             get<tv::Edit>("ENomeEntidade").setText(u8("Associação Editada"));
-            form().SoLeitura(true);
+            form().clearing().SoLeitura(true);
         }
         makeGridsWritable();
         dialogs.answers.push_back(row.confirm);
@@ -282,7 +284,7 @@ TEST_F(Session, RepoeFormsWithoutSession)
     get<tv::Label>("LInfo").setText(QStringLiteral("estado"));
     get<tv::TabItem>("TbApoios").select();
 
-    form().RepoeForms(true);
+    form().session().RepoeForms(true);
 
     EXPECT_EQ(form().vAno, 2025);
     EXPECT_EQ(get<tv::RadioButton>("EAnosCandidatura2").text(), QStringLiteral("2 anos (2025/2026)"));
@@ -303,7 +305,7 @@ TEST_F(Session, RepoeFormsWithoutSession)
 
     // Keeping the year (the back office's pick).
     form().vAno = 2022;
-    form().RepoeForms(false);
+    form().session().RepoeForms(false);
     EXPECT_EQ(form().vAno, 2022);
     EXPECT_EQ(get<tv::RadioButton>("EAnosCandidatura1").text(), QStringLiteral("1 ano (2022)"));
 }

@@ -4,6 +4,8 @@
 // on over HTTP, or answers in the server's place for the operation a test picks.
 #include "common/UCaixaConfirma.h"
 #include "mainform/TTabbedForm.h"
+#include "mainform/form/datafiles.h"
+#include "mainform/shell/lifecycle.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include "platform/xml/record.h"
@@ -69,9 +71,9 @@ public:
     tv::Edit &edit(const QString &name) { return get<tv::Edit>(name); }
     tv::Label &label(const QString &name) { return get<tv::Label>(name); }
     tv::ClientDataSet &dataSet(const QString &name) { return get<tv::DataSetComponent>(name).dataSet(); }
-    QString &rcvpath() { return m_form->rcvpath; }
+    QString &rcvpath() { return m_form->lifecycle().rcvpath; }
     double &var(const char *field);
-    bool vsubm() const { return m_form->vsubm; }
+    bool vsubm() const { return m_form->dataFiles().vsubm; }
 
     // Fills the whole application, valid for a submission, in the given shape.
     void fill(const subm::Shape &shape = {});

@@ -2,6 +2,7 @@
 // validation) and inside the run (tax number, forced save), and the receipt after it.
 #include "fixture.h"
 
+#include "mainform/submission/submission.h"
 #include "platform/soap/values.h"
 #include "platform/ui/guard.h"
 
@@ -153,7 +154,7 @@ TEST_F(SubmissionTest, TypedTaxNumberMustBeTheSignedInOne)
         edit(u"ENIF"_s).setText(typed);
         if (edit(u"ENIF"_s).text() == kNif)
             continue; // the edit's filter made it equal
-        EXPECT_FALSE(tv::guard([this] { f().Submeter(); }));
+        EXPECT_FALSE(tv::guard([this] { f().submission().Submeter(); }));
         EXPECT_EQ(dialogs.texts(), QStringList{u"Submissão não efetuada!\r\n"
                                                u"O NIF inserido não é igual ao da identidade que iniciou sessão."_s});
         EXPECT_EQ(f().focused(), &edit(u"ENIF"_s));

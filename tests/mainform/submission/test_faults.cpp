@@ -3,6 +3,8 @@
 // the server, and KZQAppServer stopped at chosen calls of a submission and of an import, then started again.
 #include "fixture.h"
 
+#include "mainform/form/clearing.h"
+#include "mainform/form/datafiles.h"
 #include "platform/ui/guard.h"
 #include "tests/support/formvalues.h"
 
@@ -118,7 +120,7 @@ TEST_F(SubmissionFaults, AttachmentsOverTheKnownLimitsStopTheCommandBeforeAnyCal
         }
         first = false;
         // The limits come with the service settings that clearing the form reads (20 Mb, five other documents).
-        f().LimpaTudo();
+        f().clearing().LimpaTudo();
         ASSERT_EQ(f().TamanhoMaxAnexosMb, 20);
         ASSERT_EQ(f().NumMaxAnexos, 5);
         fill();
@@ -239,7 +241,7 @@ TEST_F(SubmissionFaults, TheServerStoppedMidRunAndStartedAgain)
     ASSERT_TRUE(clickSubmeter());
     const QStringList earlier = serverHolds();
     changeTheApplication();
-    f().GravaDados();
+    f().dataFiles().GravaDados();
     const QStringList edited = tvtest::formValues(f());
 
     struct Case
@@ -280,7 +282,7 @@ TEST_F(SubmissionFaults, TheServerStoppedMidRunAndStartedAgain)
             EXPECT_EQ(dialogs.texts().last(), u"Erro ao submeter!"_s);
             EXPECT_TRUE(toolbarUsable());
         }
-        f().GravaDados();
+        f().dataFiles().GravaDados();
         EXPECT_EQ(tvtest::valueDifferences(tvtest::formValues(f()), edited), QStringList());
         intercept = nullptr;
         server().restart();

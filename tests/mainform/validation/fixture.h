@@ -2,6 +2,8 @@
 // A headless main form with a fixed clock (10 March 2026), the "," separator, scripted dialogs and a folder with an
 // attachment file; fillValid() completes every required input so that the validation finds nothing.
 #include "mainform/TTabbedForm.h"
+#include "mainform/lists/lists.h"
+#include "mainform/validation/validation.h"
 #include "platform/text/environment.h"
 #include "platform/ui/dialogs.h"
 #include <QFile>
@@ -45,7 +47,7 @@ protected:
         tv::env().setDecimalSeparator(QLatin1Char(','));
         form = std::make_unique<TTabbedForm>();
         form->vAno = 2026;
-        form->vLinhas = 10;
+        form->lists().vLinhas = 10;
         ASSERT_TRUE(dir.isValid());
         attachment = dir.filePath(QStringLiteral("estatutos.pdf"));
         QFile f(attachment);
@@ -68,7 +70,7 @@ public:
     // Adds a line as the validation does (for the navigation tests).
     void addLine(const char *message, const char *control, const char *className)
     {
-        form->addValidationLine(u8(message), get<tv::Component>(control), u8(className));
+        form->validation().addValidationLine(u8(message), get<tv::Component>(control), u8(className));
     }
 
     // The error list, the three lists read in parallel.

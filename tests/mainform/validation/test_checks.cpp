@@ -1,5 +1,6 @@
 // Check digits of NIF, NISS and IBAN, and the e-mail syntax.
 #include "fixture.h"
+#include "mainform/validation/checks.h"
 
 TEST(NumberChecks, Nif)
 {
@@ -16,7 +17,7 @@ TEST(NumberChecks, Nif)
         {"1234 6789", false}, {"1２3456789", false}, // full-width digit
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TTabbedForm::ValidaNIF(u8(c.text)), c.valid) << c.text;
+        EXPECT_EQ(mainform::ValidaNIF(u8(c.text)), c.valid) << c.text;
 }
 
 TEST(NumberChecks, Niss)
@@ -33,7 +34,7 @@ TEST(NumberChecks, Niss)
         {"2123456789x", false}, {"2-234567893", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TTabbedForm::ValidaNISS(u8(c.text)), c.valid) << c.text;
+        EXPECT_EQ(mainform::ValidaNISS(u8(c.text)), c.valid) << c.text;
 }
 
 TEST(NumberChecks, Iban)
@@ -58,10 +59,10 @@ TEST(NumberChecks, Iban)
         {"PT5ç000201231234567890154", 0, false},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(TTabbedForm::CalculaDigitos(u8(c.text)), c.remainder) << c.text;
-        EXPECT_EQ(TTabbedForm::ValidaIBAN(u8(c.text)), c.valid) << c.text;
+        EXPECT_EQ(mainform::CalculaDigitos(u8(c.text)), c.remainder) << c.text;
+        EXPECT_EQ(mainform::ValidaIBAN(u8(c.text)), c.valid) << c.text;
     }
-    EXPECT_EQ(TTabbedForm::AlteraAlfa(QStringLiteral("AZ1b-PT")), QStringLiteral("10351b-2529"));
+    EXPECT_EQ(mainform::AlteraAlfa(QStringLiteral("AZ1b-PT")), QStringLiteral("10351b-2529"));
 }
 
 TEST(NumberChecks, Email)
@@ -77,5 +78,5 @@ TEST(NumberChecks, Email)
         {"a@b.cd ", false},  {"a+b@c.de", false}, {"ação@x.pt", false}, {"", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TTabbedForm::ValidaEmail(u8(c.text)), c.valid) << c.text;
+        EXPECT_EQ(mainform::ValidaEmail(u8(c.text)), c.valid) << c.text;
 }

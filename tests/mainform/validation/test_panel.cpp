@@ -1,6 +1,7 @@
 // The result panel: a click on an error line opens the control's tabs and focuses it; "Fechar janela" collapses
 // the panel and keeps its lines.
 #include "fixture.h"
+#include "mainform/validation/validation.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(ValidationTest, ClickOnALineOpensItsTabsAndFocusesTheControl)
     };
     edit("EEmail").setText(QStringLiteral("sem arroba"));
     get<tv::DateEdit>("EDataConstituicao").setText(QString());
-    form->Valida();
+    form->validation().Valida();
     const auto found = lines();
     auto &top = get<tv::TabControl>("TC1");
     auto &messages = listBox("ListBox15");
@@ -103,7 +104,7 @@ TEST_F(ValidationTest, ClickThatCannotNavigateEndsQuietly)
 
 TEST_F(ValidationTest, CloseButtonCollapsesAndKeepsTheLines)
 {
-    form->Valida();
+    form->validation().Valida();
     const auto found = lines();
     const QString title = result().text();
     ASSERT_EQ(panelHeight(), 200);
@@ -114,7 +115,7 @@ TEST_F(ValidationTest, CloseButtonCollapsesAndKeepsTheLines)
     EXPECT_EQ(form->vPermiteSubmissao, QStringLiteral("E"));
     // The next validation opens it again from an empty list.
     fillValid();
-    form->Valida();
+    form->validation().Valida();
     EXPECT_EQ(panelHeight(), 130);
     EXPECT_TRUE(lines().empty());
 }

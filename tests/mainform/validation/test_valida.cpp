@@ -1,7 +1,8 @@
 // The whole-form validation: the lines it finds, their order, the result panel and state, the amounts it reads
 // again, the texts it normalises.
 #include "fixture.h"
-#include "mainform/fields/money.h"
+#include "mainform/money/money.h"
+#include "mainform/validation/validation.h"
 #include "platform/text/conversion.h"
 #include <functional>
 
@@ -25,7 +26,7 @@ ErrorLine line(const QString &message, const char *className, const char *contro
 TEST_F(ValidationTest, CompleteApplicationPasses)
 {
     fillValid();
-    form->Valida();
+    form->validation().Valida();
     EXPECT_EQ(lines(), std::vector<ErrorLine>{});
     EXPECT_EQ(form->vPermiteSubmissao, QStringLiteral("S"));
     EXPECT_EQ(panelHeight(), 130);
@@ -278,7 +279,7 @@ TEST_F(ValidationTest, LinesForOneProblem)
                 expected.push_back({u8("O ficheiro  [") + dir.filePath(QString::fromLatin1(f)) + u8("] não existe!!"),
                                     u8("TListBox"), u8("ListBox2")});
         }
-        form->Valida();
+        form->validation().Valida();
         EXPECT_EQ(lines(), expected);
         EXPECT_EQ(form->vPermiteSubmissao, expected.empty() ? QStringLiteral("S") : QStringLiteral("E"));
         EXPECT_EQ(panelHeight(), expected.empty() ? 130 : 200);
@@ -288,7 +289,7 @@ TEST_F(ValidationTest, LinesForOneProblem)
 // On an empty form: the inputs in component order, then the lists, then the radio groups in the table's order.
 TEST_F(ValidationTest, LineOrderOnAnEmptyForm)
 {
-    form->Valida();
+    form->validation().Valida();
     const auto found = lines();
     ASSERT_GT(found.size(), 20u);
     enum Stage { Walk, Lists, Radios };
@@ -361,7 +362,7 @@ TEST_F(ValidationTest, ResultPanelAndState)
             radio("EIniciativasSM").setChecked(true);
         const QString before = result().text();
         form->vNaoAvisa = s.naoAvisa;
-        form->Valida();
+        form->validation().Valida();
         EXPECT_EQ(int(lines().size()), s.errors);
         EXPECT_EQ(panelHeight(), s.height);
         EXPECT_EQ(result().text(), s.text ? u8(s.text) : before);
@@ -385,7 +386,7 @@ TEST_F(ValidationTest, AmountsAreReadAgainAndTotalled)
         edit("EOutros").setText(amount("10,00 €"));
         edit("ERec_Quotizacoes1").setText(amount("12 345 678,90 €"));
         edit("EDes_Atividades3").setText(amount("7"));
-        form->Valida();
+        form->validation().Valida();
         EXPECT_DOUBLE_EQ(var("EAdministracaoCentral"), 1234.5);
         EXPECT_DOUBLE_EQ(var("EOutros"), 10);
         EXPECT_DOUBLE_EQ(var("ERec_Quotizacoes1"), 12345678.9);
@@ -425,11 +426,11 @@ TEST_F(ValidationTest, ConversionErrorsEndTheValidation)
         TearDown();
         SetUp();
         fillValid();
-        form->Valida();
+        form->validation().Valida();
         ASSERT_EQ(panelHeight(), 130);
         c.change(*this);
         form->vNaoAvisa = true;
-        EXPECT_THROW(form->Valida(), tv::ConversionError);
+        EXPECT_THROW(form->validation().Valida(), tv::ConversionError);
         EXPECT_EQ(panelHeight(), 10);
         EXPECT_EQ(form->vPermiteSubmissao, QStringLiteral("E"));
         EXPECT_TRUE(form->vNaoAvisa);
@@ -448,7 +449,7 @@ TEST_F(ValidationTest, TextsAreNormalised)
     memo("EHistorial").setText(u8("[a]\r\n \r\nb"));
     memo("MEvento1").setText(u8("meio [escrito]"));
     memo("MTipoOutros4").setText(u8("outro"));
-    form->Valida();
+    form->validation().Valida();
     EXPECT_EQ(edit("ENomeEntidade").text(), u8("(Associação) (Cultural)"));
     EXPECT_EQ(edit("ESite").text(), u8("www.site.pt"));
     EXPECT_EQ(memo("EJustificacao").text(), u8("linha (1)  \r\n  segunda  linha"));
