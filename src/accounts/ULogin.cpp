@@ -109,7 +109,7 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
         const QString pwd = login->text(u"password");
         const qint32 flag = login->integer(u"flag");
         const QString nif = login->text(u"nif");
-        const accounts::EntidadeDaConta ent = accounts::LeEntidadeDaConta(nif);
+        const accounts::AccountEntity ent = accounts::ReadAccountEntity(nif);
         lUser = user;
         lPwd = pwd;
         lFlag = flag;
@@ -122,14 +122,14 @@ void TFLogin::Login(const QString &User, const QString &Pwd)
         tv::dialogs().message(tv::MessageKind::Plain, e.message());
         tv::abort();
     } catch (const std::exception &) {
-        tv::dialogs().message(tv::MessageKind::Plain, accounts::SemLigacao());
+        tv::dialogs().message(tv::MessageKind::Plain, accounts::NoConnectionText());
         tv::abort();
     }
 }
 
 void TFLogin::BLoginOKClick(tv::Component &)
 {
-    if (!Entra())
+    if (!Accept())
         return;
     const int result = accounts::MainForm().cSessaoIniciada ? tv::mrOk : tv::mrCancel;
     if (isModal())
@@ -138,7 +138,7 @@ void TFLogin::BLoginOKClick(tv::Component &)
         close();
 }
 
-int TFLogin::MostraComErros()
+int TFLogin::ShowWithErrors()
 {
     m_mantemErros = true;
     struct Repoe
@@ -149,7 +149,7 @@ int TFLogin::MostraComErros()
     return showModal();
 }
 
-bool TFLogin::Entra()
+bool TFLogin::Accept()
 {
     TTabbedForm &main = accounts::MainForm();
     accounts::ShowSignedOut(main);

@@ -30,9 +30,9 @@ public:
 
     // The press of "OK" without the dialog on screen, with what EUser and EPwd hold (a password just changed):
     // the same checks and session state. False when a check kept the sign-in back; its red lines say why.
-    bool Entra();
-    // Shows the dialog modally with the red lines of the last Entra still on it.
-    int MostraComErros();
+    bool Accept();
+    // Shows the dialog modally with the red lines of the last Accept still on it.
+    int ShowWithErrors();
 
     // Signs in with an already scrambled password and reads the account's entity. Any failure shows the
     // connection notice and ends the attempt with the silent abort.

@@ -116,7 +116,7 @@ void TFNovoAcesso::Login(const QString &User, const QString &Pwd)
     const QString user = login->text(u"utilizador");
     const QString pwd = login->text(u"password");
     const QString nif = login->text(u"nif");
-    const accounts::EntidadeDaConta ent = accounts::LeEntidadeDaConta(nif);
+    const accounts::AccountEntity ent = accounts::ReadAccountEntity(nif);
     lUser = user;
     lPwd = pwd;
     lnif = nif;

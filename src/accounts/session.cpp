@@ -47,9 +47,9 @@ void ShowSessionOpen(TTabbedForm &form, const QString &nif, const QString &nomeE
     form.cTipoEntidade = tipoEntidade;
 }
 
-EntidadeDaConta LeEntidadeDaConta(const QString &nif)
+AccountEntity ReadAccountEntity(const QString &nif)
 {
-    EntidadeDaConta e;
+    AccountEntity e;
     if (const auto ent = tv::service::RecordReader::parse(
             "LeEntidade", withDataService([&](const tv::IKZQData &d) { return d.LeEntidade(nif); }))) {
         e.nome = ent->text(u"nomeentidade");
@@ -58,7 +58,7 @@ EntidadeDaConta LeEntidadeDaConta(const QString &nif)
     return e;
 }
 
-QString SemLigacao()
+QString NoConnectionText()
 {
     return QStringLiteral("Não consegue ligar ao serviço. Verifique a ligação à internet ou o serviço está "
                           "temporariamente parado");

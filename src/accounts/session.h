@@ -31,19 +31,19 @@ void MarkSessionOpen(TTabbedForm &form);
 
 // The name and kind of the entity of a tax number as the data service keeps them; both empty when it has no
 // entity record (a back-office account), never those of an account read earlier.
-struct EntidadeDaConta
+struct AccountEntity
 {
     QString nome;
     QString tipo;
 };
-EntidadeDaConta LeEntidadeDaConta(const QString &nif);
+AccountEntity ReadAccountEntity(const QString &nif);
 
 // The main form's `ENIF` (the tax number typed into the application), as the form will hold it when the sign-in
 // takes effect.
 QString ApplicationNif(const TTabbedForm &form);
 
 // The notice of a service that cannot be reached.
-QString SemLigacao();
+QString NoConnectionText();
 
 // One data-service call of the sign-in or the password change on a fresh proxy over the program's connection. Like
 // every call it is waited for with the windows drawn and refusing input, and the HTTP time-outs still end the wait.

@@ -10,7 +10,7 @@
 
 namespace accounts {
 
-bool MostraIniciarSessao(TTabbedForm &form)
+bool ShowSignIn(TTabbedForm &form)
 {
     if (!FLogin)
         throw std::logic_error("the sign-in form does not exist");
@@ -25,9 +25,9 @@ bool MostraIniciarSessao(TTabbedForm &form)
     }
     // A password just changed: the sign-in runs with it at once, and the dialog comes only when a check keeps
     // it back, with its red lines. A failure already said (the connection notice, the error box) ends it.
-    bool entrou = false;
-    if (tv::guard([&]() { entrou = FLogin->Entra(); }) && !entrou)
-        FLogin->MostraComErros();
+    bool accepted = false;
+    if (tv::guard([&]() { accepted = FLogin->Accept(); }) && !accepted)
+        FLogin->ShowWithErrors();
     return form.cSessaoIniciada;
 }
 

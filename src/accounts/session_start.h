@@ -9,6 +9,6 @@ namespace accounts {
 
 // A password just changed from the tools menu with no session open is signed in with at once (the dialog shows
 // only when a check keeps the sign-in back). Returns whether a session is open when the dialog has closed.
-bool MostraIniciarSessao(TTabbedForm &form);
+bool ShowSignIn(TTabbedForm &form);
 
 } // namespace accounts

@@ -170,7 +170,7 @@ LoginOutcome AccountsTest::signIn(const QString &user, const QString &pwd, const
         out.stayedOpen = m_login->visible();
         out.main = MainState::of(*m_main);
     };
-    accounts::MostraIniciarSessao(*m_main);
+    accounts::ShowSignIn(*m_main);
     m_drivers.erase(u"FLogin"_s);
     out.afterClose = MainState::of(*m_main);
     for (size_t i = shownBefore; i < m_dlg.shown.size(); ++i)

@@ -264,7 +264,7 @@ TEST_F(AccountsTest, ErrorLabelsGoAwayOnShowTypingAndEntering)
         EXPECT_FALSE(m_login->LDadosInvalidos2.visible());
         click(m_login->BLoginCancela);
     };
-    accounts::MostraIniciarSessao(mainForm());
+    accounts::ShowSignIn(mainForm());
 }
 
 TEST_F(AccountsTest, CancelAfterAFailedAttemptLeavesTheFormSignedOut)
@@ -280,7 +280,7 @@ TEST_F(AccountsTest, CancelAfterAFailedAttemptLeavesTheFormSignedOut)
         click(m_login->BLoginCancela);
         EXPECT_FALSE(f.visible());
     };
-    EXPECT_FALSE(accounts::MostraIniciarSessao(mainForm()));
+    EXPECT_FALSE(accounts::ShowSignIn(mainForm()));
     EXPECT_TRUE(stayed);
     const MainState s = MainState::of(mainForm());
     EXPECT_FALSE(s.session);
@@ -301,7 +301,7 @@ TEST_F(AccountsTest, TheSignInStepEmptiesTheInputsAndReportsTheSession)
         m_login->EPwd.setText(kPwdA);
         click(m_login->BLoginOK);
     };
-    EXPECT_TRUE(accounts::MostraIniciarSessao(mainForm()));
+    EXPECT_TRUE(accounts::ShowSignIn(mainForm()));
     EXPECT_EQ(m_login->modalResult(), tv::mrOk);
 }
 
@@ -317,7 +317,7 @@ TEST_F(AccountsTest, RecoverButtonOpensTheRequestOverTheSignIn)
         EXPECT_TRUE(f.visible());
         click(m_login->BLoginCancela);
     };
-    accounts::MostraIniciarSessao(mainForm());
+    accounts::ShowSignIn(mainForm());
     EXPECT_EQ(m_pedidoShown, 1);
     EXPECT_TRUE(openBehind);
 }

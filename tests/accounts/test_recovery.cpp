@@ -67,7 +67,7 @@ TEST_F(AccountsTest, RecoveryRoundTrip)
         click(m_login->BLoginOK);
         red = m_login->LDadosInvalidos.text();
     };
-    accounts::MostraIniciarSessao(mainForm());
+    accounts::ShowSignIn(mainForm());
     EXPECT_TRUE(loginOpenAfterRequest);
     EXPECT_TRUE(red.isEmpty()) << red.toStdString();
     EXPECT_EQ(m_pedidoShown, 1);

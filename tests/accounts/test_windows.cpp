@@ -67,7 +67,7 @@ protected:
             whenShown(*m_novo, then);
             QTest::mouseClick(widget<QPushButton>(m_login->BLoginOK), Qt::LeftButton);
         });
-        accounts::MostraIniciarSessao(*m_main);
+        accounts::ShowSignIn(*m_main);
     }
 
     tv::QtViewFactory m_views;

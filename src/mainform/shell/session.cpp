@@ -196,11 +196,11 @@ void mainform::Session::signIn()
         published = record ? record->text(u"ultima_versao") : QString();
     } catch (const tv::ServiceError &e) {
         if (e.kind() == tv::ServiceError::Kind::Transport)
-            tv::dialogs().message(tv::MessageKind::Plain, accounts::SemLigacao());
+            tv::dialogs().message(tv::MessageKind::Plain, accounts::NoConnectionText());
         return;
     } catch (const tv::SilentAbort &) {
         // No network at all.
-        tv::dialogs().message(tv::MessageKind::Plain, accounts::SemLigacao());
+        tv::dialogs().message(tv::MessageKind::Plain, accounts::NoConnectionText());
         return;
     } catch (const std::exception &) {
         return;
@@ -212,7 +212,7 @@ void mainform::Session::signIn()
         return;
     }
 
-    if (!accounts::MostraIniciarSessao(main()))
+    if (!accounts::ShowSignIn(main()))
         return;
     sessionOpened();
 }
@@ -317,7 +317,7 @@ bool mainform::Session::sessionEnded()
         applyFace(Face::SignedOut);
         fields().TipoUser = 0;
         fields().User.clear();
-        const bool signedInOver = accounts::MostraIniciarSessao(main());
+        const bool signedInOver = accounts::ShowSignIn(main());
         // The same account is the same user: an entity as itself and of the same kind, the back office as the
         // same back-office user (user names are told apart as the server tells them, letter case aside).
         const bool same =
