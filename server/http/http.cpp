@@ -1,7 +1,7 @@
 #include "server/http/http.h"
 #include "platform/text/filereason.h"
 #include "server/http/reader.h"
-#include "server/security/security.h"
+#include "server/security/address_group.h"
 
 #include <QFile>
 

@@ -3,6 +3,8 @@
 #include "server/operations/console_functions.h"
 #include "server/operations/justificacoes.h"
 #include "server/operations/service.h"
+#include "server/security/clock.h"
+#include "server/security/tokens.h"
 
 #include "platform/soap/values.h"
 

@@ -1,5 +1,7 @@
 #include "server/operations/service.h"
 #include "server/endpoint/formats.h"
+#include "server/security/clock.h"
+#include "server/security/hashing.h"
 #include "service/operations.h"
 
 #include <QDateTime>

@@ -10,6 +10,7 @@
 #include "server/operations/ops_application.h"
 #include "server/operations/ops_entity.h"
 #include "server/operations/ops_files.h"
+#include "server/security/sessions.h"
 
 #include <QHash>
 #include <atomic>
