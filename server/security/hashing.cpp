@@ -5,6 +5,7 @@
 #include "server/security/tokens.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -43,8 +44,10 @@ public:
             std::unique_lock lock(m_mutex);
             HashAdmission::Ticket evicted = 0;
             const HashAdmission::Ticket t = m_admission.enter(group, nowMs(), &evicted, trusted);
-            if (evicted)
+            if (evicted) {
+                assert(!m_granted.count(evicted)); // only a waiter gives way
                 m_refused.insert(evicted);
+            }
             if (!t) {
                 m_cv.notify_all();
                 throw HashingBusy();
