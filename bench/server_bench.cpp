@@ -6,7 +6,6 @@
 #include "platform/soap/mime.h"
 #include "platform/soap/transport.h"
 #include "server/http/http.h"
-#include "server/security/security.h"
 #include "server/testserver.h"
 #include "service/operations.h"
 #ifdef KZQ_BENCH_WIRE

@@ -2,7 +2,8 @@
 // The spread flood of the server benchmarks: fifty senders of bogus sign-ins (a named account and unknown ones,
 // wrong passwords), each from its own loopback address and moving to a new one every 19 calls, as a flood that
 // keeps under the per-address throttles does.
-#include "server/security/security.h"
+#include "server/security/admission.h"
+#include "server/security/hashing.h"
 #include "tests/server/wire.h"
 
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
 #include "server/appserver.h"
 #include "server/demo_application.h"
 #include "server/endpoint/formats.h"
-#include "server/security/security.h"
+#include "server/security/tokens.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,6 +2,7 @@
 // envelopes, attachments and session cookie), so that it is stored exactly as a real submission is and the back
 // office's import and evaluation can be tried at once.
 #include "server/demo_application.h"
+#include "server/security/clock.h"
 
 #include "platform/soap/envelope.h"
 #include "platform/soap/mime.h"

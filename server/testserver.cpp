@@ -1,5 +1,6 @@
 #include "server/testserver.h"
-#include "server/security/security.h"
+#include "server/security/clock.h"
+#include "server/security/hashing.h"
 
 #include <QDate>
 #include <QDir>

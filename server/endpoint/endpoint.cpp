@@ -9,7 +9,7 @@
 #include "platform/soap/values.h"
 #include "service/operations.h"
 
-#include "server/security/security.h"
+#include "server/security/device_tokens.h"
 #include "server/store/storage.h"
 
 #include <QFile>

@@ -1,12 +1,13 @@
 #include "server/http/http.h"
 #include "platform/text/filereason.h"
 #include "server/http/reader.h"
-#include "server/security/security.h"
+#include "server/security/address_group.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -267,16 +268,21 @@ void HttpServer::stop()
 
 void HttpServer::closeConn(Conn *c)
 {
-    if (c->state == Conn::State::Sending)
+    if (c->state == Conn::State::Sending) {
+        assert(m_counters.sending > 0);
         --m_counters.sending;
+    }
     c->file.reset();
     if (!c->reader.request().bodyFile.isEmpty())
         m_releaseTemp(c->reader.request().bodyFile);
     ::close(c->fd);
     {
         std::lock_guard g(m_peerMutex);
+        // Every connection was counted, in all and in its address group, when it was accepted.
+        assert(m_open > 0);
         --m_open;
         auto it = m_perPeer.find(addressGroup(c->peer));
+        assert(it != m_perPeer.end() && it->second > 0);
         if (it != m_perPeer.end() && --it->second <= 0)
             m_perPeer.erase(it);
     }
@@ -557,6 +563,7 @@ void HttpServer::startSending(Outgoing &o)
 bool HttpServer::writeSome(Conn &c)
 {
     for (;;) {
+        assert(c.outDone >= 0 && c.outDone <= c.out.size());
         if (c.outDone == c.out.size()) {
             // The next piece: the body, the file a block at a time (into the one buffer, reused), the tail.
             c.outDone = 0;
@@ -572,6 +579,7 @@ bool HttpServer::writeSome(Conn &c)
                         return false; // the file shrank or failed: the answer cannot be whole
                     c.out.truncate(qsizetype(n));
                     c.fileAt += n;
+                    assert(c.fileAt <= c.reply.file->size()); // read no more than was left
                 } else {
                     c.out = QByteArray();
                     c.reply.file.reset();
@@ -599,6 +607,7 @@ bool HttpServer::writeSome(Conn &c)
     }
     // All of it went out: the connection waits for the next request (which may already be in the reader), or closes.
     c.state = Conn::State::Idle;
+    assert(m_counters.sending > 0);
     --m_counters.sending;
     c.out = QByteArray();
     c.reply = HttpReply{};

@@ -1,6 +1,7 @@
 #include "server/http/reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 
@@ -112,6 +113,8 @@ void RequestReader::clear()
 
 void RequestReader::dropTaken()
 {
+    // The bytes of the last Data event are still the first ones kept: only append() changed m_in since.
+    assert(m_drop >= 0 && m_drop <= m_in.size());
     if (m_drop > 0)
         m_in.remove(0, m_drop);
     m_drop = 0;
@@ -128,6 +131,7 @@ RequestReader::Event RequestReader::refuse(int status, const char *text)
 
 void RequestReader::admit(qint64 maxBody, bool keep)
 {
+    assert(m_phase == Phase::Admission); // once, after the Head event
     m_maxBody = maxBody;
     m_keep = keep;
     m_phase = m_request.chunked ? Phase::ChunkSize : Phase::Body;
@@ -136,6 +140,8 @@ void RequestReader::admit(qint64 maxBody, bool keep)
 // The next bytes of the body, up to `most`; More when none has arrived.
 RequestReader::Event RequestReader::take(qint64 most)
 {
+    // One Data view per call of next(), which dropped the one before.
+    assert(m_drop == 0 && most > 0);
     const qsizetype n = qsizetype(qMin<qint64>(m_in.size(), most));
     if (n == 0)
         return Event::More;
@@ -169,6 +175,7 @@ RequestReader::Event RequestReader::next()
                 return refuse(431, "Request header too large");
             if (end < 0)
                 return Event::More;
+            assert(end >= 0 && end + 4 <= m_in.size());
             const Event e = parseHead(end);
             m_in.remove(0, end + 4);
             if (e == Event::Head)
@@ -176,6 +183,8 @@ RequestReader::Event RequestReader::next()
             return e;
         }
         case Phase::Body:
+            // A body framed by its length is never read past it (take() is given what is left of it).
+            assert(m_request.contentLength >= 0 && m_bodyRead <= m_request.contentLength);
             if (m_bodyRead == m_request.contentLength) {
                 m_phase = Phase::Done;
                 return Event::Done;
@@ -195,6 +204,7 @@ RequestReader::Event RequestReader::next()
             }
             m_in.remove(0, eol + 2);
             m_chunkLeft = *size;
+            assert(m_bodyRead + m_chunkLeft <= m_maxBody);
             m_phase = *size ? Phase::ChunkData : Phase::Trailer;
             break;
         }
@@ -206,6 +216,7 @@ RequestReader::Event RequestReader::next()
             const Event e = take(m_chunkLeft);
             if (e == Event::Data)
                 m_chunkLeft -= m_data.size();
+            assert(m_chunkLeft >= 0);
             return e;
         }
         case Phase::ChunkEnd:

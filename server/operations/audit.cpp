@@ -1,5 +1,7 @@
 #include "server/operations/audit.h"
 #include "server/endpoint/formats.h"
+#include "server/security/address_group.h"
+#include "server/security/clock.h"
 
 #include <QDateTime>
 #include <cassert>

@@ -3,7 +3,7 @@
 // bounds a flood cannot pass. The rows live in the database (table auditoria); the purge keeps them for the
 // settings' retention.
 #include "server/endpoint/values.h"
-#include "server/security/security.h"
+#include "server/security/throttle.h"
 #include "server/store/db.h"
 
 #include <QString>

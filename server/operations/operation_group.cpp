@@ -1,6 +1,7 @@
 #include "server/operations/operation_group.h"
 #include "server/endpoint/formats.h"
 
+#include <cassert>
 #include <string>
 
 namespace kzq {
@@ -35,13 +36,21 @@ void Routes::add(std::string_view operation, Handler handler)
     const QString key = op->qname();
     if (m_routes.contains(key))
         throw std::logic_error("two handlers for " + name);
+    // The dispatcher answers a refusal of a Boolean operation as false, and the endpoint writes each answer by the
+    // row's wire type: a row's kind and its wire type agree.
+    assert((op->kind == tv::service::ResultKind::Boolean) == (op->resultType == tv::soap::ValueType::Boolean));
+    assert((op->kind == tv::service::ResultKind::File) == (op->resultType == tv::soap::ValueType::Attachment));
     m_routes.insert(key, Route{op, std::move(handler)});
 }
 
 const Routes::Route *Routes::find(const QString &operation) const
 {
     const auto it = m_routes.constFind(operation);
-    return it == m_routes.constEnd() ? nullptr : &*it;
+    if (it == m_routes.constEnd())
+        return nullptr;
+    // add() took only served rows, under their own name.
+    assert(it->op && it->op->qname() == operation && it->handler);
+    return &*it;
 }
 
 void Routes::checkComplete() const

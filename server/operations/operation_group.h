@@ -14,7 +14,7 @@
 #include "server/endpoint/values.h"
 #include "server/operations/audit.h"
 #include "server/operations/submissions.h"
-#include "server/security/security.h"
+#include "server/security/sessions.h"
 #include "server/store/db.h"
 #include "server/store/storage.h"
 #include "service/operations.h"

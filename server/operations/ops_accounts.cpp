@@ -1,6 +1,10 @@
 // The accounts: sign-in, password change and recovery, the accounts the administrators create.
 #include "server/operations/ops_accounts.h"
 #include "server/endpoint/formats.h"
+#include "server/security/address_group.h"
+#include "server/security/clock.h"
+#include "server/security/hashing.h"
+#include "server/security/tokens.h"
 
 namespace kzq {
 

@@ -4,6 +4,8 @@
 // user at an address, per address, per account of a known program) and of recovery mails, and the device tokens
 // by which a program that signed in before is known.
 #include "server/operations/operation_group.h"
+#include "server/security/device_tokens.h"
+#include "server/security/throttle.h"
 
 namespace kzq {
 

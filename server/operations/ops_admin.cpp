@@ -1,13 +1,11 @@
-// Evaluation grids, the justification rewrite, the query console and the database copy.
+// Evaluation grids and the justification rewrite.
+#include "server/operations/ops_admin.h"
 #include "server/endpoint/formats.h"
-#include "server/operations/console_functions.h"
 #include "server/operations/justificacoes.h"
-#include "server/operations/service.h"
+#include "server/security/clock.h"
 
 #include "platform/soap/values.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 namespace kzq {
@@ -141,67 +139,6 @@ Answer AdminOps::AtualizaJustificacoes(const Params &p, const CallContext &ctx, 
     }
     audit(ctx, who.user, QStringLiteral("AtualizaJustificacoes"), u->nif,
           QStringLiteral("ano=%1 id=%2 linhas=%3").arg(u->ano).arg(u->id).arg(changed));
-    return Answer::ok();
-}
-
-Answer Service::QryDados(const Params &p, const CallContext &ctx, const Session &who)
-{
-    const QString qry = p.str("Qry");
-    if (p.integer("TpQry") != 0)
-        throw Fault(QStringLiteral("Tipo de consulta não suportado."));
-    // The audit holds the statement that runs, whole: a longer one is refused (and audited as such).
-    if (qry.size() > kConsoleStatementLength) {
-        audit(ctx, who.user, QStringLiteral("QryDados"), QString(),
-              QStringLiteral("recusada: instrução de %1 carateres (limite %2): %3")
-                  .arg(qry.size())
-                  .arg(kConsoleStatementLength)
-                  .arg(qry));
-        throw Fault(QStringLiteral("Erro na consulta: a instrução excede o limite de %1 carateres.")
-                        .arg(kConsoleStatementLength));
-    }
-    audit(ctx, who.user, QStringLiteral("QryDados"), QString(), qry, kConsoleStatementLength);
-    if (qry.trimmed().isEmpty())
-        return Answer::ok();
-    // In a process of its own, ended at its time limit or at once when the server stops.
-    const ConsoleResult r = runConsoleStatement(m_db.path(), qry, m_config.queryConsoleSeconds, m_stopping);
-    if (r.fault)
-        throw Fault(r.text);
-    return Answer::ofText(r.text);
-}
-
-Answer Service::CpBD(const Params &p, const CallContext &ctx, const Session &who)
-{
-    const qint32 tp = p.integer("Tp");
-    // Both names stand for this server's one database.
-    const QString name = (tp == 0 || tp == 2) ? QStringLiteral("_DfVAZozidid_.cfg") : QStringLiteral("_DfJQZDB_.cfg");
-    if (tp < 0 || tp > 3)
-        return Answer::ofText(QStringLiteral("Erro: código inválido."));
-    purge();
-    if (tp >= 2) {
-        std::lock_guard g(m_backupMutex);
-        const auto it = m_backups.find(name);
-        if (it != m_backups.end()) {
-            QFile::remove(it->path);
-            m_backups.erase(it);
-        }
-        audit(ctx, who.user, QStringLiteral("CpBD"), QString(), QStringLiteral("remover cópia %1").arg(name));
-        return Answer::ok();
-    }
-    QDir().mkpath(m_config.backupsDir());
-    QFile::setPermissions(m_config.backupsDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString path = m_config.backupsDir() + QStringLiteral("/copia-") + randomToken(8) + QStringLiteral(".sqlite");
-    {
-        auto g = m_db.lock();
-        m_db.backupTo(path);
-    }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        std::lock_guard g(m_backupMutex);
-        if (const auto it = m_backups.find(name); it != m_backups.end())
-            QFile::remove(it->path);
-        m_backups.insert(name, BackupCopy{path, nowSeconds() + 10 * 60});
-    }
-    audit(ctx, who.user, QStringLiteral("CpBD"), QString(), QStringLiteral("cópia %1").arg(name));
     return Answer::ok();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The administration: the settings and the application periods (read by everyone, written by the administrators),
-// the evaluation grids and the justification rewrite of the back office. The query console and the database copy
-// are the dispatcher's own (Service), for now.
+// the evaluation grids and the justification rewrite of the back office.
 #include "server/operations/operation_group.h"
 
 namespace kzq {

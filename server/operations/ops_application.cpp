@@ -2,6 +2,7 @@
 #include "server/operations/ops_application.h"
 #include "server/endpoint/formats.h"
 #include "server/operations/ops_entity.h"
+#include "server/security/clock.h"
 
 #include "platform/text/compare.h"
 #include "service/budget.h"

@@ -1,6 +1,9 @@
 // Entities: creation by the back office, the entity's own identification, reads and the two changes.
 #include "server/operations/ops_entity.h"
 #include "server/endpoint/formats.h"
+#include "server/security/clock.h"
+#include "server/security/hashing.h"
+#include "server/security/tokens.h"
 
 #include <QDateTime>
 

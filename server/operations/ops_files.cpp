@@ -2,6 +2,7 @@
 #include "server/operations/ops_files.h"
 #include "server/endpoint/formats.h"
 #include "server/http/http.h"
+#include "server/security/clock.h"
 
 #include <QRegularExpression>
 

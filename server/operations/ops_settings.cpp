@@ -1,6 +1,7 @@
 // The settings and the application periods.
 #include "server/endpoint/formats.h"
 #include "server/operations/ops_admin.h"
+#include "server/security/clock.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

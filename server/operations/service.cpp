@@ -1,5 +1,7 @@
 #include "server/operations/service.h"
 #include "server/endpoint/formats.h"
+#include "server/security/clock.h"
+#include "server/security/hashing.h"
 #include "service/operations.h"
 
 #include <QDateTime>
@@ -21,7 +23,8 @@ Service::Service(const ServerConfig &config, Database &db, FileStore &files, Out
     : m_config(config), m_db(db), m_files(files), m_outbox(outbox), m_audit(db), m_sessions(db, config.sessionIdle()),
       m_submissions(db, files), m_accounts(groupContext(), m_sessions), m_entities(groupContext()),
       m_application(groupContext(), m_entities),
-      m_documents(groupContext(), [this](const QString &name) { return backupCopyPath(name); }), m_admin(groupContext())
+      m_documents(groupContext(), [this](const QString &name) { return m_backup.copyPath(name); }),
+      m_admin(groupContext()), m_console(groupContext()), m_backup(groupContext(), [this] { purge(); })
 {
     configureHashing(HashParameters{config.argon2MemoryKib, config.argon2Iterations}, config.hashThreads);
     m_accounts.addRoutes(m_routes);
@@ -29,8 +32,8 @@ Service::Service(const ServerConfig &config, Database &db, FileStore &files, Out
     m_application.addRoutes(m_routes);
     m_documents.addRoutes(m_routes);
     m_admin.addRoutes(m_routes);
-    m_routes.add("QryDados", this, &Service::QryDados);
-    m_routes.add("CpBD", this, &Service::CpBD);
+    m_console.addRoutes(m_routes);
+    m_backup.addRoutes(m_routes);
     // Every call below relies on it: a served operation without a handler or a level is a programming error.
     m_routes.checkComplete();
 }
@@ -158,13 +161,6 @@ Session Service::authorize(const OperationDef &op, const QString &name, const Pa
     throw Fault(QString::fromUtf8(kRefusedText));
 }
 
-QString Service::backupCopyPath(const QString &name)
-{
-    std::lock_guard g(m_backupMutex);
-    const auto it = m_backups.constFind(name);
-    return it != m_backups.constEnd() && it->expires >= nowSeconds() ? it->path : QString();
-}
-
 int Service::removeOrphanFiles()
 {
     // Partial uploads and files whose transaction never came (a crash); those still in flight are kept.
@@ -209,15 +205,7 @@ void Service::purge()
     for (const QFileInfo &fi : QDir(m_outbox.dir()).entryInfoList(QDir::Files))
         if (fi.lastModified().toSecsSinceEpoch() < now - 7 * 86400)
             QFile::remove(fi.filePath());
-    std::lock_guard g(m_backupMutex);
-    for (auto it = m_backups.begin(); it != m_backups.end();) {
-        if (it->expires < now) {
-            QFile::remove(it->path);
-            it = m_backups.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    m_backup.removeExpired(now);
 }
 
 } // namespace kzq

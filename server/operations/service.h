@@ -4,17 +4,18 @@
 // program's cookie) against that level, runs the handler the operation's group bound to it, and turns what the
 // handler throws into the answer or the fault the client reads; refused calls are audited. The groups own their
 // operations and the state of those: accounts (ops_accounts.h), entities (ops_entity.h), the application
-// (ops_application.h), the documents and their files (ops_files.h), the administration (ops_admin.h).
+// (ops_application.h), the documents and their files (ops_files.h), the administration (ops_admin.h), the query
+// console (ops_console.h) and the database copy (ops_backup.h).
 #include "server/operations/ops_accounts.h"
 #include "server/operations/ops_admin.h"
 #include "server/operations/ops_application.h"
+#include "server/operations/ops_backup.h"
+#include "server/operations/ops_console.h"
 #include "server/operations/ops_entity.h"
 #include "server/operations/ops_files.h"
+#include "server/security/sessions.h"
 
-#include <QHash>
-#include <atomic>
 #include <functional>
-#include <mutex>
 
 namespace kzq {
 
@@ -63,7 +64,7 @@ public:
     int removeOrphanFiles();
     qsizetype sessionCount() { return m_sessions.size(); }
     // Ends the long work in progress (the query console) when the server stops.
-    void interrupt() { m_stopping = true; }
+    void interrupt() { m_console.interrupt(); }
 
 private:
     // The caller's session when it has the operation's level; else the refusal is audited and thrown as a Fault.
@@ -75,12 +76,6 @@ private:
         m_audit.write(ctx, user, op, nif, detail, detailLength);
     }
     GroupContext groupContext();
-    // The path of the database copy registered under that name, empty when none is (or it expired).
-    QString backupCopyPath(const QString &name);
-
-    // The statement-carrying query console and the database copy (ops_admin.cpp).
-    Answer QryDados(const Params &, const CallContext &, const Session &);
-    Answer CpBD(const Params &, const CallContext &, const Session &);
 
     const ServerConfig m_config;
     Database &m_db;
@@ -90,15 +85,6 @@ private:
     Audit m_audit;
     SessionStore m_sessions;
     Submissions m_submissions;
-    std::atomic<bool> m_stopping{false};
-
-    struct BackupCopy
-    {
-        QString path;
-        qint64 expires = 0;
-    };
-    std::mutex m_backupMutex;
-    QHash<QString, BackupCopy> m_backups; // server file name -> copy
 
     // The groups, and the handler of every served operation.
     AccountOps m_accounts;
@@ -106,6 +92,8 @@ private:
     ApplicationOps m_application;
     FileOps m_documents;
     AdminOps m_admin;
+    ConsoleOps m_console;
+    BackupOps m_backup;
     Routes m_routes;
 };
 

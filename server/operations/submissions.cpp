@@ -1,6 +1,6 @@
 #include "server/operations/submissions.h"
 #include "server/operations/operation_group.h"
-#include "server/security/security.h"
+#include "server/security/sessions.h"
 
 namespace kzq {
 

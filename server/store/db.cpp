@@ -1,6 +1,7 @@
 #include "server/store/db.h"
 
 #include <QFile>
+#include <cassert>
 #include <sqlite3.h>
 
 namespace kzq {
@@ -396,6 +397,7 @@ void Database::backupTo(const QString &target)
 
 WriteTransaction::WriteTransaction(Database &db) : m_db(db), m_lock(db.lock())
 {
+    assert(db.isOpen());
     db.exec("BEGIN IMMEDIATE");
 }
 
@@ -407,6 +409,7 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::commit()
 {
+    assert(!m_done); // committed once
     m_db.exec("COMMIT");
     m_done = true;
 }

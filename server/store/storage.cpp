@@ -1,7 +1,7 @@
 #include "server/store/storage.h"
 #include "platform/text/filereason.h"
 #include "server/http/http.h"
-#include "server/security/security.h"
+#include "server/security/tokens.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

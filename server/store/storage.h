@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,8 +37,13 @@ public:
     DataFolderLock(const DataFolderLock &) = delete;
     DataFolderLock &operator=(const DataFolderLock &) = delete;
 
-    // The folder's absolute path.
-    QString dir() const { return m_dir; }
+    // The folder's absolute path. Only a lock that holds its folder is asked (a moved-from one holds none, and
+    // the folder it named is read or written only through the lock it was moved to).
+    QString dir() const
+    {
+        assert(m_file);
+        return m_dir;
+    }
     static QString lockPath(const QString &dataDir);
 
 private:

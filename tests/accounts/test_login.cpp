@@ -3,7 +3,8 @@
 #include "fixture.h"
 #include "platform/ui/guard.h"
 #include "scripted.h"
-#include "server/security/security.h"
+#include "server/security/admission.h"
+#include "server/security/hashing.h"
 #include "service/kzqdata.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // limit, calls spaced just past the server's idle close, and the proxy's own refusals all go through it.
 #include "platform/soap/soaperror.h"
 #include "server/endpoint/endpoint.h"
-#include "server/security/security.h"
+#include "server/security/clock.h"
 #include "session_journey.h"
 #include "tests/support/reverseproxy.h"
 #include "tests/support/testca.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A server in a temporary folder with an administrator, a back-office user and one entity, each signing in
 // from its own loopback address; and the client's full submission run, parameterised.
-#include "server/security/security.h"
+#include "server/security/hashing.h"
 #include "server/testserver.h"
 #include "wire.h"
 

@@ -6,7 +6,7 @@
 #include "support.h"
 
 #include "server/endpoint/peers.h"
-#include "server/security/security.h"
+#include "server/security/device_tokens.h"
 
 #include <QTemporaryDir>
 #include <arpa/inet.h>

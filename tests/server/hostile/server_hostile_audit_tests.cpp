@@ -1,5 +1,6 @@
 // Floods of refused calls leave a bounded audit, by address and by IPv6 network.
 #include "hostile.h"
+#include "server/security/clock.h"
 
 #include <QElapsedTimer>
 #include <atomic>

@@ -1,5 +1,6 @@
 // Sign-in floods: the hashing pool and its admission keep a correct sign-in going.
 #include "hostile.h"
+#include "server/security/admission.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -6,9 +6,10 @@
 // The fixture keeps the test server's cheap hashes on two hashing slots: the pool still fills, and the floods cost
 // little processor time. How long the office waits during a flood is measured by bench/server_bench
 // (BM_OfficeSignInDuringSpreadFlood); here every wait ends with its event.
+#include "server/security/admission.h"
+#include "server/security/clock.h"
+#include "server/security/device_tokens.h"
 #include "tests/server/fixture.h"
-
-#include "server/security/security.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,0 +1,12 @@
+#include "server/security/clock.h"
+
+#include <QDateTime>
+
+namespace kzq {
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace kzq
