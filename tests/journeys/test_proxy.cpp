@@ -460,7 +460,8 @@ TEST_P(ProxyTrustJourney, TheProxysCertificateIsRefusedUnlessCaFileHoldsItsCa)
         SCOPED_TRACE(c.name);
         trust(c.caFile);
         EXPECT_FALSE(signsIn());
-        EXPECT_TRUE(dialogs.texts().contains(accounts::NoConnectionText())) << dialogs.texts().join(u" | "_s).toStdString();
+        EXPECT_TRUE(dialogs.texts().contains(accounts::NoConnectionText()))
+            << dialogs.texts().join(u" | "_s).toStdString();
         try {
             tv::GetIKZQData()->leConfiguracoes();
             ADD_FAILURE() << "the proxy's certificate was taken";
