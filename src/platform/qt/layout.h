@@ -16,6 +16,23 @@ namespace tv::views {
 
 class ScrollArea;
 
+// Asks for `run` at the end of this event-loop turn, once however often it is asked for meanwhile: `pending` says
+// that a call is on its way, and the call does nothing when whoever runs it earlier has cleared it. The call dies
+// with `context` (which owns `pending`).
+template <class Run> void runOnceAtTurnEnd(QObject *context, bool &pending, Run run)
+{
+    if (pending)
+        return;
+    pending = true;
+    QMetaObject::invokeMethod(
+        context,
+        [&pending, run]() {
+            if (pending)
+                run();
+        },
+        Qt::QueuedConnection);
+}
+
 // Lays out children the way the forms expect: aligned children take strips in creation order, the rest keep their
 // own geometry. Changes asked for during one event-loop turn are laid out once at its end.
 class AlignBox : public QWidget
@@ -30,16 +47,7 @@ public:
 
     void requestRelayout()
     {
-        if (m_pending)
-            return;
-        m_pending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this]() {
-                if (m_pending)
-                    relayout();
-            },
-            Qt::QueuedConnection);
+        runOnceAtTurnEnd(this, m_pending, [this]() { relayout(); });
     }
 
     void relayout()
@@ -178,16 +186,7 @@ public:
 
     void requestFit()
     {
-        if (m_pending)
-            return;
-        m_pending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this]() {
-                if (m_pending)
-                    fit();
-            },
-            Qt::QueuedConnection);
+        runOnceAtTurnEnd(this, m_pending, [this]() { fit(); });
     }
 
     void fit()
