@@ -2,6 +2,7 @@
 #include "controls.h"
 #include "platform/text/usertext.h"
 #include <algorithm>
+#include <cassert>
 
 namespace tv {
 
@@ -33,6 +34,13 @@ std::pair<qsizetype, qsizetype> span(const QString &text, const TextChange &c)
     return {from, std::clamp<qsizetype>(c.to, from, text.size())};
 }
 
+// What a change keeps, its cursor within its text: the views put their cursor where it says.
+TextKept within(TextKept k)
+{
+    assert(k.cursor >= 0 && k.cursor <= k.text.size());
+    return k;
+}
+
 } // namespace
 
 TextKept keepLineChange(const QString &text, const TextChange &change, const LineRule &rule, QString *held)
@@ -48,7 +56,7 @@ TextKept keepLineChange(const QString &text, const TextChange &change, const Lin
     const auto refuse = [&]() {
         if (held)
             *held = text.left(from) + taken + right;
-        return TextKept{text, std::min(cursor, text.size()), true};
+        return within({text, std::min(cursor, text.size()), true});
     };
     if (!rule.refused.isEmpty() &&
         std::any_of(taken.begin(), taken.end(), [&](QChar ch) { return rule.refused.contains(ch); }))
@@ -68,7 +76,7 @@ TextKept keepLineChange(const QString &text, const TextChange &change, const Lin
         kept.truncate(countedPrefix(kept, rule.uncounted, room));
     }
     if (kept == brought)
-        return {text.left(from) + kept + right, cursor, false};
+        return within({text.left(from) + kept + right, cursor, false});
     // The cursor at or past the end of what was brought moves back by what was dropped; within it, it stays
     // inside what was kept.
     const qsizetype dropped = brought.size() - kept.size();
@@ -77,7 +85,7 @@ TextKept keepLineChange(const QString &text, const TextChange &change, const Lin
         at = cursor - dropped;
     else if (cursor > from + kept.size())
         at = from + kept.size();
-    return {text.left(from) + kept + right, at, false};
+    return within({text.left(from) + kept + right, at, false});
 }
 
 TextKept keepMemoChange(const QString &text, const TextChange &change, int limit)
@@ -101,7 +109,7 @@ TextKept keepMemoChange(const QString &text, const TextChange &change, int limit
         if (all.endsWith(QLatin1Char('\r')))
             all.chop(1);
     }
-    return {all, std::min(from + kept.size(), all.size()), false};
+    return within({all, std::min(from + kept.size(), all.size()), false});
 }
 
 } // namespace tv

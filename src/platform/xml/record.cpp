@@ -5,6 +5,7 @@
 
 #include "platform/xml/reader.h"
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -361,10 +362,31 @@ QString formatRecordAmount(double value)
     return s;
 }
 
-RecordWriter::RecordWriter(QStringView root) : m_root(root.toString()) {}
+#ifndef NDEBUG
+namespace {
+
+// The names the code writes records with are XML names as they stand: nothing in them needs escaping.
+bool plainName(QStringView name)
+{
+    if (name.isEmpty() || name.front().isDigit() || name.front() == u'-' || name.front() == u'.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u'-' || c == u'.';
+    });
+}
+
+} // namespace
+#endif
+
+RecordWriter::RecordWriter(QStringView root) : m_root(root.toString())
+{
+    assert(plainName(root));
+}
 
 RecordWriter &RecordWriter::add(QStringView name, const QString &text)
 {
+    assert(plainName(name));
     const QByteArray n = name.toUtf8();
     m_body.append('<').append(n);
     if (text.isEmpty()) {
