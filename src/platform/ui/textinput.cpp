@@ -45,7 +45,9 @@ TextKept within(TextKept k)
 
 TextKept keepLineChange(const QString &text, const TextChange &change, const LineRule &rule, QString *held)
 {
-    const auto [from, to] = span(text, change);
+    // Plain variables rather than a structured binding: clang before 16 lets no lambda capture a binding.
+    const auto range = span(text, change);
+    const qsizetype from = range.first, to = range.second;
     const QString &brought = change.text;
     const qsizetype cursor = change.cursor < 0 ? from + brought.size() : change.cursor;
     QString line = brought;
@@ -90,7 +92,9 @@ TextKept keepLineChange(const QString &text, const TextChange &change, const Lin
 
 TextKept keepMemoChange(const QString &text, const TextChange &change, int limit)
 {
-    const auto [from, to] = span(text, change);
+    // Plain variables rather than a structured binding: clang before 16 lets no lambda capture a binding.
+    const auto range = span(text, change);
+    const qsizetype from = range.first, to = range.second;
     QString kept = Memo::normalise(userText(change.text, true));
     const QString left = text.left(from);
     const QString right = text.mid(to);
