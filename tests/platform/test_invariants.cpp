@@ -58,9 +58,9 @@ TEST(Invariants, CodeThatBreaksOneStopsWhereItBreaksIt)
              auto &e = b.create<Edit>(QStringLiteral("E"), nullptr);
              a.focusComponent(&e);
          }},
-        {"a record field written under a name that would need escaping", "plainName.name",
+        {"a record field written under a name that would need escaping", "readsAsName.name",
          [] { xml::RecordWriter(u"entidade").add(u"nome<b>", QStringLiteral("x")); }},
-        {"a record written under an empty root name", "plainName.root", [] { xml::RecordWriter w{QStringView()}; }},
+        {"a record written under an empty root name", "readsAsName.root", [] { xml::RecordWriter w{QStringView()}; }},
     };
     for (const Misuse &c : cases)
         EXPECT_DEATH(c.run(), c.invariant) << c.what;
@@ -97,4 +97,9 @@ TEST(Invariants, WhatTheCodeDoesKeepsThem)
     EXPECT_TRUE(e.focused());
     EXPECT_EQ(xml::RecordWriter(u"entidade").add(u"nome_2", QStringLiteral("a<b")).text(),
               QStringLiteral("<entidade><nome_2>a&lt;b</nome_2></entidade>"));
+    // Any name the reader takes is one the writer writes, letters beyond ASCII included.
+    const auto read = xml::Record::parse(QString::fromUtf8("<ré><número>1</número></ré>"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(xml::RecordWriter(read->rootName()).add(u"número", QStringLiteral("1")).text(),
+              QString::fromUtf8("<ré><número>1</número></ré>"));
 }

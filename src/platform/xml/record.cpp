@@ -365,15 +365,18 @@ QString formatRecordAmount(double value)
 #ifndef NDEBUG
 namespace {
 
-// The names the code writes records with are XML names as they stand: nothing in them needs escaping.
-bool plainName(QStringView name)
+// The names the code writes records with are names the reader takes back as they stand (its rule for a name):
+// nothing in them needs escaping.
+bool readsAsName(QStringView name)
 {
-    if (name.isEmpty() || name.front().isDigit() || name.front() == u'-' || name.front() == u'.')
+    const auto start = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' || u == u':' || u >= 0x80;
+    };
+    if (name.isEmpty() || !start(name.front()))
         return false;
-    return std::all_of(name.begin(), name.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-               c == u'-' || c == u'.';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [&](QChar c) { return start(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; });
 }
 
 } // namespace
@@ -381,12 +384,12 @@ bool plainName(QStringView name)
 
 RecordWriter::RecordWriter(QStringView root) : m_root(root.toString())
 {
-    assert(plainName(root));
+    assert(readsAsName(root));
 }
 
 RecordWriter &RecordWriter::add(QStringView name, const QString &text)
 {
-    assert(plainName(name));
+    assert(readsAsName(name));
     const QByteArray n = name.toUtf8();
     m_body.append('<').append(n);
     if (text.isEmpty()) {
