@@ -32,7 +32,7 @@ TFAlteraEMail::TFAlteraEMail()
     Label2.setText(QStringLiteral("NIF *"));
     Label2.setGeometry(16, 8, 120, 19);
     ENIF.setGeometry(16, 26, 140, 24);
-    backoffice::EstiloNIF(ENIF);
+    backoffice::StyleNIF(ENIF);
     Button1.setText(QString::fromUtf8("Lê"));
     Button1.setGeometry(166, 24, 60, 28);
 
@@ -45,9 +45,9 @@ TFAlteraEMail::TFAlteraEMail()
 
     Panel1.setGeometry(0, 138 - 44, 420, 44);
     Panel1.setAlign(tv::Align::Bottom);
-    backoffice::EstiloCancelar(BNovoAcessoCancela);
+    backoffice::StyleCancel(BNovoAcessoCancela);
     BNovoAcessoCancela.setGeometry(196, 7, 100, 30);
-    backoffice::EstiloOK(BNovoAcessoOK);
+    backoffice::StyleOK(BNovoAcessoOK);
     BNovoAcessoOK.setGeometry(304, 7, 100, 30);
 
     Button1.OnClick = [this](tv::Component &s) { Button1Click(s); };
@@ -58,13 +58,13 @@ TFAlteraEMail::TFAlteraEMail()
 
 void TFAlteraEMail::Button1Click(tv::Component &)
 {
-    const auto ent = tv::service::RecordReader::parse("LeEntidade", tv::GetIKZQData()->LeEntidade(ENIF.text()));
-    if (!ent) {
+    const auto entity = tv::service::RecordReader::parse("LeEntidade", tv::GetIKZQData()->LeEntidade(ENIF.text()));
+    if (!entity) {
         tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Essa entidade não existe!"));
         ENIF.setFocus();
         return;
     }
-    EEMailEntidade.setText(ent->text(u"email"));
+    EEMailEntidade.setText(entity->text(u"email"));
 }
 
 void TFAlteraEMail::BNovoAcessoOKClick(tv::Component &)
@@ -72,9 +72,9 @@ void TFAlteraEMail::BNovoAcessoOKClick(tv::Component &)
     if (ENIF.text().isEmpty())
         return;
     // The address goes as typed, also when empty: the service decides whether it is acceptable.
-    const QString erro = tv::GetIKZQData()->AlteraEMailEntidade(ENIF.text(), EEMailEntidade.text());
-    if (!erro.isEmpty()) {
-        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao criar entidade: ") + erro);
+    const QString error = tv::GetIKZQData()->AlteraEMailEntidade(ENIF.text(), EEMailEntidade.text());
+    if (!error.isEmpty()) {
+        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao criar entidade: ") + error);
         return;
     }
     ENIF.setText(QString());
@@ -84,7 +84,7 @@ void TFAlteraEMail::BNovoAcessoOKClick(tv::Component &)
 
 void TFAlteraEMail::BNovoAcessoCancelaClick(tv::Component &)
 {
-    backoffice::Fecha(*this, tv::mrCancel);
+    backoffice::CloseWith(*this, tv::mrCancel);
 }
 
 void TFAlteraEMail::FormShow(tv::Form &)

@@ -31,17 +31,17 @@ TFAlteraEntidades::TFAlteraEntidades()
     Label2.setText(QStringLiteral("NIF *"));
     Label2.setGeometry(24, 16, 120, 21);
     ENIF.setGeometry(24, 38, 140, 24);
-    backoffice::EstiloNIF(ENIF);
+    backoffice::StyleNIF(ENIF);
     Button1.setText(QString::fromUtf8("Lê"));
     Button1.setGeometry(176, 36, 60, 28);
 
     Label1.setText(QStringLiteral("Nome da entidade *"));
     Label1.setGeometry(24, 74, 300, 21);
     ENomeEntidade.setGeometry(24, 96, 780, 24);
-    backoffice::EstiloNomeEntidade(ENomeEntidade);
+    backoffice::StyleEntityName(ENomeEntidade);
 
-    backoffice::DesenhaTipoEntidade(GBTipo, LGBTipo, RBN, RBE);
-    backoffice::DesenhaBarraEntidade(Panel1, BNovoAcessoCancela, BNovoAcessoOK);
+    backoffice::LayOutEntityType(GBTipo, LGBTipo, RBN, RBE);
+    backoffice::LayOutEntityBar(Panel1, BNovoAcessoCancela, BNovoAcessoOK);
 
     Button1.OnClick = [this](tv::Component &s) { Button1Click(s); };
     BNovoAcessoOK.OnClick = [this](tv::Component &s) { BNovoAcessoOKClick(s); };
@@ -50,7 +50,7 @@ TFAlteraEntidades::TFAlteraEntidades()
     OnClose = [this](tv::Form &f, tv::CloseAction &a) { FormClose(f, a); };
 }
 
-void TFAlteraEntidades::Limpa()
+void TFAlteraEntidades::Clear()
 {
     ENIF.setText(QString());
     ENomeEntidade.setText(QString());
@@ -61,14 +61,14 @@ void TFAlteraEntidades::Limpa()
 void TFAlteraEntidades::Button1Click(tv::Component &)
 {
     // Asked also for an empty tax number: the service's answer decides.
-    const auto ent = tv::service::RecordReader::parse("LeEntidade", tv::GetIKZQData()->LeEntidade(ENIF.text()));
-    if (!ent) {
+    const auto entity = tv::service::RecordReader::parse("LeEntidade", tv::GetIKZQData()->LeEntidade(ENIF.text()));
+    if (!entity) {
         tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Essa entidade não existe!"));
         ENIF.setFocus();
         return;
     }
-    ENomeEntidade.setText(ent->text(u"nomeentidade"));
-    if (ent->text(u"tipoentidade") == QLatin1String("E"))
+    ENomeEntidade.setText(entity->text(u"nomeentidade"));
+    if (entity->text(u"tipoentidade") == QLatin1String("E"))
         RBE.setChecked(true);
     else
         RBN.setChecked(true);
@@ -79,19 +79,19 @@ void TFAlteraEntidades::BNovoAcessoOKClick(tv::Component &)
     if (ENIF.text().isEmpty())
         return;
     // The checked radio goes, whether or not "Lê" ran for this tax number.
-    const QString tipo = RBN.checked() ? QStringLiteral("N") : QStringLiteral("E");
-    const QString erro = tv::GetIKZQData()->AlteraTipoEntidade(ENIF.text(), tipo);
-    if (!erro.isEmpty()) {
-        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao criar entidade: ") + erro);
+    const QString kind = RBN.checked() ? QStringLiteral("N") : QStringLiteral("E");
+    const QString error = tv::GetIKZQData()->AlteraTipoEntidade(ENIF.text(), kind);
+    if (!error.isEmpty()) {
+        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao criar entidade: ") + error);
         return;
     }
-    Limpa();
+    Clear();
     ENIF.setFocus();
 }
 
 void TFAlteraEntidades::BNovoAcessoCancelaClick(tv::Component &)
 {
-    backoffice::Fecha(*this, tv::mrCancel);
+    backoffice::CloseWith(*this, tv::mrCancel);
 }
 
 void TFAlteraEntidades::FormShow(tv::Form &)
@@ -101,5 +101,5 @@ void TFAlteraEntidades::FormShow(tv::Form &)
 
 void TFAlteraEntidades::FormClose(tv::Form &, tv::CloseAction &)
 {
-    Limpa();
+    Clear();
 }

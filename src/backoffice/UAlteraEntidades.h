@@ -29,7 +29,7 @@ public:
     void FormClose(tv::Form &Sender, tv::CloseAction &Action);
 
 private:
-    void Limpa();
+    void Clear();
 };
 
 extern TFAlteraEntidades *FAlteraEntidades;

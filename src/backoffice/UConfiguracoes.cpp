@@ -19,7 +19,7 @@ constexpr int kWidth = 598, kHeight = 422;           // the administrator's view
 constexpr int kSuperWidth = 851, kSuperHeight = 628; // the super-administrator's view
 constexpr int kBarHeight = 49;
 // The longest answer of the query console shown in the message.
-constexpr int kMaxResultadoMostrado = 4000;
+constexpr int kMaxAnswerShown = 4000;
 
 tv::Edit &timeEdit(tv::Form &f, const QString &name, tv::Component *parent)
 {
@@ -47,7 +47,7 @@ QDateTime momentOf(const tv::DateEdit &d, const tv::Edit &t)
 }
 
 // Errors of a guarded block shown after a prefix; the silent abort stays silent.
-template <class Fn> void comPrefixo(const QString &prefixo, Fn fn)
+template <class Fn> void withPrefix(const QString &prefix, Fn fn)
 {
     try {
         fn();
@@ -56,7 +56,7 @@ template <class Fn> void comPrefixo(const QString &prefixo, Fn fn)
     } catch (const tv::SessionEnded &) {
         throw;
     } catch (const std::exception &e) {
-        tv::dialogs().message(tv::MessageKind::Plain, prefixo + tv::messageOf(e));
+        tv::dialogs().message(tv::MessageKind::Plain, prefix + tv::messageOf(e));
     }
 }
 
@@ -136,12 +136,12 @@ TFConfiguracoes::TFConfiguracoes()
         tv::Label &caption;
         const char *text;
         int left;
-        tv::Label &inicio;
-        tv::DateEdit &dataInicio;
-        tv::Edit &horaInicio;
-        tv::Label &fim;
-        tv::DateEdit &dataFim;
-        tv::Edit &horaFim;
+        tv::Label &start;
+        tv::DateEdit &startDate;
+        tv::Edit &startTime;
+        tv::Label &end;
+        tv::DateEdit &endDate;
+        tv::Edit &endTime;
     };
     const Group groups[] = {
         {GroupBox1, LGroupBox1, "Datas cantidatura com gestão de equipamentos", 9, Label8, DTIC, TMIC, Label9, DTFC,
@@ -154,14 +154,14 @@ TFConfiguracoes::TFConfiguracoes()
         g.caption.setText(QString::fromUtf8(g.text));
         g.caption.setGeometry(8, 0, 272, 34);
         g.caption.setWordWrap(true);
-        g.inicio.setText(QString::fromUtf8("Início"));
-        g.inicio.setGeometry(8, 40, 50, 18);
-        g.dataInicio.setGeometry(60, 36, 120, 24);
-        g.horaInicio.setGeometry(188, 36, 86, 24);
-        g.fim.setText(QStringLiteral("Fim"));
-        g.fim.setGeometry(8, 72, 50, 18);
-        g.dataFim.setGeometry(60, 68, 120, 24);
-        g.horaFim.setGeometry(188, 68, 86, 24);
+        g.start.setText(QString::fromUtf8("Início"));
+        g.start.setGeometry(8, 40, 50, 18);
+        g.startDate.setGeometry(60, 36, 120, 24);
+        g.startTime.setGeometry(188, 36, 86, 24);
+        g.end.setText(QStringLiteral("Fim"));
+        g.end.setGeometry(8, 72, 50, 18);
+        g.endDate.setGeometry(60, 68, 120, 24);
+        g.endTime.setGeometry(188, 68, 86, 24);
     }
 
     place(Label12, "Entidades com exceção para as datas acima", Entid_Excep, 9, 314, 580, 200);
@@ -173,7 +173,7 @@ TFConfiguracoes::TFConfiguracoes()
     BQueryExecSQL.setText(QStringLiteral("TQuery.ExecSQL"));
     BQueryExecSQL.setGeometry(727, 330, 115, 30);
     for (tv::Button *b : {&BCpBD, &BQueryExecSQL})
-        b->setFontColor(QColor::fromRgba(backoffice::kAzul));
+        b->setFontColor(QColor::fromRgba(backoffice::kBlue));
     MQuerys.setGeometry(9, 384, 833, 185);
     for (tv::Component *c :
          std::initializer_list<tv::Component *>{&MQuerys, &Label13, &EMailAdmin, &BCpBD, &BQueryExecSQL}) {
@@ -183,9 +183,9 @@ TFConfiguracoes::TFConfiguracoes()
 
     Panel1.setAlign(tv::Align::Bottom);
     Panel1.setGeometry(0, kHeight - kBarHeight, kWidth, kBarHeight);
-    backoffice::EstiloCancelar(BLoginCancela);
+    backoffice::StyleCancel(BLoginCancela);
     BLoginCancela.setDefault(false);
-    backoffice::EstiloOK(BLoginOK);
+    backoffice::StyleOK(BLoginOK);
     BLoginOK.setDefault(false);
     PlaceBottomButtons(kWidth);
 
@@ -205,7 +205,7 @@ void TFConfiguracoes::PlaceBottomButtons(int width)
 
 void TFConfiguracoes::FormShow(tv::Form &)
 {
-    const bool super = backoffice::SuperAdministrador(backoffice::MainForm());
+    const bool super = backoffice::IsSuperAdministrator(backoffice::MainForm());
     const int width = super ? kSuperWidth : kWidth;
     const int height = super ? kSuperHeight : kHeight;
     setClientSize(width, height);
@@ -219,46 +219,46 @@ void TFConfiguracoes::FormShow(tv::Form &)
     Panel1.setGeometry(0, height - kBarHeight, width, kBarHeight);
     PlaceBottomButtons(width);
 
-    if (!m_aberta) {
-        m_aberta = true;
-        const QDate hoje = tv::env().today();
+    if (!m_opened) {
+        m_opened = true;
+        const QDate today = tv::env().today();
         for (tv::DateEdit *d : {&DTIC, &DTFC, &DTIS, &DTFS})
-            d->setDate(hoje);
+            d->setDate(today);
         for (tv::Edit *t : {&TMIC, &TMFC, &TMIS, &TMFS})
             t->setText(QStringLiteral("11:18:00"));
     }
 
     // A failed read shows the error box and keeps "OK" from writing what the fields happen to hold.
-    m_lido = false;
-    m_lido = tv::guard([this]() {
-        LePeriodo(QStringLiteral("E"), DTIC, TMIC, DTFC, TMFC);
-        LePeriodo(QStringLiteral("N"), DTIS, TMIS, DTFS, TMFS);
-        LeConfiguracoes();
+    m_loaded = false;
+    m_loaded = tv::guard([this]() {
+        ReadPeriod(QStringLiteral("E"), DTIC, TMIC, DTFC, TMFC);
+        ReadPeriod(QStringLiteral("N"), DTIS, TMIS, DTFS, TMFS);
+        ReadSettings();
     });
 }
 
-void TFConfiguracoes::LePeriodo(const QString &tipo, tv::DateEdit &dataInicio, tv::Edit &horaInicio,
-                                tv::DateEdit &dataFim, tv::Edit &horaFim)
+void TFConfiguracoes::ReadPeriod(const QString &kind, tv::DateEdit &startDate, tv::Edit &startTime,
+                                 tv::DateEdit &endDate, tv::Edit &endTime)
 {
     // The periods of the calendar year of today, whatever year the main form works on.
-    const qint32 ano = tv::env().today().year();
-    const auto rec = tv::service::RecordReader::parse("lePrazos", tv::GetIKZQData()->lePrazos(ano, tipo));
+    const qint32 year = tv::env().today().year();
+    const auto rec = tv::service::RecordReader::parse("lePrazos", tv::GetIKZQData()->lePrazos(year, kind));
     if (!rec)
         return;
-    const QDateTime inicio = rec->dateTime(u"data_inicio");
-    const QDateTime fim = rec->dateTime(u"data_fim");
+    const QDateTime start = rec->dateTime(u"data_inicio");
+    const QDateTime end = rec->dateTime(u"data_fim");
     // The stored moments as they are: what is shown is what "OK" sends back.
-    if (inicio.isValid()) {
-        dataInicio.setDate(inicio.date());
-        horaInicio.setText(tv::formatLongTime(inicio.time()));
+    if (start.isValid()) {
+        startDate.setDate(start.date());
+        startTime.setText(tv::formatLongTime(start.time()));
     }
-    if (fim.isValid()) {
-        dataFim.setDate(fim.date());
-        horaFim.setText(tv::formatLongTime(fim.time()));
+    if (end.isValid()) {
+        endDate.setDate(end.date());
+        endTime.setText(tv::formatLongTime(end.time()));
     }
 }
 
-void TFConfiguracoes::LeConfiguracoes()
+void TFConfiguracoes::ReadSettings()
 {
     const auto rec = tv::service::RecordReader::parse("leConfiguracoes", tv::GetIKZQData()->leConfiguracoes());
     if (!rec)
@@ -282,83 +282,83 @@ void TFConfiguracoes::FormClose(tv::Form &, tv::CloseAction &)
 
 void TFConfiguracoes::BLoginOKClick(tv::Component &)
 {
-    comPrefixo(QStringLiteral("Ocorreu um erro ao gravar: "), [this]() {
-        if (!m_lido)
+    withPrefix(QStringLiteral("Ocorreu um erro ao gravar: "), [this]() {
+        if (!m_loaded)
             throw tv::Error(QString::fromUtf8("as configurações não foram lidas do servidor ao abrir a janela; "
                                               "feche-a e abra-a de novo"));
-        const qint32 ano = tv::env().today().year();
+        const qint32 year = tv::env().today().year();
         const QString mailNot = EMailNot.text().trimmed();
         const QString mailAdmin = EMailAdmin.text().trimmed();
-        const QString tipoFich = ETipoFich.text().trimmed();
+        const QString fileTypes = ETipoFich.text().trimmed();
         const QString uVer = EUVer.text().trimmed();
         const QString uVerSub = EUvpS.text().trimmed();
-        const QString excecoes = Entid_Excep.text().trimmed();
-        const qint32 tamMax = backoffice::StrToInt(ETAmMax.text());
-        const qint32 numMax = backoffice::StrToInt(ENumMax.text());
-        const qint32 escala = backoffice::StrToInt(EEscalaAvaliacao.text());
+        const QString exceptions = Entid_Excep.text().trimmed();
+        const qint32 maxSize = backoffice::StrToInt(ETAmMax.text());
+        const qint32 maxCount = backoffice::StrToInt(ENumMax.text());
+        const qint32 scale = backoffice::StrToInt(EEscalaAvaliacao.text());
         // The evaluation divides by the top of the scale.
-        if (escala < 1)
+        if (scale < 1)
             throw tv::Error(QString::fromUtf8("a escala de avaliação tem de ser pelo menos 1"));
         // Every moment is converted before anything is sent.
-        const QDateTime inicioN = momentOf(DTIS, TMIS), fimN = momentOf(DTFS, TMFS);
-        const QDateTime inicioE = momentOf(DTIC, TMIC), fimE = momentOf(DTFC, TMFC);
+        const QDateTime startN = momentOf(DTIS, TMIS), endN = momentOf(DTFS, TMFS);
+        const QDateTime startE = momentOf(DTIC, TMIC), endE = momentOf(DTFC, TMFC);
 
-        QString erro = tv::GetIKZQData()->InserirConfiguracoes(mailNot, mailAdmin, tipoFich, uVer, uVerSub, excecoes,
-                                                               tamMax, numMax, escala);
-        if (!erro.isEmpty())
-            throw tv::Error(erro);
-        erro = tv::GetIKZQData()->InserirPrazos(QStringLiteral("N"), ano, inicioN, fimN);
-        if (!erro.isEmpty())
-            throw tv::Error(erro);
-        erro = tv::GetIKZQData()->InserirPrazos(QStringLiteral("E"), ano, inicioE, fimE);
-        if (!erro.isEmpty())
-            throw tv::Error(erro);
-        backoffice::Fecha(*this, tv::mrOk);
+        QString error = tv::GetIKZQData()->InserirConfiguracoes(mailNot, mailAdmin, fileTypes, uVer, uVerSub,
+                                                                exceptions, maxSize, maxCount, scale);
+        if (!error.isEmpty())
+            throw tv::Error(error);
+        error = tv::GetIKZQData()->InserirPrazos(QStringLiteral("N"), year, startN, endN);
+        if (!error.isEmpty())
+            throw tv::Error(error);
+        error = tv::GetIKZQData()->InserirPrazos(QStringLiteral("E"), year, startE, endE);
+        if (!error.isEmpty())
+            throw tv::Error(error);
+        backoffice::CloseWith(*this, tv::mrOk);
     });
 }
 
 void TFConfiguracoes::BLoginCancelaClick(tv::Component &)
 {
-    backoffice::Fecha(*this, tv::mrCancel);
+    backoffice::CloseWith(*this, tv::mrCancel);
 }
 
 void TFConfiguracoes::BCpBDClick(tv::Component &)
 {
-    comPrefixo(QStringLiteral("Ocorreu um erro: "), []() {
-        const QString pasta = tv::env().documentsFolder() + QStringLiteral("/TessariaVavevide/");
+    withPrefix(QStringLiteral("Ocorreu um erro: "), []() {
+        const QString folder = tv::env().documentsFolder() + QStringLiteral("/TessariaVavevide/");
         // The marker that chooses the development endpoint also chooses its database.
         const bool local = tv::service::localMarkerPresent();
-        const qint32 tpCopia = local ? 0 : 1;
-        const qint32 tpFim = local ? 2 : 3;
-        const QString servidor = local ? QStringLiteral("_DfVAZozidid_.cfg") : QStringLiteral("_DfJQZDB_.cfg");
-        const QString ficheiro = local ? QStringLiteral("VAZozidid.bak") : QStringLiteral("JQZDB.bak");
+        const qint32 copyStep = local ? 0 : 1;
+        const qint32 endStep = local ? 2 : 3;
+        const QString serverFile = local ? QStringLiteral("_DfVAZozidid_.cfg") : QStringLiteral("_DfJQZDB_.cfg");
+        const QString localFile = local ? QStringLiteral("VAZozidid.bak") : QStringLiteral("JQZDB.bak");
 
-        const QString erro = tv::GetIKZQData()->CpBD(tpCopia);
-        if (!erro.isEmpty())
-            throw tv::Error(erro);
-        const tv::soap::Attachment copia =
-            tv::GetIKZQTransfData()->DownloadFile(servidor, QStringLiteral("0"), QStringLiteral("0"), 0);
+        const QString error = tv::GetIKZQData()->CpBD(copyStep);
+        if (!error.isEmpty())
+            throw tv::Error(error);
+        const tv::soap::Attachment copy =
+            tv::GetIKZQTransfData()->DownloadFile(serverFile, QStringLiteral("0"), QStringLiteral("0"), 0);
         // Written under a temporary name and renamed: a failure never leaves a partial copy under the final name.
         // The copy holds the password hashes and every entity's data: readable by its owner only.
-        QString motivo;
-        if (!copia.saveToFile(pasta + ficheiro, &motivo, true))
-            throw tv::Error(motivo);
-        tv::GetIKZQData()->CpBD(tpFim);
+        QString reason;
+        if (!copy.saveToFile(folder + localFile, &reason, true))
+            throw tv::Error(reason);
+        tv::GetIKZQData()->CpBD(endStep);
         tv::dialogs().message(tv::MessageKind::Plain, QString::fromUtf8("Cópia executada com sucesso"));
     });
 }
 
 void TFConfiguracoes::BQueryExecSQLClick(tv::Component &)
 {
-    comPrefixo(QStringLiteral("Ocorreu um erro ao executar query: "), [this]() {
-        const QString resposta = tv::GetIKZQData()->QryDados(MQuerys.text(), 0);
+    withPrefix(QStringLiteral("Ocorreu um erro ao executar query: "), [this]() {
+        const QString answer = tv::GetIKZQData()->QryDados(MQuerys.text(), 0);
         // The server answers the rows it read or the count of rows it changed; both are worth seeing.
-        QString texto = QStringLiteral("Query executado.");
-        if (!resposta.isEmpty()) {
-            texto += QStringLiteral("\n\n") + resposta.left(kMaxResultadoMostrado);
-            if (resposta.size() > kMaxResultadoMostrado)
-                texto += QString::fromUtf8("\n…");
+        QString text = QStringLiteral("Query executado.");
+        if (!answer.isEmpty()) {
+            text += QStringLiteral("\n\n") + answer.left(kMaxAnswerShown);
+            if (answer.size() > kMaxAnswerShown)
+                text += QString::fromUtf8("\n…");
         }
-        tv::dialogs().message(tv::MessageKind::Plain, texto);
+        tv::dialogs().message(tv::MessageKind::Plain, text);
     });
 }

@@ -59,16 +59,16 @@ public:
     void BQueryExecSQLClick(tv::Component &Sender);
 
     // Whether the last opening read the periods and the settings completely ("OK" writes nothing otherwise).
-    bool Lido() const { return m_lido; }
+    bool Loaded() const { return m_loaded; }
 
 private:
-    void LePeriodo(const QString &tipo, tv::DateEdit &dataInicio, tv::Edit &horaInicio, tv::DateEdit &dataFim,
-                   tv::Edit &horaFim);
-    void LeConfiguracoes();
+    void ReadPeriod(const QString &kind, tv::DateEdit &startDate, tv::Edit &startTime, tv::DateEdit &endDate,
+                    tv::Edit &endTime);
+    void ReadSettings();
     void PlaceBottomButtons(int width);
 
-    bool m_aberta = false; // opened at least once
-    bool m_lido = false;
+    bool m_opened = false; // opened at least once
+    bool m_loaded = false;
 };
 
 extern TFConfiguracoes *FConfiguracoes;

@@ -31,12 +31,12 @@ TFCriaEntidades::TFCriaEntidades()
     Label1.setText(QStringLiteral("Nome da entidade *"));
     Label1.setGeometry(24, 16, 300, 21);
     ENomeEntidade.setGeometry(24, 38, 780, 24);
-    backoffice::EstiloNomeEntidade(ENomeEntidade);
+    backoffice::StyleEntityName(ENomeEntidade);
 
     Label2.setText(QStringLiteral("NIF *"));
     Label2.setGeometry(24, 74, 120, 21);
     ENIF.setGeometry(24, 96, 140, 24);
-    backoffice::EstiloNIF(ENIF);
+    backoffice::StyleNIF(ENIF);
 
     Label3.setText(QStringLiteral("E-mail *"));
     Label3.setGeometry(190, 74, 300, 21);
@@ -45,8 +45,8 @@ TFCriaEntidades::TFCriaEntidades()
     EEmail.setTag(1);
     EEmail.setHint(QStringLiteral("Email"));
 
-    backoffice::DesenhaTipoEntidade(GBTipo, LGBTipo, RBN, RBE);
-    backoffice::DesenhaBarraEntidade(Panel1, BNovoAcessoCancela, BNovoAcessoOK);
+    backoffice::LayOutEntityType(GBTipo, LGBTipo, RBN, RBE);
+    backoffice::LayOutEntityBar(Panel1, BNovoAcessoCancela, BNovoAcessoOK);
 
     BNovoAcessoOK.OnClick = [this](tv::Component &s) { BNovoAcessoOKClick(s); };
     BNovoAcessoCancela.OnClick = [this](tv::Component &s) { BNovoAcessoCancelaClick(s); };
@@ -54,7 +54,7 @@ TFCriaEntidades::TFCriaEntidades()
     OnClose = [this](tv::Form &f, tv::CloseAction &a) { FormClose(f, a); };
 }
 
-void TFCriaEntidades::Limpa()
+void TFCriaEntidades::Clear()
 {
     ENomeEntidade.setText(QString());
     ENIF.setText(QString());
@@ -65,7 +65,7 @@ void TFCriaEntidades::Limpa()
 
 void TFCriaEntidades::BNovoAcessoOKClick(tv::Component &)
 {
-    const QString tipo = RBN.checked() ? QStringLiteral("N") : QStringLiteral("E");
+    const QString kind = RBN.checked() ? QStringLiteral("N") : QStringLiteral("E");
     if (ENIF.text().isEmpty() || ENomeEntidade.text().isEmpty() || EEmail.text().isEmpty())
         return;
 
@@ -74,23 +74,23 @@ void TFCriaEntidades::BNovoAcessoOKClick(tv::Component &)
     e.NIF = ENIF.text();
     e.NomeEntidade = ENomeEntidade.text();
     e.Email = EEmail.text();
-    e.TipoEntidade = tipo;
+    e.TipoEntidade = kind;
     e.DataUltimaContagem = tv::env().today();
     e.DataConstituicao = tv::env().today();
     e.DataPublicacaoEstatutos = tv::env().today();
     // A failure of the call itself reaches the error box; the inputs stay as typed.
-    const QString erro = tv::GetIKZQData()->InserirEntidadeNova(e);
-    if (!erro.isEmpty()) {
-        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao criar entidade: ") + erro);
+    const QString error = tv::GetIKZQData()->InserirEntidadeNova(e);
+    if (!error.isEmpty()) {
+        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Ocorreu um erro ao criar entidade: ") + error);
         return;
     }
-    Limpa();
+    Clear();
     ENomeEntidade.setFocus();
 }
 
 void TFCriaEntidades::BNovoAcessoCancelaClick(tv::Component &)
 {
-    backoffice::Fecha(*this, tv::mrCancel);
+    backoffice::CloseWith(*this, tv::mrCancel);
 }
 
 void TFCriaEntidades::FormShow(tv::Form &)
@@ -100,5 +100,5 @@ void TFCriaEntidades::FormShow(tv::Form &)
 
 void TFCriaEntidades::FormClose(tv::Form &, tv::CloseAction &)
 {
-    Limpa();
+    Clear();
 }

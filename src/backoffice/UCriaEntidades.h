@@ -28,7 +28,7 @@ public:
     void FormClose(tv::Form &Sender, tv::CloseAction &Action);
 
 private:
-    void Limpa();
+    void Clear();
 };
 
 extern TFCriaEntidades *FCriaEntidades;

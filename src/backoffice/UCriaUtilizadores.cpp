@@ -36,9 +36,9 @@ TFCriaUtilizadores::TFCriaUtilizadores()
     CBTipo.setItems({QStringLiteral("Backoffice"), QStringLiteral("Administrador")});
     CBTipo.setItemIndex(0);
 
-    backoffice::EstiloOK(BNovoAcessoOK);
+    backoffice::StyleOK(BNovoAcessoOK);
     BNovoAcessoOK.setGeometry(78, 144, 100, 30);
-    backoffice::EstiloCancelar(BNovoAcessoCancela);
+    backoffice::StyleCancel(BNovoAcessoCancela);
     BNovoAcessoCancela.setGeometry(198, 144, 100, 30);
 
     BNovoAcessoOK.OnClick = [this](tv::Component &s) { BNovoAcessoOKClick(s); };
@@ -60,10 +60,10 @@ void TFCriaUtilizadores::BNovoAcessoOKClick(tv::Component &)
         return;
     }
     // A back-office account has its user name as its tax number.
-    const QString erro = tv::GetIKZQData()->Crialogin(EUser.text(), EUser.text(), encrippwd(EPassword.text()),
-                                                      qint32(CBTipo.itemIndex() + 2));
-    if (!erro.isEmpty()) {
-        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Erro!! ") + erro);
+    const QString error = tv::GetIKZQData()->Crialogin(EUser.text(), EUser.text(), encrippwd(EPassword.text()),
+                                                       qint32(CBTipo.itemIndex() + 2));
+    if (!error.isEmpty()) {
+        tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Erro!! ") + error);
         return;
     }
     tv::dialogs().message(tv::MessageKind::Plain, QStringLiteral("Utilizador criado com sucesso!"));
@@ -73,7 +73,7 @@ void TFCriaUtilizadores::BNovoAcessoOKClick(tv::Component &)
 
 void TFCriaUtilizadores::BNovoAcessoCancelaClick(tv::Component &)
 {
-    backoffice::Fecha(*this, tv::mrCancel);
+    backoffice::CloseWith(*this, tv::mrCancel);
 }
 
 void TFCriaUtilizadores::FormShow(tv::Form &)

@@ -18,16 +18,17 @@ constexpr int kFirstYear = 2017;
 constexpr int kLastYear = 2030;
 
 const QString kNIF = QStringLiteral("NIF");
-const QString kNome = QStringLiteral("NomeEntidade");
-const QString kUtilizacao = QStringLiteral("Ultima_Utilizacao");
-const QString kSubmissao = QStringLiteral("Ultima_Submissao");
-const QString kTipo = QStringLiteral("TipoEntidade");
+const QString kName = QStringLiteral("NomeEntidade");
+const QString kLastUse = QStringLiteral("Ultima_Utilizacao");
+const QString kLastSubmission = QStringLiteral("Ultima_Submissao");
+const QString kKind = QStringLiteral("TipoEntidade");
 
 QList<tv::FieldDef> fields()
 {
     return {
-        tv::FieldDef::string(kNIF, 9),        tv::FieldDef::string(kNome, 200), tv::FieldDef::string(kUtilizacao, 30),
-        tv::FieldDef::string(kSubmissao, 30), tv::FieldDef::string(kTipo, 1),
+        tv::FieldDef::string(kNIF, 9),      tv::FieldDef::string(kName, 200),
+        tv::FieldDef::string(kLastUse, 30), tv::FieldDef::string(kLastSubmission, 30),
+        tv::FieldDef::string(kKind, 1),
     };
 }
 
@@ -73,10 +74,10 @@ TFEntidades::TFEntidades()
     Grid1.setColumnsMovable(true);
     Grid1.setColumns({
         {kNIF, QStringLiteral("NIF"), 80},
-        {kNome, QStringLiteral("Nome entidade"), 400},
-        {kUtilizacao, QString::fromUtf8("Último acesso"), 170},
-        {kSubmissao, QString::fromUtf8("Última submissão"), 170},
-        {kTipo, QStringLiteral("Tipo Entidade"), 100},
+        {kName, QStringLiteral("Nome entidade"), 400},
+        {kLastUse, QString::fromUtf8("Último acesso"), 170},
+        {kLastSubmission, QString::fromUtf8("Última submissão"), 170},
+        {kKind, QStringLiteral("Tipo Entidade"), 100},
     });
     Grid1.setDataSet(&CLSEntidades.dataSet());
 
@@ -121,7 +122,7 @@ TFEntidades::TFEntidades()
     LTotalRegistos.setGeometry(830, 4, 152, 46);
     LTotalRegistos.setTextAlign(Qt::AlignCenter);
     Button1.setText(QStringLiteral("Seleciona"));
-    Button1.setFontColor(QColor::fromRgba(backoffice::kVerde));
+    Button1.setFontColor(QColor::fromRgba(backoffice::kGreen));
     Button1.setDefault(true);
     Button1.setGeometry(988, 12, 76, 30);
 
@@ -132,7 +133,7 @@ TFEntidades::TFEntidades()
     RBT.OnChange = [this](tv::Component &s) { RBTChange(s); };
     Button1.OnClick = [this](tv::Component &s) { Button1Click(s); };
     Button2.OnClick = [this](tv::Component &s) { Button2Click(s); };
-    DesenhaRelatorio();
+    BuildReport();
 
     OnCreate = [this](tv::Form &f) { FormCreate(f); };
     OnShow = [this](tv::Form &f) { FormShow(f); };
@@ -142,7 +143,7 @@ TFEntidades::TFEntidades()
 void TFEntidades::FormCreate(tv::Form &)
 {
     Mostrou = false;
-    m_anoLido = -1;
+    m_yearRead = -1;
     const int year = tv::env().today().year();
     if (CBAno.count() == 0) {
         // The list runs at least to 2030 and always holds the current year.
@@ -153,11 +154,11 @@ void TFEntidades::FormCreate(tv::Form &)
     }
     // Selecting the year here reads nothing: the list is read when the window is shown (Mostrou is false), so
     // neither the program start nor a sign-in waits for the whole register.
-    escolheAno(std::clamp(year - kFirstYear, 0, CBAno.count() - 1));
+    chooseYear(std::clamp(year - kFirstYear, 0, CBAno.count() - 1));
 }
 
 // The year shown in the box, without reading its list.
-void TFEntidades::escolheAno(int index)
+void TFEntidades::chooseYear(int index)
 {
     const auto change = std::move(CBAno.OnChange);
     CBAno.OnChange = nullptr;
@@ -167,16 +168,16 @@ void TFEntidades::escolheAno(int index)
 
 void TFEntidades::FormShow(tv::Form &)
 {
-    auto &contribuinte = backoffice::MainForm().get<tv::Label>(QStringLiteral("LContribuinte"));
-    const QString antes = contribuinte.text();
-    contribuinte.setText(QString());
+    auto &taxNumber = backoffice::MainForm().get<tv::Label>(QStringLiteral("LContribuinte"));
+    const QString before = taxNumber.text();
+    taxNumber.setText(QString());
     if (Mostrou)
         return;
     try {
         MostraEntidades();
     } catch (const tv::SessionEnded &) {
         // The list does not come up: the main form keeps the entity it had.
-        contribuinte.setText(antes);
+        taxNumber.setText(before);
         throw;
     }
 }
@@ -190,11 +191,11 @@ void TFEntidades::MostraEntidades()
 {
     tv::ClientDataSet &ds = CLSEntidades.dataSet();
     // The rows of the year read before go when the first answer for the year asked for comes.
-    bool limpo = false;
-    const auto limpa = [&] {
-        if (limpo)
+    bool cleared = false;
+    const auto clearOnce = [&] {
+        if (cleared)
             return;
-        limpo = true;
+        cleared = true;
         ds.first();
         while (!ds.isEmpty())
             ds.deleteRecord();
@@ -206,30 +207,30 @@ void TFEntidades::MostraEntidades()
         QString cursor;
         int count = 0;
         // A server whose cursor does not advance would answer the same entities for ever.
-        QSet<QString> vistos;
+        QSet<QString> seen;
         for (;;) {
             auto data = tv::GetIKZQData();
-            const qint32 ano = backoffice::StrToInt(CBAno.selectedText());
-            const auto rec = tv::service::RecordReader::parse("LeEntidadeSeq", data->LeEntidadeSeq(cursor, ano));
-            limpa();
+            const qint32 year = backoffice::StrToInt(CBAno.selectedText());
+            const auto rec = tv::service::RecordReader::parse("LeEntidadeSeq", data->LeEntidadeSeq(cursor, year));
+            clearOnce();
             if (!rec)
                 break;
             const QString nif = rec->text(u"nif").left(9);
-            if (vistos.contains(nif))
+            if (seen.contains(nif))
                 break;
-            vistos.insert(nif);
+            seen.insert(nif);
             ds.append();
             ++count;
             ds.setValue(kNIF, rec->text(u"nif"));
-            ds.setValue(kNome, rec->text(u"nomeentidade"));
-            ds.setValue(kUtilizacao, rec->text(u"ultima_utilizacao"));
-            ds.setValue(kSubmissao, rec->text(u"ultima_submissao"));
-            ds.setValue(kTipo, rec->text(u"tipoentidade"));
+            ds.setValue(kName, rec->text(u"nomeentidade"));
+            ds.setValue(kLastUse, rec->text(u"ultima_utilizacao"));
+            ds.setValue(kLastSubmission, rec->text(u"ultima_submissao"));
+            ds.setValue(kKind, rec->text(u"tipoentidade"));
             ds.post();
             cursor = ds.text(kNIF);
         }
         LTotalRegistos.setText(total(count));
-        m_anoLido = CBAno.itemIndex();
+        m_yearRead = CBAno.itemIndex();
         Mostrou = true;
     } catch (const tv::SessionEnded &) {
         // An ended session is said where the command was entered. Refused before any answer, the list is left as it
@@ -237,40 +238,40 @@ void TFEntidades::MostraEntidades()
         // that of the rows the list holds.
         if (ds.isEditing())
             ds.cancel();
-        if (!limpo && m_anoLido >= 0)
-            escolheAno(m_anoLido);
+        if (!cleared && m_yearRead >= 0)
+            chooseYear(m_yearRead);
         LTotalRegistos.setText(total(ds.recordCount()));
         throw;
     } catch (const std::exception &) {
         // A failed reading ends without a message; the rows read so far stay and the next showing reads again.
         if (ds.isEditing())
             ds.cancel();
-        limpa();
+        clearOnce();
     }
 }
 
 void TFEntidades::filtros()
 {
-    QStringList condicoes;
+    QStringList conditions;
     if (RBSA.checked())
-        condicoes << QStringLiteral("Ultima_Utilizacao=''");
+        conditions << QStringLiteral("Ultima_Utilizacao=''");
     if (RBSS.checked())
-        condicoes << QStringLiteral("Ultima_Submissao=''");
+        conditions << QStringLiteral("Ultima_Submissao=''");
     if (RBGE.checked())
-        condicoes << QStringLiteral("TipoEntidade='E'");
+        conditions << QStringLiteral("TipoEntidade='E'");
     if (RBN.checked())
-        condicoes << QStringLiteral("TipoEntidade='N'");
+        conditions << QStringLiteral("TipoEntidade='N'");
     tv::ClientDataSet &ds = CLSEntidades.dataSet();
-    if (!condicoes.isEmpty()) {
+    if (!conditions.isEmpty()) {
         // The predicate of the conditions above, from the radios' states at this moment.
-        const bool semAcesso = RBSA.checked(), semSubmissao = RBSS.checked();
-        const QString tipo = RBGE.checked() ? QStringLiteral("E") : RBN.checked() ? QStringLiteral("N") : QString();
+        const bool neverSignedIn = RBSA.checked(), neverSubmitted = RBSS.checked();
+        const QString kind = RBGE.checked() ? QStringLiteral("E") : RBN.checked() ? QStringLiteral("N") : QString();
         ds.setFilter([=](const tv::RecordRef &r) {
-            if (semAcesso && !r.text(kUtilizacao).isEmpty())
+            if (neverSignedIn && !r.text(kLastUse).isEmpty())
                 return false;
-            if (semSubmissao && !r.text(kSubmissao).isEmpty())
+            if (neverSubmitted && !r.text(kLastSubmission).isEmpty())
                 return false;
-            return tipo.isEmpty() || r.text(kTipo) == tipo;
+            return kind.isEmpty() || r.text(kKind) == kind;
         });
         ds.setFiltered(true);
     } else {
@@ -305,27 +306,27 @@ void TFEntidades::Button1Click(tv::Component &)
     if (ds.recNo() == 0)
         throw tv::Error(QString::fromUtf8("Não há nenhuma entidade selecionada na lista"));
     const QString nif = ds.text(kNIF);
-    const qint16 ano = qint16(backoffice::StrToInt(CBAno.selectedText()));
+    const qint16 year = qint16(backoffice::StrToInt(CBAno.selectedText()));
     TTabbedForm &main = backoffice::MainForm();
     main.get<tv::Label>(QStringLiteral("LContribuinte")).setText(nif);
-    main.vAno = ano;
-    backoffice::Fecha(*this, tv::mrOk);
+    main.vAno = year;
+    backoffice::CloseWith(*this, tv::mrOk);
 }
 
-QList<QStringList> TFEntidades::LinhasVisiveis() const
+QList<QStringList> TFEntidades::VisibleRows() const
 {
     const tv::ClientDataSet &ds = CLSEntidades.dataSet();
     QList<QStringList> out;
     for (int row = 0; row < ds.recordCount(); ++row) {
         QStringList line;
-        for (const QString &f : {kNIF, kNome, kUtilizacao, kSubmissao, kTipo})
+        for (const QString &f : {kNIF, kName, kLastUse, kLastSubmission, kKind})
             line << ds.textAt(row, ds.fieldIndex(f));
         out << line;
     }
     return out;
 }
 
-void TFEntidades::DesenhaRelatorio()
+void TFEntidades::BuildReport()
 {
     using namespace tv::report;
     frxReport1.name = QStringLiteral("frxReport1");
@@ -341,10 +342,10 @@ void TFEntidades::DesenhaRelatorio()
     };
     const Column columns[] = {
         {"NIF", kNIF, 5, 19},
-        {"Nome", kNome, 26, 106},
-        {"Última utilização", kUtilizacao, 133, 63},
-        {"Última submissão", kSubmissao, 197, 63},
-        {"Tipo", kTipo, 261, 12},
+        {"Nome", kName, 26, 106},
+        {"Última utilização", kLastUse, 133, 63},
+        {"Última submissão", kLastSubmission, 197, 63},
+        {"Tipo", kKind, 261, 12},
     };
     Band &header = page.addBand(BandType::Header, QStringLiteral("Header1"), 5);
     Band &data = page.addBand(BandType::MasterData, QStringLiteral("MasterData1"), 5);

@@ -51,12 +51,12 @@ public:
     void Button2Click(tv::Component &Sender);
 
     // The rows the grid shows now, top to bottom (NIF, name, last access, last submission, type).
-    QList<QStringList> LinhasVisiveis() const;
+    QList<QStringList> VisibleRows() const;
 
 private:
-    void DesenhaRelatorio();
-    void escolheAno(int index);
-    int m_anoLido = -1; // the year whose rows the list holds
+    void BuildReport();
+    void chooseYear(int index);
+    int m_yearRead = -1; // the year whose rows the list holds
 };
 
 extern TFEntidades *FEntidades;

@@ -77,7 +77,7 @@ TFFerramentas::TFFerramentas()
     Panel1.setGeometry(0, kHeightAccounts - kBarHeight, kClientWidth, kBarHeight);
     Panel1.setAlign(tv::Align::Bottom);
     BSair.setText(QStringLiteral("Sair"));
-    BSair.setFontColor(QColor::fromRgba(backoffice::kVerde));
+    BSair.setFontColor(QColor::fromRgba(backoffice::kGreen));
     BSair.setGeometry(86, 11, 100, 30);
     BSair.OnClick = [this](tv::Component &s) { BSairClick(s); };
 
@@ -87,15 +87,15 @@ TFFerramentas::TFFerramentas()
 void TFFerramentas::FormShow(tv::Form &)
 {
     // Read afresh at every showing: the buttons follow the latest sign-in or sign-out.
-    const qint16 tipo = backoffice::MainForm().TipoUser;
+    const qint16 kind = backoffice::MainForm().TipoUser;
     int height = kHeightAccounts;
-    if (tipo < 2) {
+    if (kind < 2) {
         for (tv::Button *b : {&Button3, &Button4, &Button5, &Button6, &Button7})
             b->setVisible(false);
     } else {
         for (tv::Button *b : {&Button3, &Button4, &Button5})
             b->setVisible(true);
-        const bool admin = tipo == 3;
+        const bool admin = kind == 3;
         Button6.setVisible(admin);
         Button7.setVisible(admin);
         height = admin ? kHeightAdmin : kHeightBackOffice;
@@ -142,5 +142,5 @@ void TFFerramentas::Button7Click(tv::Component &)
 
 void TFFerramentas::BSairClick(tv::Component &)
 {
-    backoffice::Fecha(*this, tv::mrCancel);
+    backoffice::CloseWith(*this, tv::mrCancel);
 }

@@ -15,7 +15,7 @@ TTabbedForm &MainForm()
     return *TabbedForm;
 }
 
-void Fecha(tv::Form &form, int modalResult)
+void CloseWith(tv::Form &form, int modalResult)
 {
     if (form.isModal())
         form.setModalResult(modalResult);
@@ -23,21 +23,21 @@ void Fecha(tv::Form &form, int modalResult)
         form.close();
 }
 
-void EstiloOK(tv::Button &ok)
+void StyleOK(tv::Button &ok)
 {
     ok.setText(QStringLiteral("OK"));
-    ok.setFontColor(QColor::fromRgba(kVerde));
+    ok.setFontColor(QColor::fromRgba(kGreen));
     ok.setDefault(true);
 }
 
-void EstiloCancelar(tv::Button &cancelar)
+void StyleCancel(tv::Button &cancel)
 {
-    cancelar.setText(QStringLiteral("Cancelar"));
-    cancelar.setFontColor(QColor::fromRgba(kVermelho));
-    cancelar.setCancel(true);
+    cancel.setText(QStringLiteral("Cancelar"));
+    cancel.setFontColor(QColor::fromRgba(kRed));
+    cancel.setCancel(true);
 }
 
-void EstiloNIF(tv::Edit &nif)
+void StyleNIF(tv::Edit &nif)
 {
     nif.setMaxLength(9);
     nif.setFilterChar(QStringLiteral("0123456789"));
@@ -45,14 +45,14 @@ void EstiloNIF(tv::Edit &nif)
     nif.setHint(QStringLiteral("NIF"));
 }
 
-void EstiloNomeEntidade(tv::Edit &nome)
+void StyleEntityName(tv::Edit &name)
 {
-    nome.setMaxLength(200);
-    nome.setTag(1);
-    nome.setHint(QStringLiteral("Nome da entidade"));
+    name.setMaxLength(200);
+    name.setTag(1);
+    name.setHint(QStringLiteral("Nome da entidade"));
 }
 
-void DesenhaTipoEntidade(tv::Container &box, tv::Label &caption, tv::RadioButton &rbn, tv::RadioButton &rbe)
+void LayOutEntityType(tv::Container &box, tv::Label &caption, tv::RadioButton &rbn, tv::RadioButton &rbe)
 {
     box.setGeometry(24, 136, 780, 96);
     caption.setText(QStringLiteral("Tipo Entidade"));
@@ -66,23 +66,23 @@ void DesenhaTipoEntidade(tv::Container &box, tv::Label &caption, tv::RadioButton
     rbn.setChecked(true);
 }
 
-void DesenhaBarraEntidade(tv::Container &panel, tv::Button &cancelar, tv::Button &ok)
+void LayOutEntityBar(tv::Container &panel, tv::Button &cancel, tv::Button &ok)
 {
     panel.setGeometry(0, 290 - 44, 830, 44);
     panel.setAlign(tv::Align::Bottom);
-    EstiloCancelar(cancelar);
-    cancelar.setGeometry(600, 7, 100, 30);
-    EstiloOK(ok);
+    StyleCancel(cancel);
+    cancel.setGeometry(600, 7, 100, 30);
+    StyleOK(ok);
     ok.setGeometry(712, 7, 100, 30);
 }
 
-bool SuperAdministrador(const TTabbedForm &main)
+bool IsSuperAdministrator(const TTabbedForm &main)
 {
-    const QString reservado = tv::service::clientSettings().superAdminNif.trimmed();
-    if (reservado.isEmpty())
+    const QString reserved = tv::service::clientSettings().superAdminNif.trimmed();
+    if (reserved.isEmpty())
         return false;
     // `User` holds the name the back office signed in with; for a back-office account it is also its NIF.
-    return main.cSessaoIniciada && main.TipoUser >= 2 && main.User == reservado;
+    return main.cSessaoIniciada && main.TipoUser >= 2 && main.User == reserved;
 }
 
 qint32 StrToInt(const QString &text)

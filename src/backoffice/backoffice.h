@@ -18,32 +18,32 @@ class RadioButton;
 namespace backoffice {
 
 // Button texts: green for "OK"/"Seleciona"/"Sair", red for "Cancelar", blue for the super-administrator tools.
-inline constexpr QRgb kVerde = 0xFF008000;
-inline constexpr QRgb kVermelho = 0xFFFF0000;
-inline constexpr QRgb kAzul = 0xFF0000FF;
+inline constexpr QRgb kGreen = 0xFF008000;
+inline constexpr QRgb kRed = 0xFFFF0000;
+inline constexpr QRgb kBlue = 0xFF0000FF;
 
 // The main form; a missing one is a programming error.
 TTabbedForm &MainForm();
 
 // Ends a window shown modally with that result, or closes it when it is shown modelessly.
-void Fecha(tv::Form &form, int modalResult);
+void CloseWith(tv::Form &form, int modalResult);
 
 // The "OK" and "Cancelar" pair of the small dialogs: "OK" green and default, "Cancelar" red.
-void EstiloOK(tv::Button &ok);
-void EstiloCancelar(tv::Button &cancelar);
+void StyleOK(tv::Button &ok);
+void StyleCancel(tv::Button &cancel);
 
 // The required inputs of the entity windows: the tax number (nine digits) and the entity's name.
-void EstiloNIF(tv::Edit &nif);
-void EstiloNomeEntidade(tv::Edit &nome);
+void StyleNIF(tv::Edit &nif);
+void StyleEntityName(tv::Edit &name);
 // The "Tipo Entidade" box of the entity windows (830 x 290), "Sem gestão de equipamentos" (RBN, checked) over
 // "Com gestão de equipamentos" (RBE), and their bottom bar with "Cancelar" and "OK".
-void DesenhaTipoEntidade(tv::Container &box, tv::Label &caption, tv::RadioButton &rbn, tv::RadioButton &rbe);
-void DesenhaBarraEntidade(tv::Container &panel, tv::Button &cancelar, tv::Button &ok);
+void LayOutEntityType(tv::Container &box, tv::Label &caption, tv::RadioButton &rbn, tv::RadioButton &rbe);
+void LayOutEntityBar(tv::Container &panel, tv::Button &cancel, tv::Button &ok);
 
 // Whether the signed-in account is the reserved super-administrator of the client settings (SuperAdminNif).
 // The account is the one of the open back-office session, never the header label (the entity list overwrites
 // it); an empty setting matches nobody.
-bool SuperAdministrador(const TTabbedForm &main);
+bool IsSuperAdministrator(const TTabbedForm &main);
 
 // The platform's integer conversion: a decimal 32-bit integer, blanks around it ignored; anything else raises
 // tv::ConversionError with the platform's text.

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -166,6 +168,7 @@ void appendNumber(QByteArray &out, qint64 v)
 {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    assert(r.ec == std::errc()); // 20 digits and a sign at most
     out.append(buf, r.ptr - buf);
 }
 
@@ -176,6 +179,7 @@ void appendNumber(QByteArray &out, double v)
         v = 0; // JSON has no infinities
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    assert(r.ec == std::errc()); // the shortest form of a double takes 24 characters at most
     out.append(buf, r.ptr - buf);
 }
 
@@ -391,6 +395,8 @@ public:
         if (info.exists() && !info.isFile())
             return QStringLiteral("não foi possível gravar \"%1\" (existe com esse nome algo que não é um ficheiro)")
                 .arg(native(target));
+        // Each file of a set once: a second write of one target would leave the first one's temporary behind.
+        assert(std::none_of(m_entries.begin(), m_entries.end(), [&](const Entry &x) { return x.target == target; }));
         Entry e;
         e.target = target;
         e.temporary = besideName(target, ".tmp");

@@ -221,7 +221,7 @@ void TFAvaliacaoCandidaturas::buildGrid(const eval::Grid &g, tv::TabItem &tab)
         points.setMax(kDeclaredMaximum);
         points.setHint(u8("Pontuação atribuida"));
         const int gridIndex = int(&g - eval::grids().data());
-        points.OnExit = [this, gridIndex](tv::Component &s) { pontAtribExit(gridIndex, &s); };
+        points.OnExit = [this, gridIndex](tv::Component &s) { pointsExit(gridIndex, &s); };
 
         auto &weight = create<tv::Edit>(eval::weightName(g, l), &group);
         weight.setGeometry(770, 4, 80, 22);
@@ -339,7 +339,7 @@ void TFAvaliacaoCandidaturas::setNumber(tv::Edit &e, double v)
     m_numbers.insert(&e, v);
 }
 
-void TFAvaliacaoCandidaturas::calcula(int grid)
+void TFAvaliacaoCandidaturas::computeGrid(int grid)
 {
     const eval::Grid &g = eval::grids().at(std::size_t(grid));
     const double n = scale();
@@ -364,51 +364,51 @@ void TFAvaliacaoCandidaturas::calcula(int grid)
 
 void TFAvaliacaoCandidaturas::Calcula_TBCGA()
 {
-    calcula(0);
+    computeGrid(0);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_AM_SGE()
 {
-    calcula(1);
+    computeGrid(1);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_AM_CGE()
 {
-    calcula(2);
+    computeGrid(2);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_AD_SGE()
 {
-    calcula(3);
+    computeGrid(3);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_EF_SGE()
 {
-    calcula(4);
+    computeGrid(4);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_AT_SGE()
 {
-    calcula(5);
+    computeGrid(5);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_AT_CGE()
 {
-    calcula(6);
+    computeGrid(6);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_CA_SGE()
 {
-    calcula(7);
+    computeGrid(7);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_PV_SGE()
 {
-    calcula(8);
+    computeGrid(8);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_PV_CGE()
 {
-    calcula(9);
+    computeGrid(9);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_CR_SGE()
 {
-    calcula(10);
+    computeGrid(10);
 }
 void TFAvaliacaoCandidaturas::Calcula_TBCEA_OA_SGE()
 {
-    calcula(11);
+    computeGrid(11);
 }
 
 // The final rows add the unrounded totals of the grids (never their rounded texts), the specific ones of the
@@ -505,7 +505,7 @@ void TFAvaliacaoCandidaturas::RepoeCampos()
 }
 
 // The points rule, shared by the points boxes of one grid.
-void TFAvaliacaoCandidaturas::pontAtribExit(int grid, tv::Component *Sender)
+void TFAvaliacaoCandidaturas::pointsExit(int grid, tv::Component *Sender)
 {
     auto *box = dynamic_cast<TPointsBox *>(Sender);
     if (!box || box->readOnly())
@@ -521,58 +521,58 @@ void TFAvaliacaoCandidaturas::pontAtribExit(int grid, tv::Component *Sender)
         if ((ok && p > scale()) || box->value() > scale())
             box->setValue(0);
     }
-    calcula(grid);
+    computeGrid(grid);
     Calcula_TBCF();
     FormataCamposValores();
 }
 
 void TFAvaliacaoCandidaturas::ECGPontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(0, Sender);
+    pointsExit(0, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_AM_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(1, Sender);
+    pointsExit(1, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_AM_CGE_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(2, Sender);
+    pointsExit(2, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_AD_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(3, Sender);
+    pointsExit(3, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_EF_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(4, Sender);
+    pointsExit(4, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_AT_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(5, Sender);
+    pointsExit(5, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_AT_CGE_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(6, Sender);
+    pointsExit(6, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_CA_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(7, Sender);
+    pointsExit(7, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_PV_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(8, Sender);
+    pointsExit(8, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_PV_CGE_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(9, Sender);
+    pointsExit(9, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_CR_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(10, Sender);
+    pointsExit(10, Sender);
 }
 void TFAvaliacaoCandidaturas::ECEA_OA_PontAtrib_AlinieExit(tv::Component *Sender)
 {
-    pontAtribExit(11, Sender);
+    pointsExit(11, Sender);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -674,7 +674,7 @@ void TFAvaliacaoCandidaturas::FormShow(tv::Form &)
         throw;
     }
     FormataCamposValores();
-    m_guardadas = pontuacoes();
+    m_savedPoints = currentPoints();
     get<tv::Component>(QStringLiteral("ECGPontAtrib_AlinieA")).setFocus();
     if (m_loadFailed)
         tv::dialogs().message(tv::MessageKind::Plain, u8(kNotRead) + m_loadError);
@@ -727,7 +727,7 @@ void TFAvaliacaoCandidaturas::LeGrelhas(const QString &Alinea)
     }
 }
 
-void TFAvaliacaoCandidaturas::grava()
+void TFAvaliacaoCandidaturas::saveScores()
 {
     if (m_loadFailed)
         throw tv::Error(u8(kNotSaved));
@@ -757,11 +757,11 @@ void TFAvaliacaoCandidaturas::grava()
                 throw tv::Error(answer);
         }
     }
-    m_guardadas = pontuacoes();
+    m_savedPoints = currentPoints();
     tv::dialogs().message(tv::MessageKind::Plain, u8("Dados guardados."));
 }
 
-QStringList TFAvaliacaoCandidaturas::pontuacoes() const
+QStringList TFAvaliacaoCandidaturas::currentPoints() const
 {
     QStringList points;
     for (tv::Component *c : components())
@@ -772,31 +772,31 @@ QStringList TFAvaliacaoCandidaturas::pontuacoes() const
 
 bool TFAvaliacaoCandidaturas::PontuacoesPorGuardar() const
 {
-    return visible() && m_editable && !m_loadFailed && pontuacoes() != m_guardadas;
+    return visible() && m_editable && !m_loadFailed && currentPoints() != m_savedPoints;
 }
 
 void TFAvaliacaoCandidaturas::FechaSemGuardar()
 {
-    m_semGuardar = true;
-    struct Repoe
+    m_closingUnsaved = true;
+    struct Reset
     {
         bool &b;
-        ~Repoe() { b = false; }
-    } repoe{m_semGuardar};
+        ~Reset() { b = false; }
+    } reset{m_closingUnsaved};
     close();
 }
 
 void TFAvaliacaoCandidaturas::GravaClick(tv::Component *)
 {
-    grava();
+    saveScores();
 }
 
 void TFAvaliacaoCandidaturas::FormClose(tv::Form &, tv::CloseAction &)
 {
     // An evaluation that was not read completely is never offered for saving (it would overwrite the saved one
     // with the reset values).
-    if (!m_semGuardar && !m_loadFailed && FCaixaConfirma && FCaixaConfirma->Ask(u8("Deseja guardar a informação?")))
-        grava(); // a failure keeps the form open and unchanged: the error leaves before the reset
+    if (!m_closingUnsaved && !m_loadFailed && FCaixaConfirma && FCaixaConfirma->Ask(u8("Deseja guardar a informação?")))
+        saveScores(); // a failure keeps the form open and unchanged: the error leaves before the reset
     RepoeCampos();
 }
 

@@ -128,12 +128,12 @@ private:
     void build();
     void buildGrid(const eval::Grid &g, tv::TabItem &tab);
     void buildFinalTab(tv::TabItem &tab);
-    void calcula(int grid);
-    void pontAtribExit(int grid, tv::Component *Sender);
+    void computeGrid(int grid);
+    void pointsExit(int grid, tv::Component *Sender);
     bool counted(const eval::Grid &g, int item) const;
     void setNumber(tv::Edit &e, double v);
-    void grava();
-    QStringList pontuacoes() const;
+    void saveScores();
+    QStringList currentPoints() const;
 
     QString vChaveCGA;
     QString vChaveCEA;
@@ -145,8 +145,8 @@ private:
     bool m_editable = false;
     bool m_loadFailed = false;
     QString m_loadError;
-    QStringList m_guardadas; // the points as read at the opening or saved since
-    bool m_semGuardar = false;
+    QStringList m_savedPoints; // the points as read at the opening or saved since
+    bool m_closingUnsaved = false;
     std::array<double, 12> m_weightTotals{};
     std::array<double, 12> m_scoreTotals{};
     double m_final = 0;

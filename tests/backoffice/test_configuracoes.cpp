@@ -55,7 +55,7 @@ TEST_F(Settings, OpeningShowsWhatIsStoredAndOkWritesItBackWithoutAShift)
     ASSERT_FALSE(n.isEmpty());
 
     const bool stayed = open([&](TFConfiguracoes &f) {
-        EXPECT_TRUE(f.Lido());
+        EXPECT_TRUE(f.Loaded());
         EXPECT_EQ(f.DTIS.date(), QDate(year(), 6, 1));
         EXPECT_EQ(f.TMIS.text(), u"09:00:00"_s);
         EXPECT_EQ(f.DTFS.date(), QDate(year(), 6, 30));
@@ -262,7 +262,7 @@ TEST_F(Settings, AReadThatFailedOnOpeningKeepsOkFromWriting)
         return tv::service::textAnswer(QString());
     });
     const bool stayed = open([&](TFConfiguracoes &f) {
-        EXPECT_FALSE(f.Lido());
+        EXPECT_FALSE(f.Loaded());
         click(f.BLoginOK);
     });
     EXPECT_TRUE(stayed);

@@ -59,7 +59,7 @@ protected:
     QStringList listed() const
     {
         QStringList out;
-        for (const QStringList &row : FEntidades->LinhasVisiveis())
+        for (const QStringList &row : FEntidades->VisibleRows())
             out << row.first();
         return out;
     }
@@ -295,7 +295,7 @@ protected:
     QStringList rows() const
     {
         QStringList out;
-        for (const QStringList &r : FEntidades->LinhasVisiveis())
+        for (const QStringList &r : FEntidades->VisibleRows())
             out << r.first();
         return out;
     }

@@ -52,7 +52,7 @@ TEST_F(JourneyTest, BackOfficeImportsAndEvaluatesTheSubmission)
     onForm = [&](tv::Form &form) {
         if (&form != FEntidades)
             return;
-        rows = FEntidades->LinhasVisiveis();
+        rows = FEntidades->VisibleRows();
         auto &ds = FEntidades->CLSEntidades.dataSet();
         for (ds.first(); !ds.eof() && ds.text(u"NIF"_s) != kNif;)
             ds.next();

@@ -5,6 +5,7 @@
 #include "platform/text/environment.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 
@@ -113,6 +114,8 @@ const FieldDef &ClientDataSet::fieldDef(const QString &name) const
 
 ClientDataSet::Record *ClientDataSet::current() const
 {
+    // The cursor is on a record passing the filter, or at -1 when none does.
+    assert(m_cursor >= -1 && m_cursor < int(m_view.size()) && (m_cursor >= 0 || m_view.empty()));
     return m_cursor >= 0 && m_cursor < int(m_view.size()) ? m_view[size_t(m_cursor)] : nullptr;
 }
 
@@ -396,9 +399,13 @@ QVariant ClientDataSet::value(int field) const
 {
     if (field < 0 || field >= m_fields.size())
         throw DataSetError(QStringLiteral("%1: no field number %2").arg(m_name).arg(field));
-    if (m_state != State::Browse)
+    // An edit buffer and every stored record hold one value for each field.
+    if (m_state != State::Browse) {
+        assert(m_buffer.size() == m_fields.size());
         return m_buffer.at(field);
+    }
     const Record *r = current();
+    assert(!r || r->values.size() == m_fields.size());
     return r ? r->values.at(field) : QVariant();
 }
 
@@ -421,6 +428,7 @@ static QString currencyText(double v)
 
 QString ClientDataSet::textOf(int field, const QVariant &v) const
 {
+    assert(field >= 0 && field < m_fields.size()); // the public callers refuse other numbers
     if (!v.isValid())
         return QString();
     switch (m_fields.at(field).type) {
@@ -561,6 +569,7 @@ void ClientDataSet::setValue(int field, const QVariant &value)
         throw DataSetError(QStringLiteral("%1: no field number %2").arg(m_name).arg(field));
     if (m_state == State::Browse)
         throw DataSetError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(m_name));
+    assert(m_buffer.size() == m_fields.size());
     m_buffer[field] = convert(field, value);
     m_modified = true;
     notify(Change::Record);
@@ -575,6 +584,7 @@ QVariant ClientDataSet::valueAt(int row, int field) const
 {
     if (row < 0 || row >= int(m_view.size()) || field < 0 || field >= m_fields.size())
         return QVariant();
+    assert(m_view[size_t(row)]->values.size() == m_fields.size());
     return m_view[size_t(row)]->values.at(field);
 }
 

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QWindow>
+#include <cassert>
 
 namespace tv {
 
@@ -32,6 +33,8 @@ class FormWindow : public QWidget, public FormView
 public:
     explicit FormWindow(Form &f) : QWidget(nullptr), m_form(f)
     {
+        // One window for each form (the form's view is the window that its components' views are in).
+        assert(!f.view() && !windows().contains(&f));
         setObjectName(f.name());
         m_client = new AlignBox(this);
         build();
@@ -43,6 +46,7 @@ public:
     {
         releaseOwned();
         std::erase(g_modal, this);
+        assert(m_form.view() == this);
         m_form.setView(nullptr);
         windows().erase(&m_form);
         for (auto &v : m_views)

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <algorithm>
+#include <cassert>
 
 namespace tv::views {
 
@@ -146,6 +147,8 @@ bool command(Form &form, const Component *source, const std::function<void()> &f
 
 View::View(Component &c, QWidget *w) : m_c(c), m_w(w)
 {
+    // One view and one widget for each component: a second would leave the first one's widget out of step.
+    assert(!c.view() && !widgets().contains(&c));
     c.setView(this);
     widgets()[&c] = w;
     w->installEventFilter(&focusFilter());
@@ -156,6 +159,7 @@ View::View(Component &c, QWidget *w) : m_c(c), m_w(w)
 
 View::~View()
 {
+    assert(m_c.view() == this);
     m_c.setView(nullptr);
     widgets().erase(&m_c);
 }

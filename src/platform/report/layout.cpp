@@ -10,6 +10,7 @@
 #include "prepared.h"
 #include "textmetrics.h"
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numeric>
 #include <unordered_map>
@@ -279,6 +280,8 @@ private:
                 continue;
             }
             if (m && c.stretch != Memo::Stretch::None && c.lineHeight > 0) {
+                // Each line goes with whether it ends its paragraph: both parts cut at the same line.
+                assert(c.ends.size() == c.lines.size());
                 const int fit =
                     std::max(0, int(std::floor((cut - c.rect.top() - 2 * m->padding + kEps) / c.lineHeight)));
                 const int n = int(c.lines.size());
@@ -495,6 +498,7 @@ private:
                 const auto &m = static_cast<const Memo &>(o);
                 d.kind = DrawItem::Kind::Text;
                 d.text = c.text;
+                assert(c.ends.size() == c.lines.size()); // the drawing justifies a line by its end
                 d.lines = c.lines;
                 d.lineEnds = c.ends;
                 d.numeric = m.numeric;

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
@@ -21,6 +22,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -175,6 +177,10 @@ void acknowledgeAtOnce(curl_socket_t fd)
 struct Connection
 {
     std::mutex inUse; // one call at a time
+    // The thread whose call holds the handle (written and read under inUse): libcurl's handle, its callbacks and
+    // the sockets are that thread's alone while the call lasts.
+    std::thread::id holder;
+    bool heldHere() const { return holder == std::this_thread::get_id(); }
     std::vector<curl_socket_t> sockets;
     CURL *h;
     // The CA file (empty: none) that the handle's connections and TLS sessions were verified with.
@@ -205,6 +211,7 @@ struct Connection
     // on Windows it repeats a setting in force, for a connected socket whatever its state at creation took).
     void renewQuickAck() const
     {
+        assert(heldHere());
         for (const curl_socket_t fd : sockets)
             acknowledgeAtOnce(fd);
     }
@@ -385,10 +392,15 @@ struct CallConnection
             connection = std::make_shared<Connection>();
             lock = std::unique_lock(connection->inUse);
         }
+        // A handle no call holds has no holder: the last one let it go before its lock.
+        assert(connection->holder == std::thread::id());
+        connection->holder = std::this_thread::get_id();
     }
     // Clears the call's options (they point at the call's own buffers); the connections stay.
     ~CallConnection()
     {
+        assert(connection->heldHere());
+        connection->holder = std::thread::id();
         if (connection->h) {
             curl_easy_reset(connection->h);
             connection->keepSocketCallbacks();
@@ -565,13 +577,16 @@ void setCurrentSession(const SessionState &session)
     t_session = session.m_session ? session.m_session : std::make_shared<Session>();
 }
 
-SessionScope::SessionScope(const SessionState &session) : m_before(std::move(t_session))
+SessionScope::SessionScope(const SessionState &session) : m_before(std::move(t_session)), m_in(session.m_session)
 {
-    t_session = session.m_session;
+    t_session = m_in;
 }
 
 SessionScope::~SessionScope()
 {
+    // Nothing put another session in place for the scope's thread meanwhile (it would be dropped here unnoticed),
+    // and an empty one given was made at the thread's first call through it.
+    assert(t_session == m_in || (!m_in && t_session));
     t_session = std::move(m_before);
 }
 
@@ -703,6 +718,7 @@ HttpResponse httpPost(const QString &url, const QString &soapAction, const QByte
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
 
+    assert(connection.connection->heldHere());
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {
         long osErrno = 0;

@@ -151,6 +151,7 @@ public:
 
 private:
     std::shared_ptr<Session> m_before;
+    std::shared_ptr<Session> m_in;
 };
 
 // Sends the call and reads the answer (see the failure list above).

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <cassert>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -115,6 +116,7 @@ public:
     }
     ~WaitScope()
     {
+        assert(m_app.m_waits > 0);
         if (m_app.m_waitView)
             m_app.m_waitView->end();
         --m_app.m_waits;
@@ -150,6 +152,9 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
+            // One call in flight: a worker is given a job only once it took the last one (whose end was waited for
+            // before the worker went back to the idle ones), and never by its own thread.
+            assert(!m_job && std::this_thread::get_id() != m_thread.get_id());
             m_job = std::move(job);
         }
         m_wake.notify_one();
@@ -217,6 +222,8 @@ void Application::waitFor(const std::function<void()> &work)
         work();
         return;
     }
+    // The idle workers belong to the user-interface thread; any other waits in place (waitsInPlace).
+    assert(QThread::currentThread() == QCoreApplication::instance()->thread());
     std::vector<std::unique_ptr<Worker>> &idle = idleWorkers();
     std::unique_ptr<Worker> worker;
     if (idle.empty()) {

@@ -1,5 +1,6 @@
 #include "component.h"
 #include "form.h"
+#include <cassert>
 
 namespace tv {
 
@@ -13,6 +14,12 @@ Component::~Component() = default;
 
 void Component::setParent(Component *parent)
 {
+    // The logical parents form a tree within one form: the chains the lookups and the views walk end.
+    assert(!parent || &parent->m_owner == &m_owner);
+#ifndef NDEBUG
+    for (const Component *p = parent; p; p = p->m_parent)
+        assert(p != this);
+#endif
     if (m_parent)
         m_parent->m_children.removeOne(this);
     m_parent = parent;

@@ -1,6 +1,7 @@
 #include "form.h"
 #include "application.h"
 #include "guard.h"
+#include <cassert>
 
 namespace tv {
 
@@ -23,6 +24,8 @@ void Form::adopt(std::unique_ptr<Component> c)
     m_byName.insert(c->name(), c.get());
     m_order.push_back(c.get());
     m_owned.push_back(std::move(c));
+    // A component's index is its place in the list, and the form owns every component of the list.
+    assert(m_order.size() == m_owned.size() && m_order.back()->m_index == int(m_order.size()) - 1);
 }
 
 void Form::setCaption(const QString &c)
@@ -152,6 +155,7 @@ bool Form::close()
 
 void Form::focusComponent(Component *c)
 {
+    assert(!c || &c->owner() == this);
     if (c == m_focused)
         return;
     Component *old = m_focused;

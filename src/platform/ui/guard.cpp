@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <cassert>
 #include <utility>
 
 namespace tv {
@@ -102,6 +103,7 @@ SessionBoundScope::SessionBoundScope()
 
 SessionBoundScope::~SessionBoundScope()
 {
+    assert(reaction().boundScopes > 0);
     --reaction().boundScopes;
 }
 
@@ -113,6 +115,8 @@ ModalLoopLevel::ModalLoopLevel(std::function<void()> end)
 
 ModalLoopLevel::~ModalLoopLevel()
 {
+    // The guards entered during the run have all ended: the depth is back where the run began.
+    assert(reaction().depth == reaction().base && m_saved <= reaction().base);
     reaction().base = m_saved;
     reaction().endLoop = std::move(m_savedEnd);
 }
@@ -161,6 +165,8 @@ bool guard(const std::function<void()> &fn)
         int &d;
         ~Depth() { --d; }
     } depth{++r.depth};
+    // A guard runs inside the innermost modal run, which the depth count tells apart from the runs around it.
+    assert(r.depth > r.base);
     bool ok = false;
     try {
         fn();

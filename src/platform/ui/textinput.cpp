@@ -2,6 +2,7 @@
 #include "controls.h"
 #include "platform/text/usertext.h"
 #include <algorithm>
+#include <cassert>
 
 namespace tv {
 
@@ -33,11 +34,20 @@ std::pair<qsizetype, qsizetype> span(const QString &text, const TextChange &c)
     return {from, std::clamp<qsizetype>(c.to, from, text.size())};
 }
 
+// What a change keeps, its cursor within its text: the views put their cursor where it says.
+TextKept within(TextKept k)
+{
+    assert(k.cursor >= 0 && k.cursor <= k.text.size());
+    return k;
+}
+
 } // namespace
 
 TextKept keepLineChange(const QString &text, const TextChange &change, const LineRule &rule, QString *held)
 {
-    const auto [from, to] = span(text, change);
+    // Plain variables rather than a structured binding: clang before 16 lets no lambda capture a binding.
+    const auto range = span(text, change);
+    const qsizetype from = range.first, to = range.second;
     const QString &brought = change.text;
     const qsizetype cursor = change.cursor < 0 ? from + brought.size() : change.cursor;
     QString line = brought;
@@ -48,7 +58,7 @@ TextKept keepLineChange(const QString &text, const TextChange &change, const Lin
     const auto refuse = [&]() {
         if (held)
             *held = text.left(from) + taken + right;
-        return TextKept{text, std::min(cursor, text.size()), true};
+        return within({text, std::min(cursor, text.size()), true});
     };
     if (!rule.refused.isEmpty() &&
         std::any_of(taken.begin(), taken.end(), [&](QChar ch) { return rule.refused.contains(ch); }))
@@ -68,7 +78,7 @@ TextKept keepLineChange(const QString &text, const TextChange &change, const Lin
         kept.truncate(countedPrefix(kept, rule.uncounted, room));
     }
     if (kept == brought)
-        return {text.left(from) + kept + right, cursor, false};
+        return within({text.left(from) + kept + right, cursor, false});
     // The cursor at or past the end of what was brought moves back by what was dropped; within it, it stays
     // inside what was kept.
     const qsizetype dropped = brought.size() - kept.size();
@@ -77,12 +87,14 @@ TextKept keepLineChange(const QString &text, const TextChange &change, const Lin
         at = cursor - dropped;
     else if (cursor > from + kept.size())
         at = from + kept.size();
-    return {text.left(from) + kept + right, at, false};
+    return within({text.left(from) + kept + right, at, false});
 }
 
 TextKept keepMemoChange(const QString &text, const TextChange &change, int limit)
 {
-    const auto [from, to] = span(text, change);
+    // Plain variables rather than a structured binding: clang before 16 lets no lambda capture a binding.
+    const auto range = span(text, change);
+    const qsizetype from = range.first, to = range.second;
     QString kept = Memo::normalise(userText(change.text, true));
     const QString left = text.left(from);
     const QString right = text.mid(to);
@@ -101,7 +113,7 @@ TextKept keepMemoChange(const QString &text, const TextChange &change, int limit
         if (all.endsWith(QLatin1Char('\r')))
             all.chop(1);
     }
-    return {all, std::min(from + kept.size(), all.size()), false};
+    return within({all, std::min(from + kept.size(), all.size()), false});
 }
 
 } // namespace tv

@@ -137,6 +137,7 @@ QStringView XmlReader::readName()
 
 void XmlReader::appendChecked(QString &out, QChar c)
 {
+    assert(!atEnd() && m_in[m_pos] == c);
     const char16_t u = c.unicode();
     if (u >= 0xd800 && u <= 0xdbff) {
         // A surrogate pair travels whole.
@@ -176,7 +177,7 @@ QStringView XmlReader::takePlainRun(char16_t stop)
 
 void XmlReader::appendReference(QString &out)
 {
-    // m_pos is at '&'
+    assert(!atEnd() && m_in[m_pos] == u'&');
     const qsizetype semi = m_in.sliced(m_pos, qMin<qsizetype>(12, m_in.size() - m_pos)).indexOf(u';');
     if (semi < 0)
         fail(QStringLiteral("referência inválida"));
@@ -230,7 +231,7 @@ QString XmlReader::resolve(QStringView prefix) const
 
 void XmlReader::readStartTag()
 {
-    // m_pos is just after '<'
+    assert(m_pos >= 1 && m_in[m_pos - 1] == u'<');
     if (m_rootClosed)
         fail(QStringLiteral("mais de um elemento raiz"));
     if (int(m_open.size()) + 1 > m_limits.maxDepth)
@@ -335,7 +336,7 @@ void XmlReader::readStartTag()
 
 void XmlReader::readEndTag()
 {
-    // m_pos is just after "</"
+    assert(m_pos >= 2 && m_in.sliced(m_pos - 2, 2) == u"</");
     const QStringView qname = readName();
     skipBlanks();
     if (atEnd() || m_in[m_pos] != u'>')
@@ -347,6 +348,8 @@ void XmlReader::readEndTag()
     splitName(qname, prefix, local);
     m_localName = local;
     m_nsUri = resolve(prefix);
+    // An element's namespace declarations are the last ones in scope: its end only takes them away.
+    assert(m_open.last().scopeEnd <= m_scopes.size());
     m_scopes.resize(m_open.last().scopeEnd);
     m_open.removeLast();
     if (m_open.isEmpty())
@@ -393,6 +396,8 @@ void XmlReader::readText()
 XmlReader::Token XmlReader::next()
 {
     if (m_pendingEnd) {
+        // The end of an empty element follows its start, which opened it.
+        assert(!m_open.isEmpty() && m_open.last().scopeEnd <= m_scopes.size());
         m_pendingEnd = false;
         m_scopes.resize(m_open.last().scopeEnd);
         m_open.removeLast();

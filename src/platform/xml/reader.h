@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <cassert>
 #include <stdexcept>
 
 namespace tv::xml {
@@ -83,7 +84,11 @@ public:
 private:
     [[noreturn]] void fail(const QString &why) const;
     bool atEnd() const { return m_pos >= m_in.size(); }
-    bool lookingAt(QStringView s) const { return m_in.sliced(m_pos).startsWith(s); }
+    bool lookingAt(QStringView s) const
+    {
+        assert(m_pos <= m_in.size()); // every step stops at the end of the text at the latest
+        return m_in.sliced(m_pos).startsWith(s);
+    }
     void skipBlanks();
     void skipPast(QStringView terminator, const char *what);
     QStringView readName();

@@ -5,6 +5,7 @@
 
 #include "platform/xml/reader.h"
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -361,10 +362,34 @@ QString formatRecordAmount(double value)
     return s;
 }
 
-RecordWriter::RecordWriter(QStringView root) : m_root(root.toString()) {}
+#ifndef NDEBUG
+namespace {
+
+// The names the code writes records with are names the reader takes back as they stand (its rule for a name):
+// nothing in them needs escaping.
+bool readsAsName(QStringView name)
+{
+    const auto start = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_' || u == u':' || u >= 0x80;
+    };
+    if (name.isEmpty() || !start(name.front()))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [&](QChar c) { return start(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'; });
+}
+
+} // namespace
+#endif
+
+RecordWriter::RecordWriter(QStringView root) : m_root(root.toString())
+{
+    assert(readsAsName(root));
+}
 
 RecordWriter &RecordWriter::add(QStringView name, const QString &text)
 {
+    assert(readsAsName(name));
     const QByteArray n = name.toUtf8();
     m_body.append('<').append(n);
     if (text.isEmpty()) {

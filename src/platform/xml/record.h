@@ -4,7 +4,7 @@
 //
 // Client:
 //     std::optional<Record> r = Record::parse(answer);   // std::nullopt for ""; RecordError when not XML
-//     if (r) { QString nome = r->text(u"nomeentidade");   // a missing child reads ""
+//     if (r) { QString name = r->text(u"nomeentidade");   // a missing child reads ""
 //              int n = r->integer(u"numero");             // tv::ConversionError on "" or "abc"
 //              double v = r->amount(u"total");            // "1500,75"
 //              QDate d = r->date(u"data");                // dd-mm-yyyy, else yyyy-mm-dd; "" gives a null date
