@@ -104,7 +104,7 @@ public:
         boxAnswers.clear();
         return tv::guard([this] { get<tv::Button>(u"BInicioSessao"_s).userClick(); }) && f().cSessaoIniciada;
     }
-    bool importar()
+    bool runImport()
     {
         return tv::guard([this] { f().Image7Click(&get<tv::Component>(u"Image7"_s)); });
     }
@@ -179,7 +179,7 @@ void submission(benchmark::State &state, bool network)
             break;
         }
         b.boxAnswers = {true}; // replace the earlier run's submission
-        const bool ok = b.clickSubmeter();
+        const bool ok = b.clickSubmit();
         const double seconds = double(t.nsecsElapsed()) / 1e9;
         if (!ok || b.label(u"LInfo"_s).text().isEmpty()) {
             state.SkipWithError("the submission did not go through");
@@ -197,7 +197,7 @@ void import(benchmark::State &state, bool network)
     Bench b;
     b.start();
     b.prepare(int(state.range(0)));
-    if (!b.clickSubmeter() || b.label(u"LInfo"_s).text().isEmpty()) {
+    if (!b.clickSubmit() || b.label(u"LInfo"_s).text().isEmpty()) {
         state.SkipWithError("the submission did not go through");
         b.finish();
         return;
@@ -214,7 +214,7 @@ void import(benchmark::State &state, bool network)
             break;
         }
         b.dialogs.clear();
-        const bool ok = b.importar();
+        const bool ok = b.runImport();
         const double seconds = double(t.nsecsElapsed()) / 1e9;
         if (!ok || b.dialogs.texts() != QStringList{u"Importação concluída!"_s}) {
             state.SkipWithError("the import did not conclude");
@@ -249,7 +249,7 @@ void BM_ImportAsWaitsAndBlocking(benchmark::State &state)
     Bench b;
     b.start();
     b.prepare(int(state.range(0)));
-    if (!b.clickSubmeter() || b.label(u"LInfo"_s).text().isEmpty()) {
+    if (!b.clickSubmit() || b.label(u"LInfo"_s).text().isEmpty()) {
         state.SkipWithError("the submission did not go through");
         b.finish();
         return;
@@ -270,7 +270,7 @@ void BM_ImportAsWaitsAndBlocking(benchmark::State &state)
             const double cpu = windowThreadMs();
             QElapsedTimer t;
             t.start();
-            const bool ok = b.importar();
+            const bool ok = b.runImport();
             const double seconds = double(t.nsecsElapsed()) / 1e9;
             (inPlace ? blockingCpuMs : waitedCpuMs) += windowThreadMs() - cpu;
             if (!ok || b.dialogs.texts() != QStringList{u"Importação concluída!"_s}) {

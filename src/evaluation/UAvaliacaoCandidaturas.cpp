@@ -770,12 +770,12 @@ QStringList TFAvaliacaoCandidaturas::currentPoints() const
     return points;
 }
 
-bool TFAvaliacaoCandidaturas::PontuacoesPorGuardar() const
+bool TFAvaliacaoCandidaturas::HasUnsavedScores() const
 {
     return visible() && m_editable && !m_loadFailed && currentPoints() != m_savedPoints;
 }
 
-void TFAvaliacaoCandidaturas::FechaSemGuardar()
+void TFAvaliacaoCandidaturas::CloseWithoutSaving()
 {
     m_closingUnsaved = true;
     struct Reset

@@ -120,9 +120,9 @@ public:
     double gridScoreTotal(int grid) const { return m_scoreTotals.at(std::size_t(grid)); }
     double finalScore() const { return m_final; }
     // Whether the grid is open with points that differ from those read at its opening or saved since.
-    bool PontuacoesPorGuardar() const;
+    bool HasUnsavedScores() const;
     // Closes the grid without offering to save its points (the user has let them go).
-    void FechaSemGuardar();
+    void CloseWithoutSaving();
 
 private:
     void build();

@@ -349,7 +349,7 @@ bool mainform::Session::sessionEnded()
         const auto letGo = [](const char *question) {
             return tv::dialogs().question(u8(question), {tv::MessageKind::Warning, tv::QuestionStyle::No});
         };
-        if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->PontuacoesPorGuardar() &&
+        if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->HasUnsavedScores() &&
             !letGo(backOfficeSignedIn
                        ? "A avaliação aberta tem pontuações por guardar, que só a conta dos serviços que as "
                          "atribuiu pode guardar.\r\nPretende fechar a avaliação sem as guardar?"
@@ -375,7 +375,7 @@ void mainform::Session::closeSessionWindows()
 {
     // The grid's scores were let go when the sign-in ended.
     if (FAvaliacaoCandidaturas && FAvaliacaoCandidaturas->visible())
-        FAvaliacaoCandidaturas->FechaSemGuardar();
+        FAvaliacaoCandidaturas->CloseWithoutSaving();
     for (const auto &other : tv::app().forms())
         if (other.get() != &form() && other->visible())
             other->close();

@@ -144,7 +144,7 @@ void ImportTest::signInBackOffice(QChar kind)
     calls.clear();
 }
 
-bool ImportTest::importar()
+bool ImportTest::runImport()
 {
     return tv::guard([this] { form->Image7Click(nullptr); });
 }

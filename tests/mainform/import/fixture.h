@@ -86,7 +86,7 @@ public:
     void signInEntity(QChar kind = QLatin1Char('N'));
     void signInBackOffice(QChar kind = QLatin1Char('N'));
     // The command "Importar" as the event loop runs it; false when an error left it (shown in the error box).
-    bool importar();
+    bool runImport();
 
     template <class T> T &get(const QString &name) { return form->get<T>(name); }
     template <class T> T &get(const char *name) { return form->get<T>(QString::fromUtf8(name)); }

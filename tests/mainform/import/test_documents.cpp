@@ -40,7 +40,7 @@ TEST_F(ImportTest, DocumentListsAreRebuiltFromTheRecordsAndTheFilesDownloaded)
     // A file of a name no record mentions stays in the folder.
     ASSERT_TRUE(writeFile(entityFolder() + u8("/Meu.txt"), "meu"));
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     const QString dir = entityFolder() + u8("/");
     EXPECT_EQ(list(2).items(), (QStringList{dir + u8("Estatutos_0.pdf"), dir + u8("Estatutos_1.pdf")}));
     EXPECT_EQ(list(9).items(), QStringList{dir + u8("Plano_0.pdf")});
@@ -100,7 +100,7 @@ TEST_F(ImportTest, ADocumentThatDidNotArriveIsNotListedKeepsItsOlderFileAndIsNam
         if (c.fault)
             noFile(u8("T002"), u8("Estatutos_1.pdf"));
 
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         // One that came but could not be written says why.
         EXPECT_EQ(shown(), QStringList{u8("Importação concluída!\r\n\r\nNão foi possível descarregar estes documentos, "
                                           "que não constam das listas:\r\nEstatutos_1.pdf") +
@@ -132,7 +132,7 @@ TEST_F(ImportTest, NamesThatAreNotBareFileNamesAreSkipped)
     file(u8("T014"), u8("Outros_10.pdf"), QByteArray("bom"));
     signInEntity();
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     const QString dir = entityFolder() + u8("/");
     // The list reads on past them; only the good name is listed and written.
     EXPECT_EQ(list(14).items(), QStringList{dir + u8("Outros_10.pdf")});
@@ -162,7 +162,7 @@ TEST_F(ImportTest, AFolderThatCannotBeMadeEndsTheRun)
     // The year's folder is a file: the entity folder cannot be made under it.
     ASSERT_TRUE(writeFile(root.filePath(u8("docs/TessariaVavevide/2026")), "não é pasta"));
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     EXPECT_EQ(shown(), QStringList{u8("Ocorreu um erro ao importar: Impossivel gravar ficheiro\r\nA importação não foi "
                                       "efetuada: o formulário ficou como estava antes de importar.")});
     EXPECT_TRUE(list(5).items().isEmpty());
@@ -179,7 +179,7 @@ TEST_F(ImportTest, DocumentsGoUnderTheYearOfTheRun)
     answer("LeDocumentos|123456789|T001|2024|0", rec({{"nomeficheiro", u8("Cartão NIF.pdf")}}));
     file(u8("T001"), u8("Cartão NIF.pdf"), QByteArray("2024"), 2024);
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     EXPECT_EQ(list(1).items(), QStringList{root.filePath(u8("docs/TessariaVavevide/2024/123456789/Cartão NIF.pdf"))});
     EXPECT_TRUE(called(u8("DownloadFile|Cartão NIF.pdf|123456789|T001|2024")));
 }

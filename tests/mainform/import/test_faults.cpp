@@ -80,7 +80,7 @@ TEST_F(ImportTest, AFailedRunGivesTheEntityUsersFormBackWhole)
 
         fail(QString::fromUtf8(c.failOn), c.after);
         calls.clear();
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         ASSERT_EQ(shown().size(), 1);
         EXPECT_TRUE(shown()[0].startsWith(kErro)) << shown()[0].toStdString();
         EXPECT_TRUE(shown()[0].endsWith(kNadaAlterado)) << shown()[0].toStdString();
@@ -122,7 +122,7 @@ TEST_F(ImportTest, ASubmissionDateTheClientCannotReadIsShownAsItCame)
         scriptApplication();
         answer("leSubmissoes|123456789|2026", rec({{"data", u8(data)}, {"utilizador", u8(" 123456789 ")}}));
         signInEntity();
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         EXPECT_EQ(shown(), QStringList{u8("Importação concluída!")});
         EXPECT_EQ(label("LInfo").text(), u8("Submissão efetuada pelo utilizador: 123456789 em: ") + u8(data));
         // The application itself came whole.
@@ -146,7 +146,7 @@ TEST_F(ImportTest, ARunThatCannotKeepTheFormAsideDoesNotStart)
     const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", blocker.toLocal8Bit());
-    const bool ran = importar();
+    const bool ran = runImport();
     if (hadTmp)
         qputenv("TMPDIR", tmp);
     else
@@ -205,7 +205,7 @@ TEST_F(ImportTest, ABackOfficeRunWhoseSessionEndsLeavesAClearedFormAndHeader)
                                           QLatin1String(tv::service::kSessionEndedFaultCode));
         };
         const int endedBefore = handler.ended;
-        EXPECT_FALSE(importar());
+        EXPECT_FALSE(runImport());
         onCall = nullptr;
         EXPECT_EQ(handler.ended, endedBefore + 1);
         EXPECT_EQ(shown(), QStringList());

@@ -18,7 +18,7 @@ TEST_F(ImportTest, SelfEvaluationSelectsTheScoreAndAsksForJToLOnlyForTheFacility
         memo("EJustificacaod").setText(u8("Do utilizador"));
         radio("EValora19").setChecked(true);
 
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         for (int v = 0; v <= 20; ++v)
             EXPECT_EQ(radio(u8("EValora%1").arg(v)).checked(), v == 7) << v;
         EXPECT_EQ(memo("EJustificacaoa").text(), u8("Sete"));
@@ -46,7 +46,7 @@ TEST_F(ImportTest, AllFiftyIndicatorsAreReadWhateverTheModality)
     answer("LeApoio_Financeiro|123456789|O|O5|2026", rec({{"numero", u8("1")}, {"justificacao", u8("Só O5")}}));
     signInEntity();
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     QStringList indicatorCalls;
     for (const QString &c : calls)
         if (c.startsWith(u8("LeApoio_Financeiro|")))
@@ -111,7 +111,7 @@ TEST_F(ImportTest, IndicatorValuesFollowTheirBoxesAndAnswers)
                    rec({{"questao", u8(c.questao)}, {"justificacao", u8("J")}}));
     }
     signInEntity();
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     ASSERT_EQ(shown(), QStringList{u8("Importação concluída!")});
     EXPECT_TRUE(get<tv::TabItem>("TbApoios5").visible());
     for (const Case &c : cases) {
@@ -171,7 +171,7 @@ TEST_F(ImportTest, RefreshClosesOnlyListsAtTheirLimit)
             get<tv::Button>(b).setEnabled(true);
         ASSERT_EQ(linhas(), 10);
 
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         EXPECT_EQ(get<tv::Button>("BtADesenvAnoAnt1").enabled(), c.eventsAdd);
         EXPECT_EQ(get<tv::Button>("BtAAcoesAnoCand3").enabled(), c.actionsAdd);
         EXPECT_EQ(get<tv::Button>("BtAOutros4").enabled(), c.othersAdd);

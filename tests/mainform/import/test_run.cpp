@@ -59,7 +59,7 @@ TEST_F(ImportTest, PreconditionsShowTheirMessageAndChangeNothing)
         calls.clear();
         dialogs.clear();
 
-        EXPECT_TRUE(importar());
+        EXPECT_TRUE(runImport());
         EXPECT_EQ(shown(), QStringList{c.message});
         EXPECT_EQ(calls, c.calls);
         EXPECT_FALSE(get<tv::Component>("Image1").enabled());
@@ -85,7 +85,7 @@ TEST_F(ImportTest, EntityUserGetsTheSubmittedApplicationBack)
         EXPECT_TRUE(form->import().running());
     };
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     EXPECT_TRUE(busyLooked);
     EXPECT_EQ(shown(), QStringList{kConcluida});
     EXPECT_TRUE(concluded());
@@ -176,7 +176,7 @@ TEST_F(ImportTest, EveryEndingGivesTheToolbarBack)
         fail(QString::fromUtf8(c.failOn), c.failAfter);
         dialogs.clear();
 
-        EXPECT_EQ(importar(), !c.escapes);
+        EXPECT_EQ(runImport(), !c.escapes);
         ASSERT_FALSE(shown().isEmpty());
         if (c.escapes)
             EXPECT_TRUE(dialogs.shown.back().kind == tv::MessageKind::Error) << shown().join(u'\n').toStdString();
@@ -227,7 +227,7 @@ TEST_F(ImportTest, ProgressStepsFollowWhatWasFound)
             signInEntity();
         }
         get<tv::ProgressBar>("PB").setMax(44);
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         EXPECT_EQ(shown(), QStringList{kConcluida});
         EXPECT_EQ(steps(), c.steps);
         if (c.everything) {
@@ -253,7 +253,7 @@ TEST_F(ImportTest, SubmissionLineShowsTheTrimmedUserAndTheDateTime)
         scriptApplication();
         answer("leSubmissoes|123456789|2026", rec({{"data", u8(c.data)}, {"utilizador", u8(" 123456789      ")}}));
         signInEntity();
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         EXPECT_EQ(label("LInfo").text(), u8("Submissão efetuada pelo utilizador: 123456789 em: ") + u8(c.shown));
     }
 }
@@ -264,7 +264,7 @@ TEST_F(ImportTest, NothingFoundReloadsTheEntityAndSaysSo)
     // The entity record names another tax number: every read of the run asks for that one and finds nothing.
     answer("LeEntidade|123456789", rec({{"nif", u8("500000000")}, {"nomeentidade", u8("Outra")}}));
     signInEntity();
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     EXPECT_EQ(shown(), QStringList{kSemDados});
     EXPECT_EQ(callsOf(u8("LeEntidade")), 2);
     EXPECT_EQ(callsOf(u8("LeApoio_Financeiro")), 50);

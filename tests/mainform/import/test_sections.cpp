@@ -48,7 +48,7 @@ TEST_F(ImportTest, ModalityRecordChoosesExactLettersAndResetsEveryIndicator)
         radio("EFolclorSET").setChecked(true);
         radio("EIniciativasNM").setChecked(true);
 
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         for (const char *rb : {"RB1", "RB2", "RB3", "RB4", "RB5", "RB6", "RB7", "RB8"})
             EXPECT_EQ(radio(rb).checked(), c.radio && qstrcmp(rb, c.radio) == 0) << rb;
         if (c.tab) {
@@ -102,7 +102,7 @@ TEST_F(ImportTest, BadNumbersOfTheSectionsEndTheRunThroughTheHandler)
         answer(c.key, rec(c.record));
         signInEntity();
         dialogs.clear();
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         ASSERT_EQ(shown().size(), 1);
         EXPECT_TRUE(shown()[0].startsWith(kErro)) << shown()[0].toStdString();
         EXPECT_GT(shown()[0].size(), kErro.size());
@@ -134,7 +134,7 @@ TEST_F(ImportTest, RowDatesReadDayFirstThenYearFirst)
         answer("LeParticipacoes_Eventos_Camara|123456789|2026|2",
                rec({{"evento", u8("Feira")}, {"data", u8(c.text)}, {"local", u8("Praça")}}));
         signInEntity();
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         auto &ds = dataSet("DSParticipaPromovCM2");
         ASSERT_EQ(ds.recordCount(), 3);
         const QVariant d = ds.valueAt(1, ds.fieldIndex(u8("EData")));
@@ -164,7 +164,7 @@ TEST_F(ImportTest, ListsKeepTheServersOrderAndHaveNoLimitOfTheirOwn)
     others.setValue(u8("EEntidade"), u8("Antiga"));
     others.post();
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     auto &events = dataSet("DSDesenvAnoAnt1");
     ASSERT_EQ(events.recordCount(), 12);
     for (int i = 0; i < 12; ++i)
@@ -193,7 +193,7 @@ TEST_F(ImportTest, RowNumbersStartAtOneOnEveryImport)
     signInEntity();
     for (int run = 1; run <= 4; ++run) {
         SCOPED_TRACE(run);
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         for (const char *name : {"DSDesenvAnoAnt1", "DSParticipaPromovCM2"}) {
             auto &ds = dataSet(name);
             ASSERT_EQ(ds.recordCount(), 3) << name;
@@ -214,7 +214,7 @@ TEST_F(ImportTest, TheClearingOfABackOfficeSignInTakesTheCountsMarkAway)
         answer(u8("LeParticipacoes_Eventos_Camara|123456789|2026|%1").arg(i),
                i <= 2 ? rec({{"evento", u8("P%1").arg(i)}, {"data", u8("01-01-2025")}}) : QString());
     signInBackOffice();
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     ASSERT_EQ(dataSet("DSParticipaPromovCM2").recordCount(), 2);
     ASSERT_TRUE(get<tv::Label>("ErroENumeroParticipacoes").visible());
     form->clearing().LimpaTudo(); // as a back-office sign-in clears the form
@@ -246,7 +246,7 @@ TEST_F(ImportTest, WorkSpacesReadTrimmedOccupationsAndLeaveRowsWithoutARecord)
         edit("ETipo2").setText(u8("Sala que o servidor não tem"));
         radio("ETipoOcupacao21").setChecked(true);
 
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         EXPECT_TRUE(get<tv::CheckBox>("ECedidoCamara1").checked());
         EXPECT_EQ(edit("ETipo4").text(), u8("Outro espaço"));
         for (int k = 1; k <= 3; ++k) {
@@ -284,7 +284,7 @@ TEST_P(ImportAmounts, AmountsAreReadWhateverTheDecimalSeparatorAndTotalsAreRecom
     form->money().Exit(QStringLiteral("ERec_Subsidios3"));
     ASSERT_EQ(edit("ERec_Subsidios3").text(), tv::money::displayText(2500.4));
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     auto money = [](double v) { return tv::money::displayText(v); };
 
     struct Expected
@@ -337,7 +337,7 @@ TEST_F(ImportTest, SupportsWithoutARecordKeepTheUsersAmounts)
     form->money().Exit(QStringLiteral("EOutros"));
     memo("EDescricaoOutros").setText(u8("Quermesse"));
 
-    ASSERT_TRUE(importar());
+    ASSERT_TRUE(runImport());
     EXPECT_EQ(shown(), QStringList{u8("Importação concluída!")});
     EXPECT_DOUBLE_EQ(var("EMecenatoPatrocinios"), 1234567.5);
     EXPECT_EQ(edit("EMecenatoPatrocinios").text(), tv::money::displayText(1234567.5));
@@ -368,7 +368,7 @@ TEST_F(ImportTest, TextsFromTheServerKeepToTheRuleOfAPaste)
         else
             signInEntity();
 
-        ASSERT_TRUE(importar());
+        ASSERT_TRUE(runImport());
         EXPECT_EQ(edit("ENomeEntidade").text(), u8("Associação Teste"));
         EXPECT_EQ(edit("EMorada").text(), u8("Rua\tDireita"));
         EXPECT_EQ(memo("EHistorial").text(), u8("Fundada\r\n1990."));

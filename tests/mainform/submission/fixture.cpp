@@ -193,7 +193,7 @@ void SubmissionTest::enableToolbar()
     return ::testing::AssertionSuccess();
 }
 
-bool SubmissionTest::clickSubmeter()
+bool SubmissionTest::clickSubmit()
 {
     if (dialogs.files.empty())
         dialogs.files.push_back(savePath());

@@ -89,7 +89,7 @@ public:
     // ---- the command
     // Clicks "Submeter" as the event loop does (errors go to the error box); answers of the yes/no box are taken
     // from boxAnswers, the save dialog's from the scripted dialogs.
-    bool clickSubmeter();
+    bool clickSubmit();
     std::deque<bool> boxAnswers;
     QStringList boxQuestions;
     QString savePath() const { return m_base + QStringLiteral("/dados.dat"); }

@@ -33,7 +33,7 @@ TEST_F(SubmissionTest, ServiceWithoutSettingsRefusesAtOnce)
             return tv::service::textAnswer(QString());
         return std::nullopt;
     };
-    EXPECT_TRUE(clickSubmeter());
+    EXPECT_TRUE(clickSubmit());
     EXPECT_EQ(dialogs.texts(), QStringList{u"Submissão NÃO efetuada!\r\nNão consegue ligar ao serviço. Verifique a "
                                            u"ligação à internet ou o serviço está temporariamente parado"_s});
     EXPECT_EQ(operations(), QStringList{u"leConfiguracoes"_s});
@@ -62,7 +62,7 @@ TEST_F(SubmissionTest, ClosedPeriodRefusesUnlessTheEntityIsExempted)
         signInEntity();
         fill();
         calls.clear();
-        clickSubmeter();
+        clickSubmit();
         if (c.submits) {
             // The server applies the same rule and takes the submission.
             EXPECT_EQ(count(u"Submeter"_s), 1);
@@ -97,7 +97,7 @@ TEST_F(SubmissionTest, RequiredVersionNewerThanTheProgramOffersTheDownloadAndSto
         fill();
         calls.clear();
         boxAnswers = {c.answer};
-        const bool ended = clickSubmeter();
+        const bool ended = clickSubmit();
         if (!c.asked) {
             EXPECT_TRUE(boxQuestions.isEmpty());
             EXPECT_EQ(count(u"Submeter"_s), 1);
@@ -119,7 +119,7 @@ TEST_F(SubmissionTest, ValidationErrorsRefuseWithNothingSent)
     fill();
     edit(u"ENomeEntidade"_s).setText(QString());
     f().vPermiteSubmissao = u"E"_s;
-    EXPECT_TRUE(clickSubmeter());
+    EXPECT_TRUE(clickSubmit());
     EXPECT_EQ(dialogs.texts(), QStringList{kErrors});
     EXPECT_EQ(operations(), (QStringList{u"leConfiguracoes"_s, u"ValidaPrazos"_s}));
     EXPECT_EQ(f().vPermiteSubmissao, u"E"_s);
@@ -130,7 +130,7 @@ TEST_F(SubmissionTest, NeverValidatedApplicationIsToldItWillBeValidatedFirst)
 {
     fill();
     f().vPermiteSubmissao = u"N"_s;
-    clickSubmeter();
+    clickSubmit();
     ASSERT_FALSE(dialogs.texts().isEmpty());
     EXPECT_EQ(dialogs.texts().at(0), u"Vai ser efetuada uma validação da informação antes da submissão!\r\n"
                                      u"Caso não existam erros efetue a submissão!"_s);
@@ -138,7 +138,7 @@ TEST_F(SubmissionTest, NeverValidatedApplicationIsToldItWillBeValidatedFirst)
     TearDown();
     SetUp();
     fill();
-    clickSubmeter();
+    clickSubmit();
     EXPECT_FALSE(dialogs.texts().contains(u"Vai ser efetuada uma validação da informação antes da submissão!\r\n"
                                           u"Caso não existam erros efetue a submissão!"_s));
 }
@@ -167,7 +167,7 @@ TEST_F(SubmissionTest, CancelledForcedSaveSendsNothing)
 {
     fill();
     dialogs.files.push_back(std::nullopt);
-    EXPECT_FALSE(clickSubmeter());
+    EXPECT_FALSE(clickSubmit());
     EXPECT_EQ(dialogs.texts(), (QStringList{u"Antes de submeter, tem de efetuar uma gravação da informação!"_s,
                                             u"Submissão NÃO efetuada!\r\nNão pode submeter enquando não efetuar uma "
                                             u"gravação da informação."_s}));
@@ -189,7 +189,7 @@ TEST_F(SubmissionTest, ReceiptIsPrintedUploadedAndRecorded)
         old.write("recibo antigo");
     }
 
-    EXPECT_TRUE(clickSubmeter());
+    EXPECT_TRUE(clickSubmit());
     EXPECT_EQ(f().Origem, 0);
     EXPECT_TRUE(toolbarUsable());
     const QByteArray pdf = fileBytes(path);
@@ -265,7 +265,7 @@ TEST_F(SubmissionTest, AFailureAfterTheClosingCallSaysTheApplicationWasSubmitted
             return tv::service::textAnswer(c.answer);
         };
         // Nothing reaches the error box as if the submission had failed.
-        EXPECT_TRUE(clickSubmeter());
+        EXPECT_TRUE(clickSubmit());
         ASSERT_FALSE(dialogs.shown.empty());
         const QString info = label(u"LInfo"_s).text();
         ASSERT_TRUE(info.startsWith(u"Submissão com sucesso. Efetuada pelo utilizador: "_s)) << info.toStdString();

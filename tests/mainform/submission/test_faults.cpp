@@ -127,7 +127,7 @@ TEST_F(SubmissionFaults, AttachmentsOverTheKnownLimitsStopTheCommandBeforeAnyCal
         c.attach(*this);
         calls.clear();
         dialogs.clear();
-        EXPECT_TRUE(clickSubmeter());
+        EXPECT_TRUE(clickSubmit());
         EXPECT_EQ(dialogs.texts(),
                   QStringList{u"Submissão NÃO efetuada!\r\nOs documentos anexos excedem os limites definidos:\r\n"_s +
                               c.over});
@@ -146,7 +146,7 @@ TEST_F(SubmissionFaults, ARefusalOfTheServerReachesTheUserWithItsReason)
             throw tv::ServiceError(reason, tv::ServiceError::Kind::Fault);
         return std::nullopt;
     };
-    EXPECT_TRUE(clickSubmeter());
+    EXPECT_TRUE(clickSubmit());
     EXPECT_TRUE(dialogs.texts().contains(kErroSubmeter + reason)) << dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(dialogs.texts().last(), u"Erro ao submeter!"_s);
     EXPECT_EQ(count(u"Submeter"_s), 0);
@@ -175,7 +175,7 @@ TEST_F(SubmissionFaults, AFileOverTheServersPerFileLimitIsRefusedWithItsReason)
         lb.clear();
         lb.addItem(sparseFile(anexos() + u"escritura.pdf"_s, size));
         dialogs.clear();
-        EXPECT_TRUE(clickSubmeter());
+        EXPECT_TRUE(clickSubmit());
         EXPECT_TRUE(
             dialogs.texts().contains(kErroSubmeter + u"O ficheiro \"escritura.pdf\" excede o limite de 0,50 MB."_s))
             << dialogs.texts().join(u'|').toStdString();
@@ -187,7 +187,7 @@ TEST_F(SubmissionFaults, AFileOverTheServersPerFileLimitIsRefusedWithItsReason)
 TEST_F(SubmissionFaults, AFailedResubmissionLeavesTheEarlierOneAndItsEntityWhole)
 {
     fill();
-    ASSERT_TRUE(clickSubmeter());
+    ASSERT_TRUE(clickSubmit());
     const QStringList earlier = serverHolds();
     ASSERT_TRUE(earlier.contains(u"entidade.nomeentidade=Associação Recreativa"_s))
         << earlier.join(u'\n').toStdString();
@@ -216,7 +216,7 @@ TEST_F(SubmissionFaults, AFailedResubmissionLeavesTheEarlierOneAndItsEntityWhole
                 return tv::service::textAnswer(QString::fromUtf8(c.answer));
             return std::nullopt;
         };
-        EXPECT_TRUE(clickSubmeter());
+        EXPECT_TRUE(clickSubmit());
         EXPECT_EQ(dialogs.texts().last(), u"Erro ao submeter!"_s) << dialogs.texts().join(u'|').toStdString();
         EXPECT_EQ(count(u"InserirEntidade"_s) > 0, true);
         EXPECT_EQ(tvtest::valueDifferences(serverHolds(), earlier), QStringList());
@@ -227,7 +227,7 @@ TEST_F(SubmissionFaults, AFailedResubmissionLeavesTheEarlierOneAndItsEntityWhole
     intercept = nullptr;
     boxAnswers = {true};
     dialogs.clear();
-    ASSERT_TRUE(clickSubmeter());
+    ASSERT_TRUE(clickSubmit());
     const QStringList now = serverHolds();
     EXPECT_TRUE(now.contains(u"entidade.nomeentidade=Associação Renovada"_s));
     EXPECT_TRUE(now.contains(u"entidade.morada=Rua Nova, 2"_s));
@@ -238,7 +238,7 @@ TEST_F(SubmissionFaults, AFailedResubmissionLeavesTheEarlierOneAndItsEntityWhole
 TEST_F(SubmissionFaults, TheServerStoppedMidRunAndStartedAgain)
 {
     fill();
-    ASSERT_TRUE(clickSubmeter());
+    ASSERT_TRUE(clickSubmit());
     const QStringList earlier = serverHolds();
     changeTheApplication();
     f().dataFiles().GravaDados();
@@ -275,7 +275,7 @@ TEST_F(SubmissionFaults, TheServerStoppedMidRunAndStartedAgain)
             EXPECT_TRUE(dialogs.texts()[0].endsWith(kNadaAlterado)) << dialogs.texts()[0].toStdString();
             EXPECT_TRUE(get<tv::Component>(u"Image7"_s).enabled());
         } else {
-            EXPECT_TRUE(clickSubmeter());
+            EXPECT_TRUE(clickSubmit());
             ASSERT_GE(dialogs.texts().size(), 2);
             EXPECT_TRUE(dialogs.texts()[dialogs.texts().size() - 2].startsWith(kErroSubmeter))
                 << dialogs.texts().join(u'|').toStdString();

@@ -55,7 +55,7 @@ QStringList expectedRun()
 TEST_F(SubmissionTest, FullRunSendsTheApplicationAndTheServerHoldsIt)
 {
     fill();
-    clickSubmeter();
+    clickSubmit();
 
     // The calls of the run, in order, before the receipt's.
     QStringList ops = operations();
@@ -229,7 +229,7 @@ TEST_F(SubmissionTest, FullRunSendsTheApplicationAndTheServerHoldsIt)
 TEST_F(SubmissionTest, WhatEachCallCarries)
 {
     fill();
-    clickSubmeter();
+    clickSubmit();
     ASSERT_EQ(count(u"Submeter"_s), 1);
 
     const auto ent = callsOf(u"InserirEntidade"_s).at(0);
@@ -286,7 +286,7 @@ TEST_F(SubmissionTest, SupportsFollowTheirQuestionAndTheShownParishAmount)
 {
     fill(Shape{.otherSupports = false});
     get<tv::Edit>(u"EJFreguesias"_s).setVisible(false);
-    clickSubmeter();
+    clickSubmit();
     ASSERT_EQ(count(u"Submeter"_s), 1);
 
     // "Não" to other supports: the rows of the list are not sent.
@@ -316,7 +316,7 @@ TEST_F(SubmissionTest, ProgressBarCountsThePointsAndStaysFull)
         TearDown();
         SetUp();
         fill(c.shape);
-        clickSubmeter();
+        clickSubmit();
         ASSERT_EQ(count(u"Submeter"_s), 1);
         const auto &pb = get<tv::ProgressBar>(u"PB"_s);
         EXPECT_EQ(pb.max(), 37);
@@ -331,7 +331,7 @@ TEST_F(SubmissionTest, ProgressBarCountsThePointsAndStaysFull)
 TEST_F(SubmissionTest, EarlierSubmissionIsReplacedOnlyWhenTheUserAgrees)
 {
     fill();
-    clickSubmeter();
+    clickSubmit();
     ASSERT_EQ(count(u"Submeter"_s), 1);
     auto first = read([&](const tv::IKZQData &d) { return d.leSubmissoes(kNif, m_year); });
     ASSERT_TRUE(first);
@@ -341,7 +341,7 @@ TEST_F(SubmissionTest, EarlierSubmissionIsReplacedOnlyWhenTheUserAgrees)
     calls.clear();
     dialogs.clear();
     boxAnswers = {false};
-    EXPECT_FALSE(clickSubmeter());
+    EXPECT_FALSE(clickSubmit());
     ASSERT_EQ(boxQuestions.size(), 1);
     EXPECT_EQ(boxQuestions[0], u"Já foi efetuada uma submissão por "_s + kNif + u" em "_s + when +
                                    u"\r\nDeseja submeter e substituir?"_s);
@@ -356,7 +356,7 @@ TEST_F(SubmissionTest, EarlierSubmissionIsReplacedOnlyWhenTheUserAgrees)
     dataSet(u"DSDesenvAnoAnt1"_s).deleteRecord();
     get<tv::ListBox>(u"ListBox2"_s).deleteItem(2);
     edit(u"ETipo4"_s).setText(QString());
-    clickSubmeter();
+    clickSubmit();
     EXPECT_EQ(boxQuestions.size(), 2);
     ASSERT_EQ(count(u"Submeter"_s), 1);
     EXPECT_TRUE(read([&](const tv::IKZQData &d) { return d.LeAtividades_Ano_Anterior(kNif, m_year, 1); }));
@@ -403,7 +403,7 @@ TEST_F(SubmissionTest, FailedCallEndsTheRunAndGivesTheToolbarBack)
                 return c.answer();
             return std::nullopt;
         };
-        EXPECT_TRUE(clickSubmeter());
+        EXPECT_TRUE(clickSubmit());
         EXPECT_EQ(dialogs.texts().mid(1),
                   (QStringList{u"Ocorreu um erro ao submeter: "_s + c.message, u"Erro ao submeter!"_s}));
         EXPECT_EQ(label(u"LInfo"_s).text(), QString());
@@ -423,7 +423,7 @@ TEST_F(SubmissionTest, UnreadableOtherDocumentEndsTheRunAfterTheListsBeforeIt)
     // The list of other documents is not checked by the validation: its file can go missing.
     const QString gone = get<tv::ListBox>(u"ListBox14"_s).items().at(0);
     ASSERT_TRUE(QFile::remove(gone));
-    clickSubmeter();
+    clickSubmit();
     const QStringList texts = dialogs.texts();
     ASSERT_EQ(texts.size(), 3) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts[1].startsWith(u"Ocorreu um erro ao submeter: "_s)) << texts[1].toStdString();
@@ -443,7 +443,7 @@ TEST_F(SubmissionTest, ClosingAnswersThatAreNotASuccess)
             return tv::service::textAnswer(u"Erro: o utilizador não corresponde ao NIF da candidatura."_s);
         return std::nullopt;
     };
-    clickSubmeter();
+    clickSubmit();
     EXPECT_TRUE(dialogs.texts().contains(
         u"Ocorreu um erro ao submeter: Erro: o utilizador não corresponde ao NIF da candidatura."_s))
         << dialogs.texts().join(u'|').toStdString();
@@ -461,7 +461,7 @@ TEST_F(SubmissionTest, AClosedSubmissionWithADateTheClientCannotReadIsASuccess)
             return tv::service::textAnswer(kNif + u"     "_s + u"ontem às tantas"_s);
         return std::nullopt;
     };
-    clickSubmeter();
+    clickSubmit();
     EXPECT_FALSE(dialogs.texts().join(u'|').contains(u"Ocorreu um erro ao submeter"_s))
         << dialogs.texts().join(u'|').toStdString();
     EXPECT_EQ(label(u"LInfo"_s).text(),
@@ -484,7 +484,7 @@ TEST_F(SubmissionTest, WindowCannotBeClosedWhileTheRunSends)
         }
         return std::nullopt;
     };
-    clickSubmeter();
+    clickSubmit();
     ASSERT_TRUE(closed.has_value());
     EXPECT_FALSE(*closed);
     EXPECT_TRUE(toolbarTaken);
