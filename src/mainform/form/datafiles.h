@@ -1,7 +1,7 @@
 #pragma once
 // The local data file: "Gravar dados" (Gravacao, with GravaDados filling the hidden controls), "Abrir dados"
 // (with CarregaDados rebuilding what the state file cannot hold) and "Novo"; what follows a state file applied
-// (a data file opened, a session recovered) and what the user is told of the parts that could not be read.
+// (a data file opened, a session recovered) and what the user is told of what could not be read.
 #include "mainform/concern.h"
 #include <QStringList>
 
@@ -24,7 +24,7 @@ public:
     void Gravacao();
     void GravaDados();
     void CarregaDados();
-    // What the user is told when parts of a state file that was applied could not be read (empty when all came):
+    // What the user is told when some of a state file that was applied could not be read (empty when all came):
     // the lists, the amounts afterStateApplied could not read and the values the controls refused; `done` says what
     // was done with the file ("O ficheiro foi aberto").
     QString restoreWarning(const tv::FormStateFile &state, const tv::StateFileResult &applied,
